@@ -1,3 +1,4 @@
+#include "common/app/AppGlobals.h"
 #include "platform/unix_signals/QuitOnSignal.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tarvex");
+    common::app::setAppFolder(common::app::resolveAppFolder({argv, static_cast<size_t>(argc)}));
     platform::QuitOnSignal quitOnSignal;
 
     QMainWindow window;
