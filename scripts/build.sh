@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures (once) and builds one build folder with Ninja and ccache.
 # Usage: scripts/build.sh [build-folder] [extra cmake options...]
+# DV_JOBS limits parallel jobs; DV_TARGET builds one target instead of all.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -12,4 +13,4 @@ if [ ! -f "$build/build.ninja" ]; then
 elif [ $# -gt 0 ]; then
   cmake -S "$root" -B "$build" "$@"
 fi
-cmake --build "$build" --parallel "${DV_JOBS:-$(nproc)}"
+cmake --build "$build" --parallel "${DV_JOBS:-$(nproc)}" ${DV_TARGET:+--target "$DV_TARGET"}

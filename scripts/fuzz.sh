@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-fuzz}
 seconds=${2:-30}
 "$root/scripts/setup.sh"
-CC=clang CXX=clang++ "$root/scripts/build.sh" "$build" -DDV_BUILD_FUZZ=ON -DDV_BUILD_TESTS=OFF -DDV_BUILD_BENCH=OFF
+CC=clang CXX=clang++ DV_TARGET=dv_fuzz_all "$root/scripts/build.sh" "$build" -DDV_BUILD_FUZZ=ON -DDV_BUILD_TESTS=OFF -DDV_BUILD_BENCH=OFF
 shopt -s nullglob
 targets=("$build"/fuzz/*)
 if [ ${#targets[@]} -eq 0 ]; then
