@@ -3,6 +3,9 @@
 #include "tests/support/ProcessRunner.h"
 
 #include <cctype>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <unistd.h>
 
 namespace dv::test {
@@ -49,6 +52,33 @@ MediaClip makeVideo(const std::string& codec, int width, int height, int fps, in
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     args.insert(args.end(), {"-f", format});
     return makeClip(name + ext, args);
+}
+
+std::vector<uint8_t> readBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+ProbedSize probeVideoSize(const std::filesystem::path& file)
+{
+    const ProcessResult r = runProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+        "stream=width,height", "-of", "csv=p=0:s=x", file.string()});
+    ProbedSize size;
+    size.log = r.output;
+    std::istringstream in(r.output);
+    char x = 0;
+    if (r.exitCode != 0 || !(in >> size.width >> x >> size.height) || x != 'x')
+        size.width = size.height = 0;
+    return size;
+}
+
+MediaClip rawPictures(const MediaClip& clip, const std::string& pixFmt)
+{
+    if (clip.file.empty())
+        return clip;
+    return makeClip(clip.file.filename().string() + "." + pixFmt + ".raw",
+        {"-i", clip.file.string(), "-fps_mode", "passthrough", "-pix_fmt", pixFmt, "-f", "rawvideo"});
 }
 
 } // namespace dv::test

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,5 +20,21 @@ MediaClip makeClip(const std::string& name, const std::vector<std::string>& ffmp
 // ("libx264", "mpeg4", "mjpeg") into a raw elementary stream (.h264, .m4v, .mjpeg).
 MediaClip makeVideo(const std::string& codec, int width, int height, int fps, int frames,
                     const std::vector<std::string>& extraArgs = {});
+
+// The whole file as bytes (empty when it cannot be read).
+std::vector<uint8_t> readBytes(const std::filesystem::path& file);
+
+// Width and height of the first video stream as ffprobe reports them (0 x 0 and the log
+// when ffprobe failed).
+struct ProbedSize {
+    int width = 0;
+    int height = 0;
+    std::string log;
+};
+ProbedSize probeVideoSize(const std::filesystem::path& file);
+
+// Every picture of `clip` decoded by the real ffmpeg into raw pictures of `pixFmt`
+// ("bgr24", "gray", ...), one after another; cached like the clips themselves.
+MediaClip rawPictures(const MediaClip& clip, const std::string& pixFmt);
 
 } // namespace dv::test

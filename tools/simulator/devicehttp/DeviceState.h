@@ -1,0 +1,120 @@
+#pragma once
+// What the simulated device is and how it behaves: account, identity, handler tables,
+// injected faults and the log of what it received. Shared between the caller's thread
+// (tests, the simulator program) and the device's own thread, so every access locks.
+#include <QByteArray>
+#include <QHostAddress>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace pugi {
+class xml_node;
+}
+
+namespace simulator::devicehttp {
+
+enum class AuthMode { None, Basic, Digest };
+enum class DeviceKind { Recorder, Decoder };
+// Faults of the HTTP side: Refuse resets each connection, Stall never answers, Malformed
+// answers bytes that are no HTTP reply, Huge answers a valid reply of hugeReplyBytes.
+enum class Fault { None, Refuse, Stall, Malformed, Huge };
+
+struct HttpRequest {
+    QByteArray method;
+    QByteArray target;                    // as received, still encoded
+    QByteArray path;                      // decoded path without the query
+    std::map<QByteArray, QString> query;  // decoded names and values
+    std::map<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+    QString user;                         // the authenticated account, empty without login
+};
+
+struct HttpResponse {
+    int status = 200;
+    QByteArray contentType = "text/plain";
+    QByteArray body;
+};
+
+// One request as the device saw it, for tests.
+struct ReceivedRequest {
+    QByteArray method;
+    QByteArray target;
+    QByteArray body;       // as received
+    QByteArray xmlCommand; // the decoded xml= value of an /xmlcmd.cgi post
+    QString user;
+};
+
+using CgiHandler = std::function<HttpResponse(const HttpRequest&)>;
+// Gets the CMD element of a command; returns the RESPONSE document's text.
+using XmlHandler = std::function<std::string(const pugi::xml_node& cmd)>;
+// Gets the camera and the numbered parameters; returns the reply text ("OK" and results).
+using CommandHandler = std::function<QByteArray(int camera, const std::map<int, QString>& params)>;
+
+struct DeviceConfig {
+    QHostAddress address = QHostAddress::LocalHost;
+    quint16 httpPort = 0;     // 0: the system picks one
+    quint16 sessionPort = 0;  // the streaming port that protocol sessions use
+    bool ssdp = false;        // answer device searches
+    QHostAddress ssdpAddress = QHostAddress::LocalHost;
+    quint16 ssdpPort = 0;     // 1900 with joinMulticast for a real segment
+    bool joinMulticast = false;
+    AuthMode auth = AuthMode::Basic;
+    QString realm = QStringLiteral("Recorder");
+    QString user = QStringLiteral("admin");
+    QString password = QStringLiteral("admin");
+    DeviceKind kind = DeviceKind::Recorder;
+    QString name = QStringLiteral("Recorder-1");
+    QString brand = QStringLiteral("Simulated");
+    QString model = QStringLiteral("SIM-NVR16");
+    QString uuid;             // made up at start when empty
+    int channels = 16;
+};
+
+class DeviceState {
+public:
+    explicit DeviceState(DeviceConfig config);
+
+    DeviceConfig config() const;
+    void setAuthMode(AuthMode mode);
+    void setAccount(const QString& user, const QString& password);
+    void setFault(Fault fault);
+    Fault fault() const;
+    void setHugeReplyBytes(qint64 bytes);
+    qint64 hugeReplyBytes() const;
+
+    void setCgiHandler(const QByteArray& path, CgiHandler handler);
+    void setXmlHandler(int commandId, XmlHandler handler);
+    void setCommandHandler(int commandCode, CommandHandler handler);
+    CgiHandler cgiHandler(const QByteArray& path) const;
+    XmlHandler xmlHandler(int commandId) const;
+    CommandHandler commandHandler(int commandCode) const;
+
+    void record(ReceivedRequest request);
+    std::vector<ReceivedRequest> received() const;
+    void clearReceived();
+
+    // Filled in by the device once it listens.
+    void setPorts(quint16 http, quint16 session, quint16 ssdp);
+    quint16 httpPort() const;
+    quint16 sessionPort() const;
+    quint16 ssdpPort() const;
+
+private:
+    mutable std::mutex mutex_;
+    DeviceConfig config_;
+    Fault fault_ = Fault::None;
+    qint64 hugeReplyBytes_ = 256 * 1024;
+    std::map<QByteArray, CgiHandler> cgi_;
+    std::map<int, XmlHandler> xml_;
+    std::map<int, CommandHandler> commands_;
+    std::vector<ReceivedRequest> received_;
+    quint16 httpPort_ = 0;
+    quint16 sessionPort_ = 0;
+    quint16 ssdpPort_ = 0;
+};
+
+} // namespace simulator::devicehttp

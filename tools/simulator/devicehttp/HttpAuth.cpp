@@ -1,0 +1,111 @@
+#include "tools/simulator/devicehttp/HttpAuth.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace simulator::devicehttp {
+namespace {
+
+constexpr std::size_t kNoncesKept = 256;
+
+QByteArray md5Hex(const QByteArray& text)
+{
+    return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
+}
+
+bool sameBytes(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+} // namespace
+
+std::map<QByteArray, QByteArray> parseAuthParams(const QByteArray& text)
+{
+    std::map<QByteArray, QByteArray> out;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        while (i < n && (text[i] == ' ' || text[i] == ','))
+            ++i;
+        const qsizetype nameStart = i;
+        while (i < n && text[i] != '=' && text[i] != ',')
+            ++i;
+        const QByteArray name = text.mid(nameStart, i - nameStart).trimmed().toLower();
+        if (i >= n || text[i] != '=') {
+            continue;
+        }
+        ++i;
+        QByteArray value;
+        if (i < n && text[i] == '"') {
+            ++i;
+            while (i < n && text[i] != '"') {
+                if (text[i] == '\\' && i + 1 < n)
+                    ++i;
+                value.append(text[i++]);
+            }
+            ++i;
+        } else {
+            const qsizetype valueStart = i;
+            while (i < n && text[i] != ',')
+                ++i;
+            value = text.mid(valueStart, i - valueStart).trimmed();
+        }
+        if (!name.isEmpty())
+            out[name] = value;
+    }
+    return out;
+}
+
+QByteArray HttpAuth::challenge(AuthMode mode, const QString& realm)
+{
+    if (mode == AuthMode::Basic)
+        return "Basic realm=\"" + realm.toUtf8() + "\"";
+    QByteArray nonce = QByteArray::number(QRandomGenerator::global()->generate64(), 16)
+        + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    nonces_.push_back(nonce);
+    if (nonces_.size() > kNoncesKept)
+        nonces_.pop_front();
+    return "Digest realm=\"" + realm.toUtf8() + "\", qop=\"auth\", algorithm=MD5, nonce=\"" + nonce
+        + "\", opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"";
+}
+
+bool HttpAuth::verify(AuthMode mode, const QString& realm, const QString& user, const QString& password,
+                      const QByteArray& method, const QByteArray& target, const QByteArray& authorization) const
+{
+    if (mode == AuthMode::None)
+        return true;
+    if (mode == AuthMode::Basic) {
+        if (!authorization.startsWith("Basic "))
+            return false;
+        const QByteArray expected = (user + QLatin1Char(':') + password).toUtf8().toBase64();
+        return sameBytes(authorization.mid(6).trimmed(), expected);
+    }
+    if (!authorization.startsWith("Digest "))
+        return false;
+    auto p = parseAuthParams(authorization.mid(7));
+    if (p["username"] != user.toUtf8() || p["realm"] != realm.toUtf8() || p["uri"] != target)
+        return false;
+    if (std::find(nonces_.begin(), nonces_.end(), p["nonce"]) == nonces_.end())
+        return false;
+    const QByteArray ha1 = md5Hex(user.toUtf8() + ':' + realm.toUtf8() + ':' + password.toUtf8());
+    const QByteArray ha2 = md5Hex(method + ':' + p["uri"]);
+    QByteArray expected;
+    if (p.count("qop") != 0) {
+        if (p["qop"] != "auth")
+            return false;
+        expected = md5Hex(ha1 + ':' + p["nonce"] + ':' + p["nc"] + ':' + p["cnonce"] + ":auth:" + ha2);
+    } else {
+        expected = md5Hex(ha1 + ':' + p["nonce"] + ':' + ha2);
+    }
+    return sameBytes(p["response"].toLower(), expected);
+}
+
+} // namespace simulator::devicehttp

@@ -1,0 +1,28 @@
+#pragma once
+// The device's side of HTTP authentication: Basic (RFC 7617) and Digest with MD5 and
+// qop "auth" (RFC 7616), as recorders of this family ask for them.
+#include "tools/simulator/devicehttp/DeviceState.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <deque>
+
+namespace simulator::devicehttp {
+
+class HttpAuth {
+public:
+    // The WWW-Authenticate value of a 401 reply; Digest issues a fresh nonce.
+    QByteArray challenge(AuthMode mode, const QString& realm);
+    // True when the Authorization header proves the account for this method and target.
+    bool verify(AuthMode mode, const QString& realm, const QString& user, const QString& password,
+                const QByteArray& method, const QByteArray& target, const QByteArray& authorization) const;
+
+private:
+    std::deque<QByteArray> nonces_; // the latest nonces issued; older ones are refused
+};
+
+// Splits "k=v, k2="v 2"" into names (lower case) and unquoted values.
+std::map<QByteArray, QByteArray> parseAuthParams(const QByteArray& text);
+
+} // namespace simulator::devicehttp
