@@ -1,6 +1,7 @@
 #include "common/db/Module_DB_Access.h"
 #include "common/db/clsDBConvert.h"
 #include "common/db/internal/TextSplit.h"
+#include "common/log/Module_Log.h"
 #include "platform/db/DatabasePassword.h"
 #include "platform/db/DbError.h"
 

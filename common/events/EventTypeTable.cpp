@@ -4,9 +4,9 @@ namespace Module_Log {
 namespace {
 
 constexpr std::array<EventTypeCode, 16> kEventTypes = {
-    1,    // digital input opened
-    2,    // digital input closed
-    3,    // digital input changed state
+    1, // digital input opened
+    2, // digital input closed
+    3, // digital input changed state
     2001, // motion
     2002, // malicious attack (threat)
     2003, // object loss
@@ -25,15 +25,21 @@ constexpr std::array<EventTypeCode, 16> kEventTypes = {
 // The program-wide list the start-up builds.
 std::array<EventTypeCode, 16>& List()
 {
-    static std::array<EventTypeCode, 16> list{};
+    static std::array<EventTypeCode, 16> list {};
     return list;
 }
 
 } // namespace
 
-const std::array<EventTypeCode, 16>& EventTypeList() { return List(); }
+const std::array<EventTypeCode, 16>& EventTypeList()
+{
+    return List();
+}
 
-void InitEventTypeTable() { List() = kEventTypes; }
+void InitEventTypeTable()
+{
+    List() = kEventTypes;
+}
 
 std::vector<EventTypeCode> EventQueryTypeCodes()
 {
@@ -53,19 +59,32 @@ std::string GetTriggerEventType(int32_t code)
     switch (code) {
     case 1:
     case 2:
-    case 3: return "DI";
-    case 2001: return "MD";
-    case 2002: return "THREAT";
-    case 2003: return "OBJECT_LOSS";
-    case 2004: return "TRIPLE_WIRE";
-    case 2005: return "THREAT_RESET";
-    case 2006: return "OBJECT_LOSS_RESET";
-    case 2007: return "OBJECT_COUNT";
-    case 2008: return "UNATTENDED_OBJECT";
-    case 2009: return "UNATTENDED_OBJECT_RESET";
-    case 2011: return "FACE_COUNT";
-    case 4001: return "MANUAL";
-    default: return std::to_string(code);
+    case 3:
+        return "DI";
+    case 2001:
+        return "MD";
+    case 2002:
+        return "THREAT";
+    case 2003:
+        return "OBJECT_LOSS";
+    case 2004:
+        return "TRIPLE_WIRE";
+    case 2005:
+        return "THREAT_RESET";
+    case 2006:
+        return "OBJECT_LOSS_RESET";
+    case 2007:
+        return "OBJECT_COUNT";
+    case 2008:
+        return "UNATTENDED_OBJECT";
+    case 2009:
+        return "UNATTENDED_OBJECT_RESET";
+    case 2011:
+        return "FACE_COUNT";
+    case 4001:
+        return "MANUAL";
+    default:
+        return std::to_string(code);
     }
 }
 

@@ -13,14 +13,25 @@ struct Range {
     int32_t last;
 };
 
-constexpr std::array<Range, 10> kTextNumbersInUse{ {
-    { 0, 536 }, { 550, 566 }, { 570, 621 }, { 630, 636 }, { 640, 643 },
-    { 645, 653 }, { 660, 661 }, { 671, 777 }, { 779, 824 }, { 826, 843 },
+constexpr std::array<Range, 10> kTextNumbersInUse { {
+    { 0, 536 },
+    { 550, 566 },
+    { 570, 621 },
+    { 630, 636 },
+    { 640, 643 },
+    { 645, 653 },
+    { 660, 661 },
+    { 671, 777 },
+    { 779, 824 },
+    { 826, 843 },
 } };
 
 constexpr int32_t kIdsPerLanguage = 1000;
 
-bool idBefore(const TextEntry& e, int32_t id) { return e.id < id; }
+bool idBefore(const TextEntry& e, int32_t id)
+{
+    return e.id < id;
+}
 
 } // namespace
 
@@ -89,8 +100,8 @@ ParsedTexts parseTexts(std::string_view data)
 LangTable::LangTable(std::vector<TextEntry> entries)
     : entries_(std::move(entries))
 {
-    std::stable_sort(entries_.begin(), entries_.end(),
-        [](const TextEntry& a, const TextEntry& b) { return a.id < b.id; });
+    std::stable_sort(
+        entries_.begin(), entries_.end(), [](const TextEntry& a, const TextEntry& b) { return a.id < b.id; });
 }
 
 std::optional<std::string_view> LangTable::byId(int32_t id) const

@@ -50,10 +50,9 @@ constexpr std::array<LocaleRow, 15> kLocaleRows { {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 constexpr const char* kNoText = "-";
@@ -73,13 +72,28 @@ void BindCurrentLanguage(int16_t* iLanguage)
     s.language = iLanguage ? iLanguage : &s.ownLanguage;
 }
 
-int16_t CurrentLanguage() { return *state().language; }
-void SetCurrentLanguage(int16_t language) { *state().language = language; }
+int16_t CurrentLanguage()
+{
+    return *state().language;
+}
+void SetCurrentLanguage(int16_t language)
+{
+    *state().language = language;
+}
 
-int16_t CurrentCharset() { return state().charset; }
-void SetCurrentCharset(int16_t charset) { state().charset = charset; }
+int16_t CurrentCharset()
+{
+    return state().charset;
+}
+void SetCurrentCharset(int16_t charset)
+{
+    state().charset = charset;
+}
 
-bool IsRightToLeft() { return CurrentLanguage() == common::lang::kHebrew; }
+bool IsRightToLeft()
+{
+    return CurrentLanguage() == common::lang::kHebrew;
+}
 
 int16_t LanguageOfLocale(std::string_view name)
 {

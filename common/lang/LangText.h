@@ -15,15 +15,15 @@ inline constexpr int16_t kLanguageFromSystemAlt = 99;
 
 // CharsetTable: the font character set of each language, entry k for language k + 1.
 inline constexpr std::array<int16_t, 14> CharsetTable {
-    0,   // English
-    0,   // Traditional Chinese
-    0,   // Simplified Chinese
+    0, // English
+    0, // Traditional Chinese
+    0, // Simplified Chinese
     128, // Japanese (Shift-JIS)
-    0,   // Spanish
-    0,   // Italian
-    0,   // German
-    0,   // Danish
-    0,   // French
+    0, // Spanish
+    0, // Italian
+    0, // German
+    0, // Danish
+    0, // French
     238, // Polish (Eastern European)
     238, // Czech
     204, // Russian (Cyrillic)

@@ -46,11 +46,16 @@ std::string ErrnoText(std::string_view what, const fs::path& path, int err)
 std::string_view FileWord(int16_t kind)
 {
     switch (kind) {
-    case LogUser: return "LogUser";
-    case LogSys: return "LogSys";
-    case LogRecord: return "LogRecord";
-    case LogDevice: return "LogDevice";
-    default: return {};
+    case LogUser:
+        return "LogUser";
+    case LogSys:
+        return "LogSys";
+    case LogRecord:
+        return "LogRecord";
+    case LogDevice:
+        return "LogDevice";
+    default:
+        return {};
     }
 }
 
@@ -144,17 +149,17 @@ void RunningMarker(std::string_view text)
 }
 
 // The continuation number of a log file name: the digits between its first '_' and the
-// first '.' after it. nullopt when that part is not a number.
+// first '.' after it. nullopt when those are not a number.
 std::optional<uint64_t> ContinuationNumber(std::string_view name)
 {
     const size_t underscore = name.find('_');
     if (underscore == std::string_view::npos)
         return std::nullopt;
-    std::string_view part = name.substr(underscore + 1);
-    part = part.substr(0, part.find('.'));
+    std::string_view digits = name.substr(underscore + 1);
+    digits = digits.substr(0, digits.find('.'));
     uint64_t n = 0;
-    const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
-    if (part.empty() || ec != std::errc{} || end != part.data() + part.size())
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (digits.empty() || ec != std::errc {} || end != digits.data() + digits.size())
         return std::nullopt;
     return n;
 }
@@ -162,7 +167,7 @@ std::optional<uint64_t> ContinuationNumber(std::string_view name)
 std::string LocalTimeText(DateTime t)
 {
     const auto f = common::time::SplitDateTime(t);
-    std::tm tm{};
+    std::tm tm {};
     tm.tm_year = f.year - 1900;
     tm.tm_mon = f.month - 1;
     tm.tm_mday = f.day;
@@ -179,8 +184,11 @@ std::string LocalTimeText(DateTime t)
 } // namespace
 
 void LogSave(DateTime localNow, std::string_view appName, int16_t kind, std::string_view user,
-             std::string_view label, std::string_view text)
+    std::string_view label, std::string_view text)
 {
+    // Until the program has set its application folder there is no place for records.
+    if (common::app::AppFolder().empty())
+        return;
     if (kind == LogRunningMarker) {
         RunningMarker(text);
         return;
@@ -190,8 +198,8 @@ void LogSave(DateTime localNow, std::string_view appName, int16_t kind, std::str
         return;
 
     const auto f = common::time::SplitDateTime(localNow);
-    const std::string baseName =
-        std::string(word) + "-" + FourDigits(f.year) + TwoDigits(f.month) + TwoDigits(f.day);
+    const std::string baseName
+        = std::string(word) + "-" + FourDigits(f.year) + TwoDigits(f.month) + TwoDigits(f.day);
     const fs::path folder = common::app::AppFolder() / kLogFolder;
     FileCheck(WithSlash(folder));
     const fs::path file = folder / GetLogFileName(baseName);
@@ -212,7 +220,7 @@ void LogSave(DateTime localNow, std::string_view appName, int16_t kind, std::str
 }
 
 void LogSave(std::string_view appName, int16_t kind, std::string_view user, std::string_view label,
-             std::string_view text)
+    std::string_view text)
 {
     LogSave(Module_Time::LocalNow(), appName, kind, user, label, text);
 }
@@ -231,13 +239,13 @@ void FileCheck(std::string_view path)
     std::string accumulated = path.starts_with('/') ? "/" : "";
     while (!rest.empty()) {
         const size_t cut = rest.find('/');
-        const std::string_view part = rest.substr(0, cut);
-        rest = cut == std::string_view::npos ? std::string_view{} : rest.substr(cut + 1);
-        if (part.empty()) // a doubled or leading slash
+        const std::string_view level = rest.substr(0, cut);
+        rest = cut == std::string_view::npos ? std::string_view {} : rest.substr(cut + 1);
+        if (level.empty()) // a doubled or leading slash
             continue;
         if (!accumulated.empty() && accumulated.back() != '/')
             accumulated += '/';
-        accumulated += part;
+        accumulated += level;
         std::error_code ec;
         if (fs::exists(fs::symlink_status(accumulated, ec)))
             continue;
@@ -259,7 +267,7 @@ std::string GetLogFileName(std::string_view baseName)
         const std::string name = it->path().filename().string();
         if (name.find(baseName) == std::string::npos || name.find('_') == std::string::npos)
             continue;
-        // A name whose part after '_' is no number (a copy someone renamed) is passed over,
+        // A name whose text after '_' is no number (a copy someone renamed) is passed over,
         // so the numbered files after it and the size limit still count.
         if (const auto number = ContinuationNumber(name); number && *number > n)
             n = *number;
@@ -275,19 +283,21 @@ std::string GetLogFileName(std::string_view baseName)
 }
 
 fs::path ListenTxtFile(DateTime localNow, std::string_view trigger, std::string_view appName,
-                       std::string_view serverIp, std::string_view operatorName, std::string_view suffix)
+    std::string_view serverIp, std::string_view operatorName, std::string_view suffix)
 {
     const auto f = common::time::SplitDateTime(localNow);
-    std::string name = "Message-" + FourDigits(f.year) + TwoDigits(f.month) + TwoDigits(f.day) + TwoDigits(f.hour) +
-                       TwoDigits(f.minute) + TwoDigits(f.second);
+    std::string name = "Message-" + FourDigits(f.year) + TwoDigits(f.month) + TwoDigits(f.day)
+        + TwoDigits(f.hour) + TwoDigits(f.minute) + TwoDigits(f.second);
     // The suffix names the file only; it never leads out of the folder.
     for (char c : suffix)
         name += (c == '/' || c == '\0') ? '_' : c;
     name += ".txt";
 
     const fs::path folder = common::app::AppFolder() / kLogFolder / kListenFolder;
-    FileCheck(WithSlash(folder));
     const fs::path file = folder / name;
+    if (common::app::AppFolder().empty())
+        return file;
+    FileCheck(WithSlash(folder));
 
     std::string text;
     const auto addLine = [&](std::string_view a, std::string_view b) {
@@ -310,7 +320,7 @@ fs::path ListenTxtFile(DateTime localNow, std::string_view trigger, std::string_
 }
 
 fs::path ListenTxtFile(std::string_view trigger, std::string_view appName, std::string_view serverIp,
-                       std::string_view operatorName, std::string_view suffix)
+    std::string_view operatorName, std::string_view suffix)
 {
     return ListenTxtFile(Module_Time::LocalNow(), trigger, appName, serverIp, operatorName, suffix);
 }

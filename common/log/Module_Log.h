@@ -13,8 +13,8 @@ namespace Module_Log {
 
 enum LogKind : int16_t {
     LogUser = 0,
-    LogSys = 1,     // error handlers of both programs
-    LogRecord = 2,  // refused saves of the user-account dialog
+    LogSys = 1, // error handlers of both programs
+    LogRecord = 2, // refused saves of the user-account dialog
     LogDevice = 3,
     LogRunningMarker = 4, // no record: creates Running.txt, or deletes it on "SHUTDOWN"
 };
@@ -23,13 +23,14 @@ enum LogKind : int16_t {
 inline constexpr uintmax_t kLogFileLimit_bytes = 10 * 1024 * 1024;
 
 // Appends one record to the kind's file of the day (kinds 0-3), or manages the running
-// marker (kind 4). Other kinds write nothing. Line breaks inside a field become blanks so a
+// marker (kind 4). Other kinds write nothing, and nothing is written before the program
+// has set its application folder. Line breaks inside a field become blanks so a
 // record stays one line.
 void LogSave(std::string_view appName, int16_t kind, std::string_view user, std::string_view label,
-             std::string_view text);
+    std::string_view text);
 // The same, stamped with the given local date-time instead of the clock's.
 void LogSave(common::time::DateTime localNow, std::string_view appName, int16_t kind, std::string_view user,
-             std::string_view label, std::string_view text);
+    std::string_view label, std::string_view text);
 
 // The error-handler convention: kind 1, application "Tarvex", the logged-in user,
 // label "<Module or form> - <procedure>", and the error's description.
@@ -45,10 +46,10 @@ std::string GetLogFileName(std::string_view baseName);
 
 // Writes the text copy of one alert under AppFolder/log/Listen and returns its path (also
 // when writing failed). A file made in the same second with the same suffix is appended to.
-std::filesystem::path ListenTxtFile(std::string_view trigger, std::string_view appName, std::string_view serverIp,
-                                    std::string_view operatorName, std::string_view suffix);
+std::filesystem::path ListenTxtFile(std::string_view trigger, std::string_view appName,
+    std::string_view serverIp, std::string_view operatorName, std::string_view suffix);
 std::filesystem::path ListenTxtFile(common::time::DateTime localNow, std::string_view trigger,
-                                    std::string_view appName, std::string_view serverIp,
-                                    std::string_view operatorName, std::string_view suffix);
+    std::string_view appName, std::string_view serverIp, std::string_view operatorName,
+    std::string_view suffix);
 
 } // namespace Module_Log

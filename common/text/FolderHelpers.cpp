@@ -28,17 +28,24 @@ struct BusyScope {
     BusyScope& operator=(const BusyScope&) = delete;
 };
 
-void logCheckDir(const std::string& text) { Module_Log::LogError("Module_PublicFunction - CheckDir", text); }
+void logCheckDir(const std::string& text)
+{
+    Module_Log::LogError("Module_PublicFunction - CheckDir", text);
+}
 
 std::u32string upperCodePoints(std::string_view utf8)
 {
-    const QList<uint> ucs4 = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUpper().toUcs4();
+    const QList<uint> ucs4
+        = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUpper().toUcs4();
     return std::u32string(ucs4.begin(), ucs4.end());
 }
 
 } // namespace
 
-bool bCheckDirBusy() { return checkDirBusyFlag(); }
+bool bCheckDirBusy()
+{
+    return checkDirBusyFlag();
+}
 
 void CheckDir(std::string_view path)
 {
@@ -55,7 +62,8 @@ void CheckDir(std::string_view path)
     size_t start = 0;
     while (start <= path.size()) {
         const size_t slash = path.find('/', start);
-        const std::string_view part = path.substr(start, slash == std::string_view::npos ? slash : slash - start);
+        const std::string_view part
+            = path.substr(start, slash == std::string_view::npos ? slash : slash - start);
         const bool first = start == 0;
         start = slash == std::string_view::npos ? path.size() + 1 : slash + 1;
 

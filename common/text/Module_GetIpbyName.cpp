@@ -25,8 +25,11 @@ std::string dotted(const in_addr& addr)
 
 } // namespace
 
-bool SocketsInitialize() { return true; }
-void SocketsCleanup() {}
+bool SocketsInitialize()
+{
+    return true;
+}
+void SocketsCleanup() { }
 
 std::string GetIPFromHostName(std::string_view hostName)
 {

@@ -17,7 +17,13 @@ bool SocketsInitialize();
 void SocketsCleanup();
 
 // Bits 8-15 and bits 0-7 of a version word.
-inline constexpr uint8_t HiByte(uint32_t word) { return static_cast<uint8_t>((word >> 8) & 0xFF); }
-inline constexpr uint8_t LoByte(uint32_t word) { return static_cast<uint8_t>(word & 0xFF); }
+inline constexpr uint8_t HiByte(uint32_t word)
+{
+    return static_cast<uint8_t>((word >> 8) & 0xFF);
+}
+inline constexpr uint8_t LoByte(uint32_t word)
+{
+    return static_cast<uint8_t>(word & 0xFF);
+}
 
 } // namespace Module_GetIpbyName

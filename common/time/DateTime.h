@@ -12,9 +12,9 @@ namespace common::time {
 using DateTime = std::chrono::local_seconds;
 
 // The failure value of the procedures that return a date-time (1899-12-30 00:00:00).
-inline constexpr DateTime kZeroDate{std::chrono::local_days{std::chrono::year{1899} / 12 / 30}};
+inline constexpr DateTime kZeroDate { std::chrono::local_days { std::chrono::year { 1899 } / 12 / 30 } };
 // 1970-01-01 00:00:00, the origin of stored times.
-inline constexpr DateTime kEpochDate{std::chrono::local_days{std::chrono::year{1970} / 1 / 1}};
+inline constexpr DateTime kEpochDate { std::chrono::local_days { std::chrono::year { 1970 } / 1 / 1 } };
 // The years a date-time may hold; outside them a conversion fails.
 inline constexpr int kMinYear = 100;
 inline constexpr int kMaxYear = 9999;
@@ -35,8 +35,14 @@ DateTimeFields SplitDateTime(DateTime t);
 bool InRange(DateTime t);
 
 // The plain calendar of stored times: 1970-01-01 00:00:00 advanced by the seconds, and back.
-inline DateTime DateFromStored(int64_t seconds) { return kEpochDate + std::chrono::seconds{seconds}; }
-inline int64_t StoredFromDate(DateTime t) { return (t - kEpochDate).count(); }
+inline DateTime DateFromStored(int64_t seconds)
+{
+    return kEpochDate + std::chrono::seconds { seconds };
+}
+inline int64_t StoredFromDate(DateTime t)
+{
+    return (t - kEpochDate).count();
+}
 
 // "yyyy/MM/dd HH:mm:ss", the form in which both programs show times.
 std::string FormatDateTime(DateTime t);

@@ -4,15 +4,19 @@
 
 namespace common::time {
 
+// localtime_r reads the zone once per process; tzset reads it again.
+void RefreshZone()
+{
+    ::tzset();
+}
+
 std::optional<ZoneState> ZoneStateAt(int64_t utcSeconds)
 {
-    // localtime_r need not look at TZ again; tzset makes a changed zone count now.
-    ::tzset();
     const std::time_t t = static_cast<std::time_t>(utcSeconds);
-    std::tm tm{};
+    std::tm tm {};
     if (!::localtime_r(&t, &tm))
         return std::nullopt;
-    return ZoneState{static_cast<int32_t>(tm.tm_gmtoff), tm.tm_isdst > 0};
+    return ZoneState { static_cast<int32_t>(tm.tm_gmtoff), tm.tm_isdst > 0 };
 }
 
 std::chrono::sys_seconds UtcNow()

@@ -1,7 +1,7 @@
 #pragma once
 // The PC's time zone as the system's tz database describes it (TZ, else /etc/localtime).
-// Read afresh on every call, so a change of zone or of the daylight state takes effect at
-// the next conversion; nothing is cached.
+// Each public conversion calls RefreshZone once, so a change of zone takes effect at the
+// next conversion.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -12,6 +12,9 @@ struct ZoneState {
     int32_t offsetSeconds = 0; // added to UTC to get local time
     bool daylight = false;
 };
+
+// Makes a changed zone (TZ or /etc/localtime) count from now on.
+void RefreshZone();
 
 // The zone's offset and daylight state at an instant (seconds since 1970 UTC).
 std::optional<ZoneState> ZoneStateAt(int64_t utcSeconds);

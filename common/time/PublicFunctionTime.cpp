@@ -40,11 +40,11 @@ std::optional<DateTime> ReadSixFields(std::string_view text, char sep)
             return std::nullopt;
         const std::string_view field = Trim(text.substr(0, cut));
         const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), v[i]);
-        if (field.empty() || ec != std::errc{} || end != field.data() + field.size())
+        if (field.empty() || ec != std::errc {} || end != field.data() + field.size())
             return std::nullopt;
-        text = cut == std::string_view::npos ? std::string_view{} : text.substr(cut + 1);
+        text = cut == std::string_view::npos ? std::string_view {} : text.substr(cut + 1);
     }
-    return common::time::MakeDateTime({v[0], v[1], v[2], v[3], v[4], v[5]});
+    return common::time::MakeDateTime({ v[0], v[1], v[2], v[3], v[4], v[5] });
 }
 
 int64_t FloorTo(int64_t t, int64_t unit)
@@ -53,34 +53,46 @@ int64_t FloorTo(int64_t t, int64_t unit)
     return (t % unit < 0 ? q - 1 : q) * unit;
 }
 
-int64_t StartOfHour(int64_t t) { return FloorTo(t, kHour_s); }
-int64_t EndOfHour(int64_t t) { return StartOfHour(t) + kHour_s; }
-int64_t StartOfDay(int64_t t) { return FloorTo(t, kDay_s); }
-int64_t EndOfDay(int64_t t) { return StartOfDay(t) + kDay_s; }
+int64_t StartOfHour(int64_t t)
+{
+    return FloorTo(t, kHour_s);
+}
+int64_t EndOfHour(int64_t t)
+{
+    return StartOfHour(t) + kHour_s;
+}
+int64_t StartOfDay(int64_t t)
+{
+    return FloorTo(t, kDay_s);
+}
+int64_t EndOfDay(int64_t t)
+{
+    return StartOfDay(t) + kDay_s;
+}
 
 int64_t StartOfMonth(int64_t t)
 {
-    const year_month_day ymd{floor<days>(sys_seconds{seconds{t}})};
-    return sys_seconds{sys_days{ymd.year() / ymd.month() / 1}}.time_since_epoch().count();
+    const year_month_day ymd { floor<days>(sys_seconds { seconds { t } }) };
+    return sys_seconds { sys_days { ymd.year() / ymd.month() / 1 } }.time_since_epoch().count();
 }
 
 int64_t LastSecondOfMonth(int64_t t)
 {
-    const year_month_day ymd{floor<days>(sys_seconds{seconds{t}})};
-    const sys_days next{(ymd.year() / ymd.month() / 1) + months{1}};
-    return sys_seconds{next}.time_since_epoch().count() - 1;
+    const year_month_day ymd { floor<days>(sys_seconds { seconds { t } }) };
+    const sys_days next { (ymd.year() / ymd.month() / 1) + months { 1 } };
+    return sys_seconds { next }.time_since_epoch().count() - 1;
 }
 
 } // namespace
 
 std::optional<std::string> SecondsToNVRTime(int64_t t)
 {
-    constexpr int64_t kLimit_s = int64_t{400'000} * 366 * kDay_s;
+    constexpr int64_t kLimit_s = int64_t { 400'000 } * 366 * kDay_s;
     if (t < -kLimit_s || t > kLimit_s || !common::time::InRange(DateFromStored(t)))
         return std::nullopt;
     const auto f = common::time::SplitDateTime(DateFromStored(t));
-    return std::to_string(f.year) + ':' + std::to_string(f.month) + ':' + std::to_string(f.day) + ':' +
-           std::to_string(f.hour) + ':' + std::to_string(f.minute) + ':' + std::to_string(f.second);
+    return std::to_string(f.year) + ':' + std::to_string(f.month) + ':' + std::to_string(f.day) + ':'
+        + std::to_string(f.hour) + ':' + std::to_string(f.minute) + ':' + std::to_string(f.second);
 }
 
 std::optional<int64_t> NVRTimeToSeconds(std::string_view text)
@@ -96,17 +108,17 @@ std::string FormatCommaTime(std::string_view text)
     if (text.empty())
         return {};
     const auto t = ReadSixFields(text, ',');
-    return t ? common::time::FormatDateTime(*t) : std::string{};
+    return t ? common::time::FormatDateTime(*t) : std::string {};
 }
 
 RecSyncTimeRange GetRecSyncTimeRange(int64_t begin, int64_t end, int16_t mode)
 {
     // Keep every step inside the years a date-time can hold.
-    constexpr int64_t kLimit_s = int64_t{8000} * 366 * kDay_s;
+    constexpr int64_t kLimit_s = int64_t { 8000 } * 366 * kDay_s;
     if (begin < -kLimit_s || begin > kLimit_s || end < -kLimit_s || end > kLimit_s)
         return {};
     if (begin == 0)
-        return {kNoBeginTime, end, 1};
+        return { kNoBeginTime, end, 1 };
 
     const int64_t span = end - begin;
     RecSyncTimeRange r;

@@ -22,7 +22,8 @@ std::vector<int32_t> OffsetsAround(int64_t localAsUtc)
 {
     std::vector<int32_t> offsets;
     for (int64_t t = localAsUtc - kSearchWindow_s; t <= localAsUtc + kSearchWindow_s; t += kSampleStep_s) {
-        if (auto z = ZoneStateAt(t); z && std::find(offsets.begin(), offsets.end(), z->offsetSeconds) == offsets.end())
+        if (auto z = ZoneStateAt(t);
+            z && std::find(offsets.begin(), offsets.end(), z->offsetSeconds) == offsets.end())
             offsets.push_back(z->offsetSeconds);
     }
     return offsets;
@@ -32,6 +33,7 @@ std::vector<int32_t> OffsetsAround(int64_t localAsUtc)
 
 int32_t GetUTCOffset()
 {
+    common::time::RefreshZone();
     const auto z = ZoneStateAt(common::time::UtcNow().time_since_epoch().count());
     return z ? z->offsetSeconds : 0;
 }
@@ -41,6 +43,7 @@ std::vector<DateTime> ConvertLocalToUTC(DateTime local)
     std::vector<DateTime> result;
     if (!InRange(local))
         return result;
+    common::time::RefreshZone();
     const int64_t l = StoredFromDate(local);
     for (int32_t offset : OffsetsAround(l)) {
         const int64_t u = l - offset;
@@ -57,6 +60,7 @@ DateTime ConvertUTCToLocal(DateTime utc)
     if (!InRange(utc))
         return common::time::kZeroDate;
     const int64_t u = StoredFromDate(utc);
+    common::time::RefreshZone();
     const auto z = ZoneStateAt(u);
     if (!z)
         return common::time::kZeroDate;

@@ -24,7 +24,7 @@ int16_t GetNVRArrayIndex(int16_t serverIndex, const R& deviceArray, Proj serverI
 }
 
 // Texts of the message shown when no recorder is configured.
-inline constexpr int32_t kNoRecorderTextId = 92;  // "Please add a NVR first!"
+inline constexpr int32_t kNoRecorderTextId = 92; // "Please add a NVR first!"
 inline constexpr int32_t kInformationTitleId = 570; // "Information"
 
 // True when no server slot has an address; `tellOperator(textId, titleId)` is then called

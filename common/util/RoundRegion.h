@@ -7,7 +7,7 @@ class QWidget;
 namespace Module_PublicFunction {
 
 struct RoundRegionShape {
-    QRect box;           // left, top, right and bottom edges in pixels
+    QRect box; // left, top, right and bottom edges in pixels
     int cornerWidth = 0; // the corner ellipse
     int cornerHeight = 0;
 };

@@ -11,23 +11,27 @@ namespace Module_PublicFunction {
 
 // An entry is free when its request handle is negative and it is not in use.
 template <class Rec>
-concept SyncSlotRecord = std::default_initializable<Rec> && requires(Rec r) {
+concept SyncSlotRecord = std::default_initializable<Rec> && requires(Rec r)
+{
     r.lHandle = -1;
     r.lServer = -1;
     r.bInUse = true;
-    r.sTag = std::string{};
-    { r.lHandle < 0 } -> std::convertible_to<bool>;
-    { !r.bInUse } -> std::convertible_to<bool>;
+    r.sTag = std::string {};
+    {
+        r.lHandle < 0
+        } -> std::convertible_to<bool>;
+    {
+        !r.bInUse
+        } -> std::convertible_to<bool>;
 };
 
 enum SyncQueueKind : int16_t {
     SyncQueueGroup = 0, // KDTGroupReturnArray: group requests of plain-CGI recorders
-    SyncQueueXml = 1,   // ProXMLReturnArray: XML and tagged requests
+    SyncQueueXml = 1, // ProXMLReturnArray: XML and tagged requests
 };
 
 namespace detail {
-template <SyncSlotRecord Rec>
-int32_t FirstFree(const std::vector<Rec>& queue)
+template <SyncSlotRecord Rec> int32_t FirstFree(const std::vector<Rec>& queue)
 {
     for (size_t i = 0; i < queue.size(); ++i)
         if (queue[i].lHandle < 0 && !queue[i].bInUse)
@@ -37,13 +41,12 @@ int32_t FirstFree(const std::vector<Rec>& queue)
 } // namespace detail
 
 // Takes the first free entry of the group queue: emptied, handle -1, in use. -1 when none.
-template <SyncSlotRecord Rec>
-int32_t CheckKDTRecSyncArray(std::vector<Rec>& queue)
+template <SyncSlotRecord Rec> int32_t CheckKDTRecSyncArray(std::vector<Rec>& queue)
 {
     const int32_t i = detail::FirstFree(queue);
     if (i >= 0) {
         auto& e = queue[static_cast<size_t>(i)];
-        e = Rec{};
+        e = Rec {};
         e.lHandle = -1;
         e.sTag.clear();
         e.bInUse = true;
@@ -53,13 +56,12 @@ int32_t CheckKDTRecSyncArray(std::vector<Rec>& queue)
 
 // Finds the first free entry of the XML queue and empties it (handle -1, server -1, not in
 // use). -1 when none.
-template <SyncSlotRecord Rec>
-int32_t CheckProRecSyncArray(std::vector<Rec>& queue)
+template <SyncSlotRecord Rec> int32_t CheckProRecSyncArray(std::vector<Rec>& queue)
 {
     const int32_t i = detail::FirstFree(queue);
     if (i >= 0) {
         auto& e = queue[static_cast<size_t>(i)];
-        e = Rec{};
+        e = Rec {};
         e.lHandle = -1;
         e.sTag.clear();
         e.bInUse = false;
@@ -91,7 +93,7 @@ int32_t GetFreeSyncSlot(int16_t kind, std::vector<Rec>& groupQueue, std::vector<
     }
     if (i >= 0)
         return i;
-    Rec e{};
+    Rec e {};
     e.lHandle = -1;
     e.sTag.clear();
     e.lServer = -1;

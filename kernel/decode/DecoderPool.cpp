@@ -83,6 +83,15 @@ void appendSamples(const AVFrame& f, std::span<uint8_t> output, std::size_t& pro
     }
 }
 
+// A packed blue-green-red picture with the library's row alignment and padding.
+bool allocPicture(AVFrame& f, int width, int height)
+{
+    f.format = AV_PIX_FMT_BGR24;
+    f.width = width;
+    f.height = height;
+    return av_frame_get_buffer(&f, 0) >= 0;
+}
+
 // Zeroes the padding behind the data; false when the buffer does not hold it.
 bool padInput(std::span<uint8_t> input, std::size_t length)
 {
@@ -106,6 +115,9 @@ struct DecoderPool::Slot {
     std::vector<uint8_t> config; // audio codec configuration; outlives close and reopen
     uint8_t kind = kKindDecoder;
     bool heldPicture = false; // decoded but not yet converted (output was too small)
+    // The converter writes whole SIMD blocks past the end of a row; it converts into this
+    // padded picture, whose rows are then copied into the caller's exactly sized buffer.
+    FramePtr converted;
 
     void release()
     {
@@ -113,6 +125,7 @@ struct DecoderPool::Slot {
         scaler.reset();
         decoded.reset();
         output.reset();
+        converted.reset();
         packet.reset();
         context.reset();
         codec = nullptr;
@@ -193,13 +206,15 @@ int16_t DecoderPool::openVideoDecoder(int16_t type)
             if (ctx && avcodec_open2(ctx.get(), codec, nullptr) >= 0) {
                 FramePtr decoded(av_frame_alloc());
                 FramePtr output(av_frame_alloc());
+                FramePtr converted(av_frame_alloc());
                 PacketPtr packet(av_packet_alloc());
-                if (decoded && output && packet) {
+                if (decoded && output && converted && packet) {
                     Slot& s = *slots_[i];
                     s.context = std::move(ctx);
                     s.codec = codec;
                     s.decoded = std::move(decoded);
                     s.output = std::move(output);
+                    s.converted = std::move(converted);
                     s.packet = std::move(packet);
                     s.type = type;
                     s.kind = kKindDecoder;
@@ -413,14 +428,20 @@ uint8_t DecoderPool::decodeVideoToBgr(int16_t slot, std::span<uint8_t> input, st
         nullptr, nullptr, nullptr);
     s->scaler.reset(scaler);
     AVFrame* out = s->output.get();
-    if (!scaler
+    AVFrame* conv = s->converted.get();
+    if (conv && (conv->width != pic.width || conv->height != pic.height))
+        av_frame_unref(conv);
+    if (!scaler || !conv
         || av_image_fill_arrays(out->data, out->linesize, output.data(), AV_PIX_FMT_BGR24, pic.width,
-                                pic.height, 1) < 0) {
+                                pic.height, 1) < 0
+        || (!conv->data[0] && !allocPicture(*conv, pic.width, pic.height))) {
         width = 0;
         height = 0;
         return kNoPicture;
     }
-    sws_scale(scaler, pic.data, pic.linesize, 0, pic.height, out->data, out->linesize);
+    sws_scale(scaler, pic.data, pic.linesize, 0, pic.height, conv->data, conv->linesize);
+    av_image_copy_plane(out->data[0], out->linesize[0], conv->data[0], conv->linesize[0], pic.width * 3,
+                        pic.height);
     width = pic.width;
     height = pic.height;
     capacity = output.size();

@@ -27,6 +27,8 @@ public:
     // Up to into.size() bytes; the completion tells how many arrived (0: connection ended).
     virtual Status read(std::span<uint8_t> into) = 0;
     virtual Status write(const void* request, std::span<const uint8_t> bytes) = 0;
+    // Ends the outstanding read and write; no completion may arrive after it returns, since
+    // the records they were reading into go back to the pools.
     virtual void cancel() = 0;
     // Calls VTCMem_OnTimer(channel) after `ms` milliseconds.
     virtual void armTimer(VTCMemChannel& channel, uint32_t ms) = 0;

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 
@@ -47,6 +48,13 @@ int Quillon::timeoutMs() const
     return timeoutSeconds_ * 1000;
 }
 
+void Quillon::setReclaimAfterMs(int ms)
+{
+    reclaimAfterMs_ = std::max(0, ms);
+    if (reclaimTimer_)
+        reclaimTimer_->setInterval(std::clamp(reclaimAfterMs_ / 2, 50, kReclaimTickMs));
+}
+
 void Quillon::Initialize()
 {
     ensureStarted();
@@ -67,7 +75,7 @@ void Quillon::ensureStarted()
     thread_->start();
     if (!reclaimTimer_) {
         reclaimTimer_ = new QTimer(this);
-        reclaimTimer_->setInterval(kReclaimTickMs);
+        reclaimTimer_->setInterval(std::clamp(reclaimAfterMs_ / 2, 50, kReclaimTickMs));
         connect(reclaimTimer_, &QTimer::timeout, this, &Quillon::reclaim);
         reclaimTimer_->start();
     }

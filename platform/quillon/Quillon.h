@@ -83,7 +83,7 @@ public:
 
     // Bound of one reply; a longer one fails with -106.
     void setMaxReplyBytes(qint64 bytes) { maxReplyBytes_ = bytes; }
-    void setReclaimAfterMs(int ms) { reclaimAfterMs_ = ms; }
+    void setReclaimAfterMs(int ms);
     // Number of handles held, for tests and diagnostics.
     int heldHandles() const { return static_cast<int>(entries_.size()); }
 

@@ -1,8 +1,8 @@
 #include "platform/quillon/QuillonEngine.h"
 
+#include "platform/quillon/HttpAuthHeader.h"
 #include "platform/quillon/QuillonCodes.h"
 
-#include <QAuthenticator>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -28,31 +28,42 @@ void QuillonEngine::start(HttpJob job)
         // Device traffic never goes through a proxy: it would see the accounts.
         nam_->setProxy(QNetworkProxy::NoProxy);
         nam_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        connect(nam_, &QNetworkAccessManager::authenticationRequired, this,
-                &QuillonEngine::onAuthenticationRequired);
+        clock_.start();
     }
-    QNetworkRequest request(job.url);
-    // Each request answers a challenge with its own account, never with one cached for the host.
+    Running running;
+    running.deadlineMs = clock_.elapsed() + job.timeoutMs;
+    running.job = std::move(job);
+    send(std::move(running));
+}
+
+void QuillonEngine::send(Running running)
+{
+    QNetworkRequest request(running.job.url);
+    // Challenges are answered here, per request, never from credentials cached for the host.
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Drumvane-CGI/1.0"));
+    if (!running.authorization.isEmpty())
+        request.setRawHeader("Authorization", running.authorization);
 
     QNetworkReply* reply = nullptr;
-    if (job.body.isNull()) {
+    if (running.job.body.isNull()) {
         reply = nam_->get(request);
     } else {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-        reply = nam_->post(request, job.body);
+        reply = nam_->post(request, running.job.body);
     }
-    auto* timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, [this, reply] { endEarly(reply, EndReason::TimedOut); });
+    running.timer = new QTimer(reply);
+    running.timer->setSingleShot(true);
+    connect(running.timer, &QTimer::timeout, this, [this, reply] { endEarly(reply, EndReason::TimedOut); });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onReadyRead(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
-    const int timeoutMs = job.timeoutMs;
-    running_.emplace(reply, Running{std::move(job), {}, false, EndReason::None, timer});
-    timer->start(timeoutMs);
+    const qint64 remaining = std::max<qint64>(1, running.deadlineMs - clock_.elapsed());
+    QTimer* timer = running.timer;
+    running.buffer.clear();
+    running_.emplace(reply, std::move(running));
+    timer->start(static_cast<int>(remaining));
 }
 
 void QuillonEngine::cancel(std::uint64_t id)
@@ -96,20 +107,6 @@ void QuillonEngine::endEarly(QNetworkReply* reply, EndReason reason)
         return;
     it->second.reason = reason;
     reply->abort(); // emits finished, which delivers the outcome
-}
-
-void QuillonEngine::onAuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator)
-{
-    auto it = running_.find(reply);
-    if (it == running_.end())
-        return;
-    Running& running = it->second;
-    // One answer per request: a second challenge means the device refused the account.
-    if (running.credentialsGiven || running.job.user.isEmpty())
-        return;
-    running.credentialsGiven = true;
-    authenticator->setUser(running.job.user);
-    authenticator->setPassword(running.job.password);
 }
 
 HttpOutcome QuillonEngine::outcomeOf(QNetworkReply* reply, const Running& running)
@@ -161,6 +158,22 @@ void QuillonEngine::onFinished(QNetworkReply* reply)
             running.reason = EndReason::TooLarge;
         else
             running.buffer.append(reply->readAll());
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (running.reason == EndReason::None && status == 401 && running.authorization.isEmpty()
+        && !running.job.user.isEmpty()) {
+        // The device asked for a login: answer its challenge once, with this request's account.
+        const QByteArray method = running.job.body.isNull() ? QByteArray("GET") : QByteArray("POST");
+        running.authorization = authorizationFor(reply->rawHeader("WWW-Authenticate"), method,
+                                                 running.job.url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority),
+                                                 running.job.user, running.job.password);
+        if (!running.authorization.isEmpty()) {
+            Running again = std::move(running);
+            running_.erase(it);
+            reply->deleteLater();
+            send(std::move(again));
+            return;
+        }
     }
     HttpOutcome outcome = outcomeOf(reply, running);
     Running done = std::move(running);

@@ -3,6 +3,7 @@
 // and runs every HTTP request there, so a caller that waits for a reply blocks only its
 // own thread and never runs event handlers while it waits.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -16,7 +17,6 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QAuthenticator;
 class QTimer;
 
 namespace platform::quillon {
@@ -65,20 +65,22 @@ private:
     struct Running {
         HttpJob job;
         QByteArray buffer;
-        bool credentialsGiven = false;
+        QByteArray authorization; // the answer to the device's challenge, once there was one
         EndReason reason = EndReason::None;
         QTimer* timer = nullptr;
+        qint64 deadlineMs = 0;    // the time-out covers the challenge round as well
     };
 
     void onReadyRead(QNetworkReply* reply);
     void onFinished(QNetworkReply* reply);
-    void onAuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
+    void send(Running running);
     void endEarly(QNetworkReply* reply, EndReason reason);
     void deliver(Running& running, HttpOutcome outcome);
     static HttpOutcome outcomeOf(QNetworkReply* reply, const Running& running);
 
     Completion done_;
     QNetworkAccessManager* nam_ = nullptr;
+    QElapsedTimer clock_;
     std::map<QNetworkReply*, Running> running_;
 };
 

@@ -2,6 +2,8 @@
 
 #include "platform/zephyrix/SafeXml.h"
 
+#include <QList>
+
 namespace platform::scoutwell {
 
 QByteArray makeSearchRequest(const QByteArray& searchTarget, int mxSeconds, const QByteArray& hostHeader)

@@ -61,10 +61,16 @@ TEST(ControlTag, KeysInAnyCaseAndLeadingNumber)
     };
     using K = pf::ControlTag::Key;
     const Case cases[] = {
-        { "Caption:12", K::Caption, 12 }, { "CAPTION:12", K::Caption, 12 }, { "caption:12", K::Caption, 12 },
-        { "ToolTip:50", K::ToolTip, 50 }, { "TOOLTIP:50", K::ToolTip, 50 }, { "Caption:475x", K::Caption, 475 },
-        { "Caption:", K::Caption, std::nullopt }, { "Caption", K::Other, std::nullopt },
-        { "Other:12", K::Other, 12 }, { "Caption:12:3", K::Caption, 12 },
+        { "Caption:12", K::Caption, 12 },
+        { "CAPTION:12", K::Caption, 12 },
+        { "caption:12", K::Caption, 12 },
+        { "ToolTip:50", K::ToolTip, 50 },
+        { "TOOLTIP:50", K::ToolTip, 50 },
+        { "Caption:475x", K::Caption, 475 },
+        { "Caption:", K::Caption, std::nullopt },
+        { "Caption", K::Other, std::nullopt },
+        { "Other:12", K::Other, 12 },
+        { "Caption:12:3", K::Caption, 12 },
     };
     for (const Case& c : cases) {
         const auto parsed = pf::ParseControlTag(QString::fromLatin1(c.tag));

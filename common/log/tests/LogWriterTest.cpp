@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 using common::time::DateTime;
 using common::time::MakeDateTime;
 
-const DateTime kStamp = *MakeDateTime({2024, 1, 31, 23, 59, 58});
+const DateTime kStamp = *MakeDateTime({ 2024, 1, 31, 23, 59, 58 });
 
 std::string ReadAll(const fs::path& p)
 {
@@ -44,12 +44,12 @@ class LogWriter : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        common::app::setAppFolder(app_.path());
+        common::app::setAppFolder(app_);
         common::app::setLoginUserName("admin");
     }
     void TearDown() override
     {
-        common::app::setAppFolder(fs::path{});
+        common::app::setAppFolder(fs::path {});
         common::app::setLoginUserName(common::app::kAnonymousUser);
     }
     fs::path LogFolder() const { return app_ / "log"; }
@@ -66,12 +66,14 @@ TEST_F(LogWriter, RecordLayoutPerKind)
         const char* record;
     };
     const Case cases[] = {
-        {Module_Log::LogUser, "LogUser-20240131.txt", "\"01-31-2024\",\"23:59:58\",\"Tarvex\",\"u\",\"text\"\r\n"},
-        {Module_Log::LogSys, "LogSys-20240131.txt", "\"01-31-2024\",\"23:59:58\",\"Tarvex\",\"u\",\"text\",\"M - P\"\r\n"},
-        {Module_Log::LogRecord, "LogRecord-20240131.txt",
-         "\"01-31-2024\",\"23:59:58\",\"Tarvex\",\"u\",\"text\",\"M - P\"\r\n"},
-        {Module_Log::LogDevice, "LogDevice-20240131.txt",
-         "\"01-31-2024\",\"23:59:58\",\"Tarvex\",\"u\",\"text\",\"M - P\"\r\n"},
+        { Module_Log::LogUser, "LogUser-20240131.txt",
+            "\"01-31-2024\",\"23:59:58\",\"Tarvex\",\"u\",\"text\"\r\n" },
+        { Module_Log::LogSys, "LogSys-20240131.txt",
+            "\"01-31-2024\",\"23:59:58\",\"Tarvex\",\"u\",\"text\",\"M - P\"\r\n" },
+        { Module_Log::LogRecord, "LogRecord-20240131.txt",
+            "\"01-31-2024\",\"23:59:58\",\"Tarvex\",\"u\",\"text\",\"M - P\"\r\n" },
+        { Module_Log::LogDevice, "LogDevice-20240131.txt",
+            "\"01-31-2024\",\"23:59:58\",\"Tarvex\",\"u\",\"text\",\"M - P\"\r\n" },
     };
     // The log folder and its missing parents are made before the first record.
     ASSERT_FALSE(fs::exists(app_));
@@ -90,8 +92,8 @@ TEST_F(LogWriter, FieldsAreWrittenUnchangedButStayOnOneLine)
     Module_Log::LogSave(kStamp, "R_QDX", Module_Log::LogSys, "", "", "");
     Module_Log::LogSave(kStamp, "Tarvex", Module_Log::LogSys, "a,b", "x\"y", "say \"hi\", then\r\nforged");
     EXPECT_EQ(ReadAll(LogFolder() / "LogSys-20240131.txt"),
-              "\"01-31-2024\",\"23:59:58\",\"R_QDX\",\"\",\"\",\"\"\r\n"
-              "\"01-31-2024\",\"23:59:58\",\"Tarvex\",\"a,b\",\"say \"hi\", then  forged\",\"x\"y\"\r\n");
+        "\"01-31-2024\",\"23:59:58\",\"R_QDX\",\"\",\"\",\"\"\r\n"
+        "\"01-31-2024\",\"23:59:58\",\"Tarvex\",\"a,b\",\"say \"hi\", then  forged\",\"x\"y\"\r\n");
 }
 
 TEST_F(LogWriter, ErrorConventionUsesSessionUser)
@@ -101,7 +103,8 @@ TEST_F(LogWriter, ErrorConventionUsesSessionUser)
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(names[0].starts_with("LogSys-"));
     const std::string text = ReadAll(LogFolder() / names[0]);
-    EXPECT_NE(text.find(",\"Tarvex\",\"admin\",\"boom\",\"Module_Log - FileCheck\"\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(",\"Tarvex\",\"admin\",\"boom\",\"Module_Log - FileCheck\"\r\n"), std::string::npos)
+        << text;
 }
 
 TEST_F(LogWriter, ChoosesTheFile)
@@ -113,21 +116,24 @@ TEST_F(LogWriter, ChoosesTheFile)
         const char* expected;
     };
     const Case cases[] = {
-        {"empty folder", {}, "LogSys-20240131.txt"},
-        {"exactly at the limit", {{"LogSys-20240131.txt", kLimit}}, "LogSys-20240131.txt"},
-        {"one byte over", {{"LogSys-20240131.txt", kLimit + 1}}, "LogSys-20240131_1.txt"},
-        {"only number 3", {{"LogSys-20240131.txt", kLimit + 9}, {"LogSys-20240131_3.txt", 10}}, "LogSys-20240131_3.txt"},
-        {"number 3 over", {{"LogSys-20240131_3.txt", kLimit + 1}}, "LogSys-20240131_4.txt"},
-        {"largest wins", {{"LogSys-20240131_12.txt", 5}, {"LogSys-20240131_9.txt", kLimit * 2}}, "LogSys-20240131_12.txt"},
-        {"earlier days do not count", {{"LogSys-20240130_5.txt", kLimit + 1}}, "LogSys-20240131.txt"},
-        {"other kinds do not count", {{"LogUser-20240131_2.txt", 1}}, "LogSys-20240131.txt"},
-        {"case counts", {{"logsys-20240131_2.txt", 1}}, "LogSys-20240131.txt"},
+        { "empty folder", {}, "LogSys-20240131.txt" },
+        { "exactly at the limit", { { "LogSys-20240131.txt", kLimit } }, "LogSys-20240131.txt" },
+        { "one byte over", { { "LogSys-20240131.txt", kLimit + 1 } }, "LogSys-20240131_1.txt" },
+        { "only number 3", { { "LogSys-20240131.txt", kLimit + 9 }, { "LogSys-20240131_3.txt", 10 } },
+            "LogSys-20240131_3.txt" },
+        { "number 3 over", { { "LogSys-20240131_3.txt", kLimit + 1 } }, "LogSys-20240131_4.txt" },
+        { "largest wins", { { "LogSys-20240131_12.txt", 5 }, { "LogSys-20240131_9.txt", kLimit * 2 } },
+            "LogSys-20240131_12.txt" },
+        { "earlier days do not count", { { "LogSys-20240130_5.txt", kLimit + 1 } }, "LogSys-20240131.txt" },
+        { "other kinds do not count", { { "LogUser-20240131_2.txt", 1 } }, "LogSys-20240131.txt" },
+        { "case counts", { { "logsys-20240131_2.txt", 1 } }, "LogSys-20240131.txt" },
         // A renamed copy with a word after '_' neither stops the count nor the size test.
-        {"word suffix before numbers", {{"LogSys-20240131_old.txt", 1}, {"LogSys-20240131_2.txt", kLimit + 1}},
-         "LogSys-20240131_3.txt"},
-        {"word suffix alone", {{"LogSys-20240131_x.txt", 1}, {"LogSys-20240131.txt", kLimit + 1}},
-         "LogSys-20240131_1.txt"},
-        {"number without dot", {{"LogSys-20240131_4", 1}}, "LogSys-20240131_4.txt"},
+        { "word suffix before numbers",
+            { { "LogSys-20240131_old.txt", 1 }, { "LogSys-20240131_2.txt", kLimit + 1 } },
+            "LogSys-20240131_3.txt" },
+        { "word suffix alone", { { "LogSys-20240131_x.txt", 1 }, { "LogSys-20240131.txt", kLimit + 1 } },
+            "LogSys-20240131_1.txt" },
+        { "number without dot", { { "LogSys-20240131_4", 1 } }, "LogSys-20240131_4.txt" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,7 +182,8 @@ TEST_F(LogWriter, RunningMarker)
 
 TEST_F(LogWriter, AlertCopies)
 {
-    const fs::path first = Module_Log::ListenTxtFile(kStamp, "Motion", "Tarvex", "10.1.2.3", "admin", "_FTP1");
+    const fs::path first
+        = Module_Log::ListenTxtFile(kStamp, "Motion", "Tarvex", "10.1.2.3", "admin", "_FTP1");
     EXPECT_EQ(first, app_ / "log" / "Listen" / "Message-20240131235958_FTP1.txt");
     const std::string once = ReadAll(first);
     std::vector<std::string> lines;
@@ -198,13 +205,25 @@ TEST_F(LogWriter, AlertCopies)
     // Same second, same suffix: one file of twelve lines. Another suffix: another file.
     EXPECT_EQ(Module_Log::ListenTxtFile(kStamp, "Motion", "Tarvex", "10.1.2.3", "admin", "_FTP1"), first);
     EXPECT_EQ(ReadAll(first), once + once);
-    const fs::path test = Module_Log::ListenTxtFile(kStamp, "Test of FTP send", "Tarvex", "", "admin", "_TEST");
+    const fs::path test
+        = Module_Log::ListenTxtFile(kStamp, "Test of FTP send", "Tarvex", "", "admin", "_TEST");
     EXPECT_EQ(test.filename(), "Message-20240131235958_TEST.txt");
 
     // A suffix never leads out of the Listen folder.
     const fs::path odd = Module_Log::ListenTxtFile(kStamp, "t", "a", "s", "o", "/../../x");
     EXPECT_EQ(odd.parent_path(), app_ / "log" / "Listen");
     EXPECT_TRUE(fs::exists(odd));
+}
+
+TEST_F(LogWriter, NothingBeforeTheApplicationFolderIsSet)
+{
+    common::app::setAppFolder(fs::path {});
+    const fs::path cwd = fs::current_path();
+    fs::current_path(tmp_.path());
+    Module_Log::LogError("Form - Proc", "too early");
+    Module_Log::LogSave("", Module_Log::LogRunningMarker, "", "", "");
+    fs::current_path(cwd);
+    EXPECT_TRUE(Names(tmp_.path()).empty());
 }
 
 TEST_F(LogWriter, FileCheckMakesEveryLevel)
@@ -226,7 +245,8 @@ TEST_F(LogWriter, OwnFailureIsLoggedOnce)
     Module_Log::LogSave(kStamp, "Tarvex", Module_Log::LogUser, "u", "", "lost");
     const auto names = Names(LogFolder());
     ASSERT_EQ(names.size(), 2u);
-    const std::string sys = ReadAll(LogFolder() / names[1]);
+    ASSERT_TRUE(names[0].starts_with("LogSys-")) << names[0];
+    const std::string sys = ReadAll(LogFolder() / names[0]);
     EXPECT_NE(sys.find("\"Module_Log - LogSave\"\r\n"), std::string::npos) << sys;
     EXPECT_EQ(std::count(sys.begin(), sys.end(), '\n'), 1);
 }
@@ -243,7 +263,7 @@ TEST_F(LogWriter, FailureWhileReportingFailureIsDropped)
     Module_Log::ListenTxtFile(kStamp, "t", "a", "s", "o", "_FTP1");
     Module_Log::LogSave("", Module_Log::LogRunningMarker, "", "", "");
     EXPECT_EQ(fs::file_size(tmp_ / "plain"), 3u);
-    EXPECT_EQ(Names(tmp_.path()), std::vector<std::string>{"plain"});
+    EXPECT_EQ(Names(tmp_.path()), std::vector<std::string> { "plain" });
 }
 
 } // namespace

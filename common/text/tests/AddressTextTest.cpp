@@ -7,9 +7,9 @@
 
 namespace {
 
+using Module_GetIpbyName::GetIPFromHostName;
 using Module_PublicFunction::CheckIP;
 using Module_PublicFunction::proTrandferIPAddress;
-using Module_GetIpbyName::GetIPFromHostName;
 
 TEST(CheckIP, TableOfCases)
 {

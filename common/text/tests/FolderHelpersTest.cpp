@@ -13,7 +13,10 @@ namespace {
 namespace fs = std::filesystem;
 namespace pf = Module_PublicFunction;
 
-void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+void touch(const fs::path& p)
+{
+    std::ofstream(p) << "x";
+}
 
 TEST(CheckDir, CreatesEveryMissingLevelOnce)
 {
@@ -77,7 +80,8 @@ TEST(GetFileList, MatchesFilesCaseBlindButNotFolders)
     auto list = pf::GetFileList(folder, "*.bmp");
     EXPECT_EQ(folder, tmp.path().string() + "/");
     std::sort(list.begin(), list.end()); // the system's listing order is its own
-    EXPECT_EQ(list, (std::vector<std::string> { folder + ".hidden.bmp", folder + "A.BMP", folder + "b.bmp" }));
+    EXPECT_EQ(
+        list, (std::vector<std::string> { folder + ".hidden.bmp", folder + "A.BMP", folder + "b.bmp" }));
 
     // A folder that already ends with "/" keeps a single one.
     EXPECT_EQ(pf::GetFileList(folder, "C.JPG"), std::vector<std::string> { folder + "c.jpg" });
@@ -98,7 +102,8 @@ TEST(GetFileList, NothingMatchedGivesOneEmptyEntry)
 TEST(GetFileList, WildcardCasesOnRealFiles)
 {
     dv::test::TempDir tmp;
-    for (const char* name : { "Event01.bmp", "Event1.bmp", "EventA1.bmp", "Snap_9.jpg", "snap_x.jpg", "über.txt" })
+    for (const char* name :
+        { "Event01.bmp", "Event1.bmp", "EventA1.bmp", "Snap_9.jpg", "snap_x.jpg", "über.txt" })
         touch(tmp / name);
     struct Case {
         const char* pattern;
@@ -161,8 +166,8 @@ TEST(WildcardMatch, TableOfCases)
         { U"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", U"*a*a*a*a*a*a*a*a*a*a*a*c", false },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pf::WildcardMatch(c.name, c.pattern), c.match)
-            << std::string(c.name.begin(), c.name.end()) << " ~ " << std::string(c.pattern.begin(), c.pattern.end());
+        EXPECT_EQ(pf::WildcardMatch(c.name, c.pattern), c.match) << std::string(
+            c.name.begin(), c.name.end()) << " ~ " << std::string(c.pattern.begin(), c.pattern.end());
 }
 
 } // namespace

@@ -55,7 +55,7 @@ for item in sys.argv[2:]:
 
 std::vector<std::string> RunScript(const std::string& zone, const std::vector<std::string>& items)
 {
-    std::vector<std::string> argv{"python3", "-c", kScript, zone};
+    std::vector<std::string> argv { "python3", "-c", kScript, zone };
     argv.insert(argv.end(), items.begin(), items.end());
     const auto r = dv::test::runProcess(argv);
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -64,7 +64,7 @@ std::vector<std::string> RunScript(const std::string& zone, const std::vector<st
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     EXPECT_EQ(lines.size(), items.size()) << r.output;
-    return r.exitCode == 0 && lines.size() == items.size() ? lines : std::vector<std::string>{};
+    return r.exitCode == 0 && lines.size() == items.size() ? lines : std::vector<std::string> {};
 }
 
 } // namespace
@@ -77,7 +77,7 @@ std::vector<LocalReading> ReferenceLocal(const std::string& zone, const std::vec
     std::vector<LocalReading> out;
     for (const auto& line : RunScript(zone, items)) {
         std::istringstream in(line);
-        LocalReading r{};
+        LocalReading r {};
         int dst = 0;
         in >> r.year >> r.month >> r.day >> r.hour >> r.minute >> r.second >> dst;
         r.daylight = dst != 0;
@@ -91,7 +91,8 @@ std::vector<InstantReading> ReferenceInstants(const std::string& zone, const std
     std::vector<std::string> items;
     for (const auto& l : local) {
         std::ostringstream s;
-        s << 'L' << l.year << ',' << l.month << ',' << l.day << ',' << l.hour << ',' << l.minute << ',' << l.second;
+        s << 'L' << l.year << ',' << l.month << ',' << l.day << ',' << l.hour << ',' << l.minute << ','
+          << l.second;
         items.push_back(s.str());
     }
     std::vector<InstantReading> out;

@@ -26,7 +26,7 @@ struct LocalReading { // UTC instant -> local clock
 };
 
 struct InstantReading { // local clock -> instants
-    int64_t fold0 = 0;            // the instant Python picks with fold=0
+    int64_t fold0 = 0; // the instant Python picks with fold=0
     std::vector<int64_t> matches; // every instant whose local reading is the local clock
 };
 

@@ -31,10 +31,10 @@ TEST(SetRoundRegion, MasksTheWindow)
     const QRegion mask = form.mask();
     ASSERT_FALSE(mask.isEmpty());
     EXPECT_TRUE(mask.contains(QPoint(200, 150)));
-    EXPECT_TRUE(mask.contains(QPoint(8, 150)));   // just inside the left inset
-    EXPECT_FALSE(mask.contains(QPoint(3, 150)));  // the 7-pixel inset on the left
-    EXPECT_FALSE(mask.contains(QPoint(200, 2)));  // the 5-pixel inset at the top
-    EXPECT_FALSE(mask.contains(QPoint(7, 5)));    // a rounded corner
+    EXPECT_TRUE(mask.contains(QPoint(8, 150))); // just inside the left inset
+    EXPECT_FALSE(mask.contains(QPoint(3, 150))); // the 7-pixel inset on the left
+    EXPECT_FALSE(mask.contains(QPoint(200, 2))); // the 5-pixel inset at the top
+    EXPECT_FALSE(mask.contains(QPoint(7, 5))); // a rounded corner
     EXPECT_FALSE(mask.contains(QPoint(399, 299)));
     EXPECT_TRUE(mask.contains(QPoint(390, 150)));
 }

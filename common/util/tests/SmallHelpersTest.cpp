@@ -19,15 +19,30 @@ TEST(JudgmentDirection, Sectors)
         int32_t x, y, expected;
     };
     const Case cases[] = {
-        {0, 10, PtzUp},         {0, -10, PtzDown},       {-10, 0, PtzLeft},      {10, 0, PtzRight},
-        {10, 10, PtzUpRight},   {-10, 10, PtzUpLeft},    {-10, -10, PtzDownLeft}, {10, -10, PtzDownRight},
-        {10, 4, PtzRight},      {10, 16, PtzUp},         {-10, -16, PtzDown},    {-10, 4, PtzLeft},
+        { 0, 10, PtzUp },
+        { 0, -10, PtzDown },
+        { -10, 0, PtzLeft },
+        { 10, 0, PtzRight },
+        { 10, 10, PtzUpRight },
+        { -10, 10, PtzUpLeft },
+        { -10, -10, PtzDownLeft },
+        { 10, -10, PtzDownRight },
+        { 10, 4, PtzRight },
+        { 10, 16, PtzUp },
+        { -10, -16, PtzDown },
+        { -10, 4, PtzLeft },
         // On a boundary line, and at the centre.
-        {10, 5, PtzUp},         {10, 15, PtzUp},         {-10, -5, PtzUp},       {0, 0, PtzUp},
-        {-10, 15, PtzUp},       {10, -15, PtzUp},
+        { 10, 5, PtzUp },
+        { 10, 15, PtzUp },
+        { -10, -5, PtzUp },
+        { 0, 0, PtzUp },
+        { -10, 15, PtzUp },
+        { 10, -15, PtzUp },
         // Large offsets do not overflow.
-        {INT32_MAX, 0, PtzRight}, {0, INT32_MIN, PtzDown}, {INT32_MIN, INT32_MIN, PtzDownLeft},
-        {INT32_MAX, INT32_MAX, PtzUpRight},
+        { INT32_MAX, 0, PtzRight },
+        { 0, INT32_MIN, PtzDown },
+        { INT32_MIN, INT32_MIN, PtzDownLeft },
+        { INT32_MAX, INT32_MAX, PtzUpRight },
     };
     for (const auto& c : cases)
         EXPECT_EQ(JudgmentDirection(c.x, c.y), c.expected) << c.x << ", " << c.y;
@@ -48,7 +63,7 @@ std::vector<Entry> FreshQueue()
 {
     Entry e;
     e.lHandle = -1;
-    return {e};
+    return { e };
 }
 
 TEST(GetFreeSyncSlot, GroupQueue)
@@ -65,7 +80,7 @@ TEST(GetFreeSyncSlot, GroupQueue)
     EXPECT_EQ(group[1].lServer, -1);
     EXPECT_TRUE(group[1].bInUse);
     // The control host frees entry 0; it is handed out again before the queue grows.
-    group[0] = Entry{};
+    group[0] = Entry {};
     group[0].lHandle = -1;
     EXPECT_EQ(GetFreeSyncSlot(SyncQueueGroup, group, xml), 0);
     EXPECT_EQ(group.size(), 2u);
@@ -90,7 +105,7 @@ TEST(GetFreeSyncSlot, XmlQueueNeverHandsOneEntryToTwoCallers)
     EXPECT_NE(second, first);
     EXPECT_EQ(second, 2);
     // Released as the control host does: free again, and reused.
-    xml[1] = Entry{};
+    xml[1] = Entry {};
     xml[1].lHandle = -1;
     xml[1].lServer = -1;
     EXPECT_EQ(GetFreeSyncSlot(SyncQueueXml, group, xml), 1);
@@ -102,7 +117,7 @@ TEST(GetFreeSyncSlot, OtherKindsChangeNothing)
 {
     auto group = FreshQueue();
     auto xml = FreshQueue();
-    for (int16_t kind : {int16_t{2}, int16_t{-1}}) {
+    for (int16_t kind : { int16_t { 2 }, int16_t { -1 } }) {
         EXPECT_EQ(GetFreeSyncSlot(kind, group, xml), 0);
         EXPECT_FALSE(group[0].bInUse);
         EXPECT_FALSE(xml[0].bInUse);
@@ -130,13 +145,13 @@ struct Device {
 
 TEST(GetNVRArrayIndex, FirstMatchElseZero)
 {
-    const std::vector<Device> devices = {{-1, ""}, {4, "a"}, {7, "b"}, {9, "c"}, {9, "d"}};
+    const std::vector<Device> devices = { { -1, "" }, { 4, "a" }, { 7, "b" }, { 9, "c" }, { 9, "d" } };
     EXPECT_EQ(GetNVRArrayIndex(9, devices, &Device::serverIndex), 3);
     EXPECT_EQ(GetNVRArrayIndex(4, devices, &Device::serverIndex), 1);
     EXPECT_EQ(GetNVRArrayIndex(5, devices, &Device::serverIndex), 0);
     EXPECT_EQ(GetNVRArrayIndex(-1, devices, &Device::serverIndex), 0);
-    EXPECT_EQ(GetNVRArrayIndex(3, std::vector<Device>{}, &Device::serverIndex), 0);
-    EXPECT_EQ(GetNVRArrayIndex(2, std::vector<int16_t>{0, 1, 2}), 2);
+    EXPECT_EQ(GetNVRArrayIndex(3, std::vector<Device> {}, &Device::serverIndex), 0);
+    EXPECT_EQ(GetNVRArrayIndex(2, std::vector<int16_t> { 0, 1, 2 }), 2);
 }
 
 struct Slot {
@@ -145,7 +160,7 @@ struct Slot {
 
 TEST(CheckNoNVR, MessageOnlyWhenNoRecorder)
 {
-    std::array<Slot, 16> slots{};
+    std::array<Slot, 16> slots {};
     int shown = 0;
     auto tell = [&](int32_t text, int32_t title) {
         ++shown;

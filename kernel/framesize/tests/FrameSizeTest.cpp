@@ -73,6 +73,7 @@ std::vector<uint8_t> escape(const std::vector<uint8_t>& rbsp)
 struct SpsFields {
     uint32_t profile = 66;
     uint32_t level = 40;
+    uint32_t spsId = 0;
     uint32_t pocType = 2;
     uint32_t widthMbsMinus1 = 119;
     uint32_t heightUnitsMinus1 = 67;
@@ -87,7 +88,7 @@ std::vector<uint8_t> spsUnit(const SpsFields& f)
     w.put(f.profile, 8);
     w.put(0, 8); // constraint flags and reserved bits
     w.put(f.level, 8);
-    w.ue(0); // seq_parameter_set_id
+    w.ue(f.spsId);
     if (f.profile >= 100) {
         w.ue(1); // chroma_format_idc 4:2:0
         w.ue(0);
@@ -180,8 +181,12 @@ std::vector<uint8_t> volHeader(const VolFields& f)
     w.put(f.resolution, 16);
     w.put(1, 1);
     w.put(f.fixedRate ? 1 : 0, 1);
-    if (f.fixedRate)
-        w.put(1, 5); // 25 needs 5 bits
+    if (f.fixedRate) {
+        unsigned bits = 1;
+        while ((1u << bits) < f.resolution)
+            ++bits;
+        w.put(1, bits); // as many bits as resolution - 1 needs
+    }
     w.put(1, 1);
     w.put(f.width, 13);
     w.put(1, 1);
@@ -274,7 +279,7 @@ TEST(FrameSizeMpeg4, VolHeaderCases)
     }
     // Cut inside the height: the width read so far stays, height 0.
     auto cut = volHeader({});
-    cut.resize(cut.size() - 3);
+    cut.resize(cut.size() - 2);
     int32_t w = -1, h = -1;
     ParseMpeg4VolSize(cut, w, h);
     EXPECT_EQ(w, 704);
@@ -311,6 +316,7 @@ TEST(FrameSizeH264, SpsCases)
     tiny.widthMbsMinus1 = 0;
     tiny.heightUnitsMinus1 = 0;
     tiny.level = 0;
+    tiny.spsId = 63; // 00 00 then 0000001x: needs an escape byte
     const Case cases[] = {
         {"1080p, bottom crop 4", p1080, 1920, 1080},
         {"1080i, bottom crop 2", i1080, 1920, 1080},
@@ -429,7 +435,7 @@ TEST(FrameSize, AgreesWithFfprobe)
         {"mpeg4", 704, 576, {}, kStreamMpeg4},
         {"mpeg4", 176, 144, {}, kStreamMpeg4},
         {"mpeg4", 640, 360, {"-bf", "2"}, kStreamMpeg4},
-        {"mpeg4", 320, 240, {"-vtag", "xvid", "-flags", "+global_header"}, kStreamMpeg4},
+        {"mpeg4", 320, 240, {"-bf", "1", "-g", "5"}, kStreamMpeg4},
         {"mjpeg", 640, 480, {}, kStreamJpeg},
         {"mjpeg", 1280, 720, {}, kStreamJpeg},
         {"mjpeg", 100, 60, {}, kStreamJpeg},

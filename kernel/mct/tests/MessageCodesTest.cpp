@@ -14,8 +14,9 @@ TEST(MctCatalogue, SortedUniqueNonZeroAndInTheirFamilies)
     const std::set<int> families = {0x05, 0x11, 0x18, 0x19, 0x20, 0x22, 0x30, 0x40, 0x41, 0x42, 0x90, 0x99};
     for (std::size_t i = 0; i < cat.size(); ++i) {
         EXPECT_NE(cat[i].code, 0);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(cat[i - 1].code, cat[i].code) << cat[i].name;
+        }
         EXPECT_TRUE(names.insert(cat[i].name).second) << cat[i].name;
         EXPECT_TRUE(families.count(cat[i].code >> 8)) << cat[i].name;
         EXPECT_EQ(findMessageCode(cat[i].code), &cat[i]);

@@ -179,13 +179,15 @@ TEST_F(MctTest, SmallPayloadsFallBackToLargerClassesUntilThePoolIsEmpty)
 
 TEST_F(MctTest, LongPayloadFailsWholeWhenClassFourRunsShort)
 {
-    const int id = MCT_RegisterModule(MCT_CLASS_CONTROL, 0);
+    const int ids[2] = {MCT_RegisterModule(MCT_CLASS_CONTROL, 0), MCT_RegisterModule(MCT_CLASS_CONTROL, 0)};
+    const int id = ids[1];
     const auto block = pattern(1024, 0);
     for (std::size_t i = 0; i < ParamPool::kBlockCount[4] - 2; ++i)
-        ASSERT_EQ(MCT_SendMessage(0, VTC_Msg_Data, 0, id, 0, 0, block.data(), 1024), 0);
+        ASSERT_EQ(MCT_SendMessage(0, VTC_Msg_Data, 0, static_cast<uint16_t>(ids[i % 2]), 0, 0, block.data(), 1024), 0);
     const auto payload = pattern(4616, 3);  // needs five blocks, two are left
     EXPECT_EQ(MCT_SendMessage(0, CGI_MSG_RESULT_RECORD, 0, id, 0, 0, payload.data(), 4616), kMctFail);
     EXPECT_EQ(MCT_FreeParamBlocks(4), 2u);  // nothing kept of the failed chain
+    EXPECT_EQ(MCT_QueuedMessages(static_cast<uint16_t>(id)), kQueueSlots - 1);
 }
 
 TEST_F(MctTest, RefusedSends)

@@ -3,6 +3,7 @@
 #include "tools/simulator/devicehttp/DeviceHandlers.h"
 
 #include <QTcpServer>
+#include <QList>
 #include <QTcpSocket>
 
 namespace simulator::devicehttp {

@@ -1,5 +1,7 @@
 #include "tools/simulator/devicehttp/HttpAuth.h"
 
+#include "platform/quillon/HttpAuthHeader.h"
+
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 
@@ -27,43 +29,6 @@ bool sameBytes(const QByteArray& a, const QByteArray& b)
 
 } // namespace
 
-std::map<QByteArray, QByteArray> parseAuthParams(const QByteArray& text)
-{
-    std::map<QByteArray, QByteArray> out;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        while (i < n && (text[i] == ' ' || text[i] == ','))
-            ++i;
-        const qsizetype nameStart = i;
-        while (i < n && text[i] != '=' && text[i] != ',')
-            ++i;
-        const QByteArray name = text.mid(nameStart, i - nameStart).trimmed().toLower();
-        if (i >= n || text[i] != '=') {
-            continue;
-        }
-        ++i;
-        QByteArray value;
-        if (i < n && text[i] == '"') {
-            ++i;
-            while (i < n && text[i] != '"') {
-                if (text[i] == '\\' && i + 1 < n)
-                    ++i;
-                value.append(text[i++]);
-            }
-            ++i;
-        } else {
-            const qsizetype valueStart = i;
-            while (i < n && text[i] != ',')
-                ++i;
-            value = text.mid(valueStart, i - valueStart).trimmed();
-        }
-        if (!name.isEmpty())
-            out[name] = value;
-    }
-    return out;
-}
-
 QByteArray HttpAuth::challenge(AuthMode mode, const QString& realm)
 {
     if (mode == AuthMode::Basic)
@@ -90,7 +55,7 @@ bool HttpAuth::verify(AuthMode mode, const QString& realm, const QString& user, 
     }
     if (!authorization.startsWith("Digest "))
         return false;
-    auto p = parseAuthParams(authorization.mid(7));
+    auto p = platform::quillon::parseAuthParams(authorization.mid(7));
     if (p["username"] != user.toUtf8() || p["realm"] != realm.toUtf8() || p["uri"] != target)
         return false;
     if (std::find(nonces_.begin(), nonces_.end(), p["nonce"]) == nonces_.end())

@@ -22,7 +22,4 @@ private:
     std::deque<QByteArray> nonces_; // the latest nonces issued; older ones are refused
 };
 
-// Splits "k=v, k2="v 2"" into names (lower case) and unquoted values.
-std::map<QByteArray, QByteArray> parseAuthParams(const QByteArray& text);
-
 } // namespace simulator::devicehttp

@@ -1,0 +1,88 @@
+// Decoding and converting one stream through the decoder pool: the cost per picture of
+// the decode threads' work, with and without the conversion to blue-green-red.
+#include "kernel/decode/DecoderPool.h"
+#include "kernel/decode/tests/PacketReader.h"
+#include "tests/support/MediaFixtures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+using namespace kernel::decode;
+
+namespace {
+
+struct Clip {
+    std::vector<std::vector<uint8_t>> frames; // each with the input padding behind it
+    std::vector<std::size_t> lengths;
+    int width = 0;
+    int height = 0;
+};
+
+const Clip& clipFor(const std::string& codec, int width, int height)
+{
+    static std::vector<std::pair<std::string, Clip>> cache;
+    const std::string key = codec + std::to_string(width) + "x" + std::to_string(height);
+    for (auto& [k, c] : cache)
+        if (k == key)
+            return c;
+    Clip c;
+    c.width = width;
+    c.height = height;
+    const auto media = dv::test::makeVideo(codec, width, height, 25, 50, {"-bf", "2"});
+    for (auto& p : testing::readPackets(media.file)) {
+        c.lengths.push_back(p.bytes.size());
+        p.bytes.resize(p.bytes.size() + kInputPadding);
+        c.frames.push_back(std::move(p.bytes));
+    }
+    cache.emplace_back(key, std::move(c));
+    return cache.back().second;
+}
+
+int16_t typeFor(const std::string& codec)
+{
+    return codec == "mjpeg" ? kDecoderMjpeg : codec == "mpeg4" ? kDecoderMpeg4 : kDecoderH264;
+}
+
+void run(benchmark::State& state, const std::string& codec, bool convert)
+{
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    Clip clip = clipFor(codec, width, height);
+    if (clip.frames.empty()) {
+        state.SkipWithError("ffmpeg could not make the clip");
+        return;
+    }
+    DecoderPool pool;
+    pool.init(4);
+    std::vector<uint8_t> picture(std::size_t(width) * height * 3);
+    int64_t pictures = 0;
+    for (auto _ : state) {
+        const int16_t slot = pool.openVideoDecoder(typeFor(codec));
+        for (std::size_t i = 0; i < clip.frames.size(); ++i) {
+            int32_t w = 0, h = 0;
+            std::size_t cap = picture.size();
+            const uint8_t r = convert
+                ? pool.decodeVideoToBgr(slot, clip.frames[i], clip.lengths[i], picture, cap, w, h)
+                : pool.decodeVideo(slot, clip.frames[i], clip.lengths[i], w, h);
+            pictures += r == kPicture;
+        }
+        benchmark::DoNotOptimize(picture.data());
+        pool.closeDecoder(slot);
+    }
+    pool.deinit();
+    state.counters["pictures/s"] = benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
+}
+
+void BM_DecodeToBgr_H264(benchmark::State& s) { run(s, "libx264", true); }
+void BM_DecodeOnly_H264(benchmark::State& s) { run(s, "libx264", false); }
+void BM_DecodeToBgr_Mpeg4(benchmark::State& s) { run(s, "mpeg4", true); }
+void BM_DecodeToBgr_Mjpeg(benchmark::State& s) { run(s, "mjpeg", true); }
+
+} // namespace
+
+BENCHMARK(BM_DecodeToBgr_H264)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeOnly_H264)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeToBgr_Mpeg4)->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeToBgr_Mjpeg)->Args({1280, 720})->Unit(benchmark::kMillisecond);
