@@ -30,7 +30,9 @@ const Clip& clipFor(const std::string& codec, int width, int height)
     Clip c;
     c.width = width;
     c.height = height;
-    const auto media = dv::test::makeVideo(codec, width, height, 25, 50, {"-bf", "2"});
+    const std::vector<std::string> extra
+        = codec == "mjpeg" ? std::vector<std::string> {} : std::vector<std::string> { "-bf", "2" };
+    const auto media = dv::test::makeVideo(codec, width, height, 25, 50, extra);
     for (auto& p : testing::readPackets(media.file)) {
         c.lengths.push_back(p.bytes.size());
         p.bytes.resize(p.bytes.size() + kInputPadding);
@@ -72,17 +74,30 @@ void run(benchmark::State& state, const std::string& codec, bool convert)
         pool.closeDecoder(slot);
     }
     pool.deinit();
-    state.counters["pictures/s"] = benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
+    state.counters["pictures/s"]
+        = benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
 }
 
-void BM_DecodeToBgr_H264(benchmark::State& s) { run(s, "libx264", true); }
-void BM_DecodeOnly_H264(benchmark::State& s) { run(s, "libx264", false); }
-void BM_DecodeToBgr_Mpeg4(benchmark::State& s) { run(s, "mpeg4", true); }
-void BM_DecodeToBgr_Mjpeg(benchmark::State& s) { run(s, "mjpeg", true); }
+void BM_DecodeToBgr_H264(benchmark::State& s)
+{
+    run(s, "libx264", true);
+}
+void BM_DecodeOnly_H264(benchmark::State& s)
+{
+    run(s, "libx264", false);
+}
+void BM_DecodeToBgr_Mpeg4(benchmark::State& s)
+{
+    run(s, "mpeg4", true);
+}
+void BM_DecodeToBgr_Mjpeg(benchmark::State& s)
+{
+    run(s, "mjpeg", true);
+}
 
 } // namespace
 
-BENCHMARK(BM_DecodeToBgr_H264)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeOnly_H264)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeToBgr_Mpeg4)->Args({1280, 720})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeToBgr_Mjpeg)->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeToBgr_H264)->Args({ 1280, 720 })->Args({ 1920, 1080 })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeOnly_H264)->Args({ 1280, 720 })->Args({ 1920, 1080 })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeToBgr_Mpeg4)->Args({ 1280, 720 })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeToBgr_Mjpeg)->Args({ 1280, 720 })->Unit(benchmark::kMillisecond);

@@ -47,7 +47,7 @@ std::span<const ChannelColumn> channelColumns();
 std::span<const ChannelColumn> streamColumns();
 // bCH_Pro_ABS .. sCH_Pro_RightDisplayMode
 std::span<const ProChannelColumn> proChannelColumns();
-// sCH_Pro_ResolutionList .. sCH_Pro_QualityLower ("a;b;c", one part per stream)
+// sCH_Pro_ResolutionList .. sCH_Pro_QualityLower ("a;b;c", one value per stream)
 std::span<const ProStreamColumn> proStreamColumns();
 // sCH_Pro_FPSUpper, sCH_Pro_FPSLower, sCH_Pro_BPSUpper, sCH_Pro_BPSLower ("1,2;3;4")
 std::span<const ProRangeColumn> proRangeColumns();

@@ -82,8 +82,8 @@ public:
     virtual void end() = 0;
 };
 inline constexpr const char* kCurrentDBVersion = "1.0.2.1";
-// Compares dotted version texts part by part as numbers ("1.0.10.1" > "1.0.2.1");
-// a part that is not a number sorts before every number. <0, 0, >0.
+// Compares dotted version texts number by number ("1.0.10.1" > "1.0.2.1");
+// a component that is not a number sorts before every number. <0, 0, >0.
 int CompareDBVersion(std::string_view a, std::string_view b);
 // Replaces Database.mdb by a copy of the template, carrying the old rows over when
 // convert is set, and keeps the old file as "<seconds>.Database.mdb". 1 done, -1 a file

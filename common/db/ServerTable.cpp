@@ -22,7 +22,7 @@ std::function<void()>& proConnectionReset()
 
 bool isXmlFamily(const std::string& deviceType) { return deviceType == "OrlaqPro" || deviceType == "KDT856"; }
 
-// The per-stream step: "a;b;c" sets stream 0, 1 and 2; a missing part is an error.
+// The per-stream step: "a;b;c" sets stream 0, 1 and 2; a missing value is an error.
 template <class T> void readStreams(PerStream<T>& target, const Value& v, const char* name)
 {
     const std::string text = v.textOrEmpty();

@@ -1,5 +1,5 @@
 -- The configuration database of both programs, version 1.0.2.1.
--- One file for every table. Sections start with "-- @file <name>": the build turns each
+-- One file for every table. Each section starts with an "@file" marker line; the build turns each
 -- section into an empty database of that name (Database.mdb.tmp, SystemLog.mdb.tmp),
 -- keyed with the DatabasePassword setting. When a table changes, change the version in
 -- BasicDefault.sDBVer and in PRAGMA user_version below, so older files are converted.

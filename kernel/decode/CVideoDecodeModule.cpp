@@ -4,6 +4,7 @@
 #include "kernel/decode/DebugOutput.h"
 #include "kernel/decode/DecodeThreads.h"
 #include "kernel/decode/DecoderPool.h"
+#include "kernel/decode/MpmFrameSource.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,7 +30,8 @@ CVideoDecodeModule::~CVideoDecodeModule()
         Release();
 }
 
-int CVideoDecodeModule::Create(std::unique_ptr<VideoFrameSource> source, bool playback, const DecodeClock& clock)
+int CVideoDecodeModule::Create(
+    std::unique_ptr<VideoFrameSource> source, bool playback, const DecodeClock& clock)
 {
     std::lock_guard lock(lock_);
     if (created_)
@@ -80,6 +82,11 @@ int CVideoDecodeModule::Create(std::unique_ptr<VideoFrameSource> source, bool pl
     lastStreamType_ = -1;
     created_ = true;
     return 0;
+}
+
+int CVideoDecodeModule::Create(int32_t cacheId, bool playback)
+{
+    return Create(MpmFrameSource::open(cacheId, playback, DecodeThreads::process().moduleId()), playback);
 }
 
 void CVideoDecodeModule::AddToList()
@@ -254,8 +261,8 @@ int CVideoDecodeModule::decodeFrame(uint32_t type, std::size_t length)
         return 0;
     const std::span<uint8_t> input(compose_.data(), composeSize_ + kInputPadding);
     std::size_t capacity = picture_.size();
-    int r = decoder->Decode(input, hasPicture_ ? std::span<uint8_t>(picture_) : std::span<uint8_t>(), length,
-                            capacity);
+    int r = decoder->Decode(
+        input, hasPicture_ ? std::span<uint8_t>(picture_) : std::span<uint8_t>(), length, capacity);
     if (r == kOutputTooSmall) {
         try {
             picture_ = std::vector<uint8_t>(capacity);
@@ -421,10 +428,11 @@ void CVideoDecodeModule::Measure(int64_t elapsedMs, int32_t intervalMs, int32_t 
         m_DecodeParam.nBitRate = static_cast<uint32_t>(bytes * 1000 / static_cast<uint64_t>(elapsedMs));
         return;
     }
-    const std::size_t n = static_cast<std::size_t>(std::clamp<int32_t>(periods, 1, static_cast<int32_t>(kMeasureRing)));
+    const std::size_t n
+        = static_cast<std::size_t>(std::clamp<int32_t>(periods, 1, static_cast<int32_t>(kMeasureRing)));
     if (ringPos_ >= n)
         ringPos_ = 0;
-    ring_[ringPos_] = {elapsedMs, frames, bytes};
+    ring_[ringPos_] = { elapsedMs, frames, bytes };
     if (++ringPos_ >= n)
         ringPos_ = 0;
     uint64_t sumFrames = 0;

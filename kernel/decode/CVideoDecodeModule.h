@@ -33,8 +33,8 @@ inline constexpr uint32_t kLagFramesBeforeSkip = 3; // frames since the key fram
 inline constexpr std::size_t kMeasureRing = 20;
 
 struct DecodeParam {
-    std::atomic<uint32_t> nFrameRate{0}; // frames per second
-    std::atomic<uint32_t> nBitRate{0};   // compressed bytes per second
+    std::atomic<uint32_t> nFrameRate { 0 }; // frames per second
+    std::atomic<uint32_t> nBitRate { 0 }; // compressed bytes per second
 };
 
 class CVideoDecodeModule {
@@ -45,8 +45,11 @@ public:
     CVideoDecodeModule& operator=(const CVideoDecodeModule&) = delete;
 
     // 0, or -1 without a source (the reader session could not be had) or memory.
+    // `clock` must outlive the module.
     int Create(std::unique_ptr<VideoFrameSource> source, bool playback,
-               const DecodeClock& clock = systemDecodeClock());
+        const DecodeClock& clock = systemDecodeClock());
+    // The same over a reader session on media cache `cacheId`.
+    int Create(int32_t cacheId, bool playback);
     void AddToList();
     void RemoveFromList();
     void Release();
@@ -94,11 +97,11 @@ private:
     CVideoDecoder& mpeg4() { return decoders_[1]; }
     CVideoDecoder& h264() { return decoders_[2]; }
 
-    std::atomic<uint32_t> frameCount_{0};
-    std::atomic<uint64_t> byteTotal_{0};
+    std::atomic<uint32_t> frameCount_ { 0 };
+    std::atomic<uint64_t> byteTotal_ { 0 };
     DecodeParam m_DecodeParam;
     int64_t lastStreamType_ = -1;
-    std::atomic<int64_t> lastFrameTime_{0};
+    std::atomic<int64_t> lastFrameTime_ { 0 };
 
     std::unique_ptr<VideoFrameSource> source_;
     const DecodeClock* clock_ = &systemDecodeClock();
@@ -120,18 +123,18 @@ private:
     void* rawUser_ = nullptr;
 
     bool reportSize_ = false;
-    std::atomic<int32_t> width_{0};
-    std::atomic<int32_t> height_{0};
+    std::atomic<int32_t> width_ { 0 };
+    std::atomic<int32_t> height_ { 0 };
     uint32_t snapshotIntervalMs_ = 0;
     int64_t lastSnapshotMs_ = -1; // -1: clear
-    int64_t lastDisplayMs_ = -1;  // -1: clear
+    int64_t lastDisplayMs_ = -1; // -1: clear
 
     struct MeasureEntry {
         int64_t elapsedMs = 0;
         uint32_t frames = 0;
         uint64_t bytes = 0;
     };
-    std::array<MeasureEntry, kMeasureRing> ring_{};
+    std::array<MeasureEntry, kMeasureRing> ring_ {};
     std::size_t ringPos_ = 0;
 
     uint32_t lag_ = 0;

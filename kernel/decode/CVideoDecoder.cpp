@@ -19,14 +19,14 @@ void CVideoDecoder::DestroyDecoder()
     slot_ = -1;
 }
 
-int CVideoDecoder::Decode(std::span<uint8_t> input, std::span<uint8_t> output, std::size_t length,
-                          std::size_t& capacity)
+int CVideoDecoder::Decode(
+    std::span<uint8_t> input, std::span<uint8_t> output, std::size_t length, std::size_t& capacity)
 {
     if (input.empty() || output.empty() || slot_ < 0)
         return -1;
     try {
-        return DecoderPool_DecodeVideoToBGR(static_cast<int16_t>(slot_), input, length, output, capacity, width_,
-                                            height_);
+        return DecoderPool_DecodeVideoToBGR(
+            static_cast<int16_t>(slot_), input, length, output, capacity, width_, height_);
     } catch (const std::exception&) {
         width_ = 0;
         height_ = 0;

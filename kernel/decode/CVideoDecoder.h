@@ -20,7 +20,8 @@ public:
     // -1 without input, output or slot; otherwise the pool's result (1 picture, 2 output
     // too small with `capacity` = bytes needed, 0 none). `input` holds the frame's
     // `length` bytes plus kInputPadding writable bytes.
-    int Decode(std::span<uint8_t> input, std::span<uint8_t> output, std::size_t length, std::size_t& capacity);
+    int Decode(
+        std::span<uint8_t> input, std::span<uint8_t> output, std::size_t length, std::size_t& capacity);
 
     void GetSize(int32_t& width, int32_t& height) const
     {

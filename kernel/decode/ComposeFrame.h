@@ -15,7 +15,7 @@ inline constexpr int kComposeInconsistent = -3;
 // frame's total is not an error); -1 no first buffer; -2 no buffer given or the frame's
 // total is above buffer.size() (`size` = the total); -3 the buffers do not add up or do not
 // fit (`buffer` zeroed, `size` 0).
-int ComposeFrame(const media::MediaVideoFrame& frame, std::span<uint8_t> buffer, uint32_t& size,
-                 uint32_t& streamType);
+int ComposeFrame(
+    const media::MediaVideoFrame& frame, std::span<uint8_t> buffer, uint32_t& size, uint32_t& streamType);
 
 } // namespace kernel::decode

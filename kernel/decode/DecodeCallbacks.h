@@ -7,21 +7,21 @@
 namespace kernel::decode {
 
 // user value, picture, compressed frame size, picture time (s, UTC), width, height
-using MotionFrameCallback = void (*)(void* user, const uint8_t* picture, uint32_t frameSize, int64_t seconds,
-                                     int32_t width, int32_t height);
+using MotionFrameCallback = void (*)(
+    void* user, const uint8_t* picture, uint32_t frameSize, int64_t seconds, int32_t width, int32_t height);
 // user value, picture, compressed frame size, picture time (s, UTC) and its ms, width, height
 using ItlFrameCallback = void (*)(void* user, const uint8_t* picture, uint32_t frameSize, int64_t seconds,
-                                  int32_t milliseconds, int32_t width, int32_t height);
+    int32_t milliseconds, int32_t width, int32_t height);
 // user value, 0, picture, width, height
-using DisplayCallback = void (*)(void* user, int32_t reserved, const uint8_t* picture, int32_t width,
-                                 int32_t height);
+using DisplayCallback
+    = void (*)(void* user, int32_t reserved, const uint8_t* picture, int32_t width, int32_t height);
 // picture, width, height, user value
 using SnapshotCallback = void (*)(const uint8_t* picture, int32_t width, int32_t height, void* user);
 // user value, frame, size, width, height, stream type, key flag, time stamp s and ms.
 // `frame` is the composed bytes of a video frame, or the MediaAudioFrame record itself
 // for an audio or data frame (size, width, height, type and key flag then 0).
 using RawFrameCallback = int (*)(void* user, const void* frame, uint32_t size, int32_t width, int32_t height,
-                                 uint32_t streamType, uint8_t keyFrame, uint32_t seconds, uint32_t milliseconds);
+    uint32_t streamType, uint8_t keyFrame, uint32_t seconds, uint32_t milliseconds);
 // width, height, user value
 using VideoInfoCallback = void (*)(int32_t width, int32_t height, void* user);
 // new stream type, user value

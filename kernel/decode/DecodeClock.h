@@ -19,10 +19,13 @@ public:
     int64_t steadyMs() const override
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
+            std::chrono::steady_clock::now().time_since_epoch())
             .count();
     }
-    std::chrono::system_clock::time_point wallNow() const override { return std::chrono::system_clock::now(); }
+    std::chrono::system_clock::time_point wallNow() const override
+    {
+        return std::chrono::system_clock::now();
+    }
 };
 
 // The clock modules use unless they are given another.

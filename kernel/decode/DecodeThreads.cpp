@@ -1,6 +1,7 @@
 #include "kernel/decode/DecodeThreads.h"
 
 #include "kernel/decode/CVideoDecodeModule.h"
+#include "kernel/mct/MessageFramework.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,9 +34,14 @@ bool DecodeThreads::start(int threadCount)
     if (started_)
         return false;
     quit_ = false;
+    mct::MCT_InitLibrary();
     threads_.reserve(static_cast<std::size_t>(threadCount));
     for (int i = 0; i < threadCount; ++i)
         threads_.emplace_back([this, i] { run(i); });
+    // Without a running message framework the readers get no notices and the threads
+    // simply poll their modules.
+    const int id = mct::MCT_RegisterModule(kDecodeModuleClass, 0);
+    moduleId_ = id > 0 ? static_cast<uint16_t>(id) : 0;
     started_ = true;
     return true;
 }
@@ -55,6 +61,9 @@ int DecodeThreads::stop()
     for (auto& t : threads_)
         t.join();
     threads_.clear();
+    if (const uint16_t id = moduleId_.exchange(0); id != 0)
+        mct::MCT_UnregisterModule(id);
+    mct::MCT_ShutdownLibrary();
     std::lock_guard guard(quitMutex_);
     started_ = false;
     quit_ = false;
@@ -111,8 +120,8 @@ int DecodeThreads::setInterval(int32_t intervalMs)
         return -1;
     interval_ = intervalMs;
     if (intervalMs < kAveragedSpanMs)
-        periods_ = std::min<int32_t>((intervalMs / 2 + kAveragedSpanMs) / intervalMs,
-                                     static_cast<int32_t>(kMeasureRing));
+        periods_ = std::min<int32_t>(
+            (intervalMs / 2 + kAveragedSpanMs) / intervalMs, static_cast<int32_t>(kMeasureRing));
     else
         periods_ = 1;
     return 0;
@@ -159,6 +168,11 @@ void DecodeThreads::run(int index)
             if (quit_)
                 break;
         }
+        if (index == 0) {
+            // The media-cache notices only wake; every listed module is polled anyway.
+            if (const uint16_t id = moduleId_.load(); id != 0)
+                while (mct::MCT_PeekMessage(id, nullptr, nullptr, nullptr) != 0) { }
+        }
         bool empty = false;
         {
             std::lock_guard lock(listMutex_);
@@ -191,6 +205,9 @@ void DecodeThreads::run(int index)
     }
 }
 
-int SetFrameRateInterval(int32_t intervalMs) { return DecodeThreads::process().setInterval(intervalMs); }
+int SetFrameRateInterval(int32_t intervalMs)
+{
+    return DecodeThreads::process().setInterval(intervalMs);
+}
 
 } // namespace kernel::decode

@@ -26,21 +26,29 @@ constexpr int kScalerAlgorithm = SWS_X; // flag 8; sizes never change, so only c
 AVCodecID videoCodec(int16_t type)
 {
     switch (type) {
-    case kDecoderMjpeg: return AV_CODEC_ID_MJPEG;
-    case kDecoderMpeg4: return AV_CODEC_ID_MPEG4;
-    case kDecoderH264: return AV_CODEC_ID_H264;
-    default: return AV_CODEC_ID_NONE;
+    case kDecoderMjpeg:
+        return AV_CODEC_ID_MJPEG;
+    case kDecoderMpeg4:
+        return AV_CODEC_ID_MPEG4;
+    case kDecoderH264:
+        return AV_CODEC_ID_H264;
+    default:
+        return AV_CODEC_ID_NONE;
     }
 }
 
 AVCodecID audioCodec(int16_t type)
 {
     switch (type) {
-    case kAudioAac: return AV_CODEC_ID_AAC;
+    case kAudioAac:
+        return AV_CODEC_ID_AAC;
     case kAudioMp2:
-    case kAudioMp2Alt: return AV_CODEC_ID_MP2;
-    case kAudioGsm: return AV_CODEC_ID_GSM;
-    default: return AV_CODEC_ID_NONE;
+    case kAudioMp2Alt:
+        return AV_CODEC_ID_MP2;
+    case kAudioGsm:
+        return AV_CODEC_ID_GSM;
+    default:
+        return AV_CODEC_ID_NONE;
     }
 }
 
@@ -59,12 +67,18 @@ int16_t sampleAt(const AVFrame& f, int channel, int index, int channels)
     const int at = planar ? index : index * channels + channel;
     const uint8_t* base = f.extended_data[plane];
     switch (av_get_packed_sample_fmt(fmt)) {
-    case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t*>(base)[at];
-    case AV_SAMPLE_FMT_S32: return static_cast<int16_t>(reinterpret_cast<const int32_t*>(base)[at] >> 16);
-    case AV_SAMPLE_FMT_FLT: return clampSample(reinterpret_cast<const float*>(base)[at]);
-    case AV_SAMPLE_FMT_DBL: return clampSample(static_cast<float>(reinterpret_cast<const double*>(base)[at]));
-    case AV_SAMPLE_FMT_U8: return static_cast<int16_t>((base[at] - 128) << 8);
-    default: return 0;
+    case AV_SAMPLE_FMT_S16:
+        return reinterpret_cast<const int16_t*>(base)[at];
+    case AV_SAMPLE_FMT_S32:
+        return static_cast<int16_t>(reinterpret_cast<const int32_t*>(base)[at] >> 16);
+    case AV_SAMPLE_FMT_FLT:
+        return clampSample(reinterpret_cast<const float*>(base)[at]);
+    case AV_SAMPLE_FMT_DBL:
+        return clampSample(static_cast<float>(reinterpret_cast<const double*>(base)[at]));
+    case AV_SAMPLE_FMT_U8:
+        return static_cast<int16_t>((base[at] - 128) << 8);
+    default:
+        return 0;
     }
 }
 
@@ -332,8 +346,14 @@ int16_t DecoderPool::close(int16_t slot)
     return 0;
 }
 
-int16_t DecoderPool::closeDecoder(int16_t slot) { return close(slot); }
-int16_t DecoderPool::closeAudioEncoder(int16_t slot) { return close(slot); }
+int16_t DecoderPool::closeDecoder(int16_t slot)
+{
+    return close(slot);
+}
+int16_t DecoderPool::closeAudioEncoder(int16_t slot)
+{
+    return close(slot);
+}
 
 DecoderPool::Slot* DecoderPool::openSlot(int16_t slot) const
 {
@@ -381,8 +401,8 @@ uint8_t DecoderPool::receiveVideo(Slot& s, std::span<uint8_t> input, std::size_t
     return got ? kPicture : kNoPicture;
 }
 
-uint8_t DecoderPool::decodeVideo(int16_t slot, std::span<uint8_t> input, std::size_t length, int32_t& width,
-                                 int32_t& height)
+uint8_t DecoderPool::decodeVideo(
+    int16_t slot, std::span<uint8_t> input, std::size_t length, int32_t& width, int32_t& height)
 {
     Slot* s = openSlot(slot);
     if (!s || !s->decoded || s->kind != kKindDecoder || !s->output)
@@ -402,8 +422,7 @@ uint8_t DecoderPool::decodeVideo(int16_t slot, std::span<uint8_t> input, std::si
 }
 
 uint8_t DecoderPool::decodeVideoToBgr(int16_t slot, std::span<uint8_t> input, std::size_t length,
-                                      std::span<uint8_t> output, std::size_t& capacity, int32_t& width,
-                                      int32_t& height)
+    std::span<uint8_t> output, std::size_t& capacity, int32_t& width, int32_t& height)
 {
     Slot* s = openSlot(slot);
     if (!s || !s->decoded || s->kind != kKindDecoder || !s->output)
@@ -432,16 +451,17 @@ uint8_t DecoderPool::decodeVideoToBgr(int16_t slot, std::span<uint8_t> input, st
     if (conv && (conv->width != pic.width || conv->height != pic.height))
         av_frame_unref(conv);
     if (!scaler || !conv
-        || av_image_fill_arrays(out->data, out->linesize, output.data(), AV_PIX_FMT_BGR24, pic.width,
-                                pic.height, 1) < 0
+        || av_image_fill_arrays(
+               out->data, out->linesize, output.data(), AV_PIX_FMT_BGR24, pic.width, pic.height, 1)
+            < 0
         || (!conv->data[0] && !allocPicture(*conv, pic.width, pic.height))) {
         width = 0;
         height = 0;
         return kNoPicture;
     }
     sws_scale(scaler, pic.data, pic.linesize, 0, pic.height, conv->data, conv->linesize);
-    av_image_copy_plane(out->data[0], out->linesize[0], conv->data[0], conv->linesize[0], pic.width * 3,
-                        pic.height);
+    av_image_copy_plane(
+        out->data[0], out->linesize[0], conv->data[0], conv->linesize[0], pic.width * 3, pic.height);
     width = pic.width;
     height = pic.height;
     capacity = output.size();
@@ -449,8 +469,7 @@ uint8_t DecoderPool::decodeVideoToBgr(int16_t slot, std::span<uint8_t> input, st
 }
 
 uint8_t DecoderPool::decodeAudio(int16_t slot, std::span<uint8_t> input, std::size_t length,
-                                 std::span<uint8_t> output, std::size_t& outLength, int32_t& sampleRate,
-                                 int32_t& channels)
+    std::span<uint8_t> output, std::size_t& outLength, int32_t& sampleRate, int32_t& channels)
 {
     Slot* s = openSlot(slot);
     if (!s || s->kind != kKindDecoder || s->output || !s->decoded)
@@ -475,16 +494,16 @@ uint8_t DecoderPool::decodeAudio(int16_t slot, std::span<uint8_t> input, std::si
     return 1;
 }
 
-uint8_t DecoderPool::encodeAudio(int16_t slot, std::span<const int16_t> samples, std::span<uint8_t> output,
-                                 std::size_t& outLength)
+uint8_t DecoderPool::encodeAudio(
+    int16_t slot, std::span<const int16_t> samples, std::span<uint8_t> output, std::size_t& outLength)
 {
     Slot* s = openSlot(slot);
     if (!s || s->kind != kKindEncoder)
         return 0;
     outLength = 0;
     AVFrame* frame = s->decoded.get();
-    const std::size_t needed
-        = static_cast<std::size_t>(frame->nb_samples) * static_cast<std::size_t>(frame->ch_layout.nb_channels);
+    const std::size_t needed = static_cast<std::size_t>(frame->nb_samples)
+        * static_cast<std::size_t>(frame->ch_layout.nb_channels);
     if (samples.size() < needed || av_frame_make_writable(frame) < 0)
         return 0;
     std::memcpy(frame->data[0], samples.data(), needed * sizeof(int16_t));
@@ -536,9 +555,18 @@ DecoderPool& processDecoderPool()
     return pool;
 }
 
-int16_t DecoderPool_Init(uint16_t slotCount) { return processDecoderPool().init(slotCount); }
-int16_t DecoderPool_Deinit() { return processDecoderPool().deinit(); }
-int16_t DecoderPool_OpenVideoDecoder(int16_t type) { return processDecoderPool().openVideoDecoder(type); }
+int16_t DecoderPool_Init(uint16_t slotCount)
+{
+    return processDecoderPool().init(slotCount);
+}
+int16_t DecoderPool_Deinit()
+{
+    return processDecoderPool().deinit();
+}
+int16_t DecoderPool_OpenVideoDecoder(int16_t type)
+{
+    return processDecoderPool().openVideoDecoder(type);
+}
 int16_t DecoderPool_OpenAudioDecoder(int16_t type, std::span<const uint8_t> config)
 {
     return processDecoderPool().openAudioDecoder(type, config);
@@ -547,27 +575,31 @@ int16_t DecoderPool_OpenAudioEncoder(int16_t type, int32_t sampleRate, int32_t c
 {
     return processDecoderPool().openAudioEncoder(type, sampleRate, channels);
 }
-int16_t DecoderPool_CloseDecoder(int16_t slot) { return processDecoderPool().closeDecoder(slot); }
-int16_t DecoderPool_CloseAudioEncoder(int16_t slot) { return processDecoderPool().closeAudioEncoder(slot); }
-uint8_t DecoderPool_DecodeVideo(int16_t slot, std::span<uint8_t> input, std::size_t length, int32_t& width,
-                                int32_t& height)
+int16_t DecoderPool_CloseDecoder(int16_t slot)
+{
+    return processDecoderPool().closeDecoder(slot);
+}
+int16_t DecoderPool_CloseAudioEncoder(int16_t slot)
+{
+    return processDecoderPool().closeAudioEncoder(slot);
+}
+uint8_t DecoderPool_DecodeVideo(
+    int16_t slot, std::span<uint8_t> input, std::size_t length, int32_t& width, int32_t& height)
 {
     return processDecoderPool().decodeVideo(slot, input, length, width, height);
 }
 uint8_t DecoderPool_DecodeVideoToBGR(int16_t slot, std::span<uint8_t> input, std::size_t length,
-                                     std::span<uint8_t> output, std::size_t& capacity, int32_t& width,
-                                     int32_t& height)
+    std::span<uint8_t> output, std::size_t& capacity, int32_t& width, int32_t& height)
 {
     return processDecoderPool().decodeVideoToBgr(slot, input, length, output, capacity, width, height);
 }
 uint8_t DecoderPool_DecodeAudio(int16_t slot, std::span<uint8_t> input, std::size_t length,
-                                std::span<uint8_t> output, std::size_t& outLength, int32_t& sampleRate,
-                                int32_t& channels)
+    std::span<uint8_t> output, std::size_t& outLength, int32_t& sampleRate, int32_t& channels)
 {
     return processDecoderPool().decodeAudio(slot, input, length, output, outLength, sampleRate, channels);
 }
-uint8_t DecoderPool_EncodeAudio(int16_t slot, std::span<const int16_t> samples, std::span<uint8_t> output,
-                                std::size_t& outLength)
+uint8_t DecoderPool_EncodeAudio(
+    int16_t slot, std::span<const int16_t> samples, std::span<uint8_t> output, std::size_t& outLength)
 {
     return processDecoderPool().encodeAudio(slot, samples, output, outLength);
 }

@@ -57,8 +57,8 @@ public:
     int16_t closeAudioEncoder(int16_t slot);
 
     // 1 a picture (its size in width/height), 0 none (sizes 0; untouched for a free slot).
-    uint8_t decodeVideo(int16_t slot, std::span<uint8_t> input, std::size_t length, int32_t& width,
-                        int32_t& height);
+    uint8_t decodeVideo(
+        int16_t slot, std::span<uint8_t> input, std::size_t length, int32_t& width, int32_t& height);
 
     // 1 a picture converted into `output` as packed blue-green-red rows of 3 x width
     // bytes (capacity = output.size()); 2 output too small (capacity = bytes needed,
@@ -66,17 +66,15 @@ public:
     // on the slot, made again with the same frame, converts that picture and does not feed
     // the frame to the decoder a second time (that would corrupt inter-coded streams).
     uint8_t decodeVideoToBgr(int16_t slot, std::span<uint8_t> input, std::size_t length,
-                             std::span<uint8_t> output, std::size_t& capacity, int32_t& width,
-                             int32_t& height);
+        std::span<uint8_t> output, std::size_t& capacity, int32_t& width, int32_t& height);
 
     // Interleaved 16-bit samples into `output` (bytes); outLength = bytes written.
-    uint8_t decodeAudio(int16_t slot, std::span<uint8_t> input, std::size_t length,
-                        std::span<uint8_t> output, std::size_t& outLength, int32_t& sampleRate,
-                        int32_t& channels);
+    uint8_t decodeAudio(int16_t slot, std::span<uint8_t> input, std::size_t length, std::span<uint8_t> output,
+        std::size_t& outLength, int32_t& sampleRate, int32_t& channels);
 
     // One codec frame of samples (the encoder's frame size x channels) into `output`.
-    uint8_t encodeAudio(int16_t slot, std::span<const int16_t> samples, std::span<uint8_t> output,
-                        std::size_t& outLength);
+    uint8_t encodeAudio(
+        int16_t slot, std::span<const int16_t> samples, std::span<uint8_t> output, std::size_t& outLength);
 
     // Inspection for the control shell and tests.
     uint16_t slotCount() const;
@@ -107,15 +105,13 @@ int16_t DecoderPool_OpenAudioDecoder(int16_t type, std::span<const uint8_t> conf
 int16_t DecoderPool_OpenAudioEncoder(int16_t type, int32_t sampleRate, int32_t channels);
 int16_t DecoderPool_CloseDecoder(int16_t slot);
 int16_t DecoderPool_CloseAudioEncoder(int16_t slot);
-uint8_t DecoderPool_DecodeVideo(int16_t slot, std::span<uint8_t> input, std::size_t length, int32_t& width,
-                                int32_t& height);
+uint8_t DecoderPool_DecodeVideo(
+    int16_t slot, std::span<uint8_t> input, std::size_t length, int32_t& width, int32_t& height);
 uint8_t DecoderPool_DecodeVideoToBGR(int16_t slot, std::span<uint8_t> input, std::size_t length,
-                                     std::span<uint8_t> output, std::size_t& capacity, int32_t& width,
-                                     int32_t& height);
+    std::span<uint8_t> output, std::size_t& capacity, int32_t& width, int32_t& height);
 uint8_t DecoderPool_DecodeAudio(int16_t slot, std::span<uint8_t> input, std::size_t length,
-                                std::span<uint8_t> output, std::size_t& outLength, int32_t& sampleRate,
-                                int32_t& channels);
-uint8_t DecoderPool_EncodeAudio(int16_t slot, std::span<const int16_t> samples, std::span<uint8_t> output,
-                                std::size_t& outLength);
+    std::span<uint8_t> output, std::size_t& outLength, int32_t& sampleRate, int32_t& channels);
+uint8_t DecoderPool_EncodeAudio(
+    int16_t slot, std::span<const int16_t> samples, std::span<uint8_t> output, std::size_t& outLength);
 
 } // namespace kernel::decode

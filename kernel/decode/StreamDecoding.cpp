@@ -1,10 +1,12 @@
 #include "kernel/decode/StreamDecoding.h"
 
+#include "kernel/decode/DecodeThreads.h"
+#include "kernel/decode/MpmFrameSource.h"
+
 namespace kernel::decode {
 
 int StreamDecoding::start(std::unique_ptr<VideoFrameSource> source, bool playback,
-                          CodecChangeCallback codecChange, VideoInfoCallback videoInfo, void* user,
-                          const DecodeClock& clock)
+    CodecChangeCallback codecChange, VideoInfoCallback videoInfo, void* user, const DecodeClock& clock)
 {
     if (module_)
         return 0;
@@ -16,6 +18,15 @@ int StreamDecoding::start(std::unique_ptr<VideoFrameSource> source, bool playbac
     m->AddToList();
     module_ = std::move(m);
     return 0;
+}
+
+int StreamDecoding::start(
+    int32_t cacheId, bool playback, CodecChangeCallback codecChange, VideoInfoCallback videoInfo, void* user)
+{
+    if (module_)
+        return 0;
+    return start(MpmFrameSource::open(cacheId, playback, DecodeThreads::process().moduleId()), playback,
+        codecChange, videoInfo, user);
 }
 
 void StreamDecoding::stop()

@@ -18,7 +18,10 @@ public:
     // 0 decoding (also when it already was); -1 when the module could not be created, and
     // then the stream stays not decoding, so a later start tries again.
     int start(std::unique_ptr<VideoFrameSource> source, bool playback, CodecChangeCallback codecChange,
-              VideoInfoCallback videoInfo, void* user, const DecodeClock& clock = systemDecodeClock());
+        VideoInfoCallback videoInfo, void* user, const DecodeClock& clock = systemDecodeClock());
+    // The same over a reader session on the stream's media cache.
+    int start(int32_t cacheId, bool playback, CodecChangeCallback codecChange, VideoInfoCallback videoInfo,
+        void* user);
     void stop();
 
     bool decoding() const { return module_ != nullptr; }

@@ -12,7 +12,8 @@ public:
     enum class Escapes { Keep, SkipEmulationPrevention };
 
     explicit BitReader(std::span<const uint8_t> data, Escapes escapes = Escapes::Keep)
-        : data_(data), escapes_(escapes)
+        : data_(data)
+        , escapes_(escapes)
     {
     }
 

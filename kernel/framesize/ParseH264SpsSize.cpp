@@ -103,8 +103,8 @@ bool walkSps(BitReader& r, int32_t& width, int32_t& height)
     const int64_t f = 2 - static_cast<int64_t>(frameMbsOnly);
     // 64-bit arithmetic: the Exp-Golomb values of a damaged set may be near 2^32.
     width = clampSize(static_cast<int64_t>(widthMbsMinus1 + 1) * 16 - 2 * static_cast<int64_t>(left + right));
-    height = clampSize(static_cast<int64_t>(heightUnitsMinus1 + 1) * 16 * f
-                       - 2 * f * static_cast<int64_t>(top + bottom));
+    height = clampSize(
+        static_cast<int64_t>(heightUnitsMinus1 + 1) * 16 * f - 2 * f * static_cast<int64_t>(top + bottom));
     return true;
 }
 

@@ -76,9 +76,9 @@ MCT_ParamBlock* ParamPool::allocate(std::span<const std::byte> bytes)
     first->totalLength = static_cast<uint32_t>(n);
     std::size_t offset = 0;
     for (MCT_ParamBlock* b = first; b && offset < n; b = b->nextInChain) {
-        const std::size_t piece = std::min(n - offset, blockSize(b->sizeClass));
-        std::memcpy(b->data, bytes.data() + offset, piece);
-        offset += piece;
+        const std::size_t chunk = std::min(n - offset, blockSize(b->sizeClass));
+        std::memcpy(b->data, bytes.data() + offset, chunk);
+        offset += chunk;
     }
     return first;
 }
@@ -109,9 +109,9 @@ void ParamPool::copyOut(const MCT_ParamBlock* first, std::span<std::byte> out)
     const std::size_t n = length(first);
     std::size_t offset = 0;
     for (const MCT_ParamBlock* b = first; b && offset < n && offset < out.size(); b = b->nextInChain) {
-        const std::size_t piece = std::min({n - offset, blockSize(b->sizeClass), out.size() - offset});
-        std::memcpy(out.data() + offset, b->data, piece);
-        offset += piece;
+        const std::size_t chunk = std::min({n - offset, blockSize(b->sizeClass), out.size() - offset});
+        std::memcpy(out.data() + offset, b->data, chunk);
+        offset += chunk;
     }
 }
 

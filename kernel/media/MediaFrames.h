@@ -19,7 +19,7 @@ inline constexpr uint32_t kH264 = 260;
 inline constexpr uint32_t kAudioFramePayload = 2112; // bytes of one MediaAudioFrame
 inline constexpr uint32_t kMediaBufferPayload = 1600; // bytes of one MediaBuffer
 
-// One piece of a compressed video frame; a frame is a chain of these through m_MB_pNext.
+// A slice of a compressed video frame; a frame is a chain of these through m_MB_pNext.
 struct MediaBuffer {
     uint8_t* m_MB_pData = nullptr; // start of the valid bytes
     uint32_t m_MB_ulBytesUsed = 0;

@@ -35,7 +35,7 @@ inline constexpr int kKLogFiles = 2;
 
 // The line's tag for a level ("***[Error]     " for 4, " " for 6 and above).
 std::string_view KLog_Tag(int level);
-// The part of a source path after its last '/' or '\'.
+// What follows the last '/' or '\' of a source path.
 std::string_view KLog_FileName(std::string_view path);
 
 class KLogPrinter {

@@ -2,7 +2,7 @@
 // The kernel's own table of 52 recorder time zones with their daylight-saving rules,
 // addressed by the zone index the programs keep for each recorder, and the conversions
 // behind the control's TransTime and InDST. The recorders apply the same table, so the
-// PC's own zone settings play no part. Plain functions without state; any thread.
+// PC's own zone settings are never used. Plain functions without state; any thread.
 //
 // Time stamps are seconds since 1970-01-01 00:00:00 UTC; a "local" stamp is the same
 // count read on the zone's clock. Failures (zone outside 0-51, a year outside 1970-2030

@@ -86,6 +86,7 @@ std::string translateJetSql(std::string_view sql)
 {
     auto tokens = tokenize(sql);
     std::optional<std::string> limit;
+    bool inSet = false;
     for (size_t i = 0; i < tokens.size(); ++i) {
         auto& tok = tokens[i];
         if (is(tok, "DELETE")) {
@@ -113,13 +114,21 @@ std::string translateJetSql(std::string_view sql)
                         tokens[m].text.clear();
                 }
             }
-        } else if (tok.kind == Token::Symbol && (tok.text == "=" || tok.text == "<>" || tok.text == "!=")) {
+        } else if (is(tok, "SET")) {
+            inSet = true;
+        } else if (is(tok, "WHERE")) {
+            inSet = false;
+        } else if (!inSet && tok.kind == Token::Symbol && (tok.text == "=" || tok.text == "<>" || tok.text == "!=")) {
+            // A comparison with a flag: stored flags may be 1 or Jet's -1, so test for zero.
             const size_t v = nextSolid(tokens, i + 1);
             if (v < tokens.size() && (is(tokens[v], "TRUE") || is(tokens[v], "FALSE"))) {
                 const bool wantTrue = is(tokens[v], "TRUE") == (tok.text == "=");
                 tok.text = wantTrue ? "<>" : "=";
                 tokens[v].text = "0";
             }
+        } else if (is(tok, "TRUE") || is(tok, "FALSE")) {
+            // A flag value (SET b = True, VALUES (True)): stored as 1 or 0.
+            tok.text = is(tok, "TRUE") ? "1" : "0";
         }
     }
     std::string out;

@@ -117,17 +117,17 @@ void writeFullConfiguration(const platform::db::Connection& c, KDTArray& expecte
                         const T v = sample<T>(k, ch, col + i);
                         if (xml)
                             (s.*m)[i] = v;
-                        std::string part;
+                        std::string segment;
                         if constexpr (std::is_same_v<T, std::string>)
-                            part = "F" + std::to_string(k) + "_" + std::to_string(i);
+                            segment = "F" + std::to_string(k) + "_" + std::to_string(i);
                         else if constexpr (std::is_same_v<T, bool>)
-                            part = v ? "True" : "0";
+                            segment = v ? "True" : "0";
                         else
-                            part = std::to_string(v);
+                            segment = std::to_string(v);
                         if constexpr (std::is_same_v<T, std::string>)
                             if (xml)
-                                (s.*m)[i] = part;
-                        text += (i ? ";" : "") + part;
+                                (s.*m)[i] = segment;
+                        text += (i ? ";" : "") + segment;
                     }
                     col += kMaxStream;
                     row.emplace_back(text);

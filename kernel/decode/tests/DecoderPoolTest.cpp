@@ -16,7 +16,7 @@ using namespace kernel::decode::testing;
 
 namespace {
 
-constexpr int16_t kVideoTypes[] = {kDecoderMjpeg, kDecoderMpeg4, kDecoderH264};
+constexpr int16_t kVideoTypes[] = { kDecoderMjpeg, kDecoderMpeg4, kDecoderH264 };
 
 int16_t decoderFor(const std::string& codec)
 {
@@ -68,7 +68,7 @@ TEST(DecoderPool, FullTableAndUnknownTypes)
     EXPECT_EQ(pool.closeDecoder(5), 0); // free slot: unchanged
     for (int16_t t : kVideoTypes)
         EXPECT_GE(pool.openVideoDecoder(t), 0);
-    for (int16_t t : {kAudioAac, kAudioMp2, kAudioMp2Alt, kAudioGsm})
+    for (int16_t t : { kAudioAac, kAudioMp2, kAudioMp2Alt, kAudioGsm })
         EXPECT_GE(pool.openAudioDecoder(t, {}), 0) << t;
     EXPECT_GE(pool.openAudioEncoder(kAudioGsm, 8000, 1), 0);
     EXPECT_EQ(pool.openVideoDecoder(kDecoderMjpeg), -1); // 8 slots taken
@@ -79,8 +79,8 @@ TEST(DecoderPool, ConfigurationBufferOutlivesTheSlot)
 {
     DecoderPool pool;
     ASSERT_EQ(pool.init(4), 0);
-    const uint8_t lc[] = {0x12, 0x10};                      // AAC LC, 44.1 kHz, stereo
-    const uint8_t he[] = {0x13, 0x10, 0x56, 0xE5, 0x98};    // with explicit SBR signalling
+    const uint8_t lc[] = { 0x12, 0x10 }; // AAC LC, 44.1 kHz, stereo
+    const uint8_t he[] = { 0x13, 0x10, 0x56, 0xE5, 0x98 }; // with explicit SBR signalling
     const int16_t a = pool.openAudioDecoder(kAudioAac, lc);
     ASSERT_EQ(a, 0);
     EXPECT_EQ(pool.configCapacity(a), 2u);
@@ -97,7 +97,7 @@ TEST(DecoderPool, ConfigurationBufferOutlivesTheSlot)
 
 TEST(DecoderPool, OutputTooSmallKeepsThePicture)
 {
-    const auto clip = dv::test::makeVideo("libx264", 1280, 720, 25, 4, {"-bf", "2"});
+    const auto clip = dv::test::makeVideo("libx264", 1280, 720, 25, 4, { "-bf", "2" });
     ASSERT_FALSE(clip.file.empty()) << clip.log;
     const auto raw = dv::test::readBytes(dv::test::rawPictures(clip, "bgr24").file);
     const auto packets = readPackets(clip.file);
@@ -193,14 +193,14 @@ TEST(DecoderPool, PicturesEqualFfmpeg)
         std::vector<std::string> extra;
     };
     const Clip clips[] = {
-        {"libx264", 320, 240, {"-bf", "0"}},
-        {"libx264", 640, 480, {"-bf", "3"}},
-        {"libx264", 352, 288, {"-bf", "2", "-profile:v", "main"}},
-        {"libx264", 330, 250, {}},
-        {"mpeg4", 176, 144, {}},
-        {"mpeg4", 640, 360, {"-bf", "2"}},
-        {"mjpeg", 320, 240, {}},
-        {"mjpeg", 1280, 720, {}},
+        { "libx264", 320, 240, { "-bf", "0" } },
+        { "libx264", 640, 480, { "-bf", "3" } },
+        { "libx264", 352, 288, { "-bf", "2", "-profile:v", "main" } },
+        { "libx264", 330, 250, {} },
+        { "mpeg4", 176, 144, {} },
+        { "mpeg4", 640, 360, { "-bf", "2" } },
+        { "mjpeg", 320, 240, {} },
+        { "mjpeg", 1280, 720, {} },
     };
     DecoderPool pool;
     ASSERT_EQ(pool.init(16), 0);
@@ -284,8 +284,8 @@ TEST(DecoderPool, GsmRoundTripAndMp2)
     EXPECT_EQ(len, 0u);
 
     const auto mp2 = dv::test::makeClip("tone.mp2",
-        {"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:duration=0.2", "-ac", "2", "-c:a", "mp2",
-         "-f", "mp2"});
+        { "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:duration=0.2", "-ac", "2", "-c:a",
+            "mp2", "-f", "mp2" });
     ASSERT_FALSE(mp2.file.empty()) << mp2.log;
     const auto packets = readPackets(mp2.file);
     ASSERT_FALSE(packets.empty());

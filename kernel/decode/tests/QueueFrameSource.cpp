@@ -5,7 +5,8 @@
 
 namespace kernel::decode::testing {
 
-void QueueFrameSource::pushVideo(std::span<const uint8_t> bytes, bool key, uint32_t streamType, uint32_t seconds)
+void QueueFrameSource::pushVideo(
+    std::span<const uint8_t> bytes, bool key, uint32_t streamType, uint32_t seconds)
 {
     Stored s;
     s.frame = std::make_unique<media::MediaVideoFrame>();
@@ -40,7 +41,8 @@ void QueueFrameSource::pushVideo(std::span<const uint8_t> bytes, bool key, uint3
     video_.push_back(std::move(s));
 }
 
-void QueueFrameSource::pushInconsistent(std::span<const uint8_t> bytes, uint32_t claimedSize, uint32_t streamType)
+void QueueFrameSource::pushInconsistent(
+    std::span<const uint8_t> bytes, uint32_t claimedSize, uint32_t streamType)
 {
     pushVideo(bytes, true, streamType, 0);
     std::lock_guard lock(mutex_);

@@ -7,12 +7,14 @@
 #include "kernel/decode/tests/DecodeTestSupport.h"
 #include "kernel/decode/tests/PacketReader.h"
 #include "kernel/decode/tests/QueueFrameSource.h"
+#include "kernel/media/MediaPoolManager.h"
 #include "tests/support/MediaFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -27,7 +29,7 @@ public:
     int64_t steadyMs() const override { return steady; }
     std::chrono::system_clock::time_point wallNow() const override { return wall; }
     int64_t steady = 1000;
-    std::chrono::system_clock::time_point wall{std::chrono::seconds(1719835200)}; // 2024-07-01 12:00 UTC
+    std::chrono::system_clock::time_point wall { std::chrono::seconds(1719835200) }; // 2024-07-01 12:00 UTC
 };
 
 // What the consumers saw.
@@ -49,7 +51,7 @@ struct Seen {
         s->pictures.emplace_back(pic, pic + std::size_t(w) * h * 3);
     }
     static int raw(void* user, const void*, uint32_t size, int32_t, int32_t, uint32_t type, uint8_t,
-                   uint32_t sec, uint32_t)
+        uint32_t sec, uint32_t)
     {
         auto* s = static_cast<Seen*>(user);
         if (size == 0 && type == 0) {
@@ -117,10 +119,10 @@ TEST_F(VideoDecodeModule, PicturesOfRealStreamsEqualFfmpeg)
         std::vector<std::string> extra;
     };
     const Case cases[] = {
-        {"libx264", 640, 480, {"-bf", "3"}},
-        {"libx264", 320, 240, {"-bf", "0"}},
-        {"mpeg4", 352, 288, {"-bf", "2"}},
-        {"mjpeg", 800, 600, {}},
+        { "libx264", 640, 480, { "-bf", "3" } },
+        { "libx264", 320, 240, { "-bf", "0" } },
+        { "mpeg4", 352, 288, { "-bf", "2" } },
+        { "mjpeg", 800, 600, {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.codec);
@@ -144,8 +146,9 @@ TEST_F(VideoDecodeModule, PicturesOfRealStreamsEqualFfmpeg)
         EXPECT_EQ(seen.infos.size(), 1u);
         ASSERT_GE(seen.pictures.size(), 7u);
         for (std::size_t i = 0; i < seen.pictures.size(); ++i)
-            EXPECT_EQ(maxDifference(seen.pictures[i], std::span(s.raw).subspan(i * s.pictureBytes, s.pictureBytes)),
-                      0)
+            EXPECT_EQ(
+                maxDifference(seen.pictures[i], std::span(s.raw).subspan(i * s.pictureBytes, s.pictureBytes)),
+                0)
                 << "picture " << i;
         EXPECT_EQ(src.counters().videoTaken, src.counters().videoReturned);
         m.Release();
@@ -155,11 +158,11 @@ TEST_F(VideoDecodeModule, PicturesOfRealStreamsEqualFfmpeg)
 TEST_F(VideoDecodeModule, LiveStreamJumpsToTheNewestKeyFrame)
 {
     const Stream s = makeStream("libx264", 160, 120, 8,
-        {"-bf", "0", "-g", "6", "-keyint_min", "6", "-sc_threshold", "0", "-tune", "zerolatency"});
+        { "-bf", "0", "-g", "6", "-keyint_min", "6", "-sc_threshold", "0", "-tune", "zerolatency" });
     ASSERT_EQ(s.packets.size(), 8u);
     ASSERT_TRUE(s.packets[0].key);
     ASSERT_TRUE(s.packets[6].key);
-    for (bool playback : {false, true}) {
+    for (bool playback : { false, true }) {
         auto source = std::make_unique<QueueFrameSource>();
         QueueFrameSource& src = *source;
         // Five frames after the key frame are queued before a newer key frame.
@@ -172,9 +175,9 @@ TEST_F(VideoDecodeModule, LiveStreamJumpsToTheNewestKeyFrame)
         m.SetRawFrameCallback(&Seen::raw, &seen, 1);
         drain(m, src);
         if (playback)
-            EXPECT_EQ(seen.rawSeconds, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+            EXPECT_EQ(seen.rawSeconds, (std::vector<uint32_t> { 0, 1, 2, 3, 4, 5, 6, 7 }));
         else
-            EXPECT_EQ(seen.rawSeconds, (std::vector<uint32_t>{0, 1, 2, 3, 6, 7}));
+            EXPECT_EQ(seen.rawSeconds, (std::vector<uint32_t> { 0, 1, 2, 3, 6, 7 }));
         m.Release();
     }
 }
@@ -214,7 +217,7 @@ TEST_F(VideoDecodeModule, SilentStreamRepeatsTheLastPicture)
 
 TEST_F(VideoDecodeModule, CodecChangeTypesAndRawOnly)
 {
-    const Stream h264 = makeStream("libx264", 160, 120, 2, {"-bf", "0", "-tune", "zerolatency"});
+    const Stream h264 = makeStream("libx264", 160, 120, 2, { "-bf", "0", "-tune", "zerolatency" });
     const Stream jpeg = makeStream("mjpeg", 160, 120, 1, {});
     auto source = std::make_unique<QueueFrameSource>();
     QueueFrameSource& src = *source;
@@ -237,7 +240,7 @@ TEST_F(VideoDecodeModule, CodecChangeTypesAndRawOnly)
         src.pushVideo(p.bytes, p.key, st::kH264, 1);
     src.pushVideo(jpeg.packets[0].bytes, true, st::kJpeg, 2);
     drain(m, src);
-    EXPECT_EQ(seen.codecChanges, std::vector<uint32_t>{st::kJpeg}); // the first frame never reports
+    EXPECT_EQ(seen.codecChanges, std::vector<uint32_t> { st::kJpeg }); // the first frame never reports
 
     // A frame of type 258 is composed and counted but gives no picture.
     const int before = seen.displays;
@@ -270,7 +273,7 @@ TEST_F(VideoDecodeModule, DecoderWithoutSlotStillFeedsMotion)
     EXPECT_EQ(seen.displays, 0);
     ASSERT_EQ(seen.motionSizes.size(), 1u);
     EXPECT_EQ(seen.motionSizes[0], std::make_pair(0, 0));
-    EXPECT_EQ(seen.rawSeconds, std::vector<uint32_t>{5});
+    EXPECT_EQ(seen.rawSeconds, std::vector<uint32_t> { 5 });
     m.Release();
     DecoderPool_Deinit();
     ASSERT_EQ(DecoderPool_Init(64), 0);
@@ -283,7 +286,7 @@ TEST_F(VideoDecodeModule, PictureTimeIsUtcAlsoInDaylightSavingTime)
     setenv("TZ", "Europe/Berlin", 1);
     tzset();
     const Stream jpeg = makeStream("mjpeg", 160, 120, 1, {});
-    for (int64_t utc : {int64_t(1719835200) /* July: UTC+2 */, int64_t(1704110400) /* January: UTC+1 */}) {
+    for (int64_t utc : { int64_t(1719835200) /* July: UTC+2 */, int64_t(1704110400) /* January: UTC+1 */ }) {
         auto source = std::make_unique<QueueFrameSource>();
         QueueFrameSource& src = *source;
         FakeClock clock;
@@ -310,7 +313,7 @@ TEST(VideoDecodeMeasure, IntervalsAndRates)
     DecodeThreads t;
     EXPECT_EQ(t.setInterval(99), -1);
     EXPECT_EQ(t.intervalMs(), kDefaultMeasureIntervalMs);
-    const std::pair<int, int> cases[] = {{500, 4}, {1000, 2}, {100, 20}, {2500, 1}};
+    const std::pair<int, int> cases[] = { { 500, 4 }, { 1000, 2 }, { 100, 20 }, { 2500, 1 } };
     for (auto [ms, periods] : cases) {
         EXPECT_EQ(t.setInterval(ms), 0);
         EXPECT_EQ(t.periods(), periods) << ms;
@@ -400,7 +403,7 @@ TEST(DecodeThreadsTest, ThreadsDecodeListedModules)
     CVideoDecodeModule control;
     ASSERT_EQ(control.InitThreads(80), 0);
     EXPECT_EQ(processDecoderPool().referenceCount(), 2);
-    const Stream s = makeStream("libx264", 320, 240, 20, {"-bf", "2"});
+    const Stream s = makeStream("libx264", 320, 240, 20, { "-bf", "2" });
     std::vector<std::unique_ptr<CVideoDecodeModule>> modules;
     std::vector<QueueFrameSource*> sources;
     std::vector<std::unique_ptr<Seen>> seen;
@@ -432,11 +435,71 @@ TEST(DecodeThreadsTest, ThreadsDecodeListedModules)
     for (std::size_t i = 0; i < seen.size(); ++i) {
         ASSERT_GE(seen[i]->pictures.size(), 17u) << i;
         for (std::size_t k = 0; k < seen[i]->pictures.size(); ++k)
-            EXPECT_EQ(maxDifference(seen[i]->pictures[k], std::span(s.raw).subspan(k * s.pictureBytes, s.pictureBytes)),
-                      0);
+            EXPECT_EQ(maxDifference(
+                          seen[i]->pictures[k], std::span(s.raw).subspan(k * s.pictureBytes, s.pictureBytes)),
+                0);
     }
     EXPECT_EQ(control.ReleaseThreads(), 0);
     EXPECT_FALSE(DecodeThreads::process().started());
     EXPECT_EQ(processDecoderPool().referenceCount(), 1);
     DecoderPool_Deinit();
+}
+
+// The real media cache: a writer session publishes the frames, the module reads them
+// through its own reader session and decodes them in order.
+TEST(MediaCacheSource, DecodesWhatTheWriterPublished)
+{
+    using namespace kernel::media;
+    ASSERT_EQ(MPM_Init(64, 2048, 64), 0);
+    ASSERT_EQ(DecoderPool_Init(8), 0);
+    const Stream s = makeStream("libx264", 320, 240, 10, { "-bf", "2" });
+    const int32_t cache = MPM_Create_Media_Cache(8, 16);
+    ASSERT_GT(cache, 0);
+    const int32_t writer = MPM_RegisterSession(cache, kOrientedEveryFrame, kSessionWriter, 0, 0);
+    ASSERT_GT(writer, 0);
+
+    StreamDecoding d;
+    Seen seen;
+    EXPECT_EQ(d.start(999, true, &Seen::codec, &Seen::info, &seen), -1); // no such cache
+    EXPECT_FALSE(d.decoding());
+    ASSERT_EQ(d.start(cache, true, &Seen::codec, &Seen::info, &seen), 0);
+    d.module()->RemoveFromList(); // passes driven here, not by threads
+    d.module()->SetDisplayCallback(&Seen::display, &seen);
+
+    for (std::size_t k = 0; k < s.packets.size(); ++k) {
+        const auto& bytes = s.packets[k].bytes;
+        MediaVideoFrame* f = nullptr;
+        ASSERT_EQ(MPM_GetVideoFrame(writer, f), 0);
+        f->m_VF_bKeyFrame = s.packets[k].key ? 1 : 0;
+        f->m_VF_ulSec = uint32_t(k);
+        MediaBuffer* last = nullptr;
+        for (std::size_t done = 0; done < bytes.size();) {
+            MediaBuffer* b = nullptr;
+            ASSERT_EQ(MPM_GetMediaBuffer(writer, b), 0);
+            b->m_MB_pData = b->m_MB_pPayload;
+            const std::size_t n = std::min<std::size_t>(bytes.size() - done, b->m_MB_ulCapacity);
+            std::memcpy(b->m_MB_pData, bytes.data() + done, n);
+            b->m_MB_ulBytesUsed = uint32_t(n);
+            b->m_MB_ulStreamType = st::kH264;
+            (last ? last->m_MB_pNext : f->m_VF_pFirstBuffer) = b;
+            b->m_MB_pPrev = last;
+            last = b;
+            ++f->m_VF_ulBufferCount;
+            done += n;
+        }
+        last->m_MB_bLast = 1;
+        f->m_VF_ulVideoFrameSize = uint32_t(bytes.size());
+        ASSERT_EQ(MPM_PutVideoFrame(writer, f), 0);
+        EXPECT_EQ(d.module()->DecodePass(), kPassDone);
+    }
+    EXPECT_EQ(d.module()->DecodePass(), kPassIdle);
+    ASSERT_GE(seen.pictures.size(), 8u);
+    for (std::size_t k = 0; k < seen.pictures.size(); ++k)
+        EXPECT_EQ(
+            maxDifference(seen.pictures[k], std::span(s.raw).subspan(k * s.pictureBytes, s.pictureBytes)), 0);
+    d.stop();
+    EXPECT_EQ(MPM_UnregisterSession(writer), 0);
+    EXPECT_EQ(MPM_Destroy_Cache(cache), 0);
+    DecoderPool_Deinit();
+    EXPECT_EQ(MPM_Deinit(), 0);
 }

@@ -137,7 +137,7 @@ std::vector<uint8_t> spsUnit(const SpsFields& f)
         w.ue(f.cropBottom);
     }
     w.put(0, 1); // vui_parameters_present_flag
-    std::vector<uint8_t> unit{0x00, 0x00, 0x00, 0x01, 0x67};
+    std::vector<uint8_t> unit { 0x00, 0x00, 0x00, 0x01, 0x67 };
     const auto payload = escape(w.finish());
     unit.insert(unit.end(), payload.begin(), payload.end());
     return unit;
@@ -173,7 +173,7 @@ std::vector<uint8_t> volHeader(const VolFields& f)
         w.put(1, 2);
         w.put(1, 1);
         w.put(1, 1);
-        for (unsigned bits : {15u, 1u, 15u, 1u, 15u, 1u, 3u, 11u, 1u, 15u, 1u})
+        for (unsigned bits : { 15u, 1u, 15u, 1u, 15u, 1u, 3u, 11u, 1u, 15u, 1u })
             w.put(bits == 1 ? 1 : 5, bits);
     }
     w.put(0, 2); // rectangular
@@ -194,7 +194,7 @@ std::vector<uint8_t> volHeader(const VolFields& f)
     w.put(1, 1);
     w.put(0, 1); // interlaced
     w.put(1, 1); // obmc_disable
-    std::vector<uint8_t> out{0x00, 0x00, 0x01, 0x20};
+    std::vector<uint8_t> out { 0x00, 0x00, 0x01, 0x20 };
     const auto body = w.finish();
     out.insert(out.end(), body.begin(), body.end());
     return out;
@@ -212,8 +212,8 @@ std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts)
 
 TEST(FrameSizeJpeg, HeaderCases)
 {
-    const std::vector<uint8_t> baseline{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1,
-        0, 1, 0, 0, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x01, 0xE0, 0x02, 0x80, 0x03};
+    const std::vector<uint8_t> baseline { 0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0,
+        0, 1, 0, 1, 0, 0, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x01, 0xE0, 0x02, 0x80, 0x03 };
     int32_t w = -1, h = -1;
     EXPECT_EQ(ParseJpegSize(baseline, w, h), kSizeFound);
     EXPECT_EQ(w, 640);
@@ -234,7 +234,7 @@ TEST(FrameSizeJpeg, HeaderCases)
     EXPECT_EQ(h, -7);
 
     // Not a JPEG, and a frame header cut off before its width.
-    const std::vector<uint8_t> png{0x89, 'P', 'N', 'G', 0xFF, 0xC0, 0, 0x11, 8, 1, 0xE0, 2, 0x80};
+    const std::vector<uint8_t> png { 0x89, 'P', 'N', 'G', 0xFF, 0xC0, 0, 0x11, 8, 1, 0xE0, 2, 0x80 };
     EXPECT_EQ(ParseJpegSize(png, w, h), kSizeNotFound);
     EXPECT_EQ(w, -7);
     for (std::size_t cut = 0; cut < baseline.size() - 1; ++cut)
@@ -244,10 +244,10 @@ TEST(FrameSizeJpeg, HeaderCases)
 
 TEST(FrameSizeMpeg4, VolHeaderCases)
 {
-    const std::vector<uint8_t> vos{0x00, 0x00, 0x01, 0xB0, 0x01, 0x00, 0x00, 0x01, 0xB5, 0x09};
-    const std::vector<uint8_t> vo{0x00, 0x00, 0x01, 0x00};
-    const std::vector<uint8_t> userData{0x00, 0x00, 0x01, 0xB2, 'D', 'i', 'v', 'X', '5', '0', '3'};
-    const std::vector<uint8_t> vop{0x00, 0x00, 0x01, 0xB6, 0x10, 0x20, 0x30, 0x40};
+    const std::vector<uint8_t> vos { 0x00, 0x00, 0x01, 0xB0, 0x01, 0x00, 0x00, 0x01, 0xB5, 0x09 };
+    const std::vector<uint8_t> vo { 0x00, 0x00, 0x01, 0x00 };
+    const std::vector<uint8_t> userData { 0x00, 0x00, 0x01, 0xB2, 'D', 'i', 'v', 'X', '5', '0', '3' };
+    const std::vector<uint8_t> vop { 0x00, 0x00, 0x01, 0xB6, 0x10, 0x20, 0x30, 0x40 };
     struct Case {
         const char* name;
         std::vector<uint8_t> data;
@@ -261,15 +261,15 @@ TEST(FrameSizeMpeg4, VolHeaderCases)
     VolFields cif;
     cif.width = 352;
     cif.height = 288;
-    const std::vector<uint8_t> nullTerminated{0x00, 0x00, 0x01, 0xB2, 'x', 'y', 0x00};
+    const std::vector<uint8_t> nullTerminated { 0x00, 0x00, 0x01, 0xB2, 'x', 'y', 0x00 };
     const Case cases[] = {
-        {"user data then VOL", concat({vos, vo, userData, volHeader({}), vop}), 704, 576},
-        {"terminated user data", concat({nullTerminated, volHeader({})}), 704, 576},
-        {"all optional fields", concat({vo, volHeader(rich)}), 1280, 720},
-        {"first VOL wins", concat({volHeader(cif), volHeader({})}), 352, 288},
-        {"VOP only", vop, 0, 0},
-        {"empty", {}, 0, 0},
-        {"start code at the very end", {0x00, 0x00, 0x01}, 0, 0},
+        { "user data then VOL", concat({ vos, vo, userData, volHeader({}), vop }), 704, 576 },
+        { "terminated user data", concat({ nullTerminated, volHeader({}) }), 704, 576 },
+        { "all optional fields", concat({ vo, volHeader(rich) }), 1280, 720 },
+        { "first VOL wins", concat({ volHeader(cif), volHeader({}) }), 352, 288 },
+        { "VOP only", vop, 0, 0 },
+        { "empty", {}, 0, 0 },
+        { "start code at the very end", { 0x00, 0x00, 0x01 }, 0, 0 },
     };
     for (const auto& c : cases) {
         int32_t w = -1, h = -1;
@@ -279,7 +279,8 @@ TEST(FrameSizeMpeg4, VolHeaderCases)
     }
     // Cut inside the height: the width read so far stays, height 0.
     auto cut = volHeader({});
-    cut.resize(cut.size() - 2);
+    cut.pop_back(); // the last two bytes: inside the height
+    cut.pop_back();
     int32_t w = -1, h = -1;
     ParseMpeg4VolSize(cut, w, h);
     EXPECT_EQ(w, 704);
@@ -318,11 +319,11 @@ TEST(FrameSizeH264, SpsCases)
     tiny.level = 0;
     tiny.spsId = 63; // 00 00 then 0000001x: needs an escape byte
     const Case cases[] = {
-        {"1080p, bottom crop 4", p1080, 1920, 1080},
-        {"1080i, bottom crop 2", i1080, 1920, 1080},
-        {"high profile with scaling lists", high, 640, 480},
-        {"picture order type 1, side crops", poc1, 348, 288},
-        {"emulation prevention", tiny, 16, 16},
+        { "1080p, bottom crop 4", p1080, 1920, 1080 },
+        { "1080i, bottom crop 2", i1080, 1920, 1080 },
+        { "high profile with scaling lists", high, 640, 480 },
+        { "picture order type 1, side crops", poc1, 348, 288 },
+        { "emulation prevention", tiny, 16, 16 },
     };
     for (const auto& c : cases) {
         const auto unit = spsUnit(c.f);
@@ -351,19 +352,19 @@ TEST(FrameSizeH264, SpsCases)
 
 TEST(FrameSizeH264, OnlyTheFirstUnitCounts)
 {
-    const std::vector<uint8_t> aud{0x00, 0x00, 0x00, 0x01, 0x09, 0xF0};
-    const auto withAud = concat({aud, spsUnit({})});
+    const std::vector<uint8_t> aud { 0x00, 0x00, 0x00, 0x01, 0x09, 0xF0 };
+    const auto withAud = concat({ aud, spsUnit({}) });
     int32_t w = -1, h = -1;
     EXPECT_EQ(ParseH264SpsSize(withAud, w, h), kSizeFound);
     EXPECT_EQ(w, 0);
     EXPECT_EQ(h, 0);
 
     w = h = -1;
-    const std::vector<uint8_t> noStart{0x67, 0x42, 0x00, 0x1E, 0xAB};
+    const std::vector<uint8_t> noStart { 0x67, 0x42, 0x00, 0x1E, 0xAB };
     EXPECT_EQ(ParseH264SpsSize(noStart, w, h), kSizeNotFound);
-    const std::vector<uint8_t> emptyUnit{0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x67};
+    const std::vector<uint8_t> emptyUnit { 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x67 };
     EXPECT_EQ(ParseH264SpsSize(emptyUnit, w, h), kSizeNotFound);
-    const std::vector<uint8_t> onlyStart{0x00, 0x00, 0x01};
+    const std::vector<uint8_t> onlyStart { 0x00, 0x00, 0x01 };
     EXPECT_EQ(ParseH264SpsSize(onlyStart, w, h), kSizeNotFound);
     EXPECT_EQ(w, -1);
 
@@ -378,7 +379,7 @@ TEST(FrameSizeH264, OnlyTheFirstUnitCounts)
 
 TEST(FrameSize, DispatchByStreamType)
 {
-    const std::vector<uint8_t> jpeg{0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x10, 0x00, 0x20};
+    const std::vector<uint8_t> jpeg { 0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x10, 0x00, 0x20 };
     int32_t w = 0, h = 0;
     EXPECT_EQ(ParseFrameSize(kStreamJpeg, jpeg, w, h), 0);
     EXPECT_EQ(w, 32);
@@ -408,7 +409,7 @@ TEST(FrameSize, GarbageNeverReadsPastTheEnd)
             data[3] = static_cast<uint8_t>(round % 2 ? 0x67 : 0x20);
         }
         int32_t w = 0, h = 0;
-        for (int32_t type : {kStreamJpeg, kStreamMpeg4, kStreamH264})
+        for (int32_t type : { kStreamJpeg, kStreamMpeg4, kStreamH264 })
             EXPECT_EQ(ParseFrameSize(type, data, w, h), 0);
         EXPECT_GE(w, 0);
         EXPECT_GE(h, 0);
@@ -425,21 +426,21 @@ TEST(FrameSize, AgreesWithFfprobe)
         int32_t type;
     };
     const Clip clips[] = {
-        {"libx264", 1920, 1080, {}, kStreamH264},
-        {"libx264", 352, 288, {"-bf", "0"}, kStreamH264},
-        {"libx264", 1280, 720, {"-bf", "3", "-profile:v", "high"}, kStreamH264},
-        {"libx264", 200, 120, {"-profile:v", "baseline"}, kStreamH264},
-        {"libx264", 720, 576, {"-flags", "+ildct+ilme", "-x264-params", "interlaced=1"}, kStreamH264},
-        {"libx264", 640, 480, {"-x264-params", "cqm=jvt"}, kStreamH264},
-        {"libx264", 330, 250, {}, kStreamH264},
-        {"mpeg4", 704, 576, {}, kStreamMpeg4},
-        {"mpeg4", 176, 144, {}, kStreamMpeg4},
-        {"mpeg4", 640, 360, {"-bf", "2"}, kStreamMpeg4},
-        {"mpeg4", 320, 240, {"-bf", "1", "-g", "5"}, kStreamMpeg4},
-        {"mjpeg", 640, 480, {}, kStreamJpeg},
-        {"mjpeg", 1280, 720, {}, kStreamJpeg},
-        {"mjpeg", 100, 60, {}, kStreamJpeg},
-        {"mjpeg", 1920, 1080, {"-q:v", "2"}, kStreamJpeg},
+        { "libx264", 1920, 1080, {}, kStreamH264 },
+        { "libx264", 352, 288, { "-bf", "0" }, kStreamH264 },
+        { "libx264", 1280, 720, { "-bf", "3", "-profile:v", "high" }, kStreamH264 },
+        { "libx264", 200, 120, { "-profile:v", "baseline" }, kStreamH264 },
+        { "libx264", 720, 576, { "-flags", "+ildct+ilme", "-x264-params", "interlaced=1" }, kStreamH264 },
+        { "libx264", 640, 480, { "-x264-params", "cqm=jvt" }, kStreamH264 },
+        { "libx264", 330, 250, {}, kStreamH264 },
+        { "mpeg4", 704, 576, {}, kStreamMpeg4 },
+        { "mpeg4", 176, 144, {}, kStreamMpeg4 },
+        { "mpeg4", 640, 360, { "-bf", "2" }, kStreamMpeg4 },
+        { "mpeg4", 320, 240, { "-bf", "1", "-g", "5" }, kStreamMpeg4 },
+        { "mjpeg", 640, 480, {}, kStreamJpeg },
+        { "mjpeg", 1280, 720, {}, kStreamJpeg },
+        { "mjpeg", 100, 60, {}, kStreamJpeg },
+        { "mjpeg", 1920, 1080, { "-q:v", "2" }, kStreamJpeg },
     };
     for (const auto& c : clips) {
         const auto clip = dv::test::makeVideo(c.codec, c.width, c.height, 25, 3, c.extra);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace kernel::media;
@@ -10,8 +11,10 @@ namespace {
 
 std::vector<uint8_t> header(std::initializer_list<uint8_t> items, uint16_t type = 129)
 {
-    std::vector<uint8_t> out { 'T', 'O', 'L', 'B', 0, 0, uint8_t(type), uint8_t(type >> 8) };
-    out.insert(out.end(), items);
+    std::vector<uint8_t> out(8 + items.size());
+    const uint8_t lead[8] = { 'T', 'O', 'L', 'B', 0, 0, uint8_t(type), uint8_t(type >> 8) };
+    std::copy(lead, lead + 8, out.begin());
+    std::copy(items.begin(), items.end(), out.begin() + 8);
     const auto length = uint16_t(out.size() - 6);
     out[4] = uint8_t(length);
     out[5] = uint8_t(length >> 8);

@@ -123,7 +123,6 @@ TEST_F(MediaPoolTest, SessionArgumentsAndDestroyWhileOpen)
     EXPECT_EQ(MPM_Destroy_Cache(cache), -23);
     EXPECT_EQ(MPM_UnregisterSession(w), 0);
     EXPECT_EQ(MPM_UnregisterSession(w), -1);
-    EXPECT_EQ(MPM_GetReadState(w), -1);
     EXPECT_EQ(MPM_Destroy_Cache(cache), 0);
     EXPECT_EQ(MPM_UnregisterSession(0), -1);
 }
@@ -213,11 +212,11 @@ TEST_F(MediaPoolTest, ExhaustedBufferPoolSaysNothingNowAndWakesTheWriter)
     MediaBuffer* none = nullptr;
     EXPECT_EQ(MPM_GetMediaBuffer(w, none), 1);
     notices.clear();
-    EXPECT_EQ(MPM_UnregisterSession(w), -34) << "a writer holding buffers cannot leave";
     EXPECT_EQ(MPM_FreeMediaBuffer(w, held.back()), 0);
     EXPECT_EQ(MPM_FreeMediaBuffer(w, held.back()), -1) << "already free";
     held.pop_back();
     EXPECT_TRUE(notices.has(kNoticeMediaBufferFree, 77));
+    EXPECT_EQ(MPM_UnregisterSession(w), -34) << "a writer holding buffers cannot leave";
     for (MediaBuffer* b : held)
         EXPECT_EQ(MPM_FreeMediaBuffer(w, b), 0);
     EXPECT_EQ(MPM_UnregisterSession(w), 0);

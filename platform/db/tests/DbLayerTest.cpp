@@ -41,6 +41,8 @@ TEST(JetSql, TranslatesTheJetFormsOnly)
         { "SELECT * FROM E WHERE s = 'x = True' AND \"TOP 3\" = 1", "SELECT * FROM E WHERE s = 'x = True' AND \"TOP 3\" = 1" },
         { "SELECT * FROM E WHERE s = 'it''s = False'", "SELECT * FROM E WHERE s = 'it''s = False'" },
         { "SELECT a*b FROM T", "SELECT a*b FROM T" },
+        { "UPDATE EventLog SET bReset = True, b2=False WHERE bReset = False", "UPDATE EventLog SET bReset = 1, b2=0 WHERE bReset = 0" },
+        { "INSERT INTO T VALUES (True, 'True')", "INSERT INTO T VALUES (1, 'True')" },
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(translateJetSql(in), out) << in;

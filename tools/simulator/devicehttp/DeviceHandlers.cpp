@@ -162,9 +162,9 @@ QByteArray deviceDescription(const DeviceConfig& config, quint16 httpPort)
     decl.append_attribute("version") = "1.0";
     auto root = doc.append_child("root");
     root.append_attribute("xmlns") = "urn:schemas-upnp-org:device-1-0";
-    auto spec = root.append_child("specVersion");
-    addText(spec, "major", "1");
-    addText(spec, "minor", "0");
+    auto version = root.append_child("specVersion");
+    addText(version, "major", "1");
+    addText(version, "minor", "0");
     auto device = root.append_child("device");
     addText(device, "deviceType",
             config.kind == DeviceKind::Recorder ? "urn:dv-station:device:Recorder:1" : "urn:dv-station:device:Decoder:1");

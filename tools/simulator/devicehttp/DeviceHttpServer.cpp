@@ -167,7 +167,8 @@ bool DeviceHttpServer::handleOne(QTcpSocket* socket, Connection& connection)
     const bool keepAlive = !http10 && request.headers["connection"].toLower() != "close";
 
     const DeviceConfig config = state_->config();
-    const bool open = request.path == "/upnp/description.xml";
+    // The description is public, and a session proves its account inside the session.
+    const bool open = request.path == "/upnp/description.xml" || request.path == "/session";
     if (!open && config.auth != AuthMode::None) {
         const auto authorization = request.headers.find("authorization");
         if (authorization == request.headers.end()
