@@ -29,7 +29,7 @@ struct MediaBuffer {
     uint32_t m_MB_ulStreamType = 0;
     MediaBuffer* m_MB_pNext = nullptr;
     MediaBuffer* m_MB_pPrev = nullptr;
-    uint32_t m_MB_ulState = 0; // 0 free, 3 held by the writer, 4 part of a published frame
+    uint32_t m_MB_ulState = 0; // 0 free, 3 held by the writer, 4 in a published frame
     uint8_t m_MB_Payload[kMediaBufferPayload];
 };
 

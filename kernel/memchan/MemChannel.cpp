@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kConnectionTag = "VTCMEM Connection";
 constexpr const char* kChannelTag = "VTCMEM Channel";
-constexpr std::size_t kSkipPiece = 256; // bytes per read when throwing data away
+constexpr std::size_t kSkipReadBytes = 256; // bytes per read when throwing data away
 
 // What a channel's receive step tells the connection.
 enum class Step { Done, Pending, Drop, Fail };
@@ -182,7 +182,7 @@ void writeReply(VTCMemConnection& c, uint16_t type)
 void continueSkip(VTCMemConnection& c)
 {
     if (c.skip > 0) {
-        postRead(c, c.buffer, static_cast<std::size_t>(std::min<uint64_t>(c.skip, kSkipPiece)));
+        postRead(c, c.buffer, static_cast<std::size_t>(std::min<uint64_t>(c.skip, kSkipReadBytes)));
         return;
     }
     if (c.ack && c.rejectDue) {

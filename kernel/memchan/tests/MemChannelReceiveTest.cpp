@@ -258,7 +258,7 @@ TEST(MemChannelReceive, ClosingAChannelMidFrameGivesEverythingBack)
     ASSERT_TRUE(rig.ok);
     std::vector<uint8_t> wire = videoMessage(1, 0, 5000, true, 1);
     append(wire, videoMessage(1, 1, 50, true, 2));
-    // Deliver header, info and part of the frame, then close the channel.
+    // Deliver header, info and the start of the frame, then close the channel.
     const std::vector<uint8_t> first(wire.begin(), wire.begin() + 3000);
     rig.play(first, fixedChunk(1000));
     ASSERT_TRUE(rig.io.readOut) << "a read into the frame's buffers is out";
