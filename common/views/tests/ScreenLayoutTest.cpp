@@ -27,7 +27,7 @@ TEST_F(ScreenLayout, FullScreenEntriesFollowTheMonitorCount)
     const std::vector<Case> cases = {
         { 3, false, "3,1,2", { 3, 1 }, false },
         { 2, false, "1", { 1, 2 }, false }, // a missing entry i becomes i + 1
-        { 1, false, "", { 1 }, false },
+        { 1, false, "", { 1 }, true }, // the playback window was on monitor 2
         { 2, false, "4,2", { 1, 2 }, true }, // monitor 4 is gone
         { 4, true, "2,1", { 2, 1, 3, 4 }, false },
     };
