@@ -1,19 +1,28 @@
 #include "common/app/AppGlobals.h"
+#include "common/login/MessageBoxSink.h"
+#include "common/system/MonitorProvider.h"
 #include "platform/unix_signals/QuitOnSignal.h"
+#include "viewer/service/SubsystemHooks.h"
+#include "viewer/startup/ViewerStartup.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tarvex");
+    QApplication::setQuitOnLastWindowClosed(false); // the service form ends the viewer
     common::app::setAppFolder(common::app::resolveAppFolder({argv, static_cast<size_t>(argc)}));
     platform::QuitOnSignal quitOnSignal;
 
-    QMainWindow window;
-    window.setWindowTitle("Tarvex");
-    window.resize(1024, 768);
-    window.show();
-    return QApplication::exec();
+    common::login::QtMessageBoxSink messages;
+    viewer::service::SubsystemHooks hooks;
+    viewer::service::DetachedLauncher launcher;
+    common::system::QtMonitorProvider monitors;
+    viewer::startup::ViewerStartup startup({ messages, hooks, launcher, monitors, {}, {}, true });
+    if (!startup.start())
+        return startup.exitCode();
+    const int rc = QApplication::exec();
+    startup.finishAfterEventLoop();
+    return startup.ended() ? startup.exitCode() : rc;
 }

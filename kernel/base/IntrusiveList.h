@@ -42,6 +42,14 @@ public:
     T* front() const { return empty() ? nullptr : toRecord(head_.next_); }
     T* back() const { return empty() ? nullptr : toRecord(head_.prev_); }
 
+    // The record after `record` on this list; nullptr at the end or when `record` is not
+    // linked. Taking it before unlinking `record` lets a walk unlink as it goes.
+    T* nextOf(const T& record) const
+    {
+        const Node* n = static_cast<const Node*>(&record);
+        return n->next_ == &head_ ? nullptr : toRecord(n->next_);
+    }
+
     void pushBack(T& record) { insertBefore(&head_, node(record)); }
     void pushFront(T& record) { insertBefore(head_.next_, node(record)); }
 

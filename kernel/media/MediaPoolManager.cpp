@@ -84,8 +84,7 @@ public:
     int32_t wakeWriters(MpStream& s) override;
 };
 
-struct MediaCache {
-    ListLink link;
+struct MediaCache : kernel::base::ListNode<MediaCache> {
     int32_t id = 0;
     uint16_t kind = 0;
     int32_t audioSide = 0; // stream ids, 0 when absent
@@ -101,8 +100,7 @@ struct MediaCache {
     VideoSideHooks videoHooks;
 };
 
-struct MediaSession {
-    ListLink link;
+struct MediaSession : kernel::base::ListNode<MediaSession> {
     int32_t id = 0;
     std::mutex mutex;
     uint16_t kind = 0;
@@ -111,10 +109,14 @@ struct MediaSession {
     MediaCache* cache = nullptr;
 };
 
-using CacheList = IntrusiveList<MediaCache, &MediaCache::link>;
-using SessionList = IntrusiveList<MediaSession, &MediaSession::link>;
+using CacheList = kernel::base::IntrusiveList<MediaCache>;
+using SessionList = kernel::base::IntrusiveList<MediaSession>;
 
 struct Manager {
+    // The waiter lists hold nodes inside the stream layer's endpoints and unlink them when
+    // destroyed; building the stream layer first makes it outlive the manager.
+    Manager() { (void)nodeMutex(); }
+
     std::mutex refMutex;
     std::atomic<int> refCount { 0 };
     std::mutex apiMutex;
@@ -238,7 +240,7 @@ int32_t wakeSide(MpStream& s, MpNodeList& global, std::size_t freeRecords)
     std::lock_guard lock(nodeMutex());
     MpNotifyNode* node = global.front();
     while (node && freeRecords > 0) {
-        MpNotifyNode* following = global.nextOf(node);
+        MpNotifyNode* following = global.nextOf(*node);
         if (mp_internal::send(*node) == 0) {
             node->pendingCode = 0;
             takeNodeOffList(*node);
@@ -295,7 +297,7 @@ bool isKey(const MpFrameSlot* slot)
 
 bool referenced(MpStream& s, const MpFrameSlot* slot)
 {
-    for (MpEndpoint* r = s.readers.front(); r; r = s.readers.nextOf(r))
+    for (MpEndpoint* r = s.readers.front(); r; r = s.readers.nextOf(*r))
         if (r->current == slot || r->next == slot)
             return true;
     return false;
@@ -307,11 +309,11 @@ void dropOlderThan(MpStream& s, MpFrameSlot* upTo)
 {
     MpFrameSlot* slot = s.queue.front();
     while (slot && slot != upTo) {
-        MpFrameSlot* following = s.queue.nextOf(slot);
+        MpFrameSlot* following = s.queue.nextOf(*slot);
         if (slot->readerCount > 0) {
-            s.queue.remove(slot);
+            s.queue.erase(*slot);
             slot->state = 3;
-            s.dropped.pushBack(slot);
+            s.dropped.pushBack(*slot);
         } else {
             freeQueuedSlot(s, *slot);
             ++s.reclaimedFrames;
@@ -377,7 +379,7 @@ int32_t AudioSideHooks::wakeWriters(MpStream& s)
 void VideoSideHooks::positionReader(MpStream& s, MpEndpoint& reader, uint8_t startFlag)
 {
     MpFrameSlot* key = nullptr;
-    for (MpFrameSlot* slot = s.queue.front(); slot; slot = s.queue.nextOf(slot)) {
+    for (MpFrameSlot* slot = s.queue.front(); slot; slot = s.queue.nextOf(*slot)) {
         if (!isKey(slot))
             continue;
         key = slot;
@@ -443,7 +445,7 @@ void VideoSideHooks::handOff(MpStream& s, MpFrameSlot& slot)
 {
     const bool key = isKey(&slot);
     const bool onlyReader = s.readers.size() == 1;
-    for (MpEndpoint* r = s.readers.front(); r; r = s.readers.nextOf(r)) {
+    for (MpEndpoint* r = s.readers.front(); r; r = s.readers.nextOf(*r)) {
         if (r->next)
             continue;
         if (r->keyWait) {
@@ -464,19 +466,19 @@ void VideoSideHooks::dropOnReclaim(MpStream& s, MpFrameSlot& oldest, MpFrameSlot
 {
     MpFrameSlot* slot = &oldest;
     while (slot && slot != &candidate) {
-        MpFrameSlot* following = s.queue.nextOf(slot);
-        s.queue.remove(slot);
+        MpFrameSlot* following = s.queue.nextOf(*slot);
+        s.queue.erase(*slot);
         slot->state = 3;
-        s.dropped.pushBack(slot);
+        s.dropped.pushBack(*slot);
         slot = following;
     }
-    for (MpEndpoint* r = s.readers.front(); r; r = s.readers.nextOf(r))
+    for (MpEndpoint* r = s.readers.front(); r; r = s.readers.nextOf(*r))
         if (r->moved)
             r->next = nullptr;
     bool mayFree = true;
-    MpFrameSlot* walk = s.queue.nextOf(&candidate);
+    MpFrameSlot* walk = s.queue.nextOf(candidate);
     while (walk && !isKey(walk)) {
-        MpFrameSlot* following = s.queue.nextOf(walk);
+        MpFrameSlot* following = s.queue.nextOf(*walk);
         if (mayFree && referenced(s, walk))
             mayFree = false;
         if (mayFree) {
@@ -485,7 +487,7 @@ void VideoSideHooks::dropOnReclaim(MpStream& s, MpFrameSlot& oldest, MpFrameSlot
         }
         walk = following;
     }
-    for (MpEndpoint* r = s.readers.front(); r; r = s.readers.nextOf(r)) {
+    for (MpEndpoint* r = s.readers.front(); r; r = s.readers.nextOf(*r)) {
         if (!r->moved)
             continue;
         r->moved = 0;
@@ -584,15 +586,15 @@ int32_t registerSides(int32_t cacheId, uint8_t oriented, uint8_t startFlag, uint
         s = m.freeSessions.popFront();
         if (!s)
             return -1;
-        m.usedSessions.pushBack(s);
+        m.usedSessions.pushBack(*s);
     }
     auto giveBack = [&](int32_t result) {
         std::lock_guard base(m.baseMutex);
         s->kind = 0;
         s->audioEndpoint = s->videoEndpoint = 0;
         s->cache = nullptr;
-        m.usedSessions.remove(s);
-        m.freeSessions.pushBack(s);
+        m.usedSessions.erase(*s);
+        m.freeSessions.pushBack(*s);
         return result;
     };
     std::lock_guard lock(s->mutex);
@@ -646,8 +648,8 @@ int32_t unregisterSides(int32_t sessionId, bool audioOnly)
         std::lock_guard base(m.baseMutex);
         s->kind = 0;
         s->cache = nullptr;
-        m.usedSessions.remove(s);
-        m.freeSessions.pushBack(s);
+        m.usedSessions.erase(*s);
+        m.freeSessions.pushBack(*s);
     }
     return result;
 }
@@ -687,11 +689,11 @@ int32_t MPM_Init(uint32_t audioFrames, uint32_t mediaBuffers, uint32_t videoFram
         c.id = i + 1;
         c.audioHooks.cache = &c;
         c.videoHooks.cache = &c;
-        m.freeCaches.pushBack(&c);
+        m.freeCaches.pushBack(c);
     }
     for (int i = 0; i < kMediaSessionCount; ++i) {
         m.sessions[i].id = i + 1;
-        m.freeSessions.pushBack(&m.sessions[i]);
+        m.freeSessions.pushBack(m.sessions[i]);
     }
     for (uint32_t i = 0; i < audioFrames; ++i) {
         MediaAudioFrame& f = m.audioTable[i];
@@ -772,7 +774,7 @@ int32_t MPM_Create_Media_Cache(uint32_t ACCnt, uint32_t VCCnt)
         c = m.freeCaches.popFront();
         if (!c)
             return destroyBoth();
-        m.usedCaches.pushBack(c);
+        m.usedCaches.pushBack(*c);
         c->kind = kCacheInUse;
     }
     c->audioSide = audio;
@@ -810,8 +812,8 @@ int32_t MPM_Destroy_Cache(int32_t CacheID)
     }
     std::lock_guard base(m.baseMutex);
     c->kind = 0;
-    m.usedCaches.remove(c);
-    m.freeCaches.pushBack(c);
+    m.usedCaches.erase(*c);
+    m.freeCaches.pushBack(*c);
     return 0;
 }
 
@@ -1091,7 +1093,7 @@ int32_t MPM_GetReadState(int32_t sessionId)
         return 0;
     MpStream& stream = *ep->stream;
     std::lock_guard streamLock(stream.mutex);
-    for (MpFrameSlot* slot = ep->next; slot && slot->state == 2; slot = stream.queue.nextOf(slot))
+    for (MpFrameSlot* slot = ep->next; slot && slot->state == 2; slot = stream.queue.nextOf(*slot))
         if (isKey(slot))
             return kReadStateKeyFrameWaiting;
     return 0;

@@ -8,7 +8,7 @@
 namespace kernel::media {
 namespace {
 
-using StreamList = IntrusiveList<MpStream, &MpStream::link>;
+using StreamList = kernel::base::IntrusiveList<MpStream>;
 
 struct Layer {
     std::mutex refMutex;
@@ -16,10 +16,12 @@ struct Layer {
     std::mutex streamListMutex; // free and used stream lists
     std::mutex endpointMutex; // free endpoints, attach and detach
     std::mutex nodeMutex; // notification nodes and waiting lists
-    std::unique_ptr<MpStream[]> streams;
+    // Declared so that lists go before the records on them: a list unlinks its records
+    // when destroyed, and a stream's lists hold endpoints, their nodes and slots.
     std::unique_ptr<MpEndpoint[]> endpoints;
     std::unique_ptr<std::unique_ptr<MpFrameSlot[]>[]> slotTables;
     std::unique_ptr<std::unique_ptr<uint8_t[]>[]> slotBuffers;
+    std::unique_ptr<MpStream[]> streams;
     StreamList freeStreams;
     StreamList usedStreams;
     MpEndpointList freeEndpoints;
@@ -48,7 +50,7 @@ void giveToWriter(MpStream& s, MpEndpoint& w, MpFrameSlot& slot, void*& data, ui
 {
     mp_internal::clearSlot(slot);
     slot.state = 1;
-    s.writerSlots.pushBack(&slot);
+    s.writerSlots.pushBack(slot);
     s.hooks->fillSlot(s, slot, data, size);
     ++w.heldFrames;
     w.current = &slot;
@@ -58,10 +60,10 @@ void giveToWriter(MpStream& s, MpEndpoint& w, MpFrameSlot& slot, void*& data, ui
 // stops the reclaim; Oriented-2 readers are marked to be moved. False when stopped.
 bool markReadersOf(MpStream& s, MpEndpoint& w, MpFrameSlot* slot, bool holdersToo)
 {
-    for (MpEndpoint* r = s.readers.front(); r; r = s.readers.nextOf(r)) {
+    for (MpEndpoint* r = s.readers.front(); r; r = s.readers.nextOf(*r)) {
         if (r->next == slot || (holdersToo && r->current == slot)) {
             if (r->oriented == 1) {
-                for (MpEndpoint* q = s.readers.front(); q; q = s.readers.nextOf(q))
+                for (MpEndpoint* q = s.readers.front(); q; q = s.readers.nextOf(*q))
                     q->moved = 0;
                 s.hooks->registerWriterWait(s, w, MpWaitFor::Slot);
                 return false;
@@ -89,7 +91,7 @@ int32_t reclaim(MpStream& s, MpEndpoint& w, void*& data, uint32_t size)
     MpFrameSlot* oldest = s.queue.front();
     if (!markReadersOf(s, w, oldest, true))
         return kMpNothingNow;
-    for (MpFrameSlot* slot = oldest; slot; slot = s.queue.nextOf(slot)) {
+    for (MpFrameSlot* slot = oldest; slot; slot = s.queue.nextOf(*slot)) {
         if (slot->readerCount > 0) {
             if (!markReadersOf(s, w, slot, true))
                 return kMpNothingNow;
@@ -98,14 +100,14 @@ int32_t reclaim(MpStream& s, MpEndpoint& w, void*& data, uint32_t size)
         if (!markReadersOf(s, w, slot, false))
             return kMpNothingNow;
         s.hooks->dropOnReclaim(s, *oldest, *slot);
-        s.queue.remove(slot);
+        s.queue.erase(*slot);
         s.hooks->freeFrame(s, nullptr, *slot);
         ++s.reclaimedFrames;
         giveToWriter(s, w, *slot, data, size);
         s.hooks->wakeWriters(s);
         return kMpReclaimed;
     }
-    for (MpEndpoint* q = s.readers.front(); q; q = s.readers.nextOf(q))
+    for (MpEndpoint* q = s.readers.front(); q; q = s.readers.nextOf(*q))
         q->moved = 0;
     return kMpNothingNow;
 }
@@ -122,14 +124,14 @@ int32_t flush(MpStream& s)
     }
     while (MpFrameSlot* slot = s.queue.front()) {
         if (slot->readerCount > 0) {
-            s.queue.remove(slot);
+            s.queue.erase(*slot);
             slot->state = 3;
-            s.dropped.pushBack(slot);
+            s.dropped.pushBack(*slot);
         } else {
             mp_internal::freeQueuedSlot(s, *slot);
         }
     }
-    for (MpEndpoint* r = s.readers.front(); r; r = s.readers.nextOf(r)) {
+    for (MpEndpoint* r = s.readers.front(); r; r = s.readers.nextOf(*r)) {
         r->next = nullptr;
         r->keyWait = 1;
     }
@@ -141,7 +143,7 @@ MpFrameSlot* writerSlotOf(MpStream& s, void* data)
 {
     if (!data)
         return nullptr;
-    for (MpFrameSlot* slot = s.writerSlots.front(); slot; slot = s.writerSlots.nextOf(slot))
+    for (MpFrameSlot* slot = s.writerSlots.front(); slot; slot = s.writerSlots.nextOf(*slot))
         if (slot->data == data)
             return slot;
     return nullptr;
@@ -162,18 +164,18 @@ int32_t readerGiveBack(MpStream& s, MpEndpoint& r, void* data)
     if (slot->readerCount > 0)
         return 0;
     if (slot->state == 3) {
-        s.dropped.remove(slot);
+        s.dropped.erase(*slot);
         s.hooks->freeFrame(s, nullptr, *slot);
         mp_internal::clearSlot(*slot);
-        s.freeSlots.pushBack(slot);
+        s.freeSlots.pushBack(*slot);
         s.hooks->wakeWriters(s);
         return kMpFreed;
     }
     if (slot->state != 2)
         return -1;
-    for (MpFrameSlot* walked = s.queue.front(); walked; walked = s.queue.nextOf(walked)) {
+    for (MpFrameSlot* walked = s.queue.front(); walked; walked = s.queue.nextOf(*walked)) {
         int count = 0;
-        for (MpEndpoint* o = s.readers.front(); o; o = s.readers.nextOf(o)) {
+        for (MpEndpoint* o = s.readers.front(); o; o = s.readers.nextOf(*o)) {
             if (o == &r || (o->current != walked && o->next != walked))
                 continue;
             if (o->oriented == 1)
@@ -187,10 +189,10 @@ int32_t readerGiveBack(MpStream& s, MpEndpoint& r, void* data)
         if (walked == slot)
             break;
     }
-    s.queue.remove(slot);
+    s.queue.erase(*slot);
     s.hooks->freeFrame(s, nullptr, *slot);
     mp_internal::clearSlot(*slot);
-    s.freeSlots.pushBack(slot);
+    s.freeSlots.pushBack(*slot);
     s.hooks->wakeWriters(s);
     return kMpFreed;
 }
@@ -200,10 +202,10 @@ void releaseTables(Layer& l)
     l.freeStreams.clear();
     l.usedStreams.clear();
     l.freeEndpoints.clear();
+    l.streams.reset(); // first: its lists still link endpoints and slots
     l.slotBuffers.reset();
     l.slotTables.reset();
     l.endpoints.reset();
-    l.streams.reset();
 }
 
 } // namespace
@@ -242,7 +244,7 @@ void MpStreamHooks::freeFrame(MpStream&, MpEndpoint* writer, MpFrameSlot&)
 
 void MpStreamHooks::handOff(MpStream& s, MpFrameSlot& slot)
 {
-    for (MpEndpoint* r = s.readers.front(); r; r = s.readers.nextOf(r)) {
+    for (MpEndpoint* r = s.readers.front(); r; r = s.readers.nextOf(*r)) {
         if (r->next)
             continue;
         r->next = &slot;
@@ -253,16 +255,16 @@ void MpStreamHooks::handOff(MpStream& s, MpFrameSlot& slot)
 
 void MpStreamHooks::dropOnReclaim(MpStream& s, MpFrameSlot& oldest, MpFrameSlot& candidate)
 {
-    MpFrameSlot* after = s.queue.nextOf(&candidate);
+    MpFrameSlot* after = s.queue.nextOf(candidate);
     MpFrameSlot* slot = &oldest;
     while (slot && slot != &candidate) {
-        MpFrameSlot* following = s.queue.nextOf(slot);
-        s.queue.remove(slot);
+        MpFrameSlot* following = s.queue.nextOf(*slot);
+        s.queue.erase(*slot);
         slot->state = 3;
-        s.dropped.pushBack(slot);
+        s.dropped.pushBack(*slot);
         slot = following;
     }
-    for (MpEndpoint* r = s.readers.front(); r; r = s.readers.nextOf(r)) {
+    for (MpEndpoint* r = s.readers.front(); r; r = s.readers.nextOf(*r)) {
         if (!r->moved)
             continue;
         r->next = after;
@@ -359,7 +361,7 @@ int32_t send(MpNotifyNode& node)
 void takeNodeOffList(MpNotifyNode& node)
 {
     if (node.list) {
-        static_cast<MpNodeList*>(node.list)->remove(&node);
+        static_cast<MpNodeList*>(node.list)->erase(node);
         node.list = nullptr;
     }
 }
@@ -367,7 +369,7 @@ void takeNodeOffList(MpNotifyNode& node)
 void appendNode(MpNodeList& list, MpNotifyNode& node)
 {
     takeNodeOffList(node);
-    list.pushBack(&node);
+    list.pushBack(node);
     node.list = &list;
 }
 
@@ -383,12 +385,12 @@ void clearSlot(MpFrameSlot& slot)
 void freeQueuedSlot(MpStream& s, MpFrameSlot& slot)
 {
     if (slot.state == 2)
-        s.queue.remove(&slot);
+        s.queue.erase(slot);
     else if (slot.state == 3)
-        s.dropped.remove(&slot);
+        s.dropped.erase(slot);
     s.hooks->freeFrame(s, nullptr, slot);
     clearSlot(slot);
-    s.freeSlots.pushBack(&slot);
+    s.freeSlots.pushBack(slot);
 }
 
 } // namespace mp_internal
@@ -423,11 +425,11 @@ int32_t MP_Init()
     for (int i = 0; i < kMpStreamCount; ++i) {
         l.streams[i].id = i + 1;
         l.streams[i].hooks = &l.plain;
-        l.freeStreams.pushBack(&l.streams[i]);
+        l.freeStreams.pushBack(l.streams[i]);
     }
     for (int i = 0; i < kMpEndpointCount; ++i) {
         l.endpoints[i].id = i + 1;
-        l.freeEndpoints.pushBack(&l.endpoints[i]);
+        l.freeEndpoints.pushBack(l.endpoints[i]);
     }
     l.refCount.store(1);
     return 0;
@@ -464,13 +466,13 @@ int32_t MP_CreateStream(uint32_t slotSize, uint16_t slotCount)
         if (!s)
             return -21;
         s->kind = 16;
-        l.usedStreams.pushFront(s);
+        l.usedStreams.pushFront(*s);
     }
     auto giveBack = [&](int32_t result) {
         std::lock_guard lock(l.streamListMutex);
         s->kind = 0;
-        l.usedStreams.remove(s);
-        l.freeStreams.pushBack(s);
+        l.usedStreams.erase(*s);
+        l.freeStreams.pushBack(*s);
         return result;
     };
     std::lock_guard lock(s->mutex);
@@ -500,7 +502,7 @@ int32_t MP_CreateStream(uint32_t slotSize, uint16_t slotCount)
     for (uint16_t i = 0; i < slotCount; ++i) {
         MpFrameSlot& slot = s->slots[i];
         slot.data = slotSize > 0 ? l.slotBuffers[index].get() + std::size_t(slotSize) * i : nullptr;
-        s->freeSlots.pushBack(&slot);
+        s->freeSlots.pushBack(slot);
     }
     s->slotCount = slotCount;
     s->slotSize = slotSize;
@@ -535,8 +537,8 @@ int32_t MP_DestroyStream(int32_t streamId)
     s.hooks = &l.plain;
     std::lock_guard listLock(l.streamListMutex);
     s.kind = 0;
-    l.usedStreams.remove(&s);
-    l.freeStreams.pushBack(&s);
+    l.usedStreams.erase(s);
+    l.freeStreams.pushBack(s);
     return 0;
 }
 
@@ -577,21 +579,21 @@ int32_t MP_OpenStreamNotify(int32_t streamId, uint8_t oriented, uint8_t startFla
         e->current = e->next = nullptr;
         if (kind == 1) {
             if (s->readers.size() >= kMpMaxReaders) {
-                l.freeEndpoints.pushBack(e);
+                l.freeEndpoints.pushBack(*e);
                 return -33;
             }
             e->state = kMpEndpointReader;
             if (oriented == 1)
-                s->readers.pushFront(e);
+                s->readers.pushFront(*e);
             else
-                s->readers.pushBack(e);
+                s->readers.pushBack(*e);
         } else {
             if (!s->writers.empty()) {
-                l.freeEndpoints.pushBack(e);
+                l.freeEndpoints.pushBack(*e);
                 return -32;
             }
             e->state = kMpEndpointWriter;
-            s->writers.pushBack(e);
+            s->writers.pushBack(*e);
         }
         e->stream = s;
     }
@@ -625,13 +627,13 @@ int32_t MP_CloseStream(int32_t endpointId)
     } else {
         std::lock_guard epLock(l.endpointMutex);
         if (e->state == kMpEndpointWriter)
-            s.writers.remove(e);
+            s.writers.erase(*e);
         else
-            s.readers.remove(e);
+            s.readers.erase(*e);
         e->stream = nullptr;
         e->state = kMpEndpointFree;
         e->current = e->next = nullptr;
-        l.freeEndpoints.pushBack(e);
+        l.freeEndpoints.pushBack(*e);
     }
     if (s.readers.empty())
         flush(s);
@@ -675,7 +677,7 @@ int32_t MP_GetFrame(int32_t endpointId, uint32_t& size, void*& data)
     data = slot->data;
     e->heldFrames = slot->frameCount;
     e->heldBuffers = slot->bufferCount;
-    e->next = slot->state == 2 ? s.queue.nextOf(slot) : nullptr;
+    e->next = slot->state == 2 ? s.queue.nextOf(*slot) : nullptr;
     return 0;
 }
 
@@ -695,11 +697,11 @@ int32_t MP_PutFrame(int32_t endpointId, void* data)
     MpFrameSlot* slot = writerSlotOf(s, data);
     if (!slot)
         return kMpNotHeld;
-    s.writerSlots.remove(slot);
+    s.writerSlots.erase(*slot);
     s.hooks->accountPublish(s, *e, *slot);
     slot->state = 2;
     nowOfDay(slot->publishSec, slot->publishMs);
-    s.queue.pushBack(slot);
+    s.queue.pushBack(*slot);
     s.hooks->handOff(s, *slot);
     e->current = nullptr;
     return 0;
@@ -721,10 +723,10 @@ int32_t MP_ReleaseFrame(int32_t endpointId, void* data)
     MpFrameSlot* slot = writerSlotOf(s, data);
     if (!slot)
         return kMpNotHeld;
-    s.writerSlots.remove(slot);
+    s.writerSlots.erase(*slot);
     s.hooks->freeFrame(s, e, *slot);
     mp_internal::clearSlot(*slot);
-    s.freeSlots.pushBack(slot);
+    s.freeSlots.pushBack(*slot);
     e->current = nullptr;
     return 0;
 }

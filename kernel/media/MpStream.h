@@ -2,7 +2,7 @@
 // Memory-pool streams: fixed-capacity queues of frame slots with one writer and up to
 // 16 readers. No operation waits: "nothing now" (result 1) registers the endpoint for a
 // notification to its own module, and its thread retries when the notification arrives.
-#include "kernel/media/IntrusiveList.h"
+#include "kernel/base/IntrusiveList.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,8 +37,7 @@ void MP_SetNotifySink(MpNotifySink sink);
 struct MpStream;
 struct MpEndpoint;
 
-struct MpFrameSlot {
-    ListLink link;
+struct MpFrameSlot : kernel::base::ListNode<MpFrameSlot> {
     void* data = nullptr; // the slot buffer, or the caller's record on slot-size-0 streams
     uint32_t publishSec = 0;
     uint32_t publishMs = 0;
@@ -49,16 +48,14 @@ struct MpFrameSlot {
     uint32_t size = 0;
 };
 
-struct MpNotifyNode {
-    ListLink link;
+struct MpNotifyNode : kernel::base::ListNode<MpNotifyNode> {
     void* list = nullptr; // the MpNodeList the node waits on, if any
     uint16_t moduleId = 0; // 0: no notifications
     uint16_t pendingCode = 0;
     uint32_t userValue = 0;
 };
 
-struct MpEndpoint {
-    ListLink link;
+struct MpEndpoint : kernel::base::ListNode<MpEndpoint> {
     int32_t id = 0;
     uint16_t state = 0; // 0 free, 256 writer, 384 reader, 392 reader holding a frame
     uint8_t oriented = 0;
@@ -78,9 +75,10 @@ inline constexpr uint16_t kMpEndpointWriter = 256;
 inline constexpr uint16_t kMpEndpointReader = 384;
 inline constexpr uint16_t kMpEndpointReading = 392;
 
-using MpSlotList = IntrusiveList<MpFrameSlot, &MpFrameSlot::link>;
-using MpEndpointList = IntrusiveList<MpEndpoint, &MpEndpoint::link>;
-using MpNodeList = IntrusiveList<MpNotifyNode, &MpNotifyNode::link>;
+// Each record is on at most one list of its kind at a time (free, held, queued, ...).
+using MpSlotList = kernel::base::IntrusiveList<MpFrameSlot>;
+using MpEndpointList = kernel::base::IntrusiveList<MpEndpoint>;
+using MpNodeList = kernel::base::IntrusiveList<MpNotifyNode>;
 
 enum class MpWaitFor { Slot, Record };
 
@@ -101,8 +99,7 @@ public:
     virtual int32_t wakeWriters(MpStream& s);
 };
 
-struct MpStream {
-    ListLink link;
+struct MpStream : kernel::base::ListNode<MpStream> {
     int32_t id = 0;
     MpFrameSlot* slots = nullptr; // slotCount records
     MpSlotList freeSlots;

@@ -139,6 +139,42 @@ TEST(KernelIntrusiveList, OrderEraseAndMembership)
     EXPECT_FALSE(s[0].linked());
 }
 
+TEST(KernelIntrusiveList, NextOfWalksWhileUnlinking)
+{
+    Session s[5];
+    IntrusiveList<Session> list;
+    IntrusiveList<Session> odd;
+    for (int i = 0; i < 5; ++i) {
+        s[i].value = i;
+        list.pushBack(s[i]);
+    }
+    EXPECT_EQ(list.nextOf(s[0]), &s[1]);
+    EXPECT_EQ(list.nextOf(s[4]), nullptr); // end of the list
+
+    // Moving every odd record to another list while walking this one.
+    for (Session* r = list.front(); r;) {
+        Session* following = list.nextOf(*r);
+        if (r->value % 2) {
+            list.erase(*r);
+            odd.pushBack(*r);
+        }
+        r = following;
+    }
+    std::vector<int> kept;
+    for (Session* r = list.front(); r; r = list.nextOf(*r))
+        kept.push_back(r->value);
+    EXPECT_EQ(kept, (std::vector<int>{0, 2, 4}));
+    EXPECT_EQ(list.size(), 3u);
+    EXPECT_EQ(odd.size(), 2u);
+    EXPECT_EQ(odd.nextOf(s[1]), &s[3]);
+    EXPECT_EQ(odd.nextOf(s[3]), nullptr);
+
+    Session loose;
+    EXPECT_EQ(list.nextOf(loose), nullptr); // not linked
+    odd.clear();
+    EXPECT_EQ(list.nextOf(s[1]), nullptr);
+}
+
 TEST(KernelTimerHeap, RunsDueTimersInOrderAndHonoursCancelAndCapacity)
 {
     TimerHeap heap(3);

@@ -1,0 +1,125 @@
+#pragma once
+// The global records of the viewer's device command channel: the current-event list, the
+// two queues of requests answered later, the protocol-session table and the event and
+// record synchronisation records that the reply parsers fill. One set per program, used on
+// the user-interface thread only.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace viewer::device {
+
+// One event of the current-event list; lTime -1 marks an empty entry.
+struct CurrentEventRec {
+    int16_t iServer = 0;
+    int16_t iChannel = 0;
+    int16_t iEventType = 0;
+    int16_t iTriggerID = 0;
+    int32_t lTime = -1;
+};
+inline constexpr size_t kCurrentEventCount = 401;
+using CurrentEventList = std::array<CurrentEventRec, kCurrentEventCount>;
+
+// One request sent without waiting, remembered until its answer was served.
+struct RecSyncRec {
+    int32_t lHandle = -1; // negative: free
+    int32_t lServer = -1; // server index + 1
+    std::string sCHList;
+    int32_t lKind = 0;
+    int32_t lSendTime = 0;
+    int32_t lReturnTime = 0;
+    int32_t lBeginTime = 0;
+    int32_t lEndTime = 0;
+    int16_t iSegCount = 0;
+    std::string sSegData;
+    int32_t lResult = 0;
+    bool bDone = false;
+    bool bInUse = false;
+    std::string sTag;
+    // Upkeep of the queue server: a release the control refused is tried again, and a
+    // request whose completion never comes is given up after a while.
+    bool bReleasePending = false;
+    int64_t lWatchSince = 0; // UTC seconds when the server first saw the entry waiting
+};
+
+// One event read back from a recorder; iChannel -1 marks the empty slot of a list.
+struct SyncEventRec {
+    int16_t iChannel = 0;
+    int32_t lEventType = 0;
+    int16_t iEventIndex = 0;
+    int32_t lTime = 0;
+    int16_t iReserved = 0; // written by the CGI event path only
+};
+inline SyncEventRec EmptySyncEvent()
+{
+    SyncEventRec r;
+    r.iChannel = -1;
+    return r;
+}
+
+// One channel in record synchronisation with its last segment data; iChannel -1: empty slot.
+struct ChannelSyncRec {
+    int16_t iChannel = 0;
+    std::string sSegData;
+};
+inline ChannelSyncRec EmptyChannelSync()
+{
+    ChannelSyncRec r;
+    r.iChannel = -1;
+    return r;
+}
+
+// One protocol-control session with a recorder of the XML families.
+struct ProConnectionRec {
+    int16_t iServer = 0;
+    int32_t lConnectID = 0;
+    int16_t iServiceStatus = 0;
+    int16_t QueryID = 0;
+    int16_t QueryStep = 0;
+    int16_t QueryEndFlag = 0;
+    std::vector<SyncEventRec> EventSyncList;
+    std::vector<ChannelSyncRec> ChannelSyncList;
+    int32_t lConnectTime = 0;
+    int16_t RecordSyncState = 0;
+};
+
+// The event synchronisation record of one server (index = server index).
+struct ProEventSyncRec {
+    int32_t lSearchBeginTime = 0;
+    int32_t lNoIDReplyTime = 0;
+    std::vector<SyncEventRec> EventSyncList {EmptySyncEvent()};
+};
+inline constexpr size_t kProEventSyncCount = 16;
+
+// One recorder endpoint of the device array (address, HTTP port, device type).
+struct DeviceArrayRec {
+    int16_t iServer = 0;
+    std::string sDeviceType;
+    std::string sIP;
+    int32_t lHttpPort = 0;
+    int32_t lSyncReplyTime = 0;
+    int16_t iSyncPending = 0;
+    int32_t lSyncStatus = 0;
+    int32_t lResponseTime = 0;
+};
+
+// The flags of the continuous PTZ motions: pan and tilt, zoom, focus, iris.
+inline constexpr size_t kContinuousPtzKinds = 4;
+
+CurrentEventList& MyCurrentEventList();
+std::vector<RecSyncRec>& KDTGroupReturnArray();
+std::vector<RecSyncRec>& ProXMLReturnArray();
+std::vector<ProConnectionRec>& ProConnectionTable();
+std::array<ProEventSyncRec, kProEventSyncCount>& ProEventSyncTable();
+std::vector<CurrentEventRec>& RecorderEventList();
+std::array<bool, kContinuousPtzKinds>& ContinuousPtzFlags();
+std::vector<DeviceArrayRec>& MyDeviceArray();
+
+// The protocol-session table as the server-table loader leaves it: one placeholder entry
+// (server -1, query id -1, both sync lists with one empty slot).
+void ResetProConnectionTable();
+// Back to the program-start state; for tests.
+void ResetDeviceGlobals();
+
+} // namespace viewer::device

@@ -1,0 +1,143 @@
+#include "viewer/device/ParameterMain.h"
+
+#include "common/db/Globals.h"
+#include "common/devicecmd/PlaybackCommands.h"
+#include "common/devicecmd/PtzCommands.h"
+#include "common/devicecmd/XmlDocuments.h"
+#include "common/log/Module_Log.h"
+#include "common/util/RecorderLookup.h"
+#include "platform/quillon/Quillon.h"
+#include "viewer/device/DeviceRecords.h"
+#include "viewer/device/EventQuery.h"
+#include "viewer/device/RecordSync.h"
+#include "viewer/device/RecordingIndex.h"
+#include "viewer/device/RequestControl.h"
+#include "viewer/device/ServiceForm.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+namespace Module_Parameter_Main {
+
+using namespace viewer::device;
+
+namespace {
+
+void completeRecordSync(RequestControl& control, int32_t handle, int32_t k, int32_t result, int32_t returnTime,
+                        RecordingIndexWriter* writer)
+{
+    auto& queue = ProXMLReturnArray();
+    if (k < 0 || static_cast<size_t>(k) >= queue.size())
+        return;
+    const int32_t server = queue[static_cast<size_t>(k)].lServer;
+    Module_PublicFunction::SetNVRSyncTime(true, static_cast<int16_t>(server - 1), returnTime);
+    auto& devices = MyDeviceArray();
+    const auto d = static_cast<size_t>(
+        Module_PublicFunction::GetNVRArrayIndex(static_cast<int16_t>(server - 1), devices, &DeviceArrayRec::iServer));
+    if (d < devices.size())
+        devices[d].lSyncStatus = devices[d].lSyncStatus < 0 ? devices[d].lSyncStatus + 1 : 0;
+    ControlPro::SaveProSegmentReply(control, handle, k, result, writer);
+    if (d < devices.size()) {
+        const RecSyncRec& e = queue[static_cast<size_t>(k)];
+        devices[d].lResponseTime = ResponseTime(e.lSendTime, returnTime);
+        devices[d].iSyncPending = 0;
+    }
+}
+
+void routeXmlReply(RequestControl& control, int32_t handle, int32_t k, int32_t result, int32_t returnTime,
+                   const ReplyRoutes& routes)
+{
+    const std::string reply = control.GetXMLReply(handle);
+    const std::string keyword = Module_XML::GetUserData(reply);
+    if (keyword == "GetCHSt")
+        Module_XML::GetChannelStatus(reply);
+    else if (keyword == "GetChannelInfo")
+        Module_XML::ParseChannelTimeRange(reply);
+    else if (keyword == "EVENTQUERY_NOID")
+        Module_XML::Parser_GETSearch_Without_ID(reply);
+    else if (keyword == "EVENTQUERY_OPEN")
+        Module_XML::Parser_GetOpenEventQueryID_XML(reply);
+    else if (keyword == "EVENTQUERY_SEARCH" || keyword == "EVENTQUERY_NEXT")
+        Module_XML::Parser_GetSearchEvent_XML(reply);
+    else if (keyword == "CUSTOM_SET")
+        Module_XML::Parser_GetCUSTOMEVENTTIME_XML(reply);
+    else if (keyword == Module_XML::kChannelDataKeyword)
+        Module_XML::Parser_GetChannelDataOfMediaDatabase_XML(reply);
+    else if (keyword == "RecSync")
+        completeRecordSync(control, handle, k, result, returnTime, routes.recordingIndex);
+}
+
+} // namespace
+
+void OnCGIRequestDone(RequestControl& control, int32_t handle, int32_t queueIndex, int32_t result,
+                      int32_t returnTime, const ReplyRoutes& routes)
+{
+    try {
+        const std::string tag = control.GetRequestTag(handle);
+        if (tag.empty()) {
+            routeXmlReply(control, handle, queueIndex, result, returnTime, routes);
+            return;
+        }
+        std::string reply = control.GetCGIReply(handle);
+        if (tag != "-" && routes.service)
+            routes.service->GetTransmitReturn(tag, reply);
+    } catch (const std::exception&) {
+        // A reply that cannot be routed is dropped; the queue frees its entry.
+    }
+}
+
+namespace {
+
+struct PtzKind {
+    int16_t stopCommand;
+    int paramCode;
+};
+constexpr PtzKind kPtzKinds[kContinuousPtzKinds] = {{12289, 27}, {12290, 28}, {12291, 29}, {12292, 30}};
+constexpr int kPtzStopCommandCode = 6;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+} // namespace
+
+void StopContinuousPTZ(platform::quillon::Quillon& control, int32_t channelCode)
+{
+    if (channelCode < 0)
+        return;
+    try {
+        auto& flags = ContinuousPtzFlags();
+        const int32_t server = channelCode / 64;
+        const int32_t channel = channelCode % 64;
+        if (server >= Module_DB_Access::kMaxKDT)
+            throw std::out_of_range("server " + std::to_string(server));
+        const bool any = std::find(flags.begin(), flags.end(), true) != flags.end();
+        if (any) {
+            const auto& kdt = Module_DB_Access::KDTList()[static_cast<size_t>(server)];
+            if (!Module_XML::IsXmlFamily(kdt.sKDT_DeviceType)) {
+                const int handle = control.CreateCommand(0);
+                if (handle < 0)
+                    throw std::runtime_error("no command handle: " + std::to_string(handle));
+                for (size_t i = 0; i < flags.size(); ++i)
+                    if (flags[i])
+                        control.SetCommandParam(handle, kPtzKinds[i].paramCode, QStringLiteral("0"));
+                control.SendCommand(handle, q(kdt.sKDT_IP), kdt.iKDT_HttpPort, q(kdt.sKDT_UserName),
+                                    q(kdt.sKDT_Password), 1, kdt.iSub_ChannelID[static_cast<size_t>(channel)],
+                                    kPtzStopCommandCode, 0);
+                control.ReleaseRequest(0, handle);
+            } else {
+                std::string document;
+                for (size_t i = 0; i < flags.size(); ++i)
+                    if (flags[i])
+                        document = Module_XML::Get_PTZ_XML_String(kPtzKinds[i].stopCommand,
+                                                                   static_cast<int16_t>(channel + 1), 1, 1, 2, {});
+                control.PostXML(q(kdt.sKDT_IP), kdt.iKDT_HttpPort, q(kdt.sKDT_UserName), q(kdt.sKDT_Password), 1,
+                                q(std::string(Module_XML::kActionXmlPrefix) + document), 0, 0);
+            }
+        }
+        flags.fill(false);
+    } catch (const std::exception& e) {
+        Module_Log::LogError("Module_Parameter_Main - StopContinuousPTZ", e.what());
+    }
+}
+
+} // namespace Module_Parameter_Main

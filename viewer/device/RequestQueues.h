@@ -1,0 +1,67 @@
+#pragma once
+// The two queues of requests sent without waiting: KDTGroupReturnArray (prepared group
+// commands of the plain-CGI recorders) and ProXMLReturnArray (XML posts and tagged CGI
+// requests). Completion events mark an entry done; the control host's 100 ms timer serves
+// at most one finished entry of each queue per tick. Taking entries is GetFreeSyncSlot's
+// (common/util/SyncSlots.h).
+#include "viewer/device/DeviceRecords.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace viewer::device {
+
+class RequestControl;
+
+// A request whose completion has not come this long after the server first saw it waiting
+// is given up: beyond the longest time-out a caller gives a request (180 s) plus margin.
+inline constexpr int64_t kRequestGiveUp_s = 240;
+
+} // namespace viewer::device
+
+namespace Module_PublicFunction {
+
+using viewer::device::RecSyncRec;
+
+int32_t GetCanUsageKDTGroupReturn(const std::vector<RecSyncRec>& queue, int32_t handle);
+// True when a request of that server number is pending in the group queue.
+bool CheckKDTRecSyncing(const std::vector<RecSyncRec>& queue, int32_t serverNumber);
+// The first entry with a handle and bDone, whose bDone is cleared; -1 when none.
+int32_t GetValidKDTGroupReturnArrayIndex(std::vector<RecSyncRec>& queue);
+int32_t GetValidProXMLReturnArrayIndex(std::vector<RecSyncRec>& queue);
+
+} // namespace Module_PublicFunction
+
+namespace ControlKDT {
+
+using viewer::device::RecSyncRec;
+using viewer::device::RequestControl;
+
+// (control, handle, queue index, kind, result, return time)
+using SyncDoneHandler = std::function<void(RequestControl&, int32_t, int32_t, int32_t, int32_t, int32_t)>;
+
+void CGIGroupResponse(std::vector<RecSyncRec>& queue, int32_t handle, int32_t kind, int32_t result, int32_t nowUtc);
+// Serves one finished entry, then looks after entries left waiting too long.
+void GetKDTGroupReturn(std::vector<RecSyncRec>& queue, RequestControl& control, const SyncDoneHandler& onDone,
+                       int64_t nowUtc);
+
+} // namespace ControlKDT
+
+namespace ControlPro {
+
+using viewer::device::RecSyncRec;
+using viewer::device::RequestControl;
+
+// (control, handle, queue index, result, return time)
+using RequestDoneHandler = std::function<void(RequestControl&, int32_t, int32_t, int32_t, int32_t)>;
+
+int32_t GetCanUsageProXMLReturn(const std::vector<RecSyncRec>& queue, int32_t handle);
+void ProXMLResponse(std::vector<RecSyncRec>& queue, int32_t handle, int32_t status, int32_t nowUtc);
+void FreeProXMLReturn(std::vector<RecSyncRec>& queue, int32_t index);
+// Serves one finished entry (routing it when its status is 1), retries refused releases and
+// gives up requests whose completion never came.
+void GetProXMLReturn(std::vector<RecSyncRec>& queue, RequestControl& control, const RequestDoneHandler& onDone,
+                     int64_t nowUtc);
+
+} // namespace ControlPro

@@ -1,0 +1,421 @@
+// The viewer's start-up driven for real on a prepared application folder: the step
+// machine, the login dialog, the start windows, the shutdown and the database restore.
+#include "common/app/AppGlobals.h"
+#include "common/db/Globals.h"
+#include "common/db/Module_DB_Access.h"
+#include "common/login/Form_Login.h"
+#include "common/login/MessageBoxSink.h"
+#include "common/system/FakeMonitorProvider.h"
+#include "common/tray/TrayIcon.h"
+#include "common/views/ViewGlobals.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DatabasePassword.h"
+#include "platform/registry/RegistryStore.h"
+#include "tests/support/ProcessRunner.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/TempDir.h"
+#include "viewer/service/Form_Service.h"
+#include "viewer/service/SessionGlobals.h"
+#include "viewer/service/SubsystemHooks.h"
+#include "viewer/startup/ControlRegistration.h"
+#include "viewer/startup/Form_Loading.h"
+#include "viewer/startup/SingleInstance.h"
+#include "viewer/startup/ViewerStartup.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+
+namespace {
+
+using namespace viewer::startup;
+using common::login::MessageBoxSink;
+namespace fs = std::filesystem;
+
+constexpr const char* kKey = "50391462";
+
+class RecordingSink : public MessageBoxSink {
+public:
+    int32_t Show(QWidget*, const QString& text, const QString&, int32_t style) override
+    {
+        texts.push_back(text);
+        styles.push_back(style);
+        return (style & common::login::kBoxYesNo) ? yesNo : common::login::kAnswerOk;
+    }
+    bool saw(const QString& text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
+    std::vector<QString> texts;
+    std::vector<int32_t> styles;
+    int32_t yesNo = common::login::kAnswerNo;
+};
+
+class RecordingLauncher : public viewer::service::ProgramLauncher {
+public:
+    bool Start(const std::string& program) override
+    {
+        started.push_back(program);
+        return true;
+    }
+    std::vector<std::string> started;
+};
+
+class ThrowingHooks : public viewer::service::SubsystemHooks {
+public:
+    void LoadSendEvent() override { throw std::runtime_error("alert sender unavailable"); }
+};
+
+int threadCount()
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+QWidget* topLevel(const char* name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+class StartupFlow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dv::test::qtApp();
+        ::unsetenv(platform::db::kDatabasePasswordVariable);
+        ::setenv("XDG_CONFIG_HOME", (app / "config").c_str(), 1);
+        common::app::setAppFolder(app.path());
+        common::app::setLoginUserName("");
+        Module_DB_Access::ResetGlobals();
+        Module_DB_Access::ResetViewGlobals();
+        viewer::service::ResetSessionGlobals();
+        fs::create_directories(db());
+        const fs::path templates = fs::path(dv::test::binaryDir()) / "bin" / "Database";
+        for (const char* t : { "Database.mdb.tmp", "SystemLog.mdb.tmp" })
+            fs::copy_file(templates / t, db() / t);
+        fs::copy_file(db() / "Database.mdb.tmp", db() / "Database.mdb");
+        fs::copy_file(db() / "SystemLog.mdb.tmp", db() / "SystemLog.mdb");
+    }
+
+    void TearDown() override
+    {
+        startup.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Module_DB_Access::ReleaseDB();
+    }
+
+    fs::path db() const { return app / "Database"; }
+
+    platform::db::Connection open(const fs::path& file) const
+    {
+        platform::db::Connection c;
+        c.open(file, kKey);
+        return c;
+    }
+
+    void addUser(const char* name, const char* password, bool enabled, int group)
+    {
+        auto c = open(db() / "Database.mdb");
+        c.execute("INSERT INTO UserData (sUser, sPSWD, bEnable, iGroup) VALUES (?, ?, ?, ?)",
+            { name, Module_DB_Access::HashUserPassword(password), enabled ? 1 : 0, group });
+    }
+
+    bool start()
+    {
+        startup = std::make_unique<ViewerStartup>(StartupContext { sink, hooks, launcher, monitors,
+            [] { return std::make_unique<common::tray::NullTrayIcon>(); }, app / "config" / "registry.ini", false });
+        return startup->start();
+    }
+
+    // Ticks the step machine until it stops.
+    void walk()
+    {
+        for (int i = 0; i < 100 && !startup->ended(); ++i) {
+            Form_Loading* f = startup->loadingForm();
+            if (!f || f->LoadingStep() == 0)
+                break;
+            f->Timer100_Timer();
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Types each attempt into the login dialog when it is up; an empty name means Exit.
+    void scriptLogin(std::deque<std::pair<QString, QString>> attempts)
+    {
+        script = std::move(attempts);
+        QTimer::singleShot(0, [this] { driveLogin(); });
+    }
+
+    void driveLogin()
+    {
+        auto* dialog = qobject_cast<common::login::Form_Login*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(10, [this] { driveLogin(); });
+            return;
+        }
+        if (script.empty())
+            return;
+        auto [name, password] = script.front();
+        script.pop_front();
+        if (name.isEmpty()) {
+            dialog->imgBtn_Exit_Click();
+            return;
+        }
+        dialog->userField()->setText(name);
+        dialog->passwordField()->setText(password);
+        if (!dialog->imgBtn_OK_Click())
+            QTimer::singleShot(0, [this] { driveLogin(); });
+    }
+
+    std::vector<std::string> systemLog()
+    {
+        auto c = open(db() / "SystemLog.mdb");
+        std::vector<std::string> rows;
+        auto st = c.prepare("SELECT Description FROM SystemLog ORDER BY rowid");
+        while (st.step())
+            rows.push_back(st.column(0).textOrEmpty());
+        return rows;
+    }
+
+    void shutdown()
+    {
+        auto* service = startup->service();
+        ASSERT_NE(service, nullptr);
+        service->SetCloseSystem();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return service->ended(); }, 20000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    dv::test::TempDir app;
+    RecordingSink sink;
+    viewer::service::SubsystemHooks hooks;
+    RecordingLauncher launcher;
+    common::system::FakeMonitorProvider monitors = common::system::FakeMonitorProvider::single();
+    std::unique_ptr<ViewerStartup> startup;
+    std::deque<std::pair<QString, QString>> script;
+};
+
+TEST_F(StartupFlow, EmptyUserTableStartsAnonymouslyAndShutsDownInOrder)
+{
+    const int threadsBefore = threadCount();
+    ASSERT_TRUE(start());
+    walk();
+    ASSERT_FALSE(startup->ended());
+    EXPECT_EQ(common::app::LoginUserName(), "Anonymous_Freeuser");
+    EXPECT_EQ(viewer::service::LoginUserIndex(), -1);
+    EXPECT_EQ(viewer::service::LoginGroupIndex(), 0);
+    EXPECT_TRUE(sink.saw("Please add a NVR first!"));
+    EXPECT_EQ(startup->loadingForm(), nullptr); // the start-up window is gone
+    EXPECT_NE(topLevel("Form_MainViewer"), nullptr);
+    EXPECT_TRUE(viewer::service::WindowOpenFlags()[viewer::service::kMainViewer]);
+    EXPECT_TRUE(fs::exists(app / "Running.txt"));
+    platform::registry::RegistryStore registry(app / "config" / "registry.ini");
+    EXPECT_EQ(registry.GetValue(kKernelControlKey, "Path"), (app / "libdrumvane_nb.so").string());
+    ASSERT_NE(startup->service(), nullptr);
+    EXPECT_TRUE(startup->service()->tray().isShown());
+    EXPECT_TRUE(startup->service()->eventTimerActive());
+
+    // Event pictures are deleted by the shutdown, other files stay.
+    fs::create_directories(app / "EventSnapshot" / "sub");
+    for (const char* f : { "EventSnapshot/a.bmp", "EventSnapshot/B.BMP", "EventSnapshot/keep.jpg", "EventSnapshot/sub/c.bmp" })
+        std::ofstream(app / f) << "x";
+
+    shutdown();
+    EXPECT_TRUE(startup->ended());
+    EXPECT_TRUE(viewer::service::CloseState());
+    EXPECT_FALSE(fs::exists(app / "Running.txt"));
+    EXPECT_EQ(topLevel("Form_MainViewer"), nullptr);
+    EXPECT_FALSE(viewer::service::WindowOpenFlags()[viewer::service::kMainViewer]);
+    EXPECT_FALSE(startup->service()->tray().isShown());
+    EXPECT_FALSE(fs::exists(app / "EventSnapshot/a.bmp"));
+    EXPECT_FALSE(fs::exists(app / "EventSnapshot/B.BMP"));
+    EXPECT_TRUE(fs::exists(app / "EventSnapshot/keep.jpg"));
+    EXPECT_TRUE(fs::exists(app / "EventSnapshot/sub/c.bmp"));
+    EXPECT_EQ(Module_DB_Access::DBConnection(), nullptr); // released
+    EXPECT_EQ(systemLog(), (std::vector<std::string> { "Open Tarvex", "Close Tarvex" }));
+    EXPECT_LE(threadCount(), threadsBefore);
+}
+
+TEST_F(StartupFlow, LoginDialogRefusesWrongAndDisabledAccountsThenAdmits)
+{
+    addUser("admin", "s3cret", true, 0);
+    addUser("off", "other", false, 0);
+    scriptLogin({ { "admin", "wrong" }, { "Admin", "s3cret" }, { "off", "other" }, { "admin", "s3cret" } });
+    ASSERT_TRUE(start());
+    walk();
+    ASSERT_FALSE(startup->ended());
+    EXPECT_EQ(common::app::LoginUserName(), "admin");
+    EXPECT_EQ(viewer::service::LoginUserIndex(), 0);
+    EXPECT_EQ(std::count(sink.texts.begin(), sink.texts.end(), QString("Incorrect User Account or Password !")), 3);
+    EXPECT_NE(topLevel("Form_MainViewer"), nullptr);
+
+    // The lock covers the main viewer; only the logged-in user's password unlocks it.
+    auto* service = startup->service();
+    service->mnu_Lock_Click();
+    EXPECT_FALSE(topLevel("Form_MainViewer")->isEnabled());
+    EXPECT_TRUE(service->trayMenuState().unlockEnabled);
+    QTimer::singleShot(0, [] {
+        auto* d = QApplication::activeModalWidget();
+        ASSERT_NE(d, nullptr);
+        d->findChild<QLineEdit*>("txtLogin")->setText("s3cret");
+        QMetaObject::invokeMethod(d, "Cmd_OK_Click");
+    });
+    service->mnu_Unlock_Click();
+    EXPECT_TRUE(topLevel("Form_MainViewer")->isEnabled());
+    EXPECT_TRUE(service->trayMenuState().lockEnabled);
+    shutdown();
+}
+
+TEST_F(StartupFlow, DisabledAccountAloneCannotGetInAndExitEndsTheProgram)
+{
+    addUser("off", "pw", false, 0);
+    scriptLogin({ { "off", "pw" }, { "", "" } });
+    ASSERT_TRUE(start());
+    walk();
+    EXPECT_TRUE(startup->ended());
+    EXPECT_EQ(startup->exitCode(), 0);
+    EXPECT_TRUE(viewer::service::CloseState());
+    EXPECT_FALSE(viewer::service::LoginAccepted());
+    EXPECT_TRUE(sink.saw("Incorrect User Account or Password !"));
+    EXPECT_EQ(topLevel("Form_MainViewer"), nullptr);
+    EXPECT_FALSE(fs::exists(app / "Running.txt"));
+}
+
+TEST_F(StartupFlow, GroupWithoutLiveOrDecoderRightIsUnauthorised)
+{
+    addUser("viewer", "pw", true, 1);
+    open(db() / "Database.mdb").execute("UPDATE GroupPrivilege SET Live = 0, KDVControl = 0 WHERE GroupID = 2");
+    scriptLogin({ { "viewer", "pw" } });
+    ASSERT_TRUE(start());
+    walk();
+    EXPECT_TRUE(startup->ended());
+    EXPECT_TRUE(sink.saw("Unauthorised"));
+}
+
+TEST_F(StartupFlow, SecondInstanceShowsText10AndEnds)
+{
+    SingleInstance first(app.path());
+    ASSERT_TRUE(first.tryLock());
+    EXPECT_FALSE(start());
+    EXPECT_TRUE(startup->ended());
+    ASSERT_EQ(sink.texts.size(), 1u);
+    EXPECT_EQ(sink.texts[0], "Program has been opened !");
+    EXPECT_EQ(sink.styles[0], 0); // no language and no styles yet
+    EXPECT_EQ(Module_DB_Access::DBConnection(), nullptr); // the database was not touched
+}
+
+TEST_F(StartupFlow, RestoresFromTheFirstBackupOrTheTemplate)
+{
+    // A damaged database and a readable first back-up.
+    fs::copy_file(db() / "Database.mdb.tmp", db() / "Database_Backup1.mdb");
+    open(db() / "Database_Backup1.mdb").execute("UPDATE BasicDefault SET sSystemName = 'from backup 1'");
+    fs::copy_file(db() / "Database.mdb.tmp", db() / "Database_Backup2.mdb");
+    open(db() / "Database_Backup2.mdb").execute("UPDATE BasicDefault SET sSystemName = 'from backup 2'");
+    std::ofstream(db() / "Database.mdb", std::ios::trunc) << std::string(5000, 'x');
+    ASSERT_TRUE(start());
+    EXPECT_EQ(Module_DB_Access::BasicDefaultInfo().sSystemName, "from backup 1");
+    EXPECT_TRUE(fs::exists(db() / "Database_Backup1.mdb"));
+    walk();
+    EXPECT_NE(topLevel("Form_MainViewer"), nullptr);
+    bool kept = false;
+    for (const auto& e : fs::directory_iterator(db()))
+        kept |= e.path().extension() == ".damaged";
+    EXPECT_TRUE(kept); // the damaged file is kept aside, not lost
+    shutdown();
+}
+
+TEST_F(StartupFlow, MissingDatabaseComesFromTheTemplate)
+{
+    fs::remove(db() / "Database.mdb");
+    fs::remove(db() / "SystemLog.mdb");
+    ASSERT_TRUE(start());
+    walk();
+    EXPECT_EQ(common::app::LoginUserName(), "Anonymous_Freeuser");
+    EXPECT_NE(topLevel("Form_MainViewer"), nullptr);
+    shutdown();
+    EXPECT_EQ(systemLog(), (std::vector<std::string> { "Open Tarvex", "Close Tarvex" }));
+}
+
+TEST_F(StartupFlow, NoDatabaseAndNoTemplateEndsWithAMessage)
+{
+    fs::remove_all(db());
+    EXPECT_FALSE(start());
+    EXPECT_TRUE(startup->ended());
+    EXPECT_EQ(startup->exitCode(), 1);
+    ASSERT_EQ(sink.texts.size(), 1u);
+    EXPECT_TRUE(sink.texts[0].contains("Database.mdb.tmp"));
+}
+
+TEST_F(StartupFlow, BusyDatabaseIsNotReplacedByABackup)
+{
+    fs::copy_file(db() / "Database.mdb.tmp", db() / "Database_Backup1.mdb");
+    open(db() / "Database.mdb").execute("UPDATE BasicDefault SET sSystemName = 'mine'");
+    // Another program holds the file exclusively.
+    auto holder = open(db() / "Database.mdb");
+    holder.execute("PRAGMA locking_mode = EXCLUSIVE");
+    holder.execute("UPDATE BasicDefault SET sSystemName = 'mine'");
+    EXPECT_FALSE(start());
+    EXPECT_EQ(startup->exitCode(), 1);
+    ASSERT_FALSE(sink.texts.empty());
+    EXPECT_TRUE(sink.texts.back().contains("busy")) << sink.texts.back().toStdString();
+    holder.close();
+    for (const auto& e : fs::directory_iterator(db()))
+        EXPECT_NE(e.path().extension(), ".damaged");
+    EXPECT_EQ(open(db() / "Database.mdb").scalar("SELECT sSystemName FROM BasicDefault").textOrEmpty(), "mine");
+}
+
+TEST_F(StartupFlow, FailedStepEndsWithAMessageInsteadOfRunningWithoutAWindow)
+{
+    ThrowingHooks throwing;
+    startup = std::make_unique<ViewerStartup>(StartupContext { sink, throwing, launcher, monitors,
+        [] { return std::make_unique<common::tray::NullTrayIcon>(); }, app / "config" / "registry.ini", false });
+    ASSERT_TRUE(startup->start());
+    walk();
+    EXPECT_TRUE(startup->ended());
+    EXPECT_EQ(startup->exitCode(), 1);
+    ASSERT_FALSE(sink.texts.empty());
+    EXPECT_TRUE(sink.texts.back().contains("alert sender unavailable"));
+}
+
+TEST_F(StartupFlow, TrayHandsOverToTheSetupProgramAndSystemModeKeepsOnlyTheTray)
+{
+    ASSERT_TRUE(start());
+    walk();
+    auto* service = startup->service();
+    ASSERT_NE(service, nullptr);
+    // System mode: the main viewer goes, the tray entries follow the user's choices.
+    service->SetHideInSystem();
+    service->Timer_Event_Timer();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(service->bSystemMode());
+    EXPECT_EQ(topLevel("Form_MainViewer"), nullptr);
+    EXPECT_TRUE(service->trayMenuState().mainViewerEnabled);
+    EXPECT_FALSE(service->trayMenuState().lockEnabled);
+    service->mnu_MainViewer_Click();
+    EXPECT_FALSE(service->bSystemMode());
+    EXPECT_NE(topLevel("Form_MainViewer"), nullptr);
+    EXPECT_EQ(systemLog(), (std::vector<std::string> { "Open Tarvex", "Enable System Mode" }));
+
+    // Setup answered No changes nothing; Yes starts the shutdown and the set-up program.
+    service->mnu_Setup_Click();
+    EXPECT_TRUE(launcher.started.empty());
+    sink.yesNo = common::login::kAnswerYes;
+    service->mnu_Setup_Click();
+    ASSERT_EQ(launcher.started.size(), 1u);
+    EXPECT_EQ(launcher.started[0], (app / "prelune").string());
+    EXPECT_FALSE(fs::exists(app / "Running.txt"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service->ended(); }, 20000));
+    service->mnu_Exit_Click(); // nothing once closing
+}
+
+} // namespace
