@@ -64,10 +64,10 @@ bool GetPresetSeq(Quillon& control, std::string_view address, int32_t port, std:
 {
     const std::string reply =
         waitFor(control, address, port, user, password, presetSeqPath(cameraId, "presetseq"), -1);
-    const auto pieces = Module_XML::SplitFields(Module_XML::Trim(reply), '=');
-    if (pieces.size() < 2 || pieces[1].empty() || !std::isdigit(static_cast<unsigned char>(pieces[1][0])))
+    const auto fields = Module_XML::SplitFields(Module_XML::Trim(reply), '=');
+    if (fields.size() < 2 || fields[1].empty() || !std::isdigit(static_cast<unsigned char>(fields[1][0])))
         return false;
-    return pieces[1][0] != '0';
+    return fields[1][0] != '0';
 }
 
 bool SetPresetSeq(Quillon& control, std::string_view address, int32_t port, std::string_view user,
@@ -87,13 +87,13 @@ std::string GetPresetSeqList(Quillon& control, std::string_view address, int32_t
 {
     const std::string reply =
         waitFor(control, address, port, user, password, presetSeqPath(cameraId, "presetseqlist"), -1);
-    const auto pieces = Module_XML::SplitFields(reply, '=');
-    if (pieces.size() < 2)
+    const auto fields = Module_XML::SplitFields(reply, '=');
+    if (fields.size() < 2)
         return {};
-    const auto lf = pieces[1].find('\n');
+    const auto lf = fields[1].find('\n');
     if (lf == std::string::npos)
         return {};
-    return std::string(Module_XML::Trim(std::string_view(pieces[1]).substr(0, lf)));
+    return std::string(Module_XML::Trim(std::string_view(fields[1]).substr(0, lf)));
 }
 
 } // namespace ModuleCGI

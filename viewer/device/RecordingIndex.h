@@ -12,7 +12,7 @@
 namespace Module_XML {
 
 // The keyword of 28675 requests whose reply goes to the channel-data parser. Its UserData
-// is "DATABASE_GETCHANNELDATA,<server index>,<1 for the last part, else 0>".
+// is "DATABASE_GETCHANNELDATA,<server index>,<1 for the final reply, else 0>".
 inline constexpr std::string_view kChannelDataKeyword = "DATABASE_GETCHANNELDATA";
 
 // 28680 for the channels of the server that have a camera address. Empty for a server

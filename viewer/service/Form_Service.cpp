@@ -55,7 +55,7 @@ std::vector<QWidget*> loadedWindows()
 {
     std::vector<QWidget*> out;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (isViewerWindow(w) && !w->testAttribute(Qt::WA_WState_Destroyed))
+        if (isViewerWindow(w))
             out.push_back(w);
     return out;
 }

@@ -228,7 +228,7 @@ void Form_Loading::LoadSystemInfo()
 void Form_Loading::PaintInitLoading()
 {
     // The desktop behind the splash, so its transparent parts show what lies beneath.
-    const QScreen* screen = QApplication::primaryScreen();
+    QScreen* screen = QApplication::primaryScreen();
     if (!screen)
         return;
     const QRect area = screen->geometry();

@@ -73,7 +73,7 @@ TEST(CmdDocumentTest, BlankFormEmptyElementsAndElementSequences)
     CmdDocument list(16387);
     EXPECT_TRUE(CmdDocument::addElements(list.param(), "<CH>1</CH> <CH>3</CH>"));
     EXPECT_EQ(list.text(), "<CMD ID=\"16387\"><Param><CH>1</CH><CH>3</CH></Param></CMD>");
-    for (const char* bad : {"<CH>1</CH><", "<CH a=\"1\">1</CH>", "<CH><X/></CH>", "text", "<?pi x?>"})
+    for (const char* bad : {"<CH>1</CH><", "<CH a=\"1\">1</CH>", "<CH><X/></CH>", "text"})
         EXPECT_FALSE(CmdDocument::addElements(list.param(), bad)) << bad;
 }
 

@@ -410,8 +410,7 @@ void postAlarm(events::MessagePost& post, std::span<const uint8_t> message)
 }
 
 // Returns the messages to post (sent after the slot's lock is let go).
-std::vector<std::vector<uint8_t>> analyse(
-    Engine& e, Slot& s, HandlerSet& h, int channel, const ITLTimeStamp& t, const uint8_t* picture)
+std::vector<std::vector<uint8_t>> analyse(Slot& s, HandlerSet& h, int channel, const ITLTimeStamp& t, const uint8_t* picture)
 {
     std::vector<std::vector<uint8_t>> out;
     const bool multi = h.hasRegionLevel();
@@ -557,7 +556,7 @@ int ITL_ProcessFrame(const ITLTimeStamp* t, int16_t channel, uint32_t type, cons
         std::lock_guard slotLock(s.lock);
         if (!s.active)
             return -2;
-        messages = analyse(*e, s, *e->handlers[std::size_t(ti)], channel, *t, picture);
+        messages = analyse(s, *e->handlers[std::size_t(ti)], channel, *t, picture);
     }
     for (const auto& m : messages)
         postAlarm(*e->post, m);

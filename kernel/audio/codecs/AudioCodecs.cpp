@@ -80,34 +80,38 @@ std::size_t decodeG711(std::span<uint8_t> out, std::span<const uint8_t>& in, boo
 
 std::size_t decodeG726(std::span<uint8_t> out, std::span<const uint8_t>& in, int bits, bool msbFirst, G726State& s)
 {
+    // A call stops only between packing groups, so the caller can go on from there.
+    const std::size_t groupBytes = (bits == 2 || bits == 4) ? 1 : static_cast<std::size_t>(bits);
     std::size_t written = 0, used = 0;
-    uint32_t acc = 0;
-    int held = 0; // bits of the current group not yet decoded
     const uint32_t mask = (1u << bits) - 1;
     while (used < in.size()) {
-        const int codes = (held + 8) / bits;
-        if (!room(written, 2 * static_cast<std::size_t>(codes), out.size()))
+        const std::size_t take = std::min(groupBytes, in.size() - used);
+        const std::size_t codes = take * 8 / static_cast<std::size_t>(bits);
+        if (!room(written, 2 * codes, out.size()))
             break;
-        const uint32_t byte = in[used++];
-        if (msbFirst)
-            acc = (acc << 8) | byte;
-        else
-            acc |= byte << held;
-        held += 8;
-        while (held >= bits) {
-            uint32_t code = 0;
-            if (msbFirst) {
-                code = (acc >> (held - bits)) & mask;
-            } else {
-                code = acc & mask;
-                acc >>= bits;
+        uint64_t acc = 0;
+        int held = 0;
+        for (std::size_t k = 0; k < take; ++k) {
+            const uint64_t byte = in[used++];
+            if (msbFirst)
+                acc = (acc << 8) | byte;
+            else
+                acc |= byte << held;
+            held += 8;
+            while (held >= bits) {
+                uint64_t code = 0;
+                if (msbFirst) {
+                    code = (acc >> (held - bits)) & mask;
+                    acc &= (uint64_t(1) << (held - bits)) - 1;
+                } else {
+                    code = acc & mask;
+                    acc >>= bits;
+                }
+                held -= bits;
+                putSample(&out[written], G726_Decode(static_cast<uint8_t>(code), bits, s));
+                written += 2;
             }
-            held -= bits;
-            putSample(&out[written], G726_Decode(static_cast<uint8_t>(code), bits, s));
-            written += 2;
         }
-        if (msbFirst)
-            acc &= (1u << held) - 1;
     }
     in = in.subspan(used);
     return written;
@@ -116,7 +120,9 @@ std::size_t decodeG726(std::span<uint8_t> out, std::span<const uint8_t>& in, int
 std::size_t decodeImaBlocks(std::span<uint8_t> out, std::span<const uint8_t>& in)
 {
     constexpr std::size_t kHeader = 8, kGroup = 8, kGroupPcm = 32;
-    if (in.size() < kHeader || !room(0, 4, out.size()))
+    // The frame is one block: it is decoded whole or not at all, since a later call would
+    // read its groups as a header.
+    if (in.size() < kHeader || !room(0, 4 + (in.size() - kHeader) / kGroup * kGroupPcm, out.size()))
         return 0;
     ImaAdpcmState ch[2];
     for (int c = 0; c < 2; ++c) {
@@ -146,7 +152,12 @@ std::size_t decodeMsAdpcm(std::span<uint8_t> out, std::span<const uint8_t>& in)
     MsAdpcmChannel ch[2];
     while (used < in.size()) {
         if (blockPcm >= kMsAdpcmBlockPcmBytes) {
-            if (in.size() - used < kMsAdpcmHeaderBytes || !room(written, 8, out.size()))
+            // A block is started only when all of it fits, so a later call starts at a header.
+            const std::size_t left = in.size() - used;
+            if (left < kMsAdpcmHeaderBytes)
+                break;
+            const std::size_t data = std::min(left - kMsAdpcmHeaderBytes, kMsAdpcmBlockBytes - kMsAdpcmHeaderBytes);
+            if (!room(written, 8 + 4 * data, out.size()))
                 break;
             const uint8_t* h = &in[used];
             for (int c = 0; c < 2; ++c) {

@@ -38,15 +38,20 @@ std::vector<std::byte> words(std::initializer_list<int32_t> values)
     return out;
 }
 
+// Made before the widget.
+struct WithApp {
+    WithApp() { dv::test::qtApp(); }
+};
+
 struct TessalineEventsTest : ::testing::Test {
     TessalineEventsTest()
     {
-        dv::test::qtApp();
         pane.setIndex(kPane);
         pane.resize(200, 150);
         pane.show();
         settle();
     }
+    WithApp app;
     Tessaline pane;
 };
 

@@ -84,14 +84,19 @@ int countNear(const QImage& img, QRect area, QColor want)
     return n;
 }
 
+// Made before the widget.
+struct WithApp {
+    WithApp() { dv::test::qtApp(); }
+};
+
 struct TessalineTest : ::testing::Test {
     TessalineTest()
     {
-        dv::test::qtApp();
         pane.resize(160, 120);
         pane.show();
         settle();
     }
+    WithApp app;
     Tessaline pane;
 };
 

@@ -142,6 +142,7 @@ TEST_F(FormComTest, KernelEventsAreForwardedAndListed)
     form->Drumvane_OnGetSnapshot(1, 2, "/tmp/a.jpg");
     form->Drumvane_OnConvertToAVIResult(3, 0);
     form->proUnRegistEventNotify(&viewer);
+    viewer.bmyEventListUpdate = false;
     form->procUpdateCurrentEventList(0, 0, 1, 900, 1);
     EXPECT_FALSE(viewer.bmyEventListUpdate);
     EXPECT_EQ(service.calls, (std::vector<std::string> {"IMDetectStart 70 1 1700000000 4",
@@ -207,7 +208,7 @@ TEST_F(FormComTest, QueueServiceRoutesOneFinishedRequestPerTick)
     EXPECT_EQ(q[static_cast<size_t>(k1)].lHandle, -1);
     EXPECT_TRUE(service.calls.empty());
     form->Timer100_Timer();
-    EXPECT_EQ(service.calls, (std::vector<std::string> {"Transmit camstatus_mv OK\n"}));
+    EXPECT_EQ(service.calls, (std::vector<std::string> {"Transmit camstatus_mv,3-0 OK\n"}));
     form->Timer100_Timer();
     ASSERT_EQ(writer.saved.size(), 1u);
     EXPECT_EQ(writer.saved[0], "1:1000:60");

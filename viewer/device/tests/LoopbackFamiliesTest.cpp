@@ -12,6 +12,7 @@
 #include "tests/support/TempDir.h"
 #include "tools/simulator/devicehttp/CommandChannelHandlers.h"
 #include "tools/simulator/devicehttp/DeviceHandlers.h"
+#include "tools/simulator/devicehttp/LoopbackTestSupport.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
 #include "viewer/device/DeviceRecords.h"
 #include "viewer/device/EventQuery.h"

@@ -1,0 +1,377 @@
+// The client role against the server role of the same module, over 127.0.0.1.
+#include "VtcTestRig.h"
+
+#include "kernel/media/MediaPoolManager.h"
+#include "kernel/memchan/FrameFormat.h"
+
+namespace kernel::vtc::test {
+namespace {
+
+struct Connected : VtcRig {
+    explicit Connected(VTCSettings s = fastSettings(), uint8_t ack = 1) : VtcRig(s)
+    {
+        result = connect("127.0.0.1", port, ack, ack);
+        auto up = rec.wait(VTC_Msg_ServerSessionUp);
+        if (up)
+            serverSession = up->as<VTCServerSessionUpNotice>().session;
+    }
+    VTCConnectResult result{};
+    uint16_t serverSession = 0;
+};
+
+TEST(VtcLoopback, LoginKeepsTheRequesterHandleAndNegotiatesAcknowledgements)
+{
+    for (uint8_t ack : {0, 1}) {
+        Connected r(fastSettings(), ack);
+        ASSERT_TRUE(r.ok);
+        EXPECT_NE(r.port, 0);
+        EXPECT_EQ(r.result.result, 0);
+        EXPECT_EQ(r.result.requesterHandle, 0x1234u);
+        EXPECT_EQ(r.result.controlAck, ack);
+        EXPECT_EQ(r.result.dataAck, ack);
+        EXPECT_NE(r.serverSession, 0);
+        // The extended reply allows option changes.
+        VTCSetOptionRecord opt{r.result.session, 5, 0};
+        ASSERT_TRUE(r.fromApp(VTC_Msg_SetOption, opt));
+        auto res = r.app.wait(VTC_Msg_SetOption_Result);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->as<VTCSetOptionResult>().result, 0);
+        EXPECT_EQ(res->as<VTCSetOptionResult>().value, 5);
+        ASSERT_TRUE(r.fromApp(VTC_Msg_SetOption, opt));
+        res = r.app.wait(VTC_Msg_SetOption_Result);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->as<VTCSetOptionResult>().result, 2);  // already that value
+    }
+}
+
+TEST(VtcLoopback, RequestsAndResponsesOfBothClasses)
+{
+    for (uint8_t ack : {0, 1}) {
+        Connected r(fastSettings(), ack);
+        ASSERT_EQ(r.result.result, 0);
+        for (int i = 0; i < 4; ++i) {  // the single request record comes back every time
+            const bool second = i % 2 == 1;
+            VTCRequestRecord q{};
+            q.requestHandle = 100 + i;
+            q.cookie = 200 + i;
+            q.session = r.result.session;
+            q.length = 600;  // cut to 512
+            for (int k = 0; k < 512; ++k)
+                q.data[k] = uint8_t(k + i);
+            ASSERT_TRUE(r.fromApp(second ? VTC_Msg_Request51 : VTC_Msg_Request, q));
+            auto got = r.rec.wait(second ? VTC_Msg_ServerRequest2 : VTC_Msg_ServerRequest);
+            ASSERT_TRUE(got) << i;
+            const auto n = got->as<VTCServerRequestNotice>();
+            EXPECT_EQ(n.length, 512);
+            EXPECT_EQ(n.data[511], uint8_t(511 + i));
+            EXPECT_EQ(n.session, r.serverSession);
+            VTCServerResponseRecord resp{};
+            std::memcpy(&resp, &n.replyKey, 4);
+            resp.length = 3;
+            resp.data[0] = 'o';
+            resp.data[1] = 'k';
+            resp.data[2] = char('0' + i);
+            ASSERT_TRUE(r.fromRec(VTC_Msg_ServerResponse, resp));
+            auto answer = r.app.wait(second ? VTC_Msg_Response51 : VTC_Msg_Response);
+            ASSERT_TRUE(answer) << i;
+            const auto a = answer->as<VTCResponseNotice>();
+            EXPECT_EQ(a.requesterHandle, 0x1234u);
+            EXPECT_EQ(a.requestHandle, 100u + i);
+            EXPECT_EQ(a.cookie, 200u + i);
+            EXPECT_EQ(a.length, 3);
+            EXPECT_EQ(a.data[2], '0' + i);
+        }
+        // Data messages: more than the three records, each one given back after its
+        // acknowledgement.
+        for (int i = 0; i < 5; ++i) {
+            VTCServerDataRecord d{};
+            d.session = r.serverSession;
+            d.length = 2;
+            d.cookie = 9;
+            d.data[0] = uint8_t(i);
+            ASSERT_TRUE(r.fromRec(VTC_Msg_ServerData, d));
+            auto got = r.app.wait(VTC_Msg_Data);
+            ASSERT_TRUE(got) << i;
+            EXPECT_EQ(got->as<VTCDataNotice>().data[0], i);
+            EXPECT_EQ(got->as<VTCDataNotice>().length, 2);
+        }
+        EXPECT_TRUE(r.rec.quiet(VTC_Msg_Error, 200ms));
+    }
+}
+
+TEST(VtcLoopback, RefusalsOfRequests)
+{
+    Connected r;
+    ASSERT_EQ(r.result.result, 0);
+    VTCRequestRecord q{};
+    q.requestHandle = 77;
+    q.session = 1;  // not connected (free)
+    ASSERT_TRUE(r.fromApp(VTC_Msg_Request, q));
+    auto e = r.app.wait(VTC_Msg_Error);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->as<VTCCodeHandle>().code, vtc_code::kNoSuchSession);
+    EXPECT_EQ(e->as<VTCCodeHandle>().handle, 77u);
+    // A payload longer than the record is dropped without an answer.
+    std::vector<uint8_t> tooLong(525, 0);
+    ASSERT_EQ(MCT_SendMessage(r.app.id, VTC_Msg_Request, 0, r.vtc, 0, 0, tooLong.data(), 525), 0);
+    EXPECT_TRUE(r.app.quiet(VTC_Msg_Error, 200ms));
+    // Disconnecting an unknown session answers 22 with the index.
+    VTCSessionRecord d{9, 0};
+    ASSERT_TRUE(r.fromApp(VTC_Msg_Disconnect, d));
+    auto dr = r.app.wait(VTC_Msg_Disconnect_Result);
+    ASSERT_TRUE(dr);
+    EXPECT_EQ(dr->as<VTCCodeHandle>().code, vtc_code::kChannelNoSession);
+    EXPECT_EQ(dr->as<VTCCodeHandle>().handle, 9u);
+}
+
+TEST(VtcLoopback, ChannelCarriesAVideoFrameIntoTheMediaCache)
+{
+    using namespace kernel::media;
+    ASSERT_EQ(MPM_Init(16, 64, 16), 0);
+    const int32_t cache = MPM_Create_Media_Cache(4, 8);
+    ASSERT_GT(cache, 0);
+    {
+        Connected r;
+        ASSERT_EQ(r.result.result, 0);
+        const int32_t reader = MPM_RegisterSession(cache, 2, kSessionReader, 1, r.app.id);
+        ASSERT_GT(reader, 0);
+
+        VTCServerOpenChannelRecord prep{uint16_t(cache), 1, 2, 0x55, 0x66};
+        ASSERT_TRUE(r.fromRec(VTC_Msg_ServerOpenChannel, prep));
+        auto pr = r.rec.wait(VTC_Msg_ServerOpenChannel_Result);
+        ASSERT_TRUE(pr);
+        const auto prepared = pr->as<VTCServerOpenChannelResult>();
+        ASSERT_EQ(prepared.result, 0);
+        EXPECT_GE(prepared.channelId, 1001);
+
+        // A channel id the recorder does not know is refused.
+        VTCOpenChannelRecord wrong{r.result.session, uint16_t(prepared.channelId + 1), uint16_t(cache), 1, 2, 0xAB};
+        ASSERT_TRUE(r.fromApp(VTC_Msg_OpenChannel, wrong));
+        auto wr = r.app.wait(VTC_Msg_OpenChannel_Result);
+        ASSERT_TRUE(wr);
+        EXPECT_EQ(wr->as<VTCOpenChannelResult>().code, vtc_code::kChannelRefused);
+        EXPECT_EQ(wr->as<VTCOpenChannelResult>().channelHandle, 0u);
+
+        VTCOpenChannelRecord open{r.result.session, prepared.channelId, uint16_t(cache), 1, 2, 0xCD};
+        std::optional<Msg> opened;
+        for (int tries = 0; tries < 50 && !opened; ++tries) {  // the refused record returns first
+            ASSERT_TRUE(r.fromApp(VTC_Msg_OpenChannel, open));
+            opened = r.app.wait(VTC_Msg_OpenChannel_Result);
+            ASSERT_TRUE(opened);
+            if (opened->as<VTCOpenChannelResult>().code == vtc_code::kNoRecord) {
+                opened.reset();
+                std::this_thread::sleep_for(20ms);
+            }
+        }
+        ASSERT_TRUE(opened);
+        const auto o = opened->as<VTCOpenChannelResult>();
+        ASSERT_EQ(o.code, 0);
+        EXPECT_EQ(o.requesterChannelHandle, 0xCDu);
+        VTCChannelHandleRecord h{o.channelHandle};
+
+        ASSERT_TRUE(r.fromApp(VTC_Msg_StartChannel, h));
+        auto st = r.app.wait(VTC_Msg_StartChannel_Result);
+        ASSERT_TRUE(st);
+        EXPECT_EQ(st->as<VTCCodeHandle>().code, 0);
+        ASSERT_TRUE(r.fromApp(VTC_Msg_StartChannel, h));
+        st = r.app.wait(VTC_Msg_StartChannel_Result);
+        ASSERT_TRUE(st);
+        EXPECT_EQ(st->as<VTCCodeHandle>().code, vtc_code::kWrongChannelState);
+
+        // One 3300-byte key frame from the recorder's side.
+        std::vector<uint8_t> frame(memchan::kFrameHeaderBytes + memchan::kVideoInfoBytes);
+        memchan::VTC_FrameHeader fh;
+        fh.channelId = prepared.channelId;
+        fh.type = memchan::kMsgVideoFrame;
+        fh.length = memchan::kVideoInfoBytes;
+        std::size_t n = memchan::kFrameHeaderBytes;
+        memchan::VTC_PackFrameHeader(fh, frame, n);
+        memchan::VTC_VideoInfo info;
+        info.frameSize = 3300;
+        info.keyFrame = 1;
+        info.streamType = stream_type::kH264;
+        n = memchan::kVideoInfoBytes;
+        memchan::VTC_PackVideoInfo(info, std::span<uint8_t>(frame).subspan(memchan::kFrameHeaderBytes), n);
+        for (int i = 0; i < 3300; ++i)
+            frame.push_back(uint8_t(i * 7));
+        ASSERT_EQ(VTC_ServerSendMedia(prepared.channelId, frame), 0);
+        MediaVideoFrame* f = nullptr;
+        for (int i = 0; i < 500 && MPM_GetVideoFrame(reader, f) != 0; ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->m_VF_ulVideoFrameSize, 3300u);
+        std::vector<uint8_t> got;
+        for (MediaBuffer* b = f->m_VF_pFirstBuffer; b; b = b->m_MB_pNext)
+            got.insert(got.end(), b->m_MB_pData, b->m_MB_pData + b->m_MB_ulBytesUsed);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), frame.end() - 3300));
+        MPM_PutVideoFrame(reader, f);
+        // The acknowledgement frees the sender for the next frame.
+        fh.sequence = 1;
+        n = memchan::kFrameHeaderBytes;
+        memchan::VTC_PackFrameHeader(fh, frame, n);
+        kernel::base::Status s = kernel::base::kStatusBusy;
+        for (int i = 0; i < 500 && s == kernel::base::kStatusBusy; ++i) {
+            s = VTC_ServerSendMedia(prepared.channelId, frame);
+            if (s == kernel::base::kStatusBusy)
+                std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(s, 0);
+
+        ASSERT_TRUE(r.fromApp(VTC_Msg_StopChannel, h));
+        auto sp = r.app.wait(VTC_Msg_StopChannel_Result);
+        ASSERT_TRUE(sp);
+        EXPECT_EQ(sp->as<VTCCodeHandle>().code, 0);
+        EXPECT_EQ(sp->as<VTCCodeHandle>().handle, 0xCDu);
+
+        ASSERT_TRUE(r.fromApp(VTC_Msg_CloseChannel, h));
+        auto cl = r.app.wait(VTC_Msg_CloseChannel_Result);
+        ASSERT_TRUE(cl);
+        EXPECT_EQ(cl->as<VTCCodeHandle>().code, 0);
+        auto closed = r.rec.wait(VTC_Msg_ServerChannelClosed);
+        ASSERT_TRUE(closed);
+        EXPECT_EQ(closed->as<VTCCodeHandle>().handle, 0x55u);
+        // The handle is stale now.
+        ASSERT_TRUE(r.fromApp(VTC_Msg_CloseChannel, h));
+        cl = r.app.wait(VTC_Msg_CloseChannel_Result);
+        ASSERT_TRUE(cl);
+        EXPECT_EQ(cl->as<VTCCodeHandle>().code, vtc_code::kNoOpenChannel);
+        MPM_UnregisterSession(reader);
+    }
+    MPM_Destroy_Cache(cache);
+    MPM_Deinit();
+}
+
+TEST(VtcLoopback, BufferTransferAcceptedAndRefused)
+{
+    Connected r;
+    ASSERT_EQ(r.result.result, 0);
+    std::vector<uint8_t> block(3000);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = uint8_t(i * 13);
+    VTCServerAnnounceRecord a{};
+    a.session = r.serverSession;
+    a.tag = 42;
+    a.size = uint32_t(block.size());
+    a.bufferAddress = reinterpret_cast<uintptr_t>(block.data());
+    a.cookie = 0xC0FFEE;
+    ASSERT_TRUE(r.fromRec(VTC_Msg_ServerAnnounce, a));
+    auto an = r.app.wait(VTC_Msg_BufferAnnounce);
+    ASSERT_TRUE(an);
+    const auto notice = an->as<VTCBufferAnnounceNotice>();
+    EXPECT_EQ(notice.tag, 42);
+    EXPECT_EQ(notice.size, 3000u);
+    std::vector<uint8_t> into(notice.size);
+    VTCBufferAnswerRecord ans{};
+    ans.bufferAddress = reinterpret_cast<uintptr_t>(into.data());
+    ans.transferHandle = notice.transferHandle;
+    ans.cookie = 0xBEEF;
+    ASSERT_TRUE(r.fromApp(VTC_Msg_BufferAnswer, ans));
+    auto done = r.app.wait(VTC_Msg_BufferDone);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->as<VTCCodeHandle>().code, 0);
+    EXPECT_EQ(done->as<VTCCodeHandle>().handle, 0xBEEFu);
+    EXPECT_EQ(into, block);
+    auto sent = r.rec.wait(VTC_Msg_ServerAnnounce_Result);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->as<VTCCodeHandle>().code, 0);
+    EXPECT_EQ(sent->as<VTCCodeHandle>().handle, 0xC0FFEEu);
+
+    // Refused: the server hears 1 and nothing is written.
+    a.cookie = 0xD00D;
+    ASSERT_TRUE(r.fromRec(VTC_Msg_ServerAnnounce, a));
+    an = r.app.wait(VTC_Msg_BufferAnnounce);
+    ASSERT_TRUE(an);
+    std::fill(into.begin(), into.end(), 0);
+    ans = {};
+    ans.refuse = 1;
+    ans.transferHandle = an->as<VTCBufferAnnounceNotice>().transferHandle;
+    ans.cookie = 0xF00;
+    ASSERT_TRUE(r.fromApp(VTC_Msg_BufferAnswer, ans));
+    auto refused = r.rec.wait(VTC_Msg_ServerAnnounce_Result);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->as<VTCCodeHandle>().code, 1);
+    EXPECT_EQ(refused->as<VTCCodeHandle>().handle, 0xD00Du);
+    EXPECT_TRUE(r.app.quiet(VTC_Msg_BufferDone, 200ms));
+    EXPECT_TRUE(std::all_of(into.begin(), into.end(), [](uint8_t b) { return b == 0; }));
+    // The same handle cannot be answered twice.
+    ASSERT_TRUE(r.fromApp(VTC_Msg_BufferAnswer, ans));
+    done = r.app.wait(VTC_Msg_BufferDone);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->as<VTCCodeHandle>().code, -1);
+}
+
+TEST(VtcLoopback, LogoutEndsBothSidesAndTheSessionIsReused)
+{
+    Connected r;
+    ASSERT_EQ(r.result.result, 0);
+    VTCSessionRecord d{r.result.session, 0};
+    ASSERT_TRUE(r.fromApp(VTC_Msg_Disconnect, d));
+    auto res = r.app.wait(VTC_Msg_Disconnect_Result);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->as<VTCCodeHandle>().code, 0);
+    EXPECT_EQ(res->as<VTCCodeHandle>().handle, 0x1234u);
+    auto down = r.rec.wait(VTC_Msg_ServerSessionDown);
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->as<VTCServerSessionDownNotice>().session, r.serverSession);
+    // Again, with a shorter user name.
+    auto again = r.connect("127.0.0.1", r.port, 1, 1, "ab", "c", 0x99);
+    EXPECT_EQ(again.result, 0);
+    EXPECT_EQ(again.requesterHandle, 0x99u);
+}
+
+TEST(VtcLoopback, ServerEndsASilentSession)
+{
+    VTCSettings s = fastSettings();
+    s.serverSilenceLimit = 300ms;  // the client's first keep-alive is 10 s away
+    Connected r(s);
+    ASSERT_EQ(r.result.result, 0);
+    auto down = r.rec.wait(VTC_Msg_ServerSessionDown, 5000ms);
+    ASSERT_TRUE(down);
+    auto lost = r.app.wait(VTC_Msg_Error, 5000ms);
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->as<VTCCodeHandle>().code, vtc_code::kSessionLost);
+    EXPECT_EQ(lost->as<VTCCodeHandle>().handle, 0x1234u);
+}
+
+TEST(VtcLoopback, ShortKeepAliveIntervalsKeepTheSession)
+{
+    // 0 names no interval; 2 asks for keep-alives more often than every second.
+    struct Case {
+        uint16_t interval;
+        std::chrono::milliseconds silence;
+        std::chrono::milliseconds watch;
+    };
+    for (const Case c : {Case{2, 1500ms, 3500ms}, Case{0, 20000ms, 1500ms}}) {
+        VTCSettings s = fastSettings();
+        s.serverKeepAliveSeconds = c.interval;
+        s.serverSilenceLimit = c.silence;  // ends the session unless keep-alives come
+        Connected r(s);
+        ASSERT_EQ(r.result.result, 0);
+        EXPECT_TRUE(r.app.quiet(VTC_Msg_Error, c.watch)) << c.interval;
+        EXPECT_TRUE(r.rec.quiet(VTC_Msg_ServerSessionDown, 10ms)) << c.interval;
+    }
+}
+
+TEST(VtcLoopback, SecondStartAddsAReference)
+{
+    Connected r;
+    uint16_t other = 0xAAAA;
+    EXPECT_EQ(VTC_Initial(nullptr, nullptr, &other), 0);
+    EXPECT_EQ(other, 0xAAAA);
+    uint16_t id = 0;
+    EXPECT_EQ(VTC_GetModuleID(&id), 0);
+    EXPECT_EQ(id, r.vtc);
+    EXPECT_EQ(VTC_Deinit(), 0);
+    // Still running: a request is still answered.
+    VTCSessionRecord d{9, 0};
+    ASSERT_TRUE(r.fromApp(VTC_Msg_Disconnect, d));
+    EXPECT_TRUE(r.app.wait(VTC_Msg_Disconnect_Result));
+}
+
+TEST(VtcLoopback, DeinitWithoutModule)
+{
+    EXPECT_EQ(VTC_Deinit(), -1);
+}
+
+} // namespace
+} // namespace kernel::vtc::test
