@@ -31,7 +31,8 @@ function(dv_add_module name)
 endfunction()
 
 # dv_add_test(<name> SOURCES ... LIBS ... [ENV var=value ...] [TIMEOUT s] [LABELS ...])
-# A GoogleTest executable run by CTest. GUI tests run offscreen, audio goes nowhere.
+# A GoogleTest executable run by CTest. GUI tests run offscreen, audio goes nowhere,
+# and leaks inside system libraries we do not own are suppressed under the sanitizers.
 function(dv_add_test name)
   if(NOT DV_BUILD_TESTS)
     return()
@@ -46,7 +47,7 @@ function(dv_add_test name)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;DV_SOURCE_DIR=${PROJECT_SOURCE_DIR};DV_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENV}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;DV_SOURCE_DIR=${PROJECT_SOURCE_DIR};DV_BINARY_DIR=${CMAKE_BINARY_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp;${T_ENV}"
     LABELS "${T_LABELS}")
 endfunction()
 

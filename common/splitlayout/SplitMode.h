@@ -10,7 +10,7 @@ namespace common::splitlayout {
 // the nine lays nothing out.
 using SplitMode = int16_t;
 
-inline constexpr std::array<SplitMode, 9> kSplitModes = {1, 4, 6, 9, 13, 16, 25, 36, 64};
+inline constexpr std::array<SplitMode, 9> kSplitModes = { 1, 4, 6, 9, 13, 16, 25, 36, 64 };
 
 // The largest layout has 64 panes.
 inline constexpr int kMaxPanes = 64;
@@ -27,20 +27,33 @@ constexpr bool IsSplitMode(int split)
 constexpr int CellsPerSide(int split)
 {
     switch (split) {
-    case 1: return 1;
-    case 4: return 2;
-    case 6: return 3;
-    case 9: return 3;
-    case 13: return 4;
-    case 16: return 4;
-    case 25: return 5;
-    case 36: return 6;
-    case 64: return 8;
-    default: return 0;
+    case 1:
+        return 1;
+    case 4:
+        return 2;
+    case 6:
+        return 3;
+    case 9:
+        return 3;
+    case 13:
+        return 4;
+    case 16:
+        return 4;
+    case 25:
+        return 5;
+    case 36:
+        return 6;
+    case 64:
+        return 8;
+    default:
+        return 0;
     }
 }
 
 // Panes of the layout: the split itself, 0 for a value that is not a split.
-constexpr int PaneCount(int split) { return IsSplitMode(split) ? split : 0; }
+constexpr int PaneCount(int split)
+{
+    return IsSplitMode(split) ? split : 0;
+}
 
 } // namespace common::splitlayout

@@ -10,7 +10,7 @@ namespace {
 
 // Pixels sampled for the histogram: every 4th of every 4th row is plenty for a range.
 constexpr int kSampleStep = 4;
-// Share of the sampled pixels ignored at each end, so a few specks do not set the range.
+// Share of the sampled pixels ignored at each end, so a few stray pixels do not set the range.
 constexpr double kTailShare = 0.005;
 // A range narrower than this is noise on a flat picture: leave it alone.
 constexpr int kMinRange = 8;
@@ -21,7 +21,7 @@ void EnhancePicture(uint8_t* pixels, int width, int height, int stride)
 {
     if (pixels == nullptr || width <= 0 || height <= 0 || stride < width * 3)
         return;
-    std::array<uint64_t, 256> histogram{};
+    std::array<uint64_t, 256> histogram {};
     uint64_t samples = 0;
     for (int y = 0; y < height; y += kSampleStep) {
         const uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
@@ -47,7 +47,7 @@ void EnhancePicture(uint8_t* pixels, int width, int height, int stride)
     }
     if (hi - lo < kMinRange || (lo == 0 && hi == 255))
         return;
-    std::array<uint8_t, 256> curve{};
+    std::array<uint8_t, 256> curve {};
     for (int v = 0; v < 256; ++v)
         curve[static_cast<std::size_t>(v)]
             = static_cast<uint8_t>(std::clamp((v - lo) * 255 / (hi - lo), 0, 255));

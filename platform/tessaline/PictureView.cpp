@@ -7,7 +7,7 @@ namespace platform::tessaline {
 
 namespace {
 
-// Keeps the shown part, 1 / scale of the picture each way, inside the picture.
+// Keeps the shown region, 1 / scale of the picture each way, inside the picture.
 DigitalZoom clamped(DigitalZoom z)
 {
     if (!std::isfinite(z.scale) || z.scale < 1.0)

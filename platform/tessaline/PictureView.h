@@ -1,5 +1,5 @@
 #pragma once
-// Where a picture lands in a pane and which part of it is shown: keep-ratio placement and
+// Where a picture lands in a pane and which region of it is shown: keep-ratio placement and
 // the digital zoom within the picture. Pure functions, no widget.
 #include <QPointF>
 #include <QRectF>
@@ -21,19 +21,19 @@ inline constexpr double kMaxZoom = 8.0;
 inline constexpr double kZoomPerNotch = 1.25;
 
 // The rectangle of the pane that the picture covers: the whole pane, or with keepRatio
-// the largest centred rectangle of the shown part's aspect ratio. Empty for an empty
+// the largest centred rectangle of the shown region's aspect ratio. Empty for an empty
 // pane or picture.
 QRectF PictureTargetRect(QSizeF pane, QSize picture, bool keepRatio);
 
-// The part of the picture shown, in picture pixels.
+// The region of the picture shown, in picture pixels.
 QRectF ZoomSourceRect(QSize picture, const DigitalZoom& zoom);
 
 // The zoom multiplied by `factor`, kept between 1 and kMaxZoom, with the picture point
-// under `at` (fractions of the shown part) staying where it is; the shown part never
+// under `at` (fractions of the shown region) staying where it is; the shown region never
 // leaves the picture.
 DigitalZoom ZoomAt(const DigitalZoom& zoom, double factor, QPointF at);
 
-// The shown part moved by a drag of `delta` (fractions of the shown part's size; a drag
+// The shown region moved by a drag of `delta` (fractions of the shown region's size; a drag
 // to the right moves the picture to the right), kept inside the picture.
 DigitalZoom PanBy(const DigitalZoom& zoom, QPointF delta);
 

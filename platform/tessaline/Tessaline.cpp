@@ -31,10 +31,14 @@ constexpr int kMaxOsdSizePx = 512;
 int buttonCode(Qt::MouseButton button)
 {
     switch (button) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -50,9 +54,15 @@ int shiftCode(Qt::KeyboardModifiers modifiers)
         | ((modifiers & Qt::AltModifier) ? 4 : 0);
 }
 
-float twips(double pixels) { return static_cast<float>(pixels * kTwipsPerPixel); }
+float twips(double pixels)
+{
+    return static_cast<float>(pixels * kTwipsPerPixel);
+}
 
-int colourComponent(int v) { return std::clamp(v, 0, 255); }
+int colourComponent(int v)
+{
+    return std::clamp(v, 0, 255);
+}
 
 // A 32-bit word of a kernel message, in the machine's byte order; 0 past its end.
 int32_t wordAt(std::span<const std::byte> payload, std::size_t offset)
@@ -67,8 +77,8 @@ Qt::Alignment osdAlignment(int position)
 {
     if (position < OsdTopLeft || position > OsdBottomRight)
         position = OsdTopLeft;
-    static constexpr Qt::Alignment columns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
-    static constexpr Qt::Alignment rows[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
+    static constexpr Qt::Alignment columns[] = { Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight };
+    static constexpr Qt::Alignment rows[] = { Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom };
     return columns[position % 3] | rows[position / 3];
 }
 
@@ -89,8 +99,7 @@ Tessaline::Tessaline(QWidget* parent)
 
 Tessaline::~Tessaline() = default;
 
-template <class Fn>
-void Tessaline::post(Fn&& fn)
+template <class Fn> void Tessaline::post(Fn&& fn)
 {
     // Queued even on this thread: the kernel calls while holding its display lock, and a
     // handler that called back into the kernel then would wait on that lock.
@@ -108,7 +117,7 @@ void Tessaline::Drag(int action)
     if (action != vbBeginDrag)
         return;
     auto* drag = new QDrag(this); // Qt owns and deletes it after the drop
-    auto* data = new QMimeData;   // owned by the drag
+    auto* data = new QMimeData; // owned by the drag
     data->setData(kPaneMimeType, QByteArray::number(index_) + ',' + QByteArray::number(lCurrentChannel()));
     drag->setMimeData(data);
     if (!dragIcon_.isNull())
@@ -116,7 +125,10 @@ void Tessaline::Drag(int action)
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
 }
 
-void Tessaline::set_lCurrentChannel(int32_t channelCode) { currentChannel_.store(channelCode); }
+void Tessaline::set_lCurrentChannel(int32_t channelCode)
+{
+    currentChannel_.store(channelCode);
+}
 
 void Tessaline::set_lConnectStatus(int32_t status)
 {
@@ -172,7 +184,8 @@ void Tessaline::SetOsdColor(int red, int green, int blue, int shadowRed, int sha
     if (shadowRed < 0 || shadowGreen < 0 || shadowBlue < 0)
         osdShadow_.reset();
     else
-        osdShadow_ = QColor(colourComponent(shadowRed), colourComponent(shadowGreen), colourComponent(shadowBlue));
+        osdShadow_
+            = QColor(colourComponent(shadowRed), colourComponent(shadowGreen), colourComponent(shadowBlue));
     update();
 }
 
@@ -189,7 +202,7 @@ void Tessaline::set_bDigitalPTZ(bool on)
 {
     digitalPtz_ = on;
     if (!on) {
-        zoom_ = DigitalZoom{};
+        zoom_ = DigitalZoom {};
         panning_ = false;
     }
     update();
@@ -385,7 +398,7 @@ void Tessaline::paintEvent(QPaintEvent*)
     }
     paintOsd(painter);
     if (border_) {
-        const int w = width(), h = height(), b = std::min({kBorderWidthPx, w, h});
+        const int w = width(), h = height(), b = std::min({ kBorderWidthPx, w, h });
         painter.fillRect(0, 0, w, b, *border_);
         painter.fillRect(0, h - b, w, b, *border_);
         painter.fillRect(0, 0, b, h, *border_);
@@ -447,7 +460,8 @@ void Tessaline::mousePressEvent(QMouseEvent* event)
         panning_ = true;
         panFrom_ = p;
     }
-    emit MouseDown(index_, buttonCode(event->button()), shiftCode(event->modifiers()), twips(p.x()), twips(p.y()));
+    emit MouseDown(
+        index_, buttonCode(event->button()), shiftCode(event->modifiers()), twips(p.x()), twips(p.y()));
 }
 
 void Tessaline::mouseMoveEvent(QMouseEvent* event)
@@ -462,7 +476,8 @@ void Tessaline::mouseMoveEvent(QMouseEvent* event)
         }
         panFrom_ = p;
     }
-    emit MouseMove(index_, buttonsCode(event->buttons()), shiftCode(event->modifiers()), twips(p.x()), twips(p.y()));
+    emit MouseMove(
+        index_, buttonsCode(event->buttons()), shiftCode(event->modifiers()), twips(p.x()), twips(p.y()));
 }
 
 void Tessaline::mouseReleaseEvent(QMouseEvent* event)
@@ -470,7 +485,8 @@ void Tessaline::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton)
         panning_ = false;
     const QPointF p = event->position();
-    emit MouseUp(index_, buttonCode(event->button()), shiftCode(event->modifiers()), twips(p.x()), twips(p.y()));
+    emit MouseUp(
+        index_, buttonCode(event->button()), shiftCode(event->modifiers()), twips(p.x()), twips(p.y()));
 }
 
 void Tessaline::mouseDoubleClickEvent(QMouseEvent* event)
@@ -488,7 +504,8 @@ void Tessaline::wheelEvent(QWheelEvent* event)
     const auto delta = static_cast<short>(std::clamp(turn, SHRT_MIN, SHRT_MAX));
     const QPointF p = event->position();
     if (digitalPtz_ && delta != 0) {
-        QRectF target = shown_.isNull() ? QRectF(rect()) : PictureTargetRect(size(), shown_.size(), keepRatio_);
+        QRectF target
+            = shown_.isNull() ? QRectF(rect()) : PictureTargetRect(size(), shown_.size(), keepRatio_);
         if (!target.isEmpty()) {
             const QPointF at((p.x() - target.x()) / target.width(), (p.y() - target.y()) / target.height());
             zoom_ = ZoomAt(zoom_, std::pow(kZoomPerNotch, delta / 120.0), at);
@@ -496,8 +513,8 @@ void Tessaline::wheelEvent(QWheelEvent* event)
         }
     }
     event->accept();
-    emit OnMouseWheelEvent(index_, buttonsCode(event->buttons()), shiftCode(event->modifiers()), delta, twips(p.x()),
-        twips(p.y()));
+    emit OnMouseWheelEvent(index_, buttonsCode(event->buttons()), shiftCode(event->modifiers()), delta,
+        twips(p.x()), twips(p.y()));
 }
 
 // ---- drag and drop ----

@@ -111,7 +111,7 @@ public:
     std::optional<QColor> borderColor() const { return border_; }
 
     // bDigitalPTZ (id 20): the wheel zooms within the picture and a left drag moves the
-    // zoomed part; switching it off shows the whole picture again.
+    // zoomed region; switching it off shows the whole picture again.
     bool bDigitalPTZ() const { return digitalPtz_; }
     void set_bDigitalPTZ(bool on);
     DigitalZoom digitalZoom() const { return zoom_; }
@@ -124,7 +124,8 @@ public:
 
     // Kernel side (drumvane_nb::DisplaySink); any thread, never waits for this thread.
     void DrawPicture(const uint8_t* picture, int32_t width, int32_t height, int32_t stride) override;
-    void Notify(drumvane_nb::DisplayNotifyKind kind, int32_t value, std::span<const std::byte> payload) override;
+    void Notify(
+        drumvane_nb::DisplayNotifyKind kind, int32_t value, std::span<const std::byte> payload) override;
     int32_t AddOverlay(drumvane_nb::DisplayOverlayKind kind, std::span<const std::byte> data) override;
     int32_t RemoveOverlay(drumvane_nb::DisplayOverlayKind kind, int32_t itemId) override;
     int32_t DetachStream() override;
@@ -177,7 +178,7 @@ protected:
 private:
     struct Overlay {
         int32_t id = 0;
-        drumvane_nb::DisplayOverlayKind kind{};
+        drumvane_nb::DisplayOverlayKind kind {};
         QRectF region; // picture pixels; empty for the whole picture
     };
 
@@ -185,8 +186,7 @@ private:
     void refreshShown();
     void updatePaneSize();
     // Runs `fn` on this widget's thread later, whoever calls.
-    template <class Fn>
-    void post(Fn&& fn);
+    template <class Fn> void post(Fn&& fn);
     void paintOverlays(QPainter& painter, const QRectF& source, const QRectF& target);
     void paintOsd(QPainter& painter);
 
@@ -194,14 +194,14 @@ private:
     QString tag_;
     QPixmap dragIcon_;
 
-    std::atomic<int32_t> currentChannel_{-1};
-    std::atomic<int32_t> connectStatus_{-1};
-    std::atomic<int32_t> paneWidth_{0};
-    std::atomic<int32_t> paneHeight_{0};
+    std::atomic<int32_t> currentChannel_ { -1 };
+    std::atomic<int32_t> connectStatus_ { -1 };
+    std::atomic<int32_t> paneWidth_ { 0 };
+    std::atomic<int32_t> paneHeight_ { 0 };
 
     FrameMailbox mailbox_;
     QImage current_; // as received
-    QImage shown_;   // as painted (enhanced or the same as current_)
+    QImage shown_; // as painted (enhanced or the same as current_)
 
     mutable std::mutex overlayMutex_;
     std::vector<Overlay> overlays_;
@@ -212,7 +212,7 @@ private:
     int osdPosition_ = OsdTopLeft;
     int osdSize_ = 12;
     bool osdStatusStyle_ = false;
-    QColor osdColor_{255, 255, 255};
+    QColor osdColor_ { 255, 255, 255 };
     std::optional<QColor> osdShadow_;
     std::optional<QColor> border_;
     bool digitalPtz_ = false;

@@ -12,6 +12,7 @@
 #include "viewer/startup/SingleInstance.h"
 
 #include <QApplication>
+#include <QThread>
 
 namespace viewer::startup {
 
@@ -35,7 +36,10 @@ void ViewerStartup::end(int code)
         loading_->Unload();
     if (!service_ || !service_->ended())
         Module_DB_Access::ReleaseDB();
-    QCoreApplication::exit(code);
+    // Only a running loop is told to end: with none, the request would stay pending and
+    // end the next modal dialog at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(code);
 }
 
 bool ViewerStartup::start()

@@ -58,7 +58,7 @@ TEST(SplitLayoutTable, LargePaneOnlyInSixAndThirteen)
 
 TEST(SplitLayoutTable, RegularSplitsRunRowByRow)
 {
-    for (SplitMode split : {1, 4, 9, 16, 25, 36, 64}) {
+    for (SplitMode split : { 1, 4, 9, 16, 25, 36, 64 }) {
         SCOPED_TRACE(split);
         const int k = CellsPerSide(split);
         const auto table = SplitLayoutTable(split);
@@ -71,7 +71,7 @@ TEST(SplitLayoutTable, RegularSplitsRunRowByRow)
 
 TEST(SplitLayoutTable, ValuesThatAreNotSplits)
 {
-    for (int split : {0, 2, 3, 5, 8, 12, 49, 65, -1, 32767}) {
+    for (int split : { 0, 2, 3, 5, 8, 12, 49, 65, -1, 32767 }) {
         SCOPED_TRACE(split);
         EXPECT_FALSE(IsSplitMode(split));
         EXPECT_EQ(CellsPerSide(split), 0);
@@ -114,8 +114,8 @@ TEST(SplitLayoutTable, ThirteenInTwips)
     ASSERT_EQ(panes.size(), 13u);
     expectPane(panes[0], 3000, 2250, 6000, 4500);
     // Top row, the flanks of the large pane, the bottom row.
-    const double x[] = {0, 3000, 6000, 9000, 0, 9000, 0, 9000, 0, 3000, 6000, 9000};
-    const double y[] = {0, 0, 0, 0, 2250, 2250, 4500, 4500, 6750, 6750, 6750, 6750};
+    const double x[] = { 0, 3000, 6000, 9000, 0, 9000, 0, 9000, 0, 3000, 6000, 9000 };
+    const double y[] = { 0, 0, 0, 0, 2250, 2250, 4500, 4500, 6750, 6750, 6750, 6750 };
     for (int p = 1; p < 13; ++p) {
         SCOPED_TRACE(p);
         expectPane(panes[static_cast<std::size_t>(p)], x[p - 1], y[p - 1], 3000, 2250);
@@ -162,8 +162,16 @@ TEST(SplitLayoutTable, OsdSizeForHeight)
         int size;
     };
     const Case cases[] = {
-        {2600, 20}, {2599, 19}, {2599.5, 20}, {2598.5, 19}, {129, 0}, {130, 1}, {0, 0}, {-5, 0},
-        {1e30, 0}, {std::nan(""), 0},
+        { 2600, 20 },
+        { 2599, 19 },
+        { 2599.5, 20 },
+        { 2598.5, 19 },
+        { 129, 0 },
+        { 130, 1 },
+        { 0, 0 },
+        { -5, 0 },
+        { 1e30, 0 },
+        { std::nan(""), 0 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(OsdSizeForHeightTwips(c.twips), c.size) << c.twips;

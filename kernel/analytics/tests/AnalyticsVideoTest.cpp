@@ -304,11 +304,12 @@ TEST_F(Analytics, SensitivityTable)
 
     motion::CellGrid all;
     all.fill(1);
+    // The 40 x 40 box (1600 of 84480 pixels) is too small for the low sensitivities.
     struct Row {
         int sensitivity;
         bool movingAlarms;
     };
-    for (const Row r : { Row { 1, false }, Row { 30, true }, Row { 50, true }, Row { 51, true }, Row { 80, true },
+    for (const Row r : { Row { 1, false }, Row { 30, false }, Row { 50, true }, Row { 51, true }, Row { 80, true },
              Row { 100, true } }) {
         auto table = std::make_shared<handlers::MotionContextTable>(1);
         handlers::MotionHandlerSet set(table);

@@ -11,7 +11,8 @@
 // it needs and returns.
 //
 // Lifetime: the kernel keeps the pointer from binding until unbinding. The host unbinds
-// (the control's Disconnect) before it destroys the display.
+// (the control's Disconnect) before it destroys the display. A null pointer is a pane
+// without this interface and cannot be bound.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,16 +21,16 @@ namespace drumvane_nb {
 
 // First argument of Notify.
 enum class DisplayNotifyKind : int32_t {
-    FrameRate = 0,        // value: measured frames per second
-    BitRate = 1,          // value: measured bit rate
-    VideoLoss = 2,        // the video-loss test found no video
+    FrameRate = 0, // value: measured frames per second
+    BitRate = 1, // value: measured bit rate
+    VideoLoss = 2, // the video-loss test found no video
     ConnectionStatus = 3, // value: the connection code (1, 3, 5, 257-261)
-    MotionAlarm = 4,      // payload: the 20-byte motion alarm summary
-    MotionStart = 5,      // payload: the 20-byte motion start record
-    VideoInfo = 6,        // payload: module, width, height, 4 bytes unused
-    CodecChange = 7,      // payload: module, 8 bytes unused, new stream type
-    VideoReturn = 9,      // video arrives again after a loss
-    ThreatAlarm = 11,     // analytics alarms, no value
+    MotionAlarm = 4, // payload: the 20-byte motion alarm summary
+    MotionStart = 5, // payload: the 20-byte motion start record
+    VideoInfo = 6, // payload: module, width, height, 4 bytes unused
+    CodecChange = 7, // payload: module, 8 bytes unused, new stream type
+    VideoReturn = 9, // video arrives again after a loss
+    ThreatAlarm = 11, // analytics alarms, no value
     ObjectLossAlarm = 12,
     TripwireAlarm = 13,
     ThreatReset = 14,
@@ -38,7 +39,7 @@ enum class DisplayNotifyKind : int32_t {
 
 // First argument of AddOverlay / RemoveOverlay.
 enum class DisplayOverlayKind : int32_t {
-    Threat = 11,     // no data: the whole picture is marked
+    Threat = 11, // no data: the whole picture is marked
     LostRegion = 12, // data: one region record (below)
 };
 

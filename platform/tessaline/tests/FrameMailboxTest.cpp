@@ -59,7 +59,7 @@ TEST(FrameMailbox, BuffersAreReused)
 TEST(FrameMailbox, ManyWriters)
 {
     FrameMailbox box;
-    std::atomic<int> wakes{0};
+    std::atomic<int> wakes { 0 };
     std::vector<std::thread> writers;
     for (int t = 0; t < 4; ++t)
         writers.emplace_back([&, t] {

@@ -1,5 +1,5 @@
-#include "platform/tessaline/ImageEnhance.h"
 #include "platform/tessaline/PictureView.h"
+#include "platform/tessaline/ImageEnhance.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ TEST(PictureView, ZoomStaysInsideThePicture)
     z = ZoomAt({}, 2.0, QPointF(0.5, 0.5));
     EXPECT_EQ(ZoomSourceRect(pic, z), QRectF(100, 75, 200, 150));
     z = ZoomAt(z, 2.0, QPointF(0.75, 0.25));
-    // Before: point at fractions (0.75, 0.25) of the part (100,75,200,150) is (250, 112.5).
+    // Before: point at fractions (0.75, 0.25) of the region (100,75,200,150) is (250, 112.5).
     const QRectF r = ZoomSourceRect(pic, z);
     EXPECT_DOUBLE_EQ(r.x() + 0.75 * r.width(), 250);
     EXPECT_DOUBLE_EQ(r.y() + 0.25 * r.height(), 112.5);
@@ -69,7 +69,7 @@ TEST(ImageEnhance, StretchesADullPicture)
     EnhancePicture(flat.data(), w, h, w * 3);
     EXPECT_EQ(flat[5], 90);
     std::vector<uint8_t> full(static_cast<size_t>(w * 3 * h));
-    const uint8_t levels[] = {0, 128, 255};
+    const uint8_t levels[] = { 0, 128, 255 };
     for (size_t i = 0; i < full.size(); ++i)
         full[i] = levels[(i / 3 / 4) % 3];
     const auto before = full;

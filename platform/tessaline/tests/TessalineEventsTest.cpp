@@ -99,9 +99,9 @@ TEST_F(TessalineEventsTest, DoubleClickAndWheel)
     EXPECT_FLOAT_EQ(dbl[0][2].toFloat(), 450.f);
     EXPECT_FLOAT_EQ(dbl[0][3].toFloat(), 600.f);
 
-    for (int turn : {120, -240, 40000}) {
-        QWheelEvent e(QPointF(50, 60), pane.mapToGlobal(QPointF(50, 60)), QPoint(), QPoint(0, turn), Qt::NoButton,
-            Qt::AltModifier, Qt::NoScrollPhase, false);
+    for (int turn : { 120, -240, 40000 }) {
+        QWheelEvent e(QPointF(50, 60), pane.mapToGlobal(QPointF(50, 60)), QPoint(), QPoint(0, turn),
+            Qt::NoButton, Qt::AltModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&pane, &e);
     }
     ASSERT_EQ(wheel.count(), 3);
@@ -133,12 +133,12 @@ TEST_F(TessalineEventsTest, KernelReportsBecomeEvents)
         put("start " + std::to_string(i) + " " + std::to_string(ch) + " " + std::to_string(mode) + " "
             + std::to_string(time));
     });
-    QObject::connect(&pane, &Tessaline::OnIMDetect, [&](int i, int ch, int mode, int peak, int peakTime, int count,
-                                                        int start) {
-        put("detect " + std::to_string(i) + " " + std::to_string(ch) + " " + std::to_string(mode) + " "
-            + std::to_string(peak) + " " + std::to_string(peakTime) + " " + std::to_string(count) + " "
-            + std::to_string(start));
-    });
+    QObject::connect(&pane, &Tessaline::OnIMDetect,
+        [&](int i, int ch, int mode, int peak, int peakTime, int count, int start) {
+            put("detect " + std::to_string(i) + " " + std::to_string(ch) + " " + std::to_string(mode) + " "
+                + std::to_string(peak) + " " + std::to_string(peakTime) + " " + std::to_string(count) + " "
+                + std::to_string(start));
+        });
 
     std::thread kernel([&] {
         pane.set_lCurrentChannel(70);
@@ -148,12 +148,12 @@ TEST_F(TessalineEventsTest, KernelReportsBecomeEvents)
         pane.Notify(DisplayNotifyKind::BitRate, 512000, {}); // shows nothing
         pane.Notify(DisplayNotifyKind::VideoLoss, 0, {});
         pane.Notify(DisplayNotifyKind::VideoReturn, 0, {});
-        pane.Notify(DisplayNotifyKind::MotionStart, 0, words({70, 0, 0, 0, 1234}));
-        pane.Notify(DisplayNotifyKind::MotionAlarm, 0, words({70, 900, 12, 1240, 1234}));
-        pane.Notify(DisplayNotifyKind::MotionAlarm, 0, words({70, 900})); // short: missing words read 0
+        pane.Notify(DisplayNotifyKind::MotionStart, 0, words({ 70, 0, 0, 0, 1234 }));
+        pane.Notify(DisplayNotifyKind::MotionAlarm, 0, words({ 70, 900, 12, 1240, 1234 }));
+        pane.Notify(DisplayNotifyKind::MotionAlarm, 0, words({ 70, 900 })); // short: missing words read 0
         pane.Notify(DisplayNotifyKind::ObjectLossAlarm, 0, {});
         pane.Notify(DisplayNotifyKind::ObjectLossReset, 0, {});
-        pane.Notify(DisplayNotifyKind::VideoInfo, 0, words({1, 640, 480, 0}));
+        pane.Notify(DisplayNotifyKind::VideoInfo, 0, words({ 1, 640, 480, 0 }));
         pane.Notify(static_cast<DisplayNotifyKind>(99), 0, {});
     });
     kernel.join();
@@ -182,7 +182,7 @@ TEST_F(TessalineEventsTest, KernelReportsBecomeEvents)
     pane.set_lConnectStatus(-1);
     EXPECT_TRUE(log.empty()); // not even from this thread at once
     settle();
-    EXPECT_EQ(log, std::vector<std::string>{"status 7 -1 -1"});
+    EXPECT_EQ(log, std::vector<std::string> { "status 7 -1 -1" });
 }
 
 TEST_F(TessalineEventsTest, DragAndDrop)
@@ -195,10 +195,14 @@ TEST_F(TessalineEventsTest, DragAndDrop)
         int state;
     };
     std::vector<Seen> over, dropped;
-    QObject::connect(&pane, &Tessaline::DragOver,
-        [&](int i, QObject* s, const QMimeData* d, float x, float y, int st) { over.push_back({i, s, d, x, y, st}); });
-    QObject::connect(&pane, &Tessaline::DragDrop,
-        [&](int i, QObject* s, const QMimeData* d, float x, float y) { dropped.push_back({i, s, d, x, y, -1}); });
+    QObject::connect(
+        &pane, &Tessaline::DragOver, [&](int i, QObject* s, const QMimeData* d, float x, float y, int st) {
+            over.push_back({ i, s, d, x, y, st });
+        });
+    QObject::connect(
+        &pane, &Tessaline::DragDrop, [&](int i, QObject* s, const QMimeData* d, float x, float y) {
+            dropped.push_back({ i, s, d, x, y, -1 });
+        });
 
     QMimeData mime;
     mime.setText("CH0070");

@@ -27,7 +27,7 @@ struct Picture {
 
 Picture makePicture(int w, int h, const std::function<QColor(int, int)>& colourAt, int pad = 0)
 {
-    Picture p{w, h, w * 3 + pad, {}};
+    Picture p { w, h, w * 3 + pad, {} };
     p.bytes.assign(static_cast<size_t>(p.stride * h), 0xA5);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -42,10 +42,14 @@ Picture makePicture(int w, int h, const std::function<QColor(int, int)>& colourA
 
 Picture solid(int w, int h, QColor c, int pad = 0)
 {
-    return makePicture(w, h, [c](int, int) { return c; }, pad);
+    return makePicture(
+        w, h, [c](int, int) { return c; }, pad);
 }
 
-void draw(Tessaline& t, const Picture& p) { t.DrawPicture(p.bytes.data(), p.width, p.height, p.stride); }
+void draw(Tessaline& t, const Picture& p)
+{
+    t.DrawPicture(p.bytes.data(), p.width, p.height, p.stride);
+}
 
 void settle()
 {
@@ -70,9 +74,9 @@ bool near(QRgb got, QColor want, int tolerance = 12)
     const QRgb got = img.pixel(x, y);
     if (near(got, want))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << qRed(got) << ","
-                                         << qGreen(got) << "," << qBlue(got) << ", expected " << want.red() << ","
-                                         << want.green() << "," << want.blue();
+    return ::testing::AssertionFailure()
+        << "pixel (" << x << ", " << y << ") is " << qRed(got) << "," << qGreen(got) << "," << qBlue(got)
+        << ", expected " << want.red() << "," << want.green() << "," << want.blue();
 }
 
 int countNear(const QImage& img, QRect area, QColor want)
@@ -106,8 +110,8 @@ const QColor kRed(255, 0, 0), kGreen(0, 255, 0), kBlue(0, 0, 255), kBlack(0, 0, 
 // painted picture is one whole picture, and the last one drawn is the one that stays.
 TEST_F(TessalineTest, PicturesFromSeveralThreads)
 {
-    const QColor colours[] = {kRed, kGreen, kBlue, QColor(255, 255, 0)};
-    std::atomic<int> running{4};
+    const QColor colours[] = { kRed, kGreen, kBlue, QColor(255, 255, 0) };
+    std::atomic<int> running { 4 };
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
@@ -144,7 +148,9 @@ TEST_F(TessalineTest, PicturesFromSeveralThreads)
 // Top row first, B, G, R byte order, row padding skipped.
 TEST_F(TessalineTest, OrientationAndByteOrder)
 {
-    draw(pane, makePicture(40, 30, [](int, int y) { return y < 15 ? kBlue : kRed; }, 5));
+    draw(pane,
+        makePicture(
+            40, 30, [](int, int y) { return y < 15 ? kBlue : kRed; }, 5));
     const QImage img = grab(pane);
     EXPECT_TRUE(pixelIs(img, 80, 20, kBlue));
     EXPECT_TRUE(pixelIs(img, 80, 100, kRed));
@@ -260,13 +266,13 @@ TEST_F(TessalineTest, DigitalZoom)
     EXPECT_TRUE(pixelIs(grab(pane), 150, 60, kGreen));
 
     pane.set_bDigitalPTZ(true);
-    wheel(QPoint(0, 60), 480); // four notches at the left edge: the left part fills the pane
+    wheel(QPoint(0, 60), 480); // four notches at the left edge: the left region fills the pane
     QImage img = grab(pane);
     EXPECT_GT(pane.digitalZoom().scale, 2.0);
     EXPECT_TRUE(pixelIs(img, 150, 60, kRed));
     EXPECT_TRUE(pixelIs(img, 5, 60, kRed));
 
-    // A left drag to the left moves the view to the right part of the picture.
+    // A left drag to the left moves the view to the right region of the picture.
     QTest::mousePress(&pane, Qt::LeftButton, {}, QPoint(150, 60));
     QTest::mouseMove(&pane, QPoint(10, 60));
     QTest::mouseRelease(&pane, Qt::LeftButton, {}, QPoint(10, 60));
@@ -286,7 +292,7 @@ TEST_F(TessalineTest, AnalyticsOverlays)
     draw(pane, solid(100, 100, grey));
     auto region = [](int32_t l, int32_t t, int32_t r, int32_t b, int16_t number) {
         std::vector<std::byte> rec(20);
-        const int32_t words[] = {l, t, r, b};
+        const int32_t words[] = { l, t, r, b };
         std::memcpy(rec.data(), words, 16);
         std::memcpy(rec.data() + 16, &number, 2);
         return rec;
