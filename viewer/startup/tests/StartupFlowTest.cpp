@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -248,7 +249,8 @@ TEST_F(StartupFlow, EmptyUserTableStartsAnonymouslyAndShutsDownInOrder)
     EXPECT_TRUE(fs::exists(app / "EventSnapshot/sub/c.bmp"));
     EXPECT_EQ(Module_DB_Access::DBConnection(), nullptr); // released
     EXPECT_EQ(systemLog(), (std::vector<std::string> { "Open Tarvex", "Close Tarvex" }));
-    // Nothing the session started is left running (the toolkit's own threads may stay).
+    // Nothing the session started is left running once the toolkit's idle pool is let go.
+    QThreadPool::globalInstance()->waitForDone(10000);
     EXPECT_LE(threadNames().size(), threadsRunning.size()) << ::testing::PrintToString(threadNames());
 }
 
