@@ -96,7 +96,7 @@ bool GetFrontTimeNoFinishItem(RecSyncRec& entry, int16_t mode, int64_t now)
                 moved.lSendTime = now;
                 moved.lReturnTime = now;
                 const std::string zeros(vf::kDetailedHourSlices, '0');
-                moved.sSegment = zeros;
+                moved.sSegData = zeros;
                 SaveRecIndexToDB(moved, static_cast<int16_t>(ch), zeros, now);
                 continue;
             }
@@ -153,7 +153,10 @@ std::vector<std::string> GetMaxTimeOfCHListForMinumValue(int16_t serverIndex)
 RecSyncRec GetDBNewestSegmentInCurrentTime(int16_t serverIndex, int64_t now, int16_t allChannels, int16_t finishedTable,
     int32_t syncStatus)
 {
-    const RecSyncRec none { 0, 0, {}, 0, 0, 0, 0, {}, false, {} };
+    // Nothing to ask: an entry with handle 0 and server 0, every other field empty.
+    RecSyncRec none;
+    none.lHandle = 0;
+    none.lServer = 0;
     RecSyncRec r = none;
     const bool ok = detail::step(detail::Label("GetDBNewestSegmentInCurrentTime"), [&] {
         const auto table = tableOf(static_cast<int16_t>(serverIndex + 1), finishedTable != 0);

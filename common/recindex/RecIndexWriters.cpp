@@ -62,7 +62,7 @@ void storeSegment(const platform::db::Connection& db, const RecSyncRec& entry, i
 void storeSplit(const platform::db::Connection& db, const RecSyncRec& entry, int16_t channel, std::string_view flags,
     int64_t now)
 {
-    if (entry.sSegment.empty() || flags.empty())
+    if (entry.sSegData.empty() || flags.empty())
         return;
     if (entry.lEndTime - entry.lBeginTime <= vf::kHour_s) {
         storeSegment(db, entry, channel, flags, now);
@@ -75,7 +75,7 @@ void storeSplit(const platform::db::Connection& db, const RecSyncRec& entry, int
         RecSyncRec piece = entry;
         piece.lBeginTime = slice.begin;
         piece.lEndTime = slice.end;
-        piece.sSegment = slice.flags;
+        piece.sSegData = slice.flags;
         storeSegment(db, piece, channel, slice.flags, now);
     }
 }
@@ -98,11 +98,11 @@ int16_t saveSync(const char* procedure, std::vector<RecSyncRec>& queue, int16_t 
         if (queueIndex < 0 || static_cast<size_t>(queueIndex) >= queue.size())
             throw DbError("queue index " + std::to_string(queueIndex) + " is outside the queue");
         auto& entry = queue[static_cast<size_t>(queueIndex)];
-        entry.sSegment = std::string(flags);
-        if (!entry.sSegment.empty()) {
+        entry.sSegData = std::string(flags);
+        if (!entry.sSegData.empty()) {
             const auto& db = detail::Database();
             platform::db::Transaction t(db);
-            storeSplit(db, entry, channel, entry.sSegment, now);
+            storeSplit(db, entry, channel, entry.sSegData, now);
             t.commit();
         }
         result = 1;

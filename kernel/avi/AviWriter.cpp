@@ -43,25 +43,25 @@ void le32(uint8_t* p, uint32_t v)
         p[i] = uint8_t(v >> (8 * i));
 }
 
-// Writes every byte of the pieces at the file's current position; false on any failure.
-bool writeAll(int fd, std::span<iovec> pieces)
+// Writes every byte of the slices at the file's current position; false on any failure.
+bool writeAll(int fd, std::span<iovec> slices)
 {
     std::size_t first = 0;
-    while (first < pieces.size()) {
-        const ssize_t n = ::writev(fd, &pieces[first], int(std::min<std::size_t>(pieces.size() - first, IOV_MAX)));
+    while (first < slices.size()) {
+        const ssize_t n = ::writev(fd, &slices[first], int(std::min<std::size_t>(slices.size() - first, IOV_MAX)));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
         auto left = std::size_t(n);
-        while (first < pieces.size() && left >= pieces[first].iov_len) {
-            left -= pieces[first].iov_len;
+        while (first < slices.size() && left >= slices[first].iov_len) {
+            left -= slices[first].iov_len;
             ++first;
         }
-        if (first < pieces.size()) {
-            pieces[first].iov_base = static_cast<uint8_t*>(pieces[first].iov_base) + left;
-            pieces[first].iov_len -= left;
+        if (first < slices.size()) {
+            slices[first].iov_base = static_cast<uint8_t*>(slices[first].iov_base) + left;
+            slices[first].iov_len -= left;
         }
         if (n == 0)
             return false;
@@ -194,9 +194,9 @@ bool finishFile(AviWriter::Slot& s)
     std::vector<uint8_t> head(8);
     std::memcpy(head.data(), "idx1", 4);
     le32(&head[4], 16 * s.chunks());
-    std::array<iovec, 2> pieces { { { head.data(), head.size() },
+    std::array<iovec, 2> slices { { { head.data(), head.size() },
         { s.indexList.data(), s.indexList.size() * sizeof(IndexEntry) } } };
-    if (!writeAll(s.fd, pieces))
+    if (!writeAll(s.fd, slices))
         return false;
     AviHeaderValues v;
     v.videoType = isVideoType(s.videoType) ? uint32_t(s.videoType) : 0;
@@ -411,9 +411,9 @@ int32_t AviWriter::writeVideo(int32_t slot, std::span<const uint8_t> data, bool 
         if (p > 0) {
             while (int64_t(s->videoChunks) < (e - p) / p) {
                 uint8_t timing[8] = { '0', '0', 'd', 'c', 0, 0, 0, 0 };
-                std::array<iovec, 1> piece { { { timing, 8 } } };
+                std::array<iovec, 1> slice { { { timing, 8 } } };
                 const uint32_t offset = s->nextOffset();
-                if (!writeAll(s->fd, piece)) {
+                if (!writeAll(s->fd, slice)) {
                     discard(*s);
                     return kAviWriteFailed;
                 }
@@ -437,9 +437,9 @@ int32_t AviWriter::writeVideo(int32_t slot, std::span<const uint8_t> data, bool 
     uint8_t stamp[8];
     le32(stamp, sec);
     le32(stamp + 4, ms);
-    std::array<iovec, 4> pieces { { { head, 8 }, { const_cast<uint8_t*>(data.data()), data.size() },
+    std::array<iovec, 4> slices { { { head, 8 }, { const_cast<uint8_t*>(data.data()), data.size() },
         { &pad, (size & 1) ? 1u : 0u }, { stamp, 8 } } };
-    if (!writeAll(s->fd, pieces)) {
+    if (!writeAll(s->fd, slices)) {
         discard(*s);
         return kAviWriteFailed;
     }
@@ -511,9 +511,9 @@ int32_t AviWriter::writeAudio(int32_t slot, std::span<const uint8_t> data, int32
     uint8_t head[8] = { '0', '1', 'w', 'b' };
     le32(head + 4, size);
     uint8_t pad = 0;
-    std::array<iovec, 3> pieces { { { head, 8 }, { const_cast<uint8_t*>(stored.data()), stored.size() },
+    std::array<iovec, 3> slices { { { head, 8 }, { const_cast<uint8_t*>(stored.data()), stored.size() },
         { &pad, (size & 1) ? 1u : 0u } } };
-    if (!writeAll(s->fd, pieces)) {
+    if (!writeAll(s->fd, slices)) {
         // The chunk is not in the file: its index entry goes, and the next write finds out
         // whether the file can still be written.
         s->indexList.pop_back();

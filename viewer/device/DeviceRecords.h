@@ -3,6 +3,8 @@
 // two queues of requests answered later, the protocol-session table and the event and
 // record synchronisation records that the reply parsers fill. One set per program, used on
 // the user-interface thread only.
+#include "common/recindex/RecSyncRec.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -21,27 +23,9 @@ struct CurrentEventRec {
 inline constexpr size_t kCurrentEventCount = 401;
 using CurrentEventList = std::array<CurrentEventRec, kCurrentEventCount>;
 
-// One request sent without waiting, remembered until its answer was served.
-struct RecSyncRec {
-    int32_t lHandle = -1; // negative: free
-    int32_t lServer = -1; // server index + 1
-    std::string sCHList;
-    int32_t lKind = 0;
-    int32_t lSendTime = 0;
-    int32_t lReturnTime = 0;
-    int32_t lBeginTime = 0;
-    int32_t lEndTime = 0;
-    int16_t iSegCount = 0;
-    std::string sSegData;
-    int32_t lResult = 0;
-    bool bDone = false;
-    bool bInUse = false;
-    std::string sTag;
-    // Upkeep of the queue server: a release the control refused is tried again, and a
-    // request whose completion never comes is given up after a while.
-    bool bReleasePending = false;
-    int64_t lWatchSince = 0; // UTC seconds when the server first saw the entry waiting
-};
+// One request sent without waiting, remembered until its answer was served; the same record
+// the recording index fills.
+using Module_DB_Access::RecSyncRec;
 
 // One event read back from a recorder; iChannel -1 marks the empty slot of a list.
 struct SyncEventRec {
@@ -98,7 +82,7 @@ struct DeviceArrayRec {
     std::string sDeviceType;
     std::string sIP;
     int32_t lHttpPort = 0;
-    int32_t lSyncReplyTime = 0;
+    int64_t lSyncReplyTime = 0;
     int16_t iSyncPending = 0;
     int32_t lSyncStatus = 0;
     int32_t lResponseTime = 0;

@@ -12,6 +12,7 @@
 #include "viewer/device/KernelControl.h"
 #include "viewer/device/ProSessions.h"
 #include "viewer/device/RecordSync.h"
+#include "viewer/device/RecordingIndexWriter.h"
 #include "viewer/device/RequestControl.h"
 #include "viewer/device/RequestQueues.h"
 #include "viewer/device/ServiceForm.h"
@@ -78,6 +79,8 @@ Form_COM::Form_COM(QWidget* parent)
     quillonRequests_ = std::make_unique<QuillonRequests>(*quillon_);
     requestControl_ = quillonRequests_.get();
     sessions_ = std::make_unique<ZephyrixSessions>(*zephyrix_);
+    databaseIndex_ = std::make_unique<DbRecordingIndexWriter>();
+    routes_.recordingIndex = databaseIndex_.get();
 
     using platform::quillon::Quillon;
     using platform::zephyrix::Zephyrix;
@@ -114,6 +117,11 @@ Form_COM::~Form_COM()
 void Form_COM::setRequestControl(RequestControl* control)
 {
     requestControl_ = control ? control : quillonRequests_.get();
+}
+
+void Form_COM::setRecordingIndexWriter(RecordingIndexWriter* writer)
+{
+    routes_.recordingIndex = writer ? writer : databaseIndex_.get();
 }
 
 void Form_COM::setClock(std::function<int64_t()> utcNow) { clock_ = std::move(utcNow); }
@@ -281,13 +289,13 @@ void Form_COM::Timer100_Timer()
         const int64_t now = utcNow();
         ControlKDT::GetKDTGroupReturn(
             KDTGroupReturnArray(), *requestControl_,
-            [this](RequestControl& c, int32_t h, int32_t k, int32_t kind, int32_t result, int32_t returnTime) {
+            [this](RequestControl& c, int32_t h, int32_t k, int32_t kind, int32_t result, int64_t returnTime) {
                 Module_Parameter_Main::OnSyncRequestDone(c, h, k, kind, result, returnTime, routes_.recordingIndex);
             },
             now);
         ControlPro::GetProXMLReturn(
             ProXMLReturnArray(), *requestControl_,
-            [this](RequestControl& c, int32_t h, int32_t k, int32_t result, int32_t returnTime) {
+            [this](RequestControl& c, int32_t h, int32_t k, int32_t result, int64_t returnTime) {
                 Module_Parameter_Main::OnCGIRequestDone(c, h, k, result, returnTime, routes_);
             },
             now);
@@ -415,12 +423,12 @@ void Form_COM::Zephyrix_OnRequestSnapshot(int /*requestId*/, int result)
 
 void Form_COM::QuillonCtrl1_GroupCommandReceive(int handle, int kind, int result)
 {
-    ControlKDT::CGIGroupResponse(KDTGroupReturnArray(), handle, kind, result, static_cast<int32_t>(utcNow()));
+    ControlKDT::CGIGroupResponse(KDTGroupReturnArray(), handle, kind, result, utcNow());
 }
 
 void Form_COM::QuillonCtrl1_TransmitCommandReceive(int handle, int status)
 {
-    ControlPro::ProXMLResponse(ProXMLReturnArray(), handle, status, static_cast<int32_t>(utcNow()));
+    ControlPro::ProXMLResponse(ProXMLReturnArray(), handle, status, utcNow());
 }
 
 void Form_COM::ScoutwellCtrl1_ReceiveDevice(int deviceCount)

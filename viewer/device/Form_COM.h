@@ -57,7 +57,8 @@ public:
     // Seams to the parts of the viewer built elsewhere; none set means nothing is forwarded.
     void setKernel(KernelControl* kernel) { kernel_ = kernel; }
     void setServiceForm(ServiceForm* service) { routes_.service = service; }
-    void setRecordingIndexWriter(RecordingIndexWriter* writer) { routes_.recordingIndex = writer; }
+    // Record-sync segments go to the database's recording index unless another writer is set.
+    void setRecordingIndexWriter(RecordingIndexWriter* writer);
     // The control the queue server releases requests with and reads replies from
     // (QuillonCtrl1 unless set); and the UTC clock in seconds.
     void setRequestControl(RequestControl* control);
@@ -134,6 +135,7 @@ private:
     QTimer* timer1000_ = nullptr;
     std::unique_ptr<RequestControl> quillonRequests_;
     std::unique_ptr<ProtocolControl> sessions_;
+    std::unique_ptr<RecordingIndexWriter> databaseIndex_;
     RequestControl* requestControl_ = nullptr;
     KernelControl* kernel_ = nullptr;
     Module_Parameter_Main::ReplyRoutes routes_;

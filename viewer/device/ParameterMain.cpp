@@ -24,7 +24,7 @@ using namespace viewer::device;
 
 namespace {
 
-void completeRecordSync(RequestControl& control, int32_t handle, int32_t k, int32_t result, int32_t returnTime,
+void completeRecordSync(RequestControl& control, int32_t handle, int32_t k, int32_t result, int64_t returnTime,
                         RecordingIndexWriter* writer)
 {
     auto& queue = ProXMLReturnArray();
@@ -45,7 +45,7 @@ void completeRecordSync(RequestControl& control, int32_t handle, int32_t k, int3
     }
 }
 
-void routeXmlReply(RequestControl& control, int32_t handle, int32_t k, int32_t result, int32_t returnTime,
+void routeXmlReply(RequestControl& control, int32_t handle, int32_t k, int32_t result, int64_t returnTime,
                    const ReplyRoutes& routes)
 {
     const std::string reply = control.GetXMLReply(handle);
@@ -71,7 +71,7 @@ void routeXmlReply(RequestControl& control, int32_t handle, int32_t k, int32_t r
 } // namespace
 
 void OnCGIRequestDone(RequestControl& control, int32_t handle, int32_t queueIndex, int32_t result,
-                      int32_t returnTime, const ReplyRoutes& routes)
+                      int64_t returnTime, const ReplyRoutes& routes)
 {
     try {
         const std::string tag = control.GetRequestTag(handle);

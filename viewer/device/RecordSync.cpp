@@ -55,9 +55,9 @@ std::optional<SegmentLine> ParseSegmentLine(std::string_view line)
     return SegmentLine {*channel, *begin, *end, fields[layoutA ? 15 : 13]};
 }
 
-int32_t ResponseTime(int32_t sendTime, int32_t returnTime)
+int32_t ResponseTime(int64_t sendTime, int64_t returnTime)
 {
-    const int64_t t = static_cast<int64_t>(returnTime) - sendTime;
+    const int64_t t = returnTime - sendTime;
     if (t < 0)
         return kNegativeResponseTime_s;
     return static_cast<int32_t>(std::min<int64_t>(t, kMaxResponseTime_s));
@@ -70,7 +70,7 @@ namespace Module_Parameter_Main {
 using namespace viewer::device;
 
 void OnSyncRequestDone(RequestControl& control, int32_t handle, int32_t queueIndex, int32_t kind, int32_t /*result*/,
-                       int32_t returnTime, RecordingIndexWriter* writer)
+                       int64_t returnTime, RecordingIndexWriter* writer)
 {
     auto& queue = KDTGroupReturnArray();
     if (kind != kRecordSyncKind || queueIndex < 0 || static_cast<size_t>(queueIndex) >= queue.size())
@@ -100,8 +100,8 @@ void OnSyncRequestDone(RequestControl& control, int32_t handle, int32_t queueInd
                 if (!seg)
                     continue;
                 RecSyncRec& e = queue[static_cast<size_t>(queueIndex)];
-                e.lBeginTime = static_cast<int32_t>(seg->begin);
-                e.lEndTime = static_cast<int32_t>(seg->end);
+                e.lBeginTime = seg->begin;
+                e.lEndTime = seg->end;
                 if (writer)
                     writer->SaveRECSynctoDB(queueIndex, seg->channel, seg->flags);
             }
@@ -149,7 +149,7 @@ namespace Module_PublicFunction {
 
 using namespace viewer::device;
 
-void SetNVRSyncTime(bool familyXml, int16_t serverIndex, int32_t time)
+void SetNVRSyncTime(bool familyXml, int16_t serverIndex, int64_t time)
 {
     for (DeviceArrayRec& d : MyDeviceArray()) {
         if (d.iServer != serverIndex)

@@ -29,14 +29,14 @@ struct SegmentLine {
 std::optional<SegmentLine> ParseSegmentLine(std::string_view line);
 
 // The response time of an answer: return - send, 2 when negative, at most 60.
-int32_t ResponseTime(int32_t sendTime, int32_t returnTime);
+int32_t ResponseTime(int64_t sendTime, int64_t returnTime);
 
 } // namespace viewer::device
 
 namespace Module_Parameter_Main {
 // A finished prepared group command of the group queue (kind 12 = record sync).
 void OnSyncRequestDone(viewer::device::RequestControl& control, int32_t handle, int32_t queueIndex, int32_t kind,
-                       int32_t result, int32_t returnTime, viewer::device::RecordingIndexWriter* writer);
+                       int32_t result, int64_t returnTime, viewer::device::RecordingIndexWriter* writer);
 } // namespace Module_Parameter_Main
 
 namespace ControlPro {
@@ -47,9 +47,9 @@ void SaveProSegmentReply(viewer::device::RequestControl& control, int32_t handle
 
 namespace Module_PublicFunction {
 // familyXml: "OrlaqPro"/"KDT856" entries, else "KDT"/"KDT700" entries.
-void SetNVRSyncTime(bool familyXml, int16_t serverIndex, int32_t time);
+void SetNVRSyncTime(bool familyXml, int16_t serverIndex, int64_t time);
 bool ExistNVRInNVRArray(std::string_view address, int32_t httpPort, std::string_view deviceType);
 // At most n channels of the request (or of the whole server when its list is empty) that
 // have a camera address, joined with ','. Removes one trailing ',' from the entry's list.
-std::string GetIn4CHList(int16_t serverIndex, viewer::device::RecSyncRec& entry, int32_t n);
+std::string GetIn4CHList(int16_t serverIndex, Module_DB_Access::RecSyncRec& entry, int32_t n);
 } // namespace Module_PublicFunction

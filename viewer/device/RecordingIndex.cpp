@@ -11,7 +11,7 @@
 namespace Module_XML {
 
 using viewer::device::ProConnectionTable;
-using viewer::device::RecSyncRec;
+using Module_DB_Access::RecSyncRec;
 
 namespace {
 

@@ -19,7 +19,7 @@ inline constexpr std::string_view kChannelDataKeyword = "DATABASE_GETCHANNELDATA
 // index outside 0..15 or a count above 64.
 std::string Compose_GetChannelInfoOfMediaDatabase_XML(int16_t serverIndex, int16_t channelCount);
 // "type=action&xml=" and the 28675 document for the request's channels and span.
-std::string Compose_GetRecSync_XML(const viewer::device::RecSyncRec& request, std::string_view deviceType,
+std::string Compose_GetRecSync_XML(const Module_DB_Access::RecSyncRec& request, std::string_view deviceType,
                                    std::string_view userData);
 // "<CHList><CH>1</CH>...</CHList>" for the non-empty items of a comma list; the CH
 // elements alone for "OrlaqPro".
@@ -33,6 +33,6 @@ int16_t ParseChannelTimeRange(std::string_view reply);
 int16_t Parser_GetChannelDataOfMediaDatabase_XML(std::string_view reply);
 // Reply to 28675 for the request queue: one record per channel; nullopt for a reply that is
 // no document or holds a value that does not convert.
-std::optional<std::vector<viewer::device::RecSyncRec>> Parser_GetRecSyncData_XML(std::string_view reply);
+std::optional<std::vector<Module_DB_Access::RecSyncRec>> Parser_GetRecSyncData_XML(std::string_view reply);
 
 } // namespace Module_XML

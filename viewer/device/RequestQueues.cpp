@@ -89,7 +89,7 @@ void clearGroupEntry(std::vector<RecSyncRec>& queue, int32_t index)
 
 namespace ControlKDT {
 
-void CGIGroupResponse(std::vector<RecSyncRec>& queue, int32_t handle, int32_t kind, int32_t result, int32_t nowUtc)
+void CGIGroupResponse(std::vector<RecSyncRec>& queue, int32_t handle, int32_t kind, int32_t result, int64_t nowUtc)
 {
     const int32_t k = Module_PublicFunction::GetCanUsageKDTGroupReturn(queue, handle);
     if (k < 0)
@@ -126,7 +126,7 @@ int32_t GetCanUsageProXMLReturn(const std::vector<RecSyncRec>& queue, int32_t ha
     return Module_PublicFunction::GetCanUsageKDTGroupReturn(queue, handle);
 }
 
-void ProXMLResponse(std::vector<RecSyncRec>& queue, int32_t handle, int32_t status, int32_t nowUtc)
+void ProXMLResponse(std::vector<RecSyncRec>& queue, int32_t handle, int32_t status, int64_t nowUtc)
 {
     const int32_t k = GetCanUsageProXMLReturn(queue, handle);
     if (k < 0)

@@ -22,7 +22,7 @@ inline constexpr int64_t kRequestGiveUp_s = 240;
 
 namespace Module_PublicFunction {
 
-using viewer::device::RecSyncRec;
+using Module_DB_Access::RecSyncRec;
 
 int32_t GetCanUsageKDTGroupReturn(const std::vector<RecSyncRec>& queue, int32_t handle);
 // True when a request of that server number is pending in the group queue.
@@ -35,13 +35,13 @@ int32_t GetValidProXMLReturnArrayIndex(std::vector<RecSyncRec>& queue);
 
 namespace ControlKDT {
 
-using viewer::device::RecSyncRec;
+using Module_DB_Access::RecSyncRec;
 using viewer::device::RequestControl;
 
 // (control, handle, queue index, kind, result, return time)
-using SyncDoneHandler = std::function<void(RequestControl&, int32_t, int32_t, int32_t, int32_t, int32_t)>;
+using SyncDoneHandler = std::function<void(RequestControl&, int32_t, int32_t, int32_t, int32_t, int64_t)>;
 
-void CGIGroupResponse(std::vector<RecSyncRec>& queue, int32_t handle, int32_t kind, int32_t result, int32_t nowUtc);
+void CGIGroupResponse(std::vector<RecSyncRec>& queue, int32_t handle, int32_t kind, int32_t result, int64_t nowUtc);
 // Serves one finished entry, then looks after entries left waiting too long.
 void GetKDTGroupReturn(std::vector<RecSyncRec>& queue, RequestControl& control, const SyncDoneHandler& onDone,
                        int64_t nowUtc);
@@ -50,14 +50,14 @@ void GetKDTGroupReturn(std::vector<RecSyncRec>& queue, RequestControl& control, 
 
 namespace ControlPro {
 
-using viewer::device::RecSyncRec;
+using Module_DB_Access::RecSyncRec;
 using viewer::device::RequestControl;
 
 // (control, handle, queue index, result, return time)
-using RequestDoneHandler = std::function<void(RequestControl&, int32_t, int32_t, int32_t, int32_t)>;
+using RequestDoneHandler = std::function<void(RequestControl&, int32_t, int32_t, int32_t, int64_t)>;
 
 int32_t GetCanUsageProXMLReturn(const std::vector<RecSyncRec>& queue, int32_t handle);
-void ProXMLResponse(std::vector<RecSyncRec>& queue, int32_t handle, int32_t status, int32_t nowUtc);
+void ProXMLResponse(std::vector<RecSyncRec>& queue, int32_t handle, int32_t status, int64_t nowUtc);
 void FreeProXMLReturn(std::vector<RecSyncRec>& queue, int32_t index);
 // Serves one finished entry (routing it when its status is 1), retries refused releases and
 // gives up requests whose completion never came.

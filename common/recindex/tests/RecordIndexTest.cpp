@@ -30,7 +30,7 @@ protected:
         e.lBeginTime = begin;
         e.lEndTime = end;
         e.lReturnTime = returnTime;
-        e.sSegment = std::move(flags);
+        e.sSegData = std::move(flags);
         return e;
     }
     void store(int ch, int64_t begin, int64_t end, const std::string& flags, int64_t returnTime = 5)
@@ -115,7 +115,7 @@ TEST_F(RecordIndex, QueueSaversFillTheEntry)
     std::vector<RecSyncRec> queue(2);
     queue[1] = segment(kT0, kT0 + kHour, "");
     EXPECT_EQ(SaveRECSynctoDB(queue, 1, 4, "0", kNow), 1);
-    EXPECT_EQ(queue[1].sSegment, "0");
+    EXPECT_EQ(queue[1].sSegData, "0");
     EXPECT_EQ(count("RecData0003", "CH = 4"), 1);
     EXPECT_EQ(SaveProRECSynctoDB(queue, 5, 4, "0", kNow), 0); // outside the queue
     EXPECT_EQ(SaveProRECSynctoDB(queue, 1, 5, "", kNow), 1); // nothing to store
@@ -192,7 +192,10 @@ TEST_F(RecordIndex, LaggingChannelsAndNewestSegment)
     // Three days behind: one day at most.
     EXPECT_EQ(GetDBNewestSegmentInCurrentTime(2, lag + 3 * kDay, 0, 1, 0).lEndTime, lag + kDay);
     // Thirty minutes behind: nothing to ask.
-    EXPECT_EQ(GetDBNewestSegmentInCurrentTime(2, lag + 1800, 0, 1, 0), (RecSyncRec { 0, 0, {}, 0, 0, 0, 0, {}, false, {} }));
+    RecSyncRec nothing;
+    nothing.lHandle = 0;
+    nothing.lServer = 0;
+    EXPECT_EQ(GetDBNewestSegmentInCurrentTime(2, lag + 1800, 0, 1, 0), nothing);
     // All channels of a table.
     const auto all = GetDBNewestSegmentInCurrentTime(2, kNow, 1, 1, 0);
     EXPECT_EQ(all.sCHList, "1,2,3");

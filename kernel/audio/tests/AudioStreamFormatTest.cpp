@@ -19,7 +19,6 @@ void frameOf(uint32_t type, std::span<const uint8_t> bytes, MediaAudioFrame& f)
     std::memcpy(f.m_AF_Payload, bytes.data(), bytes.size());
     f.m_AF_ulLength = uint32_t(bytes.size());
     f.m_AF_ulStreamType = type;
-
 }
 
 } // namespace

@@ -77,7 +77,7 @@ struct Writer : RecordingIndexWriter {
         saved.push_back(std::to_string(ch) + ":" + std::to_string(e.lBeginTime) + ":" + std::to_string(flags.size()));
         return 1;
     }
-    void UpdateReturnTimeToDB(int32_t, const std::string&, int32_t, int32_t, int32_t) override {}
+    void UpdateReturnTimeToDB(int32_t, const std::string&, int64_t, int64_t, int64_t) override {}
     std::vector<std::string> saved;
 };
 

@@ -373,8 +373,8 @@ TEST(AudioConverters, CapacityAndChannelRules)
 TEST_F(AudioCodecs, HeaderlessImaKeepsItsStateAcrossCalls)
 {
     const auto whole = encodeAll(155, signal, 1);
-    const auto pieces = encodeAll(155, signal, 1, 400);
-    EXPECT_EQ(whole, pieces);
+    const auto inSteps = encodeAll(155, signal, 1, 400);
+    EXPECT_EQ(whole, inSteps);
     ImaAdpcmState s;
     std::vector<int16_t> decoded;
     for (uint8_t b : whole) {
