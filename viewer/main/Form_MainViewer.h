@@ -1,16 +1,52 @@
 #pragma once
-// The main viewer window. A close by the operator does not end the window: it asks for
-// the viewer's one shutdown; only Unload (the service form's) really closes it.
+// The main viewer window: borderless over its monitor, painted from the skin pieces, with
+// the live video area, the side panel (menu, tree, patterns, event lists, sequence,
+// system), the PTZ panel, the system-log panel, the split selector and the status area.
+// A close by the operator does not end the window: it asks for the viewer's one shutdown;
+// only Unload (the service form's) really closes it.
+#include "viewer/device/EventListWindow.h"
+#include "viewer/main/MainViewerHooks.h"
+#include "viewer/main/SkinLayout.h"
+
 #include <QMainWindow>
 
+#include <array>
 #include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTimer;
+class QTreeWidget;
+
+namespace platform::flexgrid {
+class FlexGrid;
+}
 
 namespace viewer::main {
 
-class Form_MainViewer : public QMainWindow {
+class CaptionLabel;
+class LiveGridPlaceholder;
+
+struct MainViewerContext {
+    device::Form_COM* controlHost = nullptr; // registration for the current-event list
+    MainViewerHooks* hooks = nullptr;
+    common::login::MessageBoxSink* messages = nullptr; // none: real message boxes
+    std::optional<QRect> monitor;                      // none: the screen layout's monitor
+    QString skinFolder;                                // empty: <AppFolder>/Images/Skin
+};
+
+class Form_MainViewer : public QMainWindow, public device::EventListWindow {
     Q_OBJECT
 public:
-    explicit Form_MainViewer(QWidget* parent = nullptr);
+    explicit Form_MainViewer(QWidget* parent = nullptr, MainViewerContext context = {});
     ~Form_MainViewer() override;
 
     // Called when the operator closes the window (Exit of the viewer).
@@ -21,14 +57,113 @@ public:
     Q_INVOKABLE void ChangeLanguage();
     // Closes and deletes the window.
     Q_INVOKABLE void Unload();
+    std::string formName() const override { return "Form_MainViewer"; }
+
+    // System log, event lists.
+    void SystemLogRec(const QString& sEvent);
+    void UpdateCurrentEventListToGrid();
+    void RefreshResetList();
+    void Timer_1000_Timer();
+    void Timer_VideoStatus_Timer();
+    void Grid_EventInfo_MouseDown(int index, int y_twips);
+    void Grid_EventInfo_DblClick(int index);
+
+    // Menu and tabs.
+    void lbManu_Click(int index);
+    void lbManu_MouseMove(int index);
+    void lbManu_MouseDown(int index);
+    void lbTabSelect_Click(int index);
+    void lbTabSelect_MouseMove(int index);
+    void Frame_TabSelect_MouseMove();
+    void ImageSkin_MouseMove();
+    void TabControl_MouseMove();
+    void ChangeMenuPosition(int index);
+
+    // What tests and neighbouring windows read.
+    CaptionLabel* lbManu(int i) const { return lbManu_.at(static_cast<size_t>(i)); }
+    CaptionLabel* lbTabSelect(int i) const { return lbTabSelect_.at(static_cast<size_t>(i)); }
+    platform::flexgrid::FlexGrid& Grid_EventInfo(int i) const { return *grids_.at(static_cast<size_t>(i)); }
+    QLabel* lbInfo_Res(int i) const { return lbInfoRes_.at(static_cast<size_t>(i)); }
+    QProgressBar* Progress_CPU() const { return progressCpu_; }
+    QStackedWidget* TabControl() const { return tabControl_; }
+    QStackedWidget* TabPTZ() const { return tabPtz_; }
+    LiveGridPlaceholder& liveGrid() const { return *liveGrid_; }
+    const SkinLayout& skinLayout() const { return layout_; }
+    QLabel* Image2() const { return image2_; }
+    bool bSEQEnter() const { return seqEnter_; }
+    int32_t lPTZCh_Enable = -1;
+    int32_t lPTZVideo = -1;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Form_Load();
+    void Form_Unload();
+    void Forminitial();
+    void Skin_Load();
+    void Skin_Scale(int16_t mode);
+    void buildControls();
+    void buildMenuPages();
+    void buildEventPage(QWidget* page);
+    void buildSeqPage(QWidget* page);
+    void buildPtzPanel();
+    void buildInfoPanel();
+    void buildSplitSelector();
+    void buildStatusArea();
+    void layoutPanels();
+    QWidget* newPage(QStackedWidget* stack, int index);
+    int32_t showMessage(const QString& text, int32_t style);
+    MainViewerHooks& hooks() { return context_.hooks ? *context_.hooks : defaultHooks_; }
+
+    MainViewerContext context_;
+    MainViewerHooks defaultHooks_;
     std::function<void()> exitHandler_;
     std::function<void()> unloadHandler_;
     bool unloading_ = false;
+    bool unloaded_ = false;
+
+    QWidget* root_ = nullptr;
+    std::array<QLabel*, kSkinPieceCount> imageSkin_ {};
+    std::array<QSize, kSkinPieceCount> ownSize_ = kSkinDesignSize;
+    SkinLayout layout_;
+    LiveGridPlaceholder* liveGrid_ = nullptr;
+    QStackedWidget* tabControl_ = nullptr;
+    QStackedWidget* tabPtz_ = nullptr;
+    QWidget* tabInfo_ = nullptr;
+    QWidget* tabSplit_ = nullptr;
+    std::array<QWidget*, 3> frameTabSelect_ {};
+    std::array<CaptionLabel*, 10> lbTabSelect_ {};
+    std::array<QLabel*, 10> shapeMenu_ {};
+    QLabel* image2_ = nullptr;
+    QLabel* image4_ = nullptr;
+    std::array<CaptionLabel*, 12> lbManu_ {};
+    std::array<QLabel*, 12> image1_ {};
+    std::array<QLabel*, 12> imgManuIcon_ {};
+    std::array<platform::flexgrid::FlexGrid*, 3> grids_ {};
+    std::array<QLabel*, 2> lbEventList_ {};
+    std::array<QLabel*, 3> lbInfo_ {};
+    std::array<QLabel*, 3> lbInfoRes_ {};
+    QProgressBar* progressCpu_ = nullptr;
+    std::array<QLabel*, 9> imageSplit_ {};
+    std::array<QLabel*, 22> imgPtz_ {};
+    std::array<QLabel*, 2> imgPattern_ {};
+    QComboBox* cmbPtzKdt_ = nullptr;
+    QComboBox* cmbPtzCh_ = nullptr;
+    QComboBox* cmbLensMode_ = nullptr;
+    std::array<QGroupBox*, 2> frameSeq_ {};
+    std::array<QRadioButton*, 3> optSeqMode_ {};
+    QLineEdit* txtSeq_ = nullptr;
+    QPushButton* cmdSeq_ = nullptr;
+    QTimer* timer1000_ = nullptr;
+    QTimer* timerVideoStatus_ = nullptr;
+    QTimer* timeSeq_ = nullptr;
+    bool seqEnter_ = false;
+    std::string keptChannels_;
+    bool resetGuard_ = false;
+    int16_t systemLogCount_ = 0;
+    QString cpuText_ = QStringLiteral("0%");
 };
 
 } // namespace viewer::main

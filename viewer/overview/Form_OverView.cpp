@@ -120,25 +120,9 @@ void Form_OverView::Form_Load()
 
 void Form_OverView::ChangeLanguage()
 {
+    // Both grids carry the tag "SET", so the tag pass leaves them alone.
     Module_PublicFunction::LoadFormCaptions(*this);
-    QFont f = font();
-    Info(0).setGridFont(Info(0).Font());
-    Info(1).setGridFont(Info(1).Font());
-    setFont(f);
     setWindowTitle(GetLangText(748));
-    // Labels of the detail grid follow the language; its values stay.
-    const auto& t = Info(1);
-    if (t.Rows() == kDetailRows && !t.TextMatrix(1, 0).isEmpty())
-        for (int r : {1, 2, 3, 5, 6, 7, 8, 9}) {
-            static const std::array<std::pair<int, int>, 10> labels {
-                std::pair {0, 0}, {362, 725}, {550, 551}, {580, 757}, {0, 0}, {179, 579}, {550, 551}, {582, 581},
-                {758, 583}, {150, 107}};
-            Info(1).setTextMatrix(r, 0, GetLangText(labels[static_cast<size_t>(r)].first));
-            Info(1).setTextMatrix(r, 2, GetLangText(labels[static_cast<size_t>(r)].second));
-        }
-    if (t.Rows() == kDetailRows && !t.TextMatrix(4, 0).isEmpty())
-        for (int c = 0; c < kDetailCols; ++c)
-            Info(1).setTextMatrix(4, c, GetLangText(184));
 }
 
 void Form_OverView::InitOverviewGrids()

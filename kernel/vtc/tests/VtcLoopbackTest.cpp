@@ -352,6 +352,45 @@ TEST(VtcLoopback, ShortKeepAliveIntervalsKeepTheSession)
     }
 }
 
+TEST(VtcLoopback, ReadingGoesOnWhenNoticesCannotBeQueued)
+{
+    Connected r(fastSettings(), 0);
+    ASSERT_EQ(r.result.result, 0);
+    // More data messages than the requester's queue holds while it does not read: the
+    // notices beyond 128 are dropped, and the records that held them come back.
+    auto push = [&](uint8_t tag) {
+        VTCServerDataRecord d{};
+        d.session = r.serverSession;
+        d.length = 1;
+        d.data[0] = tag;
+        for (int i = 0; i < 500; ++i) {
+            if (r.fromRec(VTC_Msg_ServerData, d)) {
+                auto e = r.rec.wait(VTC_Msg_Error, 15ms);
+                if (!e)
+                    return true;
+                std::this_thread::sleep_for(5ms);  // no free data record yet: again
+                continue;
+            }
+            std::this_thread::sleep_for(5ms);  // the module's queue is full
+        }
+        return false;
+    };
+    for (int i = 0; i < kQueueSlots + 20; ++i)
+        ASSERT_TRUE(push(1));
+    // Let the channel's reader get through them, then empty the requester's queue.
+    std::this_thread::sleep_for(300ms);
+    int seen = 0;
+    while (r.app.wait(VTC_Msg_Data, 100ms))
+        ++seen;
+    EXPECT_GE(seen, kQueueSlots - 8);  // the queue was full: some were dropped
+    EXPECT_LE(seen, kQueueSlots);
+    ASSERT_TRUE(push(0xEE));
+    auto last = r.app.wait(VTC_Msg_Data);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->as<VTCDataNotice>().data[0], 0xEE);
+    EXPECT_TRUE(r.app.quiet(VTC_Msg_Error, 100ms));
+}
+
 TEST(VtcLoopback, SecondStartAddsAReference)
 {
     Connected r;

@@ -1,0 +1,66 @@
+#pragma once
+// The main viewer's rules that need no widget: the side-tab rows, the menu's entry table,
+// the default-start pane lists, the dwell clamp, event pictures by type and the CPU bar.
+#include "common/db/KDTInfo.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace viewer::main {
+
+// ---- Side tabs (twips inside the header frame) ----
+struct TabRowLayout {
+    std::array<int, 10> shapeTop {}; // by tab index; 5-8 unused
+    std::array<int, 10> labelTop {};
+    std::optional<int> markerLeft;   // nullopt: the marker stays
+};
+inline constexpr std::array<int, 6> kSideTabs {0, 1, 2, 3, 4, 9};
+// ChangeMenuPosition: the chosen tab's row becomes the front (lower) row.
+TabRowLayout ChangeMenuPosition(int index);
+// The column (0-2) of a side tab.
+int SideTabColumn(int index);
+
+// ---- Main menu ----
+struct MenuEntry {
+    int index;
+    int page; // 0 MENU, 5 SYSTEM
+    int textId; // 0: the fixed caption "KDV"
+    int labelTop, barTop, iconTop; // twips
+};
+inline constexpr std::array<MenuEntry, 12> kMenuEntries {{
+    {0, 0, 100, 990, 822, 860},   {1, 0, 101, 1710, 1542, 1580}, {2, 0, 102, 2430, 2262, 2300},
+    {3, 0, 103, 3150, 2982, 3020}, {4, 0, 749, 3870, 3702, 3740}, {11, 0, 0, 4560, 4422, 4462},
+    {5, 0, 51, 5310, 5142, 5182},  {6, 5, 123, 988, 822, 860},    {7, 5, 748, 1708, 1542, 1580},
+    {8, 5, 124, 2428, 2262, 2300}, {9, 5, 125, 3148, 2982, 3020}, {10, 5, 750, 3868, 3702, 3740},
+}};
+
+// ---- Default start ----
+// The first configured channels for panes 0 .. lastSplit - 1, "-1" for the others; 64
+// entries joined by ",".
+std::string BuildDefaultStartChannelList(const Module_DB_Access::KDTArray& kdt, int lastSplit);
+// The kept layout at unload: pane i's channel below the split, -1 from it on.
+std::string BuildKeptLayout(const std::array<int32_t, 64>& paneChannels, int split);
+// True when any entry of a channel list differs from "-1".
+bool HasAnyChannel(std::string_view list);
+// Number of channel slots with an address.
+int CountConfiguredChannels(const Module_DB_Access::KDTArray& kdt);
+
+// ---- Live sequence dwell box ----
+// The clamp of the dwell text: 300 or more gives "300", below 5 gives "5"; no number "300".
+QString ClampDwell(const QString& text);
+
+// ---- Event pictures (numbered 1-14) ----
+int EventPictureOfWord(std::string_view typeWord);
+int EventPictureOfCode(int32_t typeCode);
+
+// ---- Status bar ----
+// The CPU bar's value from the load text: its leading number, below 0 gives 1, above 100
+// gives 100; a text not starting with a number reads 0.
+int CpuBarValue(const QString& loadText);
+
+} // namespace viewer::main
