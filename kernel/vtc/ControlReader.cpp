@@ -160,7 +160,7 @@ ReadResult ControlReader::feed(std::span<const uint8_t> in, ControlHandler& hand
         have_ += take;
         if (have_ < want_)
             continue;
-        // The current part is whole.
+        // The current header, field or body is whole.
         switch (phase_) {
         case Phase::Header:
             msg_ = {};

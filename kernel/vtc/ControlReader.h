@@ -1,5 +1,5 @@
 #pragma once
-// Reads the control connection one message after the other from whatever pieces TCP
+// Reads the control connection one message after the other from whatever chunks TCP
 // delivers. The side decides which types it expects: a client reads what a recorder
 // sends, a server what a client sends. Bodies are kept in the reader until the message
 // is whole; a buffer transfer's block goes straight into the receiver's buffer.
@@ -61,8 +61,8 @@ private:
     ReaderSide side_;
     Phase phase_ = Phase::Header;
     uint8_t headerBytes_[kHeaderBytes]{};
-    std::size_t have_ = 0;  // bytes of the current part received
-    std::size_t want_ = 0;  // bytes of the current part expected
+    std::size_t have_ = 0;  // bytes of the current field or body received
+    std::size_t want_ = 0;  // bytes of the current field or body expected
     uint8_t fieldBytes_[6]{};
     ControlMessage msg_;
     std::vector<uint8_t> body_;

@@ -13,7 +13,6 @@ struct Store {
     std::array<ProEventSyncRec, kProEventSyncCount> proEventSync {};
     std::vector<CurrentEventRec> recorderEvents {CurrentEventRec {}};
     std::array<bool, kContinuousPtzKinds> ptzFlags {};
-    std::vector<DeviceArrayRec> deviceArray;
 };
 
 ProConnectionRec placeholderConnection()
@@ -46,7 +45,6 @@ std::vector<ProConnectionRec>& ProConnectionTable() { return store()->proConnect
 std::array<ProEventSyncRec, kProEventSyncCount>& ProEventSyncTable() { return store()->proEventSync; }
 std::vector<CurrentEventRec>& RecorderEventList() { return store()->recorderEvents; }
 std::array<bool, kContinuousPtzKinds>& ContinuousPtzFlags() { return store()->ptzFlags; }
-std::vector<DeviceArrayRec>& MyDeviceArray() { return store()->deviceArray; }
 
 void ResetProConnectionTable() { ProConnectionTable() = {placeholderConnection()}; }
 
@@ -54,6 +52,7 @@ void ResetDeviceGlobals()
 {
     store() = std::make_unique<Store>();
     ResetProConnectionTable();
+    MyDeviceArray().assign(1, DeviceArrayRec {});
 }
 
 } // namespace viewer::device

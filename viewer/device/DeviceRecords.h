@@ -2,8 +2,10 @@
 // The global records of the viewer's device command channel: the current-event list, the
 // two queues of requests answered later, the protocol-session table and the event and
 // record synchronisation records that the reply parsers fill. One set per program, used on
-// the user-interface thread only.
+// the user-interface thread only. The request entries and the device array are shared
+// records defined in common.
 #include "common/recindex/RecSyncRec.h"
+#include "common/util/DeviceArray.h"
 
 #include <array>
 #include <cstdint>
@@ -76,17 +78,9 @@ struct ProEventSyncRec {
 };
 inline constexpr size_t kProEventSyncCount = 16;
 
-// One recorder endpoint of the device array (address, HTTP port, device type).
-struct DeviceArrayRec {
-    int16_t iServer = 0;
-    std::string sDeviceType;
-    std::string sIP;
-    int32_t lHttpPort = 0;
-    int64_t lSyncReplyTime = 0;
-    int16_t iSyncPending = 0;
-    int32_t lSyncStatus = 0;
-    int32_t lResponseTime = 0;
-};
+// The device array (built at start-up, kept by the record synchronisation).
+using Module_PublicFunction::DeviceArrayRec;
+using Module_PublicFunction::MyDeviceArray;
 
 // The flags of the continuous PTZ motions: pan and tilt, zoom, focus, iris.
 inline constexpr size_t kContinuousPtzKinds = 4;
@@ -98,7 +92,6 @@ std::vector<ProConnectionRec>& ProConnectionTable();
 std::array<ProEventSyncRec, kProEventSyncCount>& ProEventSyncTable();
 std::vector<CurrentEventRec>& RecorderEventList();
 std::array<bool, kContinuousPtzKinds>& ContinuousPtzFlags();
-std::vector<DeviceArrayRec>& MyDeviceArray();
 
 // The protocol-session table as the server-table loader leaves it: one placeholder entry
 // (server -1, query id -1, both sync lists with one empty slot).

@@ -163,14 +163,6 @@ void SetNVRSyncTime(bool familyXml, int16_t serverIndex, int64_t time)
     }
 }
 
-bool ExistNVRInNVRArray(std::string_view address, int32_t httpPort, std::string_view deviceType)
-{
-    for (const DeviceArrayRec& d : MyDeviceArray())
-        if (d.sIP == address && d.lHttpPort == httpPort && d.sDeviceType == deviceType)
-            return true;
-    return false;
-}
-
 std::string GetIn4CHList(int16_t serverIndex, RecSyncRec& entry, int32_t n)
 {
     if (serverIndex < 0 || serverIndex >= Module_DB_Access::kMaxKDT)

@@ -48,7 +48,6 @@ void SaveProSegmentReply(viewer::device::RequestControl& control, int32_t handle
 namespace Module_PublicFunction {
 // familyXml: "OrlaqPro"/"KDT856" entries, else "KDT"/"KDT700" entries.
 void SetNVRSyncTime(bool familyXml, int16_t serverIndex, int64_t time);
-bool ExistNVRInNVRArray(std::string_view address, int32_t httpPort, std::string_view deviceType);
 // At most n channels of the request (or of the whole server when its list is empty) that
 // have a camera address, joined with ','. Removes one trailing ',' from the entry's list.
 std::string GetIn4CHList(int16_t serverIndex, Module_DB_Access::RecSyncRec& entry, int32_t n);

@@ -7,6 +7,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <cmath>
+
 namespace viewer::main::EventGrids {
 
 namespace {
@@ -111,7 +114,7 @@ void FillCurrentEvents(FlexGrid& grid, const device::CurrentEventList& list,
     PrintEventGridTitle(grid);
     titleBackground(grid, oleRgb(180, 180, 180));
     for (int i = 1; i < grid.Rows(); ++i) {
-        if (i > static_cast<int>(list.size()) - 1 + 1 || i - 1 >= static_cast<int>(list.size()))
+        if (i - 1 >= static_cast<int>(list.size()))
             continue;
         const auto& e = list[static_cast<size_t>(i - 1)];
         if (e.lTime <= 0)

@@ -1,7 +1,7 @@
 #pragma once
 // The main viewer's rules that need no widget: the side-tab rows, the menu's entry table,
 // the default-start pane lists, the dwell clamp, event pictures by type and the CPU bar.
-#include "common/db/KDTInfo.h"
+#include "common/db/Globals.h"
 
 #include <QString>
 

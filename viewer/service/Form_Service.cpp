@@ -11,6 +11,7 @@
 #include "common/login/MessageBoxSink.h"
 #include "common/syslog/SystemLog.h"
 #include "common/text/FolderHelpers.h"
+#include "common/system/Module_GetMonitorInfo.h"
 #include "common/time/Module_Time.h"
 #include "common/time/modTimeZone.h"
 #include "common/tray/TrayIcon.h"
@@ -77,6 +78,40 @@ void saveSystemLog(const std::string& text)
     Module_DB_Access::SaveSystemLog(static_cast<int32_t>(modTimeZone::GetUnixTime(Module_Time::LocalNow())),
         common::app::LoginUserName(), text);
 }
+
+// What the main viewer asks of the service form.
+class MainViewerBridge : public viewer::main::MainViewerHooks {
+public:
+    MainViewerBridge(Form_Service& service, SubsystemHooks& hooks) : service_(service), hooks_(hooks) { }
+    bool CloseState() override { return viewer::service::CloseState(); }
+    void OpenEventMonitor() override { hooks_.OpenEventMonitor(); }
+    void OpenPlayBack() override { hooks_.OpenPlayBack(); }
+    void OpenEMap() override { hooks_.OpenEMap(); }
+    void OpenDecoderConsole() override { hooks_.OpenDecoderConsole(); }
+    void SetCloseSystem() override
+    {
+        if (!viewer::service::CloseState())
+            service_.SetCloseSystem();
+    }
+    void SetHideInSystem() override { service_.SetHideInSystem(); }
+    void PopupLanguageMenu(QWidget*, QPoint globalPos) override { service_.languageMenu()->popup(globalPos); }
+    void LockWindows() override { service_.mnu_Lock_Click(); }
+    std::string LoginGroupName() override
+    {
+        if (LoginUserIndex() == -1)
+            return {};
+        return Module_DB_Access::GroupList()[static_cast<size_t>(LoginGroupIndex())].Name;
+    }
+    bool GroupMayControlDecoders() override
+    {
+        return Module_DB_Access::GroupList()[static_cast<size_t>(LoginGroupIndex())].KDVControl == 1;
+    }
+    int MonitorCount() override { return Module_GetMonitorInfo::MonitorCount(); }
+
+private:
+    Form_Service& service_;
+    SubsystemHooks& hooks_;
+};
 
 } // namespace
 
@@ -257,7 +292,12 @@ void Form_Service::SetSelCH(int16_t iMode, int16_t iVideo)
 QWidget* Form_Service::OpenMainViewer()
 {
     if (!mainViewer_) {
-        auto* w = new viewer::main::Form_MainViewer();
+        if (!mainViewerHooks_)
+            mainViewerHooks_ = std::make_unique<MainViewerBridge>(*this, services_.hooks);
+        viewer::main::MainViewerContext context;
+        context.hooks = mainViewerHooks_.get();
+        context.messages = &services_.messages;
+        auto* w = new viewer::main::Form_MainViewer(nullptr, context);
         w->setExitHandler([this] {
             if (!CloseState())
                 SetCloseSystem();

@@ -27,6 +27,10 @@ namespace common::tray {
 class TrayIcon;
 }
 
+namespace viewer::main {
+class MainViewerHooks;
+}
+
 namespace viewer::service {
 
 class ProgramLauncher;
@@ -143,6 +147,7 @@ private:
     QAction* mnuAbout_ = nullptr;
     QAction* mnuExit_ = nullptr;
     QPointer<QWidget> mainViewer_;
+    std::unique_ptr<viewer::main::MainViewerHooks> mainViewerHooks_;
 
     bool loaded_ = false;
     bool hideRequest_ = false;

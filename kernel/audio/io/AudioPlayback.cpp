@@ -492,6 +492,8 @@ int32_t AudioPlay_Start(int32_t cacheId, int32_t type)
         s.paused = false;
         s.dry = false;
         s.volume.store(0xFFFF);
+        s.bytesWritten.store(0);
+        s.bytesPlayed.store(0);
         if (!openDevice(s, 1, 8000))
             return -1;
         s.mp2 = decode::DecoderPool_OpenAudioDecoder(146, {});

@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes, in arbitrary pieces, to both sides' control-connection readers.
+// Feeds arbitrary bytes, in arbitrary chunks, to both sides' control-connection readers.
 #include "kernel/vtc/ControlReader.h"
 
 #include <cstddef>
@@ -40,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     if (size == 0)
         return 0;
-    const std::size_t piece = 1 + data[0] % 64;
+    const std::size_t chunk = 1 + data[0] % 64;
     for (ReaderSide side : {ReaderSide::Client, ReaderSide::Server}) {
         ControlReader reader(side);
         Handler h;
         for (std::size_t pos = 1; pos < size;) {
-            const std::size_t n = std::min(piece, size - pos);
+            const std::size_t n = std::min(chunk, size - pos);
             const ReadResult r = reader.feed(std::span<const uint8_t>(data + pos, n), h);
             if (r.status == ReadStatus::Fault)
                 break;

@@ -229,8 +229,8 @@ TEST(VtcFaults, BrokenTrafficEndsTheSessionAtOnce)
     const std::vector<Case> cases = {
         {"peer closes in the middle of a data message",
          [](tcp::socket& s) {
-             const uint8_t part[] = {kTypeData, 0, 0, 1, 0, 100, 1, 2, 3, 4, 5};
-             write(s, part);
+             const uint8_t cut[] = {kTypeData, 0, 0, 1, 0, 100, 1, 2, 3, 4, 5};
+             write(s, cut);
              s.close();
          }},
         {"data message longer than 512",

@@ -140,20 +140,20 @@ std::vector<uint8_t> stream()
     return out;
 }
 
-TEST(VtcControlReader, SameMessagesWhateverThePieces)
+TEST(VtcControlReader, SameMessagesWhateverTheChunks)
 {
     const auto bytes = stream();
-    for (std::size_t piece : {std::size_t(1), std::size_t(3), std::size_t(7), bytes.size()}) {
+    for (std::size_t chunk : {std::size_t(1), std::size_t(3), std::size_t(7), bytes.size()}) {
         ControlReader reader(ReaderSide::Client);
         Collect c;
         for (std::size_t pos = 0; pos < bytes.size();) {
-            const std::size_t n = std::min(piece, bytes.size() - pos);
+            const std::size_t n = std::min(chunk, bytes.size() - pos);
             const ReadResult r = reader.feed(std::span<const uint8_t>(bytes.data() + pos, n), c);
             ASSERT_EQ(r.status, ReadStatus::NeedMore);
             ASSERT_EQ(r.consumed, n);
             pos += n;
         }
-        EXPECT_EQ(c.types, (std::vector<uint8_t>{1, 1, 4, 9, 11, 8})) << piece;
+        EXPECT_EQ(c.types, (std::vector<uint8_t>{1, 1, 4, 9, 11, 8})) << chunk;
         EXPECT_EQ(c.bodies[1], (std::vector<uint8_t>{1, 2, 3}));
         EXPECT_EQ(c.block, (std::vector<uint8_t>{9, 8, 7, 6, 5}));
     }

@@ -177,7 +177,8 @@ TEST_F(FormComTest, QueueServiceRoutesOneFinishedRequestPerTick)
     auto& control = form->QuillonCtrl1();
     auto& kdt = Module_DB_Access::KDTList();
     kdt[3].iKDT_Maxchannel = 4;
-    MyDeviceArray() = {DeviceArrayRec {3, "KDT856", "127.0.0.1", port, 0, 1, -3, 0}};
+    MyDeviceArray() = {DeviceArrayRec {.iServer = 3, .sDeviceType = "KDT856", .sIP = "127.0.0.1", .iHttpPort = port,
+                                        .iSyncPending = 1, .lSyncStatus = -3}};
 
     Module_XML::CmdDocument status(24578);
     status.userData("GetCHSt,3").param();

@@ -24,7 +24,8 @@ protected:
     {
         DbFixture::SetUp();
         ResetDeviceGlobals();
-        MyDeviceArray() = {DeviceArrayRec {2, "KDT", "127.0.0.1", 80, 0, 1, 0, 0}};
+        MyDeviceArray() = {
+            DeviceArrayRec {.iServer = 2, .sDeviceType = "KDT", .sIP = "127.0.0.1", .iHttpPort = 80, .iSyncPending = 1}};
         RecSyncRec& e = KDTGroupReturnArray()[0];
         e.lHandle = 7;
         e.lServer = 3;
