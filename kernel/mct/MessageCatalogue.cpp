@@ -66,10 +66,10 @@ constexpr std::array kCatalogue = {
     DV_CODE(VTC_Msg_ServerSessionDown, 8),
     DV_CODE(VTC_Msg_SetOption, 4),
     DV_CODE(VTC_Msg_SetOption_Result, 8),
-    DV_CODE(VTC_Msg_ServerAnnounce, 16),
+    DV_CODE(VTC_Msg_ServerAnnounce, 24), // carries a full 64-bit buffer address
     DV_CODE(VTC_Msg_ServerAnnounce_Result, 8),
     DV_CODE(VTC_Msg_BufferAnnounce, 16),
-    DV_CODE(VTC_Msg_BufferAnswer, 16),
+    DV_CODE(VTC_Msg_BufferAnswer, 24), // carries a full 64-bit buffer address
     DV_CODE(VTC_Msg_BufferDone, 8),
     DV_CODE(VTC_Msg_Request51, 524),
     DV_CODE(VTC_Msg_ServerResponse2, kVariableLength),
