@@ -17,12 +17,14 @@ namespace {
 class SetupWindow : public QMainWindow {
 public:
     explicit SetupWindow(common::login::MessageBoxSink& messages) : messages_(messages) { }
+    // Stopped by the session: end without asking.
+    void endWithoutQuestion() { ask_ = false; }
 
 protected:
     void closeEvent(QCloseEvent* e) override
     {
         const auto folder = common::app::AppFolder();
-        if (!std::filesystem::exists(folder / "Running.txt")) {
+        if (ask_ && !std::filesystem::exists(folder / "Running.txt")) {
             const int16_t language = Module_PublicFunction::CurrentLanguage();
             const int32_t answer = messages_.Show(this, Module_PublicFunction::GetLangText(508),
                 Module_PublicFunction::GetLangText(570), common::login::QuestionBoxStyleFor(language));
@@ -34,6 +36,7 @@ protected:
 
 private:
     common::login::MessageBoxSink& messages_;
+    bool ask_ = true;
 };
 
 } // namespace
@@ -49,6 +52,7 @@ int main(int argc, char* argv[])
     SetupWindow window(messages);
     window.setWindowTitle("Prelune");
     window.resize(1024, 768);
+    QObject::connect(&quitOnSignal, &platform::QuitOnSignal::signalled, [&window](int) { window.endWithoutQuestion(); });
     window.show();
     return QApplication::exec();
 }

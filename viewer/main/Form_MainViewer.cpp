@@ -402,7 +402,7 @@ void Form_MainViewer::buildMenuPages()
         QWidget* page = tabControl_->widget(m.page);
         const auto i = static_cast<size_t>(m.index);
         image1_[i] = pictureLabel(page, SkinArt::MenuBar(), QStringLiteral("Image1_%1").arg(m.index));
-        image1_[i]->move(px(720) - 40, px(m.barTop));
+        image1_[i]->move(px(720) - 8, px(m.barTop));
         imgManuIcon_[i] = pictureLabel(page, SkinArt::MenuIcon(m.index), QStringLiteral("imgManuIcon_%1").arg(m.index));
         imgManuIcon_[i]->move(px(m.index == 1 ? 80 : 75), px(m.iconTop));
         auto* l = new CaptionLabel(page);
@@ -416,7 +416,7 @@ void Form_MainViewer::buildMenuPages()
         f.setBold(true);
         l->setFont(f);
         const int width = m.page == 0 ? 2115 : (m.index == 6 || m.index == 8 ? 2025 : 2040);
-        l->setGeometry(px(m.page == 0 ? 960 : 1005) - 30, px(m.labelTop) - 2, px(width), px(240) + 4);
+        l->setGeometry(px(m.page == 0 ? 960 : 1005) - 12, px(m.labelTop) - 2, px(width), px(240) + 4);
         connect(l, &CaptionLabel::clicked, this, [this, idx = m.index] { lbManu_Click(idx); });
         connect(l, &CaptionLabel::moved, this, [this, idx = m.index] { lbManu_MouseMove(idx); });
         connect(l, &CaptionLabel::pressed, this, [this, idx = m.index] { lbManu_MouseDown(idx); });
@@ -561,7 +561,7 @@ void Form_MainViewer::buildPtzPanel()
     header->installEventFilter(this);
     header->setAutoFillBackground(true);
     QPalette hp = header->palette();
-    hp.setColor(QPalette::Window, QColor(36, 41, 49));
+    hp.setColor(QPalette::Window, QColor(214, 220, 228));
     header->setPalette(hp);
     frameTabSelect_[1] = header;
     image4_ = pictureLabel(header, SkinArt::TabMarker(QSize(px(1680), px(345))), "Image4");
@@ -616,6 +616,9 @@ void Form_MainViewer::buildInfoPanel()
     lbTabSelect_[8] = l;
     grids_[2] = new FlexGrid(tabInfo_);
     grids_[2]->setObjectName("Grid_EventInfo_2");
+    QFont small = grids_[2]->Font();
+    small.setPointSizeF(7.5);
+    grids_[2]->setGridFont(small);
 }
 
 void Form_MainViewer::buildSplitSelector()

@@ -20,6 +20,8 @@ using Module_PublicFunction::GetLangText;
 
 ViewerStartup::ViewerStartup(StartupContext context) : context_(std::move(context)) { }
 
+Form_Loading* ViewerStartup::loadingForm() const { return loading_.data(); }
+
 ViewerStartup::~ViewerStartup()
 {
     if (loading_)

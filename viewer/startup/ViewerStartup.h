@@ -29,7 +29,7 @@ public:
 
     bool ended() const { return ended_; }
     int exitCode() const { return exitCode_; }
-    Form_Loading* loadingForm() const { return loading_; }
+    Form_Loading* loadingForm() const;
     viewer::service::Form_Service* service() const { return service_.get(); }
 
 private:

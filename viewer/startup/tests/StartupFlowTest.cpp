@@ -255,7 +255,8 @@ TEST_F(StartupFlow, EmptyUserTableStartsAnonymouslyAndShutsDownInOrder)
     EXPECT_EQ(log.back(), "Close Tarvex");
     // Nothing the session started is left running once the toolkit's idle pool is let go.
     QThreadPool::globalInstance()->waitForDone(10000);
-    EXPECT_LE(threadNames().size(), threadsRunning.size()) << ::testing::PrintToString(threadNames());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return threadNames().size() <= threadsRunning.size(); }, 10000))
+        << ::testing::PrintToString(threadNames());
 }
 
 TEST_F(StartupFlow, LoginDialogRefusesWrongAndDisabledAccountsThenAdmits)

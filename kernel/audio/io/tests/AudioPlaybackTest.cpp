@@ -144,6 +144,51 @@ TEST_F(AudioPlayback, ABufferIsHandedOverOnlyWithSixtyMilliseconds)
     EXPECT_EQ(MPM_Destroy_Cache(cache), 0);
 }
 
+namespace {
+
+void writeTagged(int32_t writer, uint16_t type, uint16_t channels, uint32_t rate, std::span<const uint8_t> payload)
+{
+    MediaInfo info;
+    info.audioType = type;
+    info.channels = channels;
+    info.sampleRate = rate;
+    std::vector<uint8_t> frame(64 + payload.size());
+    ASSERT_EQ(MediaInfo_Write(info, frame), 0);
+    std::memcpy(frame.data() + info.headerLength, payload.data(), payload.size());
+    frame.resize(info.headerLength + payload.size());
+    writeFrame(writer, 254, frame);
+}
+
+} // namespace
+
+TEST_F(AudioPlayback, FramesWithoutDecoderAreConsumedAndANewFormatReopensTheDevice)
+{
+    const int32_t cache = MPM_Create_Media_Cache(64, 0);
+    const int32_t writer = MPM_RegisterAudioSession(cache, kOrientedMayLose, 1, kSessionWriter, 0, 0);
+    const std::vector<uint8_t> block(256, 0x11);
+    writeFrame(writer, 144, block); // Microsoft ADPCM plays nothing
+    writeTagged(writer, 143, 1, 8000, block); // IMA blocks need two channels
+    writeFrame(writer, 128, block); // no codec
+    const int32_t slot = AudioPlay_Start(cache, 129);
+    ASSERT_GE(slot, 0);
+    ASSERT_TRUE(waitUntil([&] { return infoOf(slot).dry; }));
+    AudioPlaySlotInfo info = infoOf(slot);
+    EXPECT_EQ(info.fill, 0u);
+    EXPECT_EQ(info.bytesWritten, 0u);
+
+    // 16-bit PCM, two channels at 16000 Hz: 64 ms per 4096 bytes.
+    const std::vector<uint8_t> pcm(2048, 0);
+    writeTagged(writer, 145, 2, 16000, pcm);
+    writeTagged(writer, 145, 2, 16000, pcm);
+    ASSERT_TRUE(waitUntil([&] { return infoOf(slot).bytesWritten == 4096; }));
+    info = infoOf(slot);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.sampleRate, 16000);
+    EXPECT_EQ(AudioPlay_Stop(slot), 0);
+    MPM_UnregisterAudioSession(writer);
+    EXPECT_EQ(MPM_Destroy_Cache(cache), 0);
+}
+
 TEST_F(AudioPlayback, StartStopAndVolumeRules)
 {
     EXPECT_EQ(AudioPlay_Init(), module) << "every call answers the same module";
