@@ -2,8 +2,8 @@
 #include "common/login/MessageBoxSink.h"
 #include "common/system/MonitorProvider.h"
 #include "platform/unix_signals/QuitOnSignal.h"
-#include "viewer/service/SubsystemHooks.h"
 #include "viewer/startup/ViewerStartup.h"
+#include "viewer/startup/ViewerSubsystems.h"
 
 #include <QApplication>
 
@@ -16,10 +16,11 @@ int main(int argc, char* argv[])
     platform::QuitOnSignal quitOnSignal;
 
     common::login::QtMessageBoxSink messages;
-    viewer::service::SubsystemHooks hooks;
+    viewer::startup::ViewerSubsystems hooks;
     viewer::service::DetachedLauncher launcher;
     common::system::QtMonitorProvider monitors;
     viewer::startup::ViewerStartup startup({ messages, hooks, launcher, monitors, {}, {}, true });
+    hooks.setServiceForm([&startup] { return startup.service(); });
     if (!startup.start())
         return startup.exitCode();
     const int rc = QApplication::exec();

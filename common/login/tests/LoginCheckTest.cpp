@@ -48,8 +48,9 @@ TEST(LoginCheck, FirstAccountWithTheTypedNameDecides)
     for (const auto& c : cases) {
         const LoginResult r = CheckCredentials(users, c.name, c.password, check);
         EXPECT_EQ(r.outcome, c.outcome) << c.name << "/" << c.password;
-        if (c.outcome == LoginOutcome::Accepted)
+        if (c.outcome == LoginOutcome::Accepted) {
             EXPECT_EQ(r.userIndex, c.index);
+        }
     }
     EXPECT_EQ(TextOf(LoginOutcome::BlankUser), 42);
     EXPECT_EQ(TextOf(LoginOutcome::BlankPassword), 43);

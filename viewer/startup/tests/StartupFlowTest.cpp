@@ -1,6 +1,8 @@
 // The viewer's start-up driven for real on a prepared application folder: the step
 // machine, the login dialog, the start windows, the shutdown and the database restore.
 #include "common/app/AppGlobals.h"
+#include "common/emapdb/EMap.h"
+#include "common/eventdb/EventHandling.h"
 #include "common/db/Globals.h"
 #include "common/db/Module_DB_Access.h"
 #include "common/login/Form_Login.h"
@@ -21,6 +23,9 @@
 #include "viewer/startup/Form_Loading.h"
 #include "viewer/startup/SingleInstance.h"
 #include "viewer/startup/ViewerStartup.h"
+#include "viewer/startup/ViewerSubsystems.h"
+#include "viewer/startup/ControlHostRoutes.h"
+#include "viewer/device/Form_COM.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -208,6 +213,7 @@ protected:
     viewer::service::SubsystemHooks hooks;
     RecordingLauncher launcher;
     common::system::FakeMonitorProvider monitors = common::system::FakeMonitorProvider::single();
+    ViewerSubsystems subsystems; // outlives the start-up that calls it
     std::unique_ptr<ViewerStartup> startup;
     std::deque<std::pair<QString, QString>> script;
 };
@@ -432,6 +438,74 @@ TEST_F(StartupFlow, TrayHandsOverToTheSetupProgramAndSystemModeKeepsOnlyTheTray)
     EXPECT_FALSE(fs::exists(app / "Running.txt"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return service->ended(); }, 20000));
     service->mnu_Exit_Click(); // nothing once closing
+}
+
+TEST_F(StartupFlow, RealSubsystemsRunTheWholeStartAndAreReleasedByTheShutdown)
+{
+    {
+        auto c = open(db() / "Database.mdb");
+        c.execute("DELETE FROM EMapGroup");
+        c.execute("INSERT INTO EMapGroup (iMap_Type, iMap_ID, sName, sParent, sMap_Path) VALUES (1, 7, 'Lobby', 'MainMap', '')");
+        c.execute("DELETE FROM EventHandling");
+        c.execute("INSERT INTO EventHandling (bSystemStartup, strMailAddress) VALUES (1, 'ops@example.org')");
+    }
+    const auto threadsBefore = threadNames();
+    startup = std::make_unique<ViewerStartup>(StartupContext { sink, subsystems, launcher, monitors,
+        [] { return std::make_unique<common::tray::NullTrayIcon>(); }, app / "config" / "registry.ini", false });
+    subsystems.setServiceForm([this] { return startup->service(); });
+    ASSERT_TRUE(startup->start());
+    // The host loads before the database opens; its keep-alive list follows the recorders read at step 1.
+    ASSERT_NE(subsystems.controlHost(), nullptr);
+    walk();
+    ASSERT_FALSE(startup->ended()) << (sink.texts.empty() ? std::string() : sink.texts.back().toStdString());
+    EXPECT_NE(topLevel("Form_MainViewer"), nullptr);
+    ASSERT_NE(subsystems.controlHost(), nullptr);
+    EXPECT_TRUE(subsystems.controlHost()->KeepAliveList().empty()); // no recorder configured
+    EXPECT_FALSE(subsystems.GetGID(0)); // an empty slot is never asked
+    EXPECT_EQ(subsystems.DeviceAddress(0), "");
+    // The device-search result reaches the loaded service form (nothing found, nothing listed).
+    subsystems.controlHost()->ScoutwellCtrl1_ReceiveDevice(0);
+    EXPECT_TRUE(startup->service()->List_KDTSearch().empty());
+
+    const auto& groups = Module_DB_Access::EMapGroupList();
+    EXPECT_TRUE(std::any_of(groups.begin(), groups.end(), [](const auto& g) { return g.sName == "Lobby" && g.iMap_ID == 7; }));
+    EXPECT_TRUE(Module_DB_Access::EventHandlingInfo().bSystemStartup);
+    EXPECT_EQ(Module_DB_Access::EventHandlingInfo().strMailAddress, "ops@example.org");
+
+    shutdown();
+    EXPECT_TRUE(startup->ended());
+    EXPECT_EQ(subsystems.controlHost(), nullptr);
+    EXPECT_EQ(systemLog().back(), "Close Tarvex");
+    QThreadPool::globalInstance()->waitForDone(10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return threadNames().size() <= threadsBefore.size(); }, 10000))
+        << ::testing::PrintToString(threadNames()) << " before: " << ::testing::PrintToString(threadsBefore);
+}
+
+TEST(ControlHostRoutesTest, ReplyTagsNameTheServerAndChannel)
+{
+    struct Case {
+        const char* tag;
+        bool routed;
+        int16_t server, channel;
+    };
+    for (const Case& c : std::initializer_list<Case> { { "camstatus_overview,3-0", true, 3, 0 },
+             { "camstatus_overview,15-12", true, 15, 12 }, { "camstatus_overview,3", false, 0, 0 },
+             { "camstatus_overview,-1-0", false, 0, 0 }, { "camstatus_overview,x-0", false, 0, 0 },
+             { "camstatus_overview,99999-0", false, 0, 0 }, { "other,3-0", false, 0, 0 }, { "", false, 0, 0 },
+             { "camstatus_overview", false, 0, 0 } }) {
+        const auto t = ParseReplyTag(c.tag, "camstatus_overview");
+        ASSERT_EQ(t.has_value(), c.routed) << c.tag;
+        if (t) {
+            EXPECT_EQ(t->server, c.server) << c.tag;
+            EXPECT_EQ(t->channel, c.channel) << c.tag;
+        }
+    }
+    // With no overview window open a reply is dropped, and nothing else is touched.
+    ControlHostRoutes routes;
+    std::string reply = "OK\n1,2\n";
+    routes.GetTransmitReturn("camstatus_overview,0-0", reply);
+    routes.ScoutwellCtrl1_ReceiveDevice(2); // no service form: nothing to tell
+    EXPECT_EQ(routes.XMLParser_NotifyEvent(1, "<Event/>").lTime, -1);
 }
 
 } // namespace

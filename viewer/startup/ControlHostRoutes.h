@@ -1,0 +1,44 @@
+#pragma once
+// Where the control host forwards recorder events and finished tagged CGI requests: the
+// overview's status replies go to the open overview window, device-search results to the
+// service form. The other events have no receiver in the viewer yet and are dropped.
+#include "viewer/device/ServiceForm.h"
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+namespace viewer::service {
+class Form_Service;
+}
+
+namespace viewer::startup {
+
+// The server and channel of a tag "name,server-channel" whose name is `name`.
+struct TagTarget {
+    int16_t server = 0;
+    int16_t channel = 0;
+};
+std::optional<TagTarget> ParseReplyTag(std::string_view tag, std::string_view name);
+
+class ControlHostRoutes final : public viewer::device::ServiceForm {
+public:
+    // The service form once it is loaded; null before and after.
+    explicit ControlHostRoutes(std::function<viewer::service::Form_Service*()> service = {});
+
+    void Drumvane_OnIMDetectStart(int32_t, int32_t, int64_t, int32_t) override { }
+    void Drumvane_OnGetEventPictureResult(int32_t, const std::string&, int32_t, int32_t) override { }
+    void Drumvane_OnGetSnapshot(int32_t, int32_t, const std::string&) override { }
+    void Drumvane_OnConvertToAVIResult(int32_t, int32_t) override { }
+    void Drumvane_OnRemoteHostEvent(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { }
+    void Live_Zephyrix_OnNotifyEvent(int32_t, const std::string&) override { }
+    viewer::device::CurrentEventRec XMLParser_NotifyEvent(int32_t, const std::string&) override;
+    void ScoutwellCtrl1_ReceiveDevice(int32_t deviceCount) override;
+    void GetTransmitReturn(const std::string& tag, std::string& reply) override;
+    void SetProEventSnapshotState(int16_t) override { }
+
+private:
+    std::function<viewer::service::Form_Service*()> service_;
+};
+
+} // namespace viewer::startup
