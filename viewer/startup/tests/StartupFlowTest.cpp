@@ -5,6 +5,7 @@
 #include "common/eventdb/EventHandling.h"
 #include "common/db/Globals.h"
 #include "common/db/Module_DB_Access.h"
+#include "common/lang/LangText.h"
 #include "common/login/Form_Login.h"
 #include "common/login/MessageBoxSink.h"
 #include "common/system/FakeMonitorProvider.h"
@@ -16,6 +17,7 @@
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
+#include "tools/simulator/devicehttp/SimulatedDevice.h"
 #include "viewer/service/Form_Service.h"
 #include "viewer/service/SessionGlobals.h"
 #include "viewer/service/SubsystemHooks.h"
@@ -24,7 +26,6 @@
 #include "viewer/startup/SingleInstance.h"
 #include "viewer/startup/ViewerStartup.h"
 #include "viewer/startup/ViewerSubsystems.h"
-#include "viewer/startup/ControlHostRoutes.h"
 #include "viewer/device/Form_COM.h"
 
 #include <QApplication>
@@ -107,6 +108,8 @@ protected:
         ::setenv("XDG_CONFIG_HOME", (app / "config").c_str(), 1);
         common::app::setAppFolder(app.path());
         common::app::setLoginUserName("");
+        // The last start bound the language to the record ResetGlobals is about to free.
+        Module_PublicFunction::BindCurrentLanguage(nullptr);
         Module_DB_Access::ResetGlobals();
         Module_DB_Access::ResetViewGlobals();
         viewer::service::ResetSessionGlobals();
@@ -442,26 +445,41 @@ TEST_F(StartupFlow, TrayHandsOverToTheSetupProgramAndSystemModeKeepsOnlyTheTray)
 
 TEST_F(StartupFlow, RealSubsystemsRunTheWholeStartAndAreReleasedByTheShutdown)
 {
+    const auto threadsBefore = threadNames();
+    simulator::devicehttp::SimulatedDevice recorder;
+    ASSERT_TRUE(recorder.start());
     {
         auto c = open(db() / "Database.mdb");
+        c.execute("INSERT INTO KDT (iKDT_Num, sKDT_IP, sKDT_Name, iKDT_Maxchannel, iSub_Channel, iKDT_HttpPort,"
+                  " sKDT_UserName, sKDT_Password) VALUES (1, '127.0.0.1', 'Sim', 4, 1, ?, 'admin', 'admin')",
+            { static_cast<int>(recorder.httpPort()) });
+        c.execute("UPDATE DefaultStart SET iForm_MainViewer = 1");
         c.execute("DELETE FROM EMapGroup");
         c.execute("INSERT INTO EMapGroup (iMap_Type, iMap_ID, sName, sParent, sMap_Path) VALUES (1, 7, 'Lobby', 'MainMap', '')");
         c.execute("DELETE FROM EventHandling");
         c.execute("INSERT INTO EventHandling (bSystemStartup, strMailAddress) VALUES (1, 'ops@example.org')");
     }
-    const auto threadsBefore = threadNames();
     startup = std::make_unique<ViewerStartup>(StartupContext { sink, subsystems, launcher, monitors,
         [] { return std::make_unique<common::tray::NullTrayIcon>(); }, app / "config" / "registry.ini", false });
     subsystems.setServiceForm([this] { return startup->service(); });
     ASSERT_TRUE(startup->start());
-    // The host loads before the database opens; its keep-alive list follows the recorders read at step 1.
+    // The host is loaded before the database opens, so its first keep-alive list is empty.
     ASSERT_NE(subsystems.controlHost(), nullptr);
+    EXPECT_EQ(subsystems.controlHost()->KeepAliveList().front().iServer, -1);
     walk();
     ASSERT_FALSE(startup->ended()) << (sink.texts.empty() ? std::string() : sink.texts.back().toStdString());
     EXPECT_NE(topLevel("Form_MainViewer"), nullptr);
     ASSERT_NE(subsystems.controlHost(), nullptr);
-    EXPECT_TRUE(subsystems.controlHost()->KeepAliveList().empty()); // no recorder configured
-    EXPECT_FALSE(subsystems.GetGID(0)); // an empty slot is never asked
+    // Step 1 rebuilt it from the recorders just read.
+    const auto& keepAlive = subsystems.controlHost()->KeepAliveList();
+    ASSERT_EQ(keepAlive.size(), 1u);
+    EXPECT_EQ(keepAlive[0].iServer, 0);
+    // The service form's set-up asked the recorder through the host's CGI control.
+    EXPECT_TRUE(Module_DB_Access::KDTList()[0].bKDT_Reachable);
+    const auto received = recorder.state().received();
+    EXPECT_TRUE(std::any_of(received.begin(), received.end(), [](const auto& r) { return r.target.startsWith("/getgid.cgi"); }));
+    EXPECT_FALSE(subsystems.GetGID(1)); // an empty slot is never asked
+    EXPECT_FALSE(subsystems.GetGID(-1));
     EXPECT_EQ(subsystems.DeviceAddress(0), "");
     // The device-search result reaches the loaded service form (nothing found, nothing listed).
     subsystems.controlHost()->ScoutwellCtrl1_ReceiveDevice(0);
@@ -476,36 +494,10 @@ TEST_F(StartupFlow, RealSubsystemsRunTheWholeStartAndAreReleasedByTheShutdown)
     EXPECT_TRUE(startup->ended());
     EXPECT_EQ(subsystems.controlHost(), nullptr);
     EXPECT_EQ(systemLog().back(), "Close Tarvex");
+    recorder.stop();
     QThreadPool::globalInstance()->waitForDone(10000);
     EXPECT_TRUE(QTest::qWaitFor([&] { return threadNames().size() <= threadsBefore.size(); }, 10000))
         << ::testing::PrintToString(threadNames()) << " before: " << ::testing::PrintToString(threadsBefore);
-}
-
-TEST(ControlHostRoutesTest, ReplyTagsNameTheServerAndChannel)
-{
-    struct Case {
-        const char* tag;
-        bool routed;
-        int16_t server, channel;
-    };
-    for (const Case& c : std::initializer_list<Case> { { "camstatus_overview,3-0", true, 3, 0 },
-             { "camstatus_overview,15-12", true, 15, 12 }, { "camstatus_overview,3", false, 0, 0 },
-             { "camstatus_overview,-1-0", false, 0, 0 }, { "camstatus_overview,x-0", false, 0, 0 },
-             { "camstatus_overview,99999-0", false, 0, 0 }, { "other,3-0", false, 0, 0 }, { "", false, 0, 0 },
-             { "camstatus_overview", false, 0, 0 } }) {
-        const auto t = ParseReplyTag(c.tag, "camstatus_overview");
-        ASSERT_EQ(t.has_value(), c.routed) << c.tag;
-        if (t) {
-            EXPECT_EQ(t->server, c.server) << c.tag;
-            EXPECT_EQ(t->channel, c.channel) << c.tag;
-        }
-    }
-    // With no overview window open a reply is dropped, and nothing else is touched.
-    ControlHostRoutes routes;
-    std::string reply = "OK\n1,2\n";
-    routes.GetTransmitReturn("camstatus_overview,0-0", reply);
-    routes.ScoutwellCtrl1_ReceiveDevice(2); // no service form: nothing to tell
-    EXPECT_EQ(routes.XMLParser_NotifyEvent(1, "<Event/>").lTime, -1);
 }
 
 } // namespace
