@@ -93,7 +93,7 @@ bool GetEMapIconEx()
                         + std::to_string(channel) + " is outside the recorders and channels; skipped");
                 continue;
             }
-            auto& slot = EMapIconList()[static_cast<size_t>(kdt - 1)].slots[static_cast<size_t>(channel - 1)];
+            auto& slot = EMapIconList()[static_cast<size_t>(kdt - 1)].iconSlots[static_cast<size_t>(channel - 1)];
             detail::read(label, rs, "sParent", slot.sParent);
             readDouble(label, rs, "dMapX", slot.dMapX);
             readDouble(label, rs, "dMapY", slot.dMapY);

@@ -33,7 +33,7 @@ struct EMapIconSlot {
 };
 
 struct EMapIconInfo {
-    std::array<EMapIconSlot, kMaxChannel> slots;
+    std::array<EMapIconSlot, kMaxChannel> iconSlots;
 };
 
 inline constexpr const char* kHomeMapName = "MainMap";

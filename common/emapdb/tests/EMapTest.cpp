@@ -53,13 +53,13 @@ TEST_F(EMap, IconsLandInTheirSlotsAndBadRowsAreSkipped)
     for (auto [kdt, ch] : std::vector<std::pair<int, int>> { { 0, 1 }, { 17, 1 }, { 1, 0 }, { 1, 65 } })
         c().execute("INSERT INTO EMapIcon VALUES (?, ?, 'Bad', 0, 0, 0, 0, 0)", { kdt, ch });
     ASSERT_TRUE(GetEMapIconEx());
-    const auto& slot = EMapIconList()[2].slots[9];
+    const auto& slot = EMapIconList()[2].iconSlots[9];
     EXPECT_EQ(slot.sParent, "Yard");
     EXPECT_EQ(slot.iInfo_Position, 2);
     for (const auto& kdt : EMapIconList())
-        for (const auto& s : kdt.slots)
+        for (const auto& s : kdt.iconSlots)
             EXPECT_NE(s.sParent, "Bad");
-    EXPECT_EQ(EMapIconList()[0].slots[0].sParent, "");
+    EXPECT_EQ(EMapIconList()[0].iconSlots[0].sParent, "");
 }
 
 TEST_F(EMap, MissingTablesGiveFalseAndKeepTheLists)
