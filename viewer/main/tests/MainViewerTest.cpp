@@ -4,6 +4,7 @@
 
 #include "common/db/Globals.h"
 #include "common/lang/LangText.h"
+#include "common/views/Edition.h"
 #include "platform/flexgrid/FlexGrid.h"
 #include "tests/support/QtApp.h"
 #include "viewer/device/Form_COM.h"
@@ -77,10 +78,16 @@ TEST_F(MainViewerTest, MenusAndSideTabsCarryTheirTexts)
     for (const auto& [i, text] : menu)
         EXPECT_EQ(viewer->lbManu(i)->text(), text) << i;
     EXPECT_TRUE(viewer->lbManu(10)->text().startsWith("Lock Screen"));
-    // Without video walls the console entry is hidden and the list closes up.
-    EXPECT_TRUE(viewer->lbManu(4)->isHidden());
-    EXPECT_LT(viewer->lbManu(11)->y(), viewer->lbManu(5)->y());
-    EXPECT_EQ(viewer->lbManu(11)->y(), 3870 / 15 - 2);
+    if (!Module_DB_Access::kVideoWallEdition) {
+        // Without video walls the console entry is hidden and the list closes up.
+        EXPECT_TRUE(viewer->lbManu(4)->isHidden());
+        EXPECT_LT(viewer->lbManu(11)->y(), viewer->lbManu(5)->y());
+        EXPECT_EQ(viewer->lbManu(11)->y(), 3870 / 15 - 2);
+    } else {
+        // The edition keeps the console entry in its place.
+        EXPECT_FALSE(viewer->lbManu(4)->isHidden());
+        EXPECT_LT(viewer->lbManu(4)->y(), viewer->lbManu(5)->y());
+    }
 
     const std::vector<std::pair<int, QString>> tabs {{0, "MENU"}, {1, "TREE"}, {2, "PATTERN"}, {3, "Event"},
                                                      {4, "SEQ"},  {9, "SYSTEM"}, {5, "PTZ"}, {6, "PRESET"},
