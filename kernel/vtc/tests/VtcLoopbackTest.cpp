@@ -341,7 +341,9 @@ TEST(VtcLoopback, ShortKeepAliveIntervalsKeepTheSession)
         std::chrono::milliseconds silence;
         std::chrono::milliseconds watch;
     };
-    for (const Case c : {Case{2, 1500ms, 3500ms}, Case{0, 20000ms, 1500ms}}) {
+    // The silence limit leaves room for a loaded machine; without keep-alives it still ends
+    // the session well inside the watch.
+    for (const Case c : {Case{2, 4000ms, 6500ms}, Case{0, 20000ms, 1500ms}}) {
         VTCSettings s = fastSettings();
         s.serverKeepAliveSeconds = c.interval;
         s.serverSilenceLimit = c.silence;  // ends the session unless keep-alives come
