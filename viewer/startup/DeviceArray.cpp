@@ -2,12 +2,6 @@
 
 namespace viewer::startup {
 
-std::vector<DeviceArrayRec>& MyDeviceArray()
-{
-    static std::vector<DeviceArrayRec> devices(1);
-    return devices;
-}
-
 std::vector<DeviceArrayRec> GetDeviceArrayInfo(std::span<const Module_DB_Access::KDTInfo> servers)
 {
     std::vector<DeviceArrayRec> out(1);
@@ -25,15 +19,6 @@ std::vector<DeviceArrayRec> GetDeviceArrayInfo(std::span<const Module_DB_Access:
         r.iMaxChannel = k.iKDT_Maxchannel;
     }
     return out;
-}
-
-bool ExistNVRInNVRArray(std::span<const DeviceArrayRec> devices, std::string_view ip, int32_t httpPort,
-    std::string_view deviceType)
-{
-    for (const auto& d : devices)
-        if (d.iServer >= 0 && d.sIP == ip && d.sDeviceType == deviceType && d.iHttpPort == httpPort)
-            return true;
-    return false;
 }
 
 } // namespace viewer::startup

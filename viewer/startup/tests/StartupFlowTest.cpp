@@ -1,5 +1,6 @@
 // The viewer's start-up driven for real on a prepared application folder: the step
 // machine, the login dialog, the start windows, the shutdown and the database restore.
+#include "common/util/DeviceArray.h"
 #include "common/app/AppGlobals.h"
 #include "common/emapdb/EMap.h"
 #include "common/eventdb/EventHandling.h"
@@ -474,6 +475,9 @@ TEST_F(StartupFlow, RealSubsystemsRunTheWholeStartAndAreReleasedByTheShutdown)
     const auto& keepAlive = subsystems.controlHost()->KeepAliveList();
     ASSERT_EQ(keepAlive.size(), 1u);
     EXPECT_EQ(keepAlive[0].iServer, 0);
+    // The device array the record synchronisation reads is the one the start-up filled.
+    ASSERT_FALSE(Module_PublicFunction::MyDeviceArray().empty());
+    EXPECT_EQ(Module_PublicFunction::MyDeviceArray()[0].iServer, 0);
     // The service form's set-up asked the recorder through the host's CGI control.
     EXPECT_TRUE(Module_DB_Access::KDTList()[0].bKDT_Reachable);
     const auto received = recorder.state().received();
