@@ -72,11 +72,11 @@ void storeSplit(const platform::db::Connection& db, const RecSyncRec& entry, int
     if (!parsed.ok())
         throw DbError("segment " + std::to_string(entry.lBeginTime) + "-" + std::to_string(entry.lEndTime) + ": " + parsed.problem);
     for (const auto& slice : parsed.slices) {
-        RecSyncRec piece = entry;
-        piece.lBeginTime = slice.begin;
-        piece.lEndTime = slice.end;
-        piece.sSegData = slice.flags;
-        storeSegment(db, piece, channel, slice.flags, now);
+        RecSyncRec hourEntry = entry;
+        hourEntry.lBeginTime = slice.begin;
+        hourEntry.lEndTime = slice.end;
+        hourEntry.sSegData = slice.flags;
+        storeSegment(db, hourEntry, channel, slice.flags, now);
     }
 }
 

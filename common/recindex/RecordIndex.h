@@ -30,7 +30,7 @@ int16_t SaveRECSynctoDB(std::vector<RecSyncRec>& queue, int16_t queueIndex, int1
 int16_t SaveProRECSynctoDB(std::vector<RecSyncRec>& queue, int16_t queueIndex, int16_t channel, std::string_view flags);
 int16_t SaveProRECSynctoDB(std::vector<RecSyncRec>& queue, int16_t queueIndex, int16_t channel, std::string_view flags, int64_t now);
 
-// One answered segment; longer than an hour it is split into one piece per flag.
+// One answered segment; longer than an hour it is split into one entry per flag.
 void SaveRECSegmentSplitToDB(const RecSyncRec& entry, int16_t channel, std::string_view flags);
 void SaveRECSegmentSplitToDB(const RecSyncRec& entry, int16_t channel, std::string_view flags, int64_t now);
 

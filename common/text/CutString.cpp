@@ -12,10 +12,10 @@
 namespace Module_PublicFunction {
 namespace {
 
-// Lengths (in QChar units) of the pieces the walk measures, shortest first: the
+// Lengths (in QChar units) of the cuts the walk measures, shortest first: the
 // text's first n characters, or its last n with keepRight. Cuts fall between whole
 // characters, so a surrogate pair or a letter and its accents are never split.
-std::vector<qsizetype> pieceLengths(const QString& text, bool keepRight)
+std::vector<qsizetype> cutLengths(const QString& text, bool keepRight)
 {
     std::vector<qsizetype> lengths;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -46,10 +46,10 @@ QString FitCaption(const QString& text, const QFontMetrics& metrics, int control
     if (metrics.horizontalAdvance(text) <= controlWidth_px)
         return text;
     const int limit = controlWidth_px - kCutMargin_px;
-    qsizetype kept = 0; // the longest piece that still fits
-    for (qsizetype length : pieceLengths(text, keepRight)) {
-        const QString piece = keepRight ? text.right(length) : text.left(length);
-        if (metrics.horizontalAdvance(piece) > limit)
+    qsizetype kept = 0; // the longest cut that still fits
+    for (qsizetype length : cutLengths(text, keepRight)) {
+        const QString candidate = keepRight ? text.right(length) : text.left(length);
+        if (metrics.horizontalAdvance(candidate) > limit)
             break;
         kept = length;
     }

@@ -240,7 +240,7 @@ void Form_MainViewer::Skin_Load()
     const QString folder = context_.skinFolder.isEmpty()
         ? QString::fromStdString((common::app::AppFolder() / "Images" / "Skin").string())
         : context_.skinFolder;
-    for (int i = 0; i < kSkinPieceCount; ++i) {
+    for (int i = 0; i < kSkinTileCount; ++i) {
         QPixmap picture;
         for (const char* ext : {".gif", ".png"}) {
             const QString path = folder + "/" + SkinArt::SkinFileName(i + 1, QString::fromLatin1(ext));
@@ -250,7 +250,7 @@ void Form_MainViewer::Skin_Load()
         if (picture.isNull()) {
             logError("Skin_Load", "skin picture " + std::to_string(i + 1) + " cannot be loaded from " + folder.toStdString());
             if (i < 8)
-                picture = SkinArt::SkinPiece(i + 1, kSkinPictureSize[static_cast<size_t>(i)]);
+                picture = SkinArt::SkinTile(i + 1, kSkinPictureSize[static_cast<size_t>(i)]);
         }
         auto* l = imageSkin_[static_cast<size_t>(i)];
         l->setPixmap(picture);
@@ -270,8 +270,8 @@ void Form_MainViewer::Skin_Scale(int16_t mode)
     layout_ = ComputeSkinLayout(width(), height(), ownSize_, imageSplit_[0]->width());
     for (int i = 0; i < layout_.failures; ++i)
         logError("Skin_Scale", "a width or height below zero is not applied");
-    for (int i = 0; i < kSkinPieceCount; ++i)
-        imageSkin_[static_cast<size_t>(i)]->setGeometry(layout_.piece[static_cast<size_t>(i)]);
+    for (int i = 0; i < kSkinTileCount; ++i)
+        imageSkin_[static_cast<size_t>(i)]->setGeometry(layout_.tile[static_cast<size_t>(i)]);
     layoutPanels();
 }
 
@@ -296,7 +296,7 @@ void Form_MainViewer::buildControls()
     root_ = new QWidget(this);
     root_->setObjectName("FormRoot");
     setCentralWidget(root_);
-    for (int i = 0; i < kSkinPieceCount; ++i) {
+    for (int i = 0; i < kSkinTileCount; ++i) {
         auto* l = new QLabel(root_);
         l->setObjectName(QStringLiteral("ImageSkin_%1").arg(i));
         const bool ownSize = i == 0 || i == 2 || i == 6 || i == 10;

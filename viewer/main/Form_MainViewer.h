@@ -1,5 +1,5 @@
 #pragma once
-// The main viewer window: borderless over its monitor, painted from the skin pieces, with
+// The main viewer window: borderless over its monitor, painted from the skin tiles, with
 // the live video area, the side panel (menu, tree, patterns, event lists, sequence,
 // system), the PTZ panel, the system-log panel, the split selector and the status area.
 // A close by the operator does not end the window: it asks for the viewer's one shutdown;
@@ -126,8 +126,8 @@ private:
     bool unloaded_ = false;
 
     QWidget* root_ = nullptr;
-    std::array<QLabel*, kSkinPieceCount> imageSkin_ {};
-    std::array<QSize, kSkinPieceCount> ownSize_ = kSkinDesignSize;
+    std::array<QLabel*, kSkinTileCount> imageSkin_ {};
+    std::array<QSize, kSkinTileCount> ownSize_ = kSkinDesignSize;
     SkinLayout layout_;
     LiveGridPlaceholder* liveGrid_ = nullptr;
     QStackedWidget* tabControl_ = nullptr;

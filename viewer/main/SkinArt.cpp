@@ -37,7 +37,7 @@ QString SkinFileName(int nn, const QString& extension)
     return QStringLiteral("Tamsel_MainViewer_%1%2").arg(nn, 2, 10, QLatin1Char('0')).arg(extension);
 }
 
-QPixmap SkinPiece(int nn, QSize size)
+QPixmap SkinTile(int nn, QSize size)
 {
     QPixmap p = blank(size);
     QPainter g(&p);

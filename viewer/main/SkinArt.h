@@ -1,5 +1,5 @@
 #pragma once
-// The window's own pictures, drawn in code: the built-in skin pieces (also written to
+// The window's own pictures, drawn in code: the built-in skin tiles (also written to
 // Images/Skin by the build), the split icons, the PTZ buttons, the menu bars and icons,
 // the tab markers and the event pictures.
 #include <QPixmap>
@@ -8,9 +8,9 @@
 
 namespace viewer::main::SkinArt {
 
-// Piece NN (1-11) at the given size.
-QPixmap SkinPiece(int nn, QSize size);
-// The file name of piece NN without folder: "Tamsel_MainViewer_NN" + extension.
+// Tile NN (1-11) at the given size.
+QPixmap SkinTile(int nn, QSize size);
+// The file name of tile NN without folder: "Tamsel_MainViewer_NN" + extension.
 QString SkinFileName(int nn, const QString& extension);
 // Split icon of SplitMode order i (0-8: 1, 4, 6, 9, 13, 16, 25, 36, 64), 40 x 40.
 QPixmap SplitIcon(int i, bool hover = false);

@@ -4,11 +4,11 @@
 
 namespace viewer::main {
 
-SkinLayout ComputeSkinLayout(int W, int H, const std::array<QSize, kSkinPieceCount>& ownSize, int iconWidth)
+SkinLayout ComputeSkinLayout(int W, int H, const std::array<QSize, kSkinTileCount>& ownSize, int iconWidth)
 {
     SkinLayout L;
-    auto& p = L.piece;
-    for (int i = 0; i < kSkinPieceCount; ++i)
+    auto& p = L.tile;
+    for (int i = 0; i < kSkinTileCount; ++i)
         p[static_cast<size_t>(i)] = QRect(QPoint(0, 0), kSkinDesignSize[static_cast<size_t>(i)]);
     for (int i : {0, 2, 6, 10})
         p[static_cast<size_t>(i)].setSize(ownSize[static_cast<size_t>(i)]);

@@ -60,7 +60,7 @@ TEST_F(CutString, FittingTextStaysWhole)
     }
 }
 
-TEST_F(CutString, CutAtTheFirstPieceWiderThanTheControlLessTheMargin)
+TEST_F(CutString, CutAtTheFirstLengthWiderThanTheControlLessTheMargin)
 {
     struct Case {
         int width_px;

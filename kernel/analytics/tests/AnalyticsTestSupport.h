@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the analytics tests: synthetic scenes made by the real ffmpeg, decoded
+// Shared helpers of the analytics tests: synthetic scenes made by the real ffmpeg, decoded
 // through the kernel's video decode module, and an analytics configuration database.
 #include "kernel/decode/CVideoDecodeModule.h"
 #include "kernel/decode/DecodeClock.h"

@@ -57,7 +57,7 @@ InModule& mod()
     return m;
 }
 
-// The device delivers bytes in pieces of its own size; they fill the buffers in order,
+// The device delivers bytes in chunks of its own size; they fill the buffers in order,
 // and a full buffer goes to the thread. With every buffer at the thread the bytes are lost.
 void captureCallback(void* user, Uint8* stream, int len)
 {

@@ -10,16 +10,16 @@ namespace {
 TEST(SkinLayout, DesignAndWideScreens)
 {
     const auto L = ComputeSkinLayout(1024, 768, kSkinDesignSize, 40);
-    EXPECT_EQ(L.piece[1], QRect(22, 0, 726, 42));
-    EXPECT_EQ(L.piece[2].topLeft(), QPoint(748, 0));
-    EXPECT_EQ(L.piece[3], QRect(0, 42, 22, 570));
-    EXPECT_EQ(L.piece[4], QRect(22, 42, 726, 570));
-    EXPECT_EQ(L.piece[5], QRect(748, 42, 276, 482));
-    EXPECT_EQ(L.piece[6].topLeft(), QPoint(0, 612));
-    EXPECT_EQ(L.piece[7], QRect(22, 612, 219, 156));
-    EXPECT_EQ(L.piece[8], QRect(241, 612, 320, 156));
-    EXPECT_EQ(L.piece[9], QRect(561, 612, 187, 156));
-    EXPECT_EQ(L.piece[10].topLeft(), QPoint(748, 524));
+    EXPECT_EQ(L.tile[1], QRect(22, 0, 726, 42));
+    EXPECT_EQ(L.tile[2].topLeft(), QPoint(748, 0));
+    EXPECT_EQ(L.tile[3], QRect(0, 42, 22, 570));
+    EXPECT_EQ(L.tile[4], QRect(22, 42, 726, 570));
+    EXPECT_EQ(L.tile[5], QRect(748, 42, 276, 482));
+    EXPECT_EQ(L.tile[6].topLeft(), QPoint(0, 612));
+    EXPECT_EQ(L.tile[7], QRect(22, 612, 219, 156));
+    EXPECT_EQ(L.tile[8], QRect(241, 612, 320, 156));
+    EXPECT_EQ(L.tile[9], QRect(561, 612, 187, 156));
+    EXPECT_EQ(L.tile[10].topLeft(), QPoint(748, 524));
     EXPECT_EQ(L.tabControl, QRect(766, 47, 220, 472));
     EXPECT_EQ(L.tabPtz.topLeft(), QPoint(766, 539));
     EXPECT_EQ(L.tabInfo, QRect(32, 622, 201, 111));
@@ -39,10 +39,10 @@ TEST(SkinLayout, DesignAndWideScreens)
     EXPECT_EQ(W.statusCaption, QPoint(1472, 942));
 }
 
-TEST(SkinLayout, NarrowWindowKeepsThePieceSize)
+TEST(SkinLayout, NarrowWindowKeepsTheTileSize)
 {
     const auto L = ComputeSkinLayout(800, 768, kSkinDesignSize, 40);
-    EXPECT_EQ(L.piece[7].width(), 318);
+    EXPECT_EQ(L.tile[7].width(), 318);
     EXPECT_EQ(L.tabInfo.width(), 300);
     EXPECT_GE(L.failures, 1);
 }

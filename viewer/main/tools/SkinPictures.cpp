@@ -19,8 +19,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot make %s\n", argv[1]);
         return 1;
     }
-    for (int n = 1; n <= viewer::main::kSkinPieceCount; ++n) {
-        const QPixmap p = viewer::main::SkinArt::SkinPiece(n, viewer::main::kSkinPictureSize[static_cast<size_t>(n - 1)]);
+    for (int n = 1; n <= viewer::main::kSkinTileCount; ++n) {
+        const QPixmap p = viewer::main::SkinArt::SkinTile(n, viewer::main::kSkinPictureSize[static_cast<size_t>(n - 1)]);
         const QString path = folder + "/" + viewer::main::SkinArt::SkinFileName(n, ".png");
         if (!p.save(path, "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
