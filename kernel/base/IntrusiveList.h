@@ -24,6 +24,7 @@ private:
     friend class IntrusiveList<T, Tag>;
     ListNode* prev_ = nullptr;
     ListNode* next_ = nullptr;
+    IntrusiveList<T, Tag>* owner_ = nullptr; // the list this node is on, so no list unlinks another's node
 };
 
 template <class T, class Tag>
@@ -53,15 +54,16 @@ public:
     void pushBack(T& record) { insertBefore(&head_, node(record)); }
     void pushFront(T& record) { insertBefore(head_.next_, node(record)); }
 
-    // Unlinks a record from this list; false when it was not linked.
+    // Unlinks a record from this list; false when it is not on this list.
     bool erase(T& record)
     {
         Node* n = node(record);
-        if (!n->linked())
+        if (!n->linked() || n->owner_ != this)
             return false;
         n->prev_->next_ = n->next_;
         n->next_->prev_ = n->prev_;
         n->prev_ = n->next_ = nullptr;
+        n->owner_ = nullptr;
         --size_;
         return true;
     }
@@ -113,7 +115,8 @@ private:
     void insertBefore(Node* pos, Node* n)
     {
         if (n->linked())
-            erase(*toRecord(n));
+            n->owner_->erase(*toRecord(n)); // moves it off whichever list holds it
+        n->owner_ = this;
         n->next_ = pos;
         n->prev_ = pos->prev_;
         pos->prev_->next_ = n;

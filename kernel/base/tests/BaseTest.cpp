@@ -139,6 +139,27 @@ TEST(KernelIntrusiveList, OrderEraseAndMembership)
     EXPECT_FALSE(s[0].linked());
 }
 
+TEST(KernelIntrusiveList, ListsNeverUnlinkEachOthersRecords)
+{
+    Session s[3];
+    IntrusiveList<Session> a;
+    IntrusiveList<Session> b;
+    for (auto& r : s)
+        a.pushBack(r);
+    // Erasing through the wrong list changes nothing on either.
+    EXPECT_FALSE(b.erase(s[1]));
+    EXPECT_EQ(a.size(), 3u);
+    EXPECT_EQ(b.size(), 0u);
+    EXPECT_TRUE(a.contains(s[1]));
+    // Pushing a record held by another list moves it and keeps both counts right.
+    b.pushBack(s[1]);
+    EXPECT_EQ(a.size(), 2u);
+    EXPECT_EQ(b.size(), 1u);
+    EXPECT_EQ(a.nextOf(s[0]), &s[2]);
+    EXPECT_TRUE(b.erase(s[1]));
+    EXPECT_FALSE(s[1].linked());
+}
+
 TEST(KernelIntrusiveList, NextOfWalksWhileUnlinking)
 {
     Session s[5];
