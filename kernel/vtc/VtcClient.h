@@ -219,6 +219,7 @@ public:
     uint32_t transferHandle(const VTCSession& s, const VTCTransfer& t) const;
 
 private:
+    void changeChannel(uint32_t handle, uint16_t from, uint8_t control);
     VTCSession* lookup(uint16_t index);  // active sessions only
     VTCSession* sessionOfChannel(uint32_t handle);
     void onResolved(VTCSession& s, uint32_t gen, int status, const kernel::net::DnsAResult* result);

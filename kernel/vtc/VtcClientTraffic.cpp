@@ -541,38 +541,22 @@ bool namesChannel(const VTCSession& s, uint32_t handle, const ClientRole& r)
 
 void ClientRole::startChannel(uint32_t handle, uint16_t from)
 {
-    VTCSession* sp = sessionOfChannel(handle);
-    auto reply = [&](int32_t code, uint32_t h) {
-        VTCCodeHandle p{code, h};
-        detail::notify(from, VTC_Msg_StartChannel_Result, p);
-    };
-    if (!sp)
-        return reply(vtc_code::kNoOpenChannel, handle);
-    VTCSession& s = *sp;
-    std::lock_guard lock(s.lock);
-    if (!namesChannel(s, handle, *this))
-        return reply(vtc_code::kNoOpenChannel, handle);
-    VTCChannel& ch = s.channel;
-    if (s.state != kConnected)
-        return reply(vtc_code::kChannelNotConnected, ch.requesterHandle);
-    if (ch.state != kChOpen)
-        return reply(vtc_code::kWrongChannelState, ch.requesterHandle);
-    ch.state = kChStarting;
-    if (ch.mem)
-        mem::VTCMem_StartChannel(ch.mem);
-    ch.pendingControl = kCtlStart;
-    ch.pendingSeq = s.ctrl.nextSeq();
-    ++ch.controlSends;
-    sendControl(s, makeWithField(kTypeChannelControl, kCtlStart, ch.pendingSeq, ch.recorderChannel), kActChannelControl,
-                ch.gen);
+    changeChannel(handle, from, kCtlStart);
 }
 
 void ClientRole::stopChannel(uint32_t handle, uint16_t from)
 {
+    changeChannel(handle, from, kCtlStop);
+}
+
+// Start and stop differ only in the state they leave, the state they need and the answer.
+void ClientRole::changeChannel(uint32_t handle, uint16_t from, uint8_t control)
+{
+    const bool starting = control == kCtlStart;
     VTCSession* sp = sessionOfChannel(handle);
     auto reply = [&](int32_t code, uint32_t h) {
         VTCCodeHandle p{code, h};
-        detail::notify(from, VTC_Msg_StopChannel_Result, p);
+        detail::notify(from, starting ? VTC_Msg_StartChannel_Result : VTC_Msg_StopChannel_Result, p);
     };
     if (!sp)
         return reply(vtc_code::kNoOpenChannel, handle);
@@ -583,13 +567,15 @@ void ClientRole::stopChannel(uint32_t handle, uint16_t from)
     VTCChannel& ch = s.channel;
     if (s.state != kConnected)
         return reply(vtc_code::kChannelNotConnected, ch.requesterHandle);
-    if (ch.state != kChStarted)
+    if (ch.state != (starting ? kChOpen : kChStarted))
         return reply(vtc_code::kWrongChannelState, ch.requesterHandle);
-    ch.state = kChStopping;
-    ch.pendingControl = kCtlStop;
+    ch.state = starting ? kChStarting : kChStopping;
+    if (starting && ch.mem)
+        mem::VTCMem_StartChannel(ch.mem);
+    ch.pendingControl = control;
     ch.pendingSeq = s.ctrl.nextSeq();
     ++ch.controlSends;
-    sendControl(s, makeWithField(kTypeChannelControl, kCtlStop, ch.pendingSeq, ch.recorderChannel), kActChannelControl,
+    sendControl(s, makeWithField(kTypeChannelControl, control, ch.pendingSeq, ch.recorderChannel), kActChannelControl,
                 ch.gen);
 }
 
