@@ -1,7 +1,7 @@
 // Decoding and converting one stream through the decoder pool: the cost per picture of
 // the decode threads' work, with and without the conversion to blue-green-red.
 #include "kernel/decode/DecoderPool.h"
-#include "kernel/decode/tests/PacketReader.h"
+#include "tools/simulator/media/PacketReader.h"
 #include "tests/support/MediaFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -33,7 +33,7 @@ const Clip& clipFor(const std::string& codec, int width, int height)
     const std::vector<std::string> extra
         = codec == "mjpeg" ? std::vector<std::string> {} : std::vector<std::string> { "-bf", "2" };
     const auto media = dv::test::makeVideo(codec, width, height, 25, 50, extra);
-    for (auto& p : testing::readPackets(media.file)) {
+    for (auto& p : simulator::media::readPackets(media.file)) {
         c.lengths.push_back(p.bytes.size());
         p.bytes.resize(p.bytes.size() + kInputPadding);
         c.frames.push_back(std::move(p.bytes));

@@ -93,12 +93,29 @@ void RctlConnTable::rctl_InitVTCMsg(RCTLConn& c)
         c.freelist.pushBack(slot);
 }
 
+namespace {
+// A slot taken for a new request starts empty: no header word of an earlier command
+// reaches the recorder.
+void clearSlot(rctl_HandleVTCMsg& s)
+{
+    s.body = RCTL_CommandBody{};
+    s.sifUserData = 0;
+    s.sifModule = 0;
+    s.responseArrived = s.endArrived = 0;
+    s.sifPhase = 0;
+    s.sifTransfer = 0;
+    s.sifStart = 0;
+}
+} // namespace
+
 rctl_HandleVTCMsg* RctlConnTable::rctl_GetVTCMsg(RCTLConn& c)
 {
     std::lock_guard s(slotLock_);
     rctl_HandleVTCMsg* slot = c.freelist.popFront();
-    if (slot)
+    if (slot) {
+        clearSlot(*slot);
         c.activelist.pushBack(*slot);
+    }
     return slot;
 }
 
@@ -106,8 +123,10 @@ rctl_HandleVTCMsg* RctlConnTable::rctl_GetSIFVTCMsg(RCTLConn& c)
 {
     std::lock_guard s(slotLock_);
     rctl_HandleVTCMsg* slot = c.freelist.popFront();
-    if (slot)
+    if (slot) {
+        clearSlot(*slot);
         c.SIFActivelist.pushBack(*slot);
+    }
     return slot;
 }
 
@@ -168,6 +187,17 @@ rctl_HandleVTCMsg* RctlConnTable::slotFromHandle(uint32_t handle, bool singleIFr
 RCTLConn* RctlConnTable::takeForConnect(uint16_t direction) { return rctl_GetRCTLConn(direction); }
 
 namespace {
+// A text that does not fit its field, or holds a NUL, would name another recorder or
+// account than the caller meant: refused rather than cut.
+bool fitsField(std::string_view text, std::size_t maxChars)
+{
+    return text.size() <= maxChars && text.find('\0') == std::string_view::npos;
+}
+bool validHost(std::string_view ip, std::string_view user, std::string_view pwd)
+{
+    return !ip.empty() && fitsField(ip, 255) && fitsField(user, 31) && fitsField(pwd, 31);
+}
+
 void storeHost(RCTLConn& c, std::string_view ip, uint16_t port, std::string_view user,
                std::string_view pwd, uint8_t clAck, uint8_t dataAck)
 {
@@ -187,6 +217,8 @@ int32_t RctlConnTable::RCTL_ConnectHost(std::string_view ip, uint16_t port, std:
                                         uint8_t transferOption)
 {
     std::lock_guard g(lock_);
+    if (!validHost(ip, user, pwd))
+        return -1;
     RCTLConn* c = takeForConnect(0);
     if (!c)
         return -1;
@@ -201,6 +233,8 @@ int32_t RctlConnTable::RCTL_ConnectHost_AudioPost(std::string_view ip, uint16_t 
                                                   std::string_view pwd, uint8_t clAck, uint8_t dataAck)
 {
     std::lock_guard g(lock_);
+    if (!validHost(ip, user, pwd))
+        return -1;
     RCTLConn* c = takeForConnect(1);
     if (!c)
         return -1;
@@ -216,6 +250,8 @@ int32_t RctlConnTable::RCTL_ConnectHost_Event(std::string_view ip, uint16_t port
                                               uint16_t destModule)
 {
     std::lock_guard g(lock_);
+    if (!validHost(ip, user, pwd))
+        return -1;
     RCTLConn* c = active_.findIf([&](const RCTLConn& r) { return r.eventLink == 1 && r.acIP == ip; });
     if (!c)
         c = takeForConnect(0);

@@ -50,6 +50,10 @@ struct rctl_HandleVTCMsg : base::ListNode<rctl_HandleVTCMsg, SlotListTag> {
     uint8_t responseArrived = 0;
     uint8_t endArrived = 0;
     uint8_t index = 0;
+    // Single I-frame progress: 0 requested, 1 announced, 2 buffer with the channel.
+    uint8_t sifPhase = 0;
+    uint32_t sifTransfer = 0;
+    int64_t sifStart = 0;
 };
 
 struct RCTLConn : base::ListNode<RCTLConn, ConnListTag> {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace kernel::vtc {
@@ -39,6 +40,9 @@ struct VTCSettings {
     std::chrono::milliseconds serverSilenceLimit{20'000};  // server ends a silent session
     std::chrono::milliseconds serverLoginTimeout{10'000};  // accepted socket without login
     bool anyServerPort = false;  // port 0 lets the OS choose (VTC_ServerPort tells it)
+    // Dotted address the server role binds; empty binds every interface. A test peer
+    // names the loopback address so nothing outside the machine reaches it.
+    std::string serverListenAddress;
     // The server role's account check; without one every well-formed login is taken
     // (the server role is a test peer). False refuses the login with 32.
     std::function<bool(std::string_view user, std::string_view password)> checkLogin;

@@ -107,8 +107,11 @@ bool ServerRole::listen(uint16_t port)
     acceptor_->open(asio::ip::tcp::v4(), ec);
     if (!ec)
         acceptor_->set_option(asio::socket_base::reuse_address(true), ec);
+    auto address = asio::ip::address_v4::any();
+    if (const auto& named = detail::settings().serverListenAddress; !ec && !named.empty())
+        address = asio::ip::make_address_v4(named, ec);
     if (!ec)
-        acceptor_->bind(asio::ip::tcp::endpoint(asio::ip::address_v4::any(), port), ec);
+        acceptor_->bind(asio::ip::tcp::endpoint(address, port), ec);
     if (!ec)
         acceptor_->listen(kListenBacklog, ec);
     if (ec) {

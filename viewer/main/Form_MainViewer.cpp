@@ -16,10 +16,14 @@
 #include "viewer/device/Form_COM.h"
 #include "viewer/main/CaptionLabel.h"
 #include "viewer/main/EventGrids.h"
-#include "viewer/main/LiveGridPlaceholder.h"
 #include "viewer/main/MainViewerLogic.h"
 #include "viewer/main/SkinArt.h"
 #include "viewer/overview/Form_OverView.h"
+#include "viewer/live/DeviceTree.h"
+#include "viewer/live/HostKernel.h"
+#include "viewer/live/LiveGrid.h"
+#include "common/db/CheckPrivilege.h"
+#include "common/splitlayout/SplitLayoutTable.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -41,6 +45,32 @@
 #include <QTreeWidget>
 
 namespace viewer::main {
+
+int16_t MainViewerHooks::LoggedInGroup()
+{
+    const std::string name = LoginGroupName();
+    if (name.empty())
+        return 0;
+    const auto& groups = Module_DB_Access::GroupList();
+    for (size_t g = 0; g < groups.size(); ++g)
+        if (groups[g].Name == name)
+            return static_cast<int16_t>(g);
+    return 0;
+}
+
+namespace {
+
+// What the live grid asks of this window.
+class GridHooks : public viewer::live::LiveGridHooks {
+public:
+    explicit GridHooks(std::function<void(int32_t)> inform) : inform_(std::move(inform)) { }
+    void ShowInformation(int32_t textId) override { inform_(textId); }
+
+private:
+    std::function<void(int32_t)> inform_;
+};
+
+} // namespace
 
 namespace {
 
@@ -194,10 +224,8 @@ void Form_MainViewer::Forminitial()
         EventGrids::SetUpSystemLogGrid(*grids_[2]);
     });
     guarded("Forminitial", [this] {
-        for (int i = 0; i < LiveGridPlaceholder::kPaneCount; ++i) {
-            liveGrid_->setStateLight(i, QColor(1, 0, 0));
-            liveGrid_->setCurrentChannel(i, -1);
-        }
+        wireLiveGrid();
+        liveGrid_->Forminitial();
         lPTZCh_Enable = -1;
         lPTZVideo = -1;
         cmbLensMode_->hide();
@@ -224,12 +252,10 @@ void Form_MainViewer::Forminitial()
     });
     guarded("Forminitial", [this] { ChangeMenuPosition(0); });
     guarded("Forminitial", [this] {
-        // The live grid's own default start comes with the live grid; this window keeps
-        // the kept-layout list complete so that it can be shown and saved again.
-        auto& d = Module_DB_Access::DefaultStartInfo();
-        if (d.iForm_MainViewer != 0 && d.bFixStart && d.iFixDisplayMode == 2 && !HasAnyChannel(d.MVChannel))
-            d.MVChannel = BuildDefaultStartChannelList(Module_DB_Access::KDTList(), d.iLastSplit);
+        liveGrid_->lSelectedKDT = -1;
+        tree_->TreeDeviceList_Draw();
     });
+    guarded("Forminitial", [this] { CheckDefaultStart(); });
     guarded("Forminitial", [this] { UpdateCurrentEventListToGrid(); });
 }
 
@@ -306,7 +332,7 @@ void Form_MainViewer::buildControls()
         l->resize(kSkinDesignSize[static_cast<size_t>(i)]);
         imageSkin_[static_cast<size_t>(i)] = l;
     }
-    liveGrid_ = new LiveGridPlaceholder(root_);
+    liveGrid_ = new viewer::live::LiveGrid(root_);
 
     tabControl_ = new QStackedWidget(root_);
     tabControl_->setObjectName("TabControl");
@@ -314,11 +340,9 @@ void Form_MainViewer::buildControls()
         newPage(tabControl_, i);
     buildMenuPages();
     {
-        // Device tree (its nodes come with the live grid) and user patterns.
-        auto* tree = new QTreeWidget(tabControl_->widget(1));
-        tree->setObjectName("TreeDeviceList");
-        tree->setHeaderHidden(true);
-        tree->setGeometry(6, 56, kTabControlWidth - 12, 300);
+        // Device tree and user patterns.
+        tree_ = new viewer::live::DeviceTree(tabControl_->widget(1));
+        tree_->setGeometry(6, 56, kTabControlWidth - 12, 300);
         auto* lbPattern = new QLabel(tabControl_->widget(2));
         lbPattern->setObjectName("lbPattern");
         setTag(lbPattern, "Caption:104");
@@ -629,6 +653,7 @@ void Form_MainViewer::buildSplitSelector()
         auto* l = new QLabel(tabSplit_);
         l->setObjectName(QStringLiteral("ImageSplit_%1").arg(i));
         l->resize(40, 40);
+        l->installEventFilter(this);
         imageSplit_[static_cast<size_t>(i)] = l;
     }
     auto* strip = new QWidget(tabSplit_);
@@ -703,6 +728,11 @@ void Form_MainViewer::layoutPanels()
 
 bool Form_MainViewer::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonPress && watched->objectName().startsWith("ImageSplit_")) {
+        const int b = watched->objectName().mid(11).toInt();
+        guarded("ImageSplit_Click", [&] { liveGrid_->ImageSplit_Click(b); });
+        return true;
+    }
     if (event->type() == QEvent::MouseMove) {
         const QString name = watched->objectName();
         if (name.startsWith("ImageSkin_"))
@@ -788,7 +818,7 @@ void Form_MainViewer::Timer_1000_Timer()
     guarded("Timer_1000_Timer", [this] {
         UpdateCurrentEventListToGrid();
         const auto& newest = device::MyCurrentEventList()[0];
-        for (int i = 0; i < LiveGridPlaceholder::kPaneCount; ++i) {
+        for (int i = 0; i < viewer::live::kPaneCount; ++i) {
             const int32_t code = liveGrid_->lCurrentChannel(i);
             const int32_t server = code / 64;
             const int32_t channel = code % 64;
@@ -966,8 +996,13 @@ void Form_MainViewer::lbTabSelect_Click(int index)
             if (Module_DB_Access::DefaultStartInfo().iFixDisplayMode != 2)
                 txtSeq_->setText(QStringLiteral("10"));
             txtSeq_->setText(ClampDwell(txtSeq_->text()));
-            // The live grid restores the kept layout and clears the flag with it.
+            // The grid takes the kept layout back, which clears the flag with it.
+            if (seqEnter_) {
+                int32_t start = 0;
+                liveGrid_->ChangeSplitMode(3, true, start, liveGrid_->iReturnSplit);
+            }
             seqEnter_ = false;
+            liveGrid_->bSEQEnter = false;
         });
         return;
     }
@@ -981,6 +1016,9 @@ void Form_MainViewer::lbTabSelect_Click(int index)
             kept += std::to_string(liveGrid_->lCurrentChannel(i));
         }
         keptChannels_ = kept;
+        liveGrid_->bSEQEnter = true;
+        if (!liveGrid_->bSingleView)
+            liveGrid_->sKeptCHList = kept;
         lPTZCh_Enable = -1;
         cmbLensMode_->hide();
         lPTZVideo = -1;
@@ -1032,6 +1070,102 @@ void Form_MainViewer::ImageSkin_MouseMove()
         for (int i = 0; i < 22; ++i)
             imgPtz_[static_cast<size_t>(i)]->setPixmap(SkinArt::PtzButton(i, false));
     });
+}
+
+// ---------------------------------------------------------------- live grid
+
+void Form_MainViewer::wireLiveGrid()
+{
+    if (gridHooks_)
+        return;
+    gridHooks_ = std::make_unique<GridHooks>([this](int32_t id) {
+        showMessage(GetLangText(id), common::login::InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage()));
+    });
+    liveGrid_->setHooks(gridHooks_.get());
+    liveGrid_->setKernel(context_.kernel);
+    const auto privilege = [this](int s, int c, int right) {
+        return Module_PublicFunction::CheckPrivilege(hooks().LoggedInGroup(), static_cast<int16_t>(s),
+            static_cast<int16_t>(c), static_cast<int16_t>(right));
+    };
+    liveGrid_->setPrivilege(privilege);
+    tree_->setLiveRight([privilege](int s, int c) { return privilege(s, c, 0); });
+    tree_->setGrid(liveGrid_);
+    liveGrid_->setDeviceTree(tree_);
+    connect(liveGrid_, &viewer::live::LiveGrid::paneDragStarted, this,
+        [this](int p) { liveGrid_->Video(p).Drag(platform::tessaline::vbBeginDrag); });
+}
+
+void Form_MainViewer::CheckDefaultStart()
+{
+    constexpr const char* kProc = "CheckDefaultStart";
+    auto& d = Module_DB_Access::DefaultStartInfo();
+    auto& g = *liveGrid_;
+    const auto pagingReset = [&] {
+        if (g.lShownCHCount >= g.iConfiguredCHCount)
+            g.lShownCHCount = g.lNextStartCH = 0;
+    };
+    const auto osdSizes = [&] {
+        for (int p = 0; p < viewer::live::kPaneCount; ++p)
+            g.Video(p).set_lOsdSize(common::splitlayout::OsdSizeForHeightTwips(
+                g.pane(p).childTwips(g.Video(p)).height()));
+    };
+    int32_t start = 0;
+    if (d.iForm_MainViewer == 0) {
+        guarded(kProc, [&] { g.ChangeSplitMode(0, true, start, d.iStartSplit); });
+        pagingReset();
+        return;
+    }
+    if (d.bFixStart) {
+        for (int p = 0; p < viewer::live::kPaneCount; ++p)
+            guarded(kProc, [&] {
+                g.initialICON(p);
+                g.pane(p).hide();
+            });
+        const auto& patterns = Module_DB_Access::PatternList();
+        const bool named = std::any_of(patterns.begin(), patterns.end(), [](const auto& e) { return !e.sName.empty(); });
+        switch (d.iFixDisplayMode) {
+        case 0:
+            guarded(kProc, [&] { g.ChangeSplitMode(0, true, start, d.iStartSplit); });
+            pagingReset();
+            return;
+        case 1:
+            if (!d.sStartPatternName.empty() && named) {
+                for (size_t i = 0; i < patterns.size(); ++i) {
+                    if (patterns[i].sName != d.sStartPatternName)
+                        continue;
+                    guarded(kProc, [&] {
+                        const int16_t split = patterns[i].iSplit;
+                        g.ComponentLocation(split, 0);
+                        int32_t index = static_cast<int32_t>(i);
+                        g.Video_Connect(1, index, split, std::string());
+                        g.iCurrentSplit = g.iReturnSplit = split;
+                    });
+                    break;
+                }
+                osdSizes();
+                return;
+            }
+            guarded(kProc, [&] { g.ChangeSplitMode(0, true, start, 16); });
+            pagingReset();
+            return;
+        case 2:
+            guarded(kProc, [&] {
+                if (!d.MVChannel.empty() && !HasAnyChannel(d.MVChannel))
+                    d.MVChannel = BuildDefaultStartChannelList(Module_DB_Access::KDTList(), d.iLastSplit);
+                g.ComponentLocation(d.iLastSplit, 0);
+                g.Video_Connect(4, start, d.iLastSplit, d.MVChannel);
+                g.iCurrentSplit = g.iReturnSplit = d.iLastSplit;
+            });
+            osdSizes();
+            return;
+        default:
+            return;
+        }
+    }
+    if (d.bSEQStart) {
+        guarded(kProc, [&] { g.ChangeSplitMode(0, true, start, 16); });
+        guarded(kProc, [&] { lbTabSelect_Click(4); });
+    }
 }
 
 } // namespace viewer::main

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -31,10 +32,16 @@ namespace platform::flexgrid {
 class FlexGrid;
 }
 
+namespace viewer::live {
+class DeviceTree;
+class LiveGrid;
+class LiveGridHooks;
+class LiveKernel;
+}
+
 namespace viewer::main {
 
 class CaptionLabel;
-class LiveGridPlaceholder;
 
 struct MainViewerContext {
     device::Form_COM* controlHost = nullptr; // registration for the current-event list
@@ -42,6 +49,7 @@ struct MainViewerContext {
     common::login::MessageBoxSink* messages = nullptr; // none: real message boxes
     std::optional<QRect> monitor;                      // none: the screen layout's monitor
     QString skinFolder;                                // empty: <AppFolder>/Images/Skin
+    viewer::live::LiveKernel* kernel = nullptr;        // none: the control host's kernel control
 };
 
 class Form_MainViewer : public QMainWindow, public device::EventListWindow {
@@ -88,7 +96,8 @@ public:
     QProgressBar* Progress_CPU() const { return progressCpu_; }
     QStackedWidget* TabControl() const { return tabControl_; }
     QStackedWidget* TabPTZ() const { return tabPtz_; }
-    LiveGridPlaceholder& liveGrid() const { return *liveGrid_; }
+    viewer::live::LiveGrid& liveGrid() const { return *liveGrid_; }
+    viewer::live::DeviceTree& TreeDeviceList() const { return *tree_; }
     const SkinLayout& skinLayout() const { return layout_; }
     QLabel* Image2() const { return image2_; }
     bool bSEQEnter() const { return seqEnter_; }
@@ -114,6 +123,8 @@ private:
     void buildSplitSelector();
     void buildStatusArea();
     void layoutPanels();
+    void CheckDefaultStart();
+    void wireLiveGrid();
     QWidget* newPage(QStackedWidget* stack, int index);
     int32_t showMessage(const QString& text, int32_t style);
     MainViewerHooks& hooks() { return context_.hooks ? *context_.hooks : defaultHooks_; }
@@ -129,7 +140,9 @@ private:
     std::array<QLabel*, kSkinTileCount> imageSkin_ {};
     std::array<QSize, kSkinTileCount> ownSize_ = kSkinDesignSize;
     SkinLayout layout_;
-    LiveGridPlaceholder* liveGrid_ = nullptr;
+    viewer::live::LiveGrid* liveGrid_ = nullptr;
+    viewer::live::DeviceTree* tree_ = nullptr;
+    std::unique_ptr<viewer::live::LiveGridHooks> gridHooks_;
     QStackedWidget* tabControl_ = nullptr;
     QStackedWidget* tabPtz_ = nullptr;
     QWidget* tabInfo_ = nullptr;

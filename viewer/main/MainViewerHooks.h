@@ -58,6 +58,9 @@ public:
     }
     // The group name of the logged-in user; empty: "ANONYMOUS".
     virtual std::string LoginGroupName() { return {}; }
+    // The logged-in user's group index (0 for the anonymous user); by default the group
+    // that bears LoginGroupName.
+    virtual int16_t LoggedInGroup();
     virtual bool GroupMayControlDecoders() { return false; }
     virtual int MonitorCount() { return 1; }
     virtual bool AnyVideoWallMonitor() { return false; }

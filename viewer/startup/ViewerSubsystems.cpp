@@ -11,6 +11,8 @@
 #include "platform/scoutwell/Scoutwell.h"
 #include "viewer/device/Form_COM.h"
 #include "viewer/startup/ControlHostRoutes.h"
+#include "viewer/startup/KernelHost.h"
+#include "common/app/AppGlobals.h"
 
 namespace viewer::startup {
 
@@ -19,8 +21,12 @@ ViewerSubsystems::ViewerSubsystems()
 {
 }
 
-// The host goes first: it still holds the routes.
-ViewerSubsystems::~ViewerSubsystems() { host_.reset(); }
+// The kernel goes first (it calls into the host), then the host, which still holds the routes.
+ViewerSubsystems::~ViewerSubsystems()
+{
+    kernel_.reset();
+    host_.reset();
+}
 
 void ViewerSubsystems::setServiceForm(std::function<viewer::service::Form_Service*()> service)
 {
@@ -35,6 +41,12 @@ void ViewerSubsystems::LoadControlHost()
         return;
     host_ = std::make_unique<viewer::device::Form_COM>();
     host_->setServiceForm(routes_.get());
+    // The kernel control lives on the host; without it the viewer runs without live video.
+    kernel_ = std::make_unique<KernelHost>(*host_);
+    if (kernel_->Load(common::app::AppFolder() / "libdrumvane_nb.so"))
+        host_->setKernel(kernel_.get());
+    else
+        kernel_.reset();
 }
 
 void ViewerSubsystems::SetMyZephyrix()
@@ -62,6 +74,7 @@ void ViewerSubsystems::UnloadControlHost()
     if (!host_)
         return;
     host_->Form_Unload();
+    kernel_.reset();
     host_.reset();
 }
 

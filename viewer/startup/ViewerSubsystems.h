@@ -18,6 +18,7 @@ class Form_Service;
 namespace viewer::startup {
 
 class ControlHostRoutes;
+class KernelHost;
 
 class ViewerSubsystems : public viewer::service::SubsystemHooks {
 public:
@@ -31,6 +32,8 @@ public:
     void setServiceForm(std::function<viewer::service::Form_Service*()> service);
     // The loaded control host; null before LoadControlHost and after UnloadControlHost.
     viewer::device::Form_COM* controlHost() const { return host_.get(); }
+    // The kernel control on the control host; null when it could not be loaded.
+    KernelHost* kernel() const { return kernel_.get(); }
 
     // Control host.
     void LoadControlHost() override;
@@ -52,6 +55,7 @@ private:
     std::function<viewer::service::Form_Service*()> service_;
     std::unique_ptr<ControlHostRoutes> routes_;
     std::unique_ptr<viewer::device::Form_COM> host_;
+    std::unique_ptr<KernelHost> kernel_;
 };
 
 } // namespace viewer::startup

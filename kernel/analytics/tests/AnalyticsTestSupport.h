@@ -3,7 +3,7 @@
 // through the kernel's video decode module, and an analytics configuration database.
 #include "kernel/decode/CVideoDecodeModule.h"
 #include "kernel/decode/DecodeClock.h"
-#include "kernel/decode/tests/PacketReader.h"
+#include "tools/simulator/media/PacketReader.h"
 #include "kernel/decode/tests/QueueFrameSource.h"
 #include "kernel/media/MediaFrames.h"
 #include "platform/db/Connection.h"
@@ -64,7 +64,7 @@ inline DecodeRun decodeThrough(const dv::test::MediaClip& clip, std::chrono::mil
     kernel::decode::MotionFrameCallback motion = nullptr, void* motionUser = nullptr)
 {
     DecodeRun run;
-    const auto packets = kernel::decode::testing::readPackets(clip.file);
+    const auto packets = simulator::media::readPackets(clip.file);
     EXPECT_FALSE(packets.empty()) << clip.log;
     auto src = std::make_unique<kernel::decode::testing::QueueFrameSource>();
     auto* queue = src.get();

@@ -1,7 +1,7 @@
 #include "kernel/decode/DecoderPool.h"
 
 #include "kernel/decode/tests/DecodeTestSupport.h"
-#include "kernel/decode/tests/PacketReader.h"
+#include "tools/simulator/media/PacketReader.h"
 #include "tests/support/MediaFixtures.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 using namespace kernel::decode;
 using namespace kernel::decode::testing;
+using simulator::media::readPackets;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "kernel/decode/DecoderPool.h"
 #include "kernel/decode/StreamDecoding.h"
 #include "kernel/decode/tests/DecodeTestSupport.h"
-#include "kernel/decode/tests/PacketReader.h"
+#include "tools/simulator/media/PacketReader.h"
 #include "kernel/decode/tests/QueueFrameSource.h"
 #include "kernel/media/MediaPoolManager.h"
 #include "tests/support/MediaFixtures.h"
@@ -20,6 +20,8 @@
 
 using namespace kernel::decode;
 using namespace kernel::decode::testing;
+using simulator::media::Packet;
+using simulator::media::readPackets;
 namespace st = kernel::media::stream_type;
 
 namespace {

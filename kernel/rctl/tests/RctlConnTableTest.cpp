@@ -114,3 +114,27 @@ TEST(RctlConnTable, SlotsAndHandlesAreChecked)
     t.rctl_RetRCTLConn(c);
     EXPECT_EQ(t.slotFromHandle(RctlConnTable::slotHandle(c.astFree[0]), false), nullptr);
 }
+
+TEST(RctlConnTable, TextsThatDoNotFitAreRefusedNotCut)
+{
+    RctlConnTable t(2, 2, 2);
+    const std::string host255(255, 'h'), host256(256, 'h'), name31(31, 'u'), name32(32, 'u');
+    const std::string withNul("10.0.0.1\0evil", 13);
+    struct Case {
+        std::string ip, user, pwd;
+        bool ok;
+    } cases[] = {
+        {host255, name31, name31, true},
+        {host256, "u", "p", false},
+        {"h", name32, "p", false},
+        {"h", "u", name32, false},
+        {"", "u", "p", false},
+        {withNul, "u", "p", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(t.RCTL_ConnectHost(c.ip, 1, c.user, c.pwd, 1, 0, 1) > 0, c.ok) << c.ip.size();
+        EXPECT_EQ(t.RCTL_ConnectHost_AudioPost(c.ip, 1, c.user, c.pwd, 1, 0) > 0, c.ok) << c.ip.size();
+        EXPECT_EQ(t.RCTL_ConnectHost_Event(c.ip, 1, c.user, c.pwd, 1, 1, 9) > 0, c.ok) << c.ip.size();
+    }
+    EXPECT_EQ(t.RCTL_GetFreeConnCount(), 3);
+}

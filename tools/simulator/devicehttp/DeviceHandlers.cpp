@@ -1,5 +1,7 @@
 #include "tools/simulator/devicehttp/DeviceHandlers.h"
 
+#include "tools/simulator/devicehttp/PictureHandlers.h"
+
 #include "platform/zephyrix/SafeXml.h"
 
 #include <QDateTime>
@@ -153,6 +155,7 @@ void installDefaultHandlers(DeviceState& state)
     state.setCommandHandler(26, [stateRef](int, const std::map<int, QString>&) {
         return "OK\n" + QByteArray::number(stateRef->sessionPort()) + "\n";
     });
+    installPictureHandlers(state);
 }
 
 QByteArray deviceDescription(const DeviceConfig& config, quint16 httpPort)

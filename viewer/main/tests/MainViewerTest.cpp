@@ -9,7 +9,7 @@
 #include "tests/support/QtApp.h"
 #include "viewer/device/Form_COM.h"
 #include "viewer/main/CaptionLabel.h"
-#include "viewer/main/LiveGridPlaceholder.h"
+#include "viewer/live/LiveGrid.h"
 
 #include <QDateTime>
 #include <QDir>

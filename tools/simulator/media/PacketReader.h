@@ -1,11 +1,11 @@
 #pragma once
-// Compressed frames of a media file, split by the codec library's own demuxer and parser,
-// for feeding the decoders in tests and benchmarks.
+// Compressed frames of a media file, split by the codec library's own demuxer and parser:
+// the simulated recorder's frames, and what decoder tests and benchmarks feed.
 #include <cstdint>
 #include <filesystem>
 #include <vector>
 
-namespace kernel::decode::testing {
+namespace simulator::media {
 
 struct Packet {
     std::vector<uint8_t> bytes;
@@ -15,4 +15,4 @@ struct Packet {
 // Every packet of the first stream; empty when the file cannot be opened.
 std::vector<Packet> readPackets(const std::filesystem::path& file);
 
-} // namespace kernel::decode::testing
+} // namespace simulator::media

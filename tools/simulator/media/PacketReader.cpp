@@ -1,10 +1,10 @@
-#include "kernel/decode/tests/PacketReader.h"
+#include "tools/simulator/media/PacketReader.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
-namespace kernel::decode::testing {
+namespace simulator::media {
 
 std::vector<Packet> readPackets(const std::filesystem::path& file)
 {
@@ -27,4 +27,4 @@ std::vector<Packet> readPackets(const std::filesystem::path& file)
     return out;
 }
 
-} // namespace kernel::decode::testing
+} // namespace simulator::media

@@ -1,0 +1,62 @@
+#include "kernel/control/workers/AviWorker.h"
+
+#include "kernel/mct/MessageFramework.h"
+#include "kernel/stream/pictures/CgiTransmit.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace kernel::control::workers {
+
+AviWorker::AviWorker(BackupModules& modules, uint16_t ownModule)
+    : modules_(modules)
+{
+    ctx_.moduleID = ownModule;
+}
+
+AviWorker::~AviWorker()
+{
+    stop();
+}
+
+bool AviWorker::start()
+{
+    if (thread_.joinable())
+        return false;
+    ctx_.ended.store(false);
+    return thread_.start("DRVN_AVI", 256 * 1024, [this] { run(); });
+}
+
+void AviWorker::stop()
+{
+    if (!thread_.joinable())
+        return;
+    ctx_.quit.store(true);
+    while (!ctx_.ended.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    thread_.join();
+}
+
+void AviWorker::run()
+{
+    ctx_.quit.store(false);
+    std::vector<uint8_t> message(1024);
+    while (!ctx_.quit.load()) {
+        const bool progress = modules_.backupAll();
+        uint16_t length = static_cast<uint16_t>(message.size());
+        const uint16_t code = mct::MCT_PeekMessage(ctx_.moduleID, nullptr, message.data(), &length);
+        if (code != 0 && length > message.size()) {
+            mct::MCT_PeekMessage(ctx_.moduleID, nullptr, nullptr, nullptr);
+        } else if (code == mct::CGI_MSG_REPLY_1805 || code == mct::CGI_MSG_REPLY_1806) {
+            stream::pictures::CgiReply reply;
+            if (stream::pictures::CgiReply::decode(std::span(message.data(), length), reply))
+                modules_.step(reply.requester, reply.result, ctx_.moduleID, code);
+        }
+        if (!progress)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ctx_.ended.store(true);
+}
+
+} // namespace kernel::control::workers

@@ -1,0 +1,168 @@
+#include "kernel/control/workers/GepCgiWorker.h"
+
+#include "kernel/mct/MessageFramework.h"
+#include "kernel/stream/pictures/CgiTransmit.h"
+
+#include <thread>
+
+namespace kernel::control::workers {
+
+using stream::pictures::CgiReply;
+
+HttpPicturePort::HttpPicturePort() = default;
+
+bool HttpPicturePort::matchesTarget(const GEPRequest& job) const
+{
+    return inUse_ && job.address == target_.address && job.videoPort == target_.videoPort
+        && job.user == target_.user && job.password == target_.password;
+}
+
+int HttpPicturePort::connect(const GEPRequest& job)
+{
+    target_ = job;
+    inUse_ = true;
+    return 0;
+}
+
+int HttpPicturePort::requestEventPicture(uint16_t sourceModule, uint16_t camera, int32_t timeStamp)
+{
+    if (target_.videoPort <= 0 || target_.videoPort > 65535)
+        return -1;
+    return picture_.request(sourceModule, target_.address, static_cast<uint16_t>(target_.videoPort), target_.user,
+                            target_.password, camera, timeStamp, requester());
+}
+
+GepCgiWorker::GepCgiWorker(GepCgiPort& port, uint16_t ownModule, uint16_t controlModule)
+{
+    ctx_.m_pCGIImageRPM = &port;
+    ctx_.moduleID = ownModule;
+    ctx_.controlModuleID = controlModule;
+}
+
+GepCgiWorker::~GepCgiWorker()
+{
+    stop();
+}
+
+bool GepCgiWorker::start()
+{
+    if (thread_.joinable())
+        return false;
+    ctx_.quit.store(false);
+    ctx_.ended.store(false);
+    return thread_.start("DRVN_GEP_CGI", 256 * 1024, [this] { run(); });
+}
+
+void GepCgiWorker::stop()
+{
+    if (!thread_.joinable())
+        return;
+    ctx_.quit.store(true);
+    while (!ctx_.ended.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    thread_.join();
+}
+
+void GepCgiWorker::post(int32_t result)
+{
+    const GEPRequest& job = *ctx_.job;
+    PostGEPResult(result, job.id, job.timeStamp, path_, ctx_.controlModuleID);
+}
+
+void GepCgiWorker::run()
+{
+    std::vector<uint8_t> message(1024);
+    while (!ctx_.quit.load()) {
+        uint16_t length = static_cast<uint16_t>(message.size());
+        const uint16_t code = mct::MCT_PeekMessage(ctx_.moduleID, nullptr, message.data(), &length);
+        if (code != 0 && length > message.size()) {
+            mct::MCT_PeekMessage(ctx_.moduleID, nullptr, nullptr, nullptr);
+        } else if (code == mct::GEP_MSG_REQUEST) {
+            GEPRequest job;
+            if (GEPRequest::decode(std::span(message.data(), length), job))
+                onJob(job);
+        } else if (code == mct::CGI_MSG_REPLY_1805 || code == mct::CGI_MSG_REPLY_1806) {
+            onReply(code, std::span(message.data(), length));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ctx_.ended.store(true);
+}
+
+void GepCgiWorker::onJob(const GEPRequest& job)
+{
+    if (outstanding_) {
+        // The engine still owns the request and its buffer: this job cannot be served.
+        PostGEPResult(kGepFailed, job.id, job.timeStamp, job.file(".bmp"), ctx_.controlModuleID);
+        return;
+    }
+    ctx_.job = job;
+    path_ = job.file(".bmp");
+    ctx_.busy.store(true);
+    GepCgiPort& port = *ctx_.m_pCGIImageRPM;
+    if (!job.valid()) {
+        post(kGepFailed);
+        ctx_.busy.store(false);
+        return;
+    }
+    if (!(port.inUse() && port.channelCode() == 0 && port.matchesTarget(job))) {
+        if (port.inUse())
+            port.disconnect();
+        port.connect(job);
+    }
+    if (port.requestEventPicture(ctx_.moduleID, static_cast<uint16_t>(job.cameraId), job.timeStamp) != 0) {
+        post(kGepFailed);
+        ctx_.busy.store(false);
+        return;
+    }
+    outstanding_ = true;
+}
+
+void GepCgiWorker::onReply(uint16_t code, std::span<const uint8_t> payload)
+{
+    CgiReply reply;
+    GepCgiPort& port = *ctx_.m_pCGIImageRPM;
+    if (!CgiReply::decode(payload, reply) || reply.requester != port.requester() || !ctx_.job || !outstanding_)
+        return;
+    if (code == mct::CGI_MSG_REPLY_1805) {
+        if (reply.result != 0) {
+            outstanding_ = false;
+            post(kGepFailed);
+            ctx_.busy.store(false);
+        }
+        return;
+    }
+    outstanding_ = false;
+    switch (reply.result) {
+    case stream::pictures::kCgiOk: {
+        int isBmp = 1;
+        std::filesystem::path file = path_;
+        if (port.savePicture(file, isBmp) == 0) {
+            path_ = file;
+            post(kGepWritten);
+        } else {
+            post(kGepFailed);
+        }
+        break;
+    }
+    case stream::pictures::kCgiBufferFull:
+        if (port.growPictureBuffer() != 0) {
+            post(kGepFailed);
+        } else {
+            const auto bytes = ctx_.job->encode();
+            if (mct::MCT_SendMessage(0, mct::GEP_MSG_REQUEST, 0, ctx_.moduleID, 0, 0, bytes.data(), bytes.size())
+                != 0)
+                post(kGepFailed);
+        }
+        break;
+    case stream::pictures::kCgiTransferError:
+        post(kGepNoConnection);
+        break;
+    default:
+        post(kGepFailed);
+        break;
+    }
+    ctx_.busy.store(false);
+}
+
+} // namespace kernel::control::workers

@@ -1,0 +1,290 @@
+#pragma once
+// One stream of one recorder: the media cache the remote-control client fills, the stream
+// connection holding the link, the decode module, the motion detector, the module's row of
+// the display table, and what hangs off the stream (analytics, audio playback and post,
+// AVI recording). The control creates modules, finds them by channel code and target and
+// binds panes to them; a module is reused for many connections.
+//
+// Threads: the control's thread calls the life, connection, display and analytics
+// operations; decode threads call the On... callbacks and WriteAVIFrame; the audio post
+// thread calls the post-ready callback. The module's lock guards only the streaming and
+// first-picture flags.
+#include "kernel/analytics/detection/CMotionDetection.h"
+#include "kernel/decode/CVideoDecodeModule.h"
+#include "kernel/stream/DisplayTable.h"
+#include "kernel/stream/StreamConnection.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kernel::stream {
+
+// Media status (GetMediaStatus).
+inline constexpr int32_t kMediaNotInUse = drumvane_nb::kMediaStatusNotInUse; // -1
+inline constexpr int32_t kMediaConnectedNoStream = drumvane_nb::kMediaStatusConnectedNoStream; // 3
+inline constexpr int32_t kMediaStreamNoPicture = drumvane_nb::kMediaStatusStreamNoPicture; // 1
+inline constexpr int32_t kMediaPicturesArriving = drumvane_nb::kMediaStatusPicturesArriving; // 5
+inline constexpr int32_t kMediaVideoLost = drumvane_nb::kMediaStatusVideoLost; // 4
+
+// Connect results.
+inline constexpr int32_t kConnectAlreadyInUse = 1;
+inline constexpr int32_t kConnectDone = 0;
+inline constexpr int32_t kConnectDecodeFailed = -1;
+inline constexpr int32_t kConnectLinkFailed = -2;
+
+// CheckStreamActivity results.
+inline constexpr int32_t kActivityFine = 0;
+inline constexpr int32_t kActivityLost = 2;
+inline constexpr int32_t kActivityBack = 3;
+inline constexpr int32_t kActivityTooEarly = 5;
+inline constexpr int64_t kActivityWindowMs = 3000;
+
+// AVI result codes posted to the destination module.
+inline constexpr int32_t kAviBackupComplete = 257;
+inline constexpr int32_t kAviStoppedByShutdown = 258;
+inline constexpr int32_t kAviBackupStalled = 259;
+inline constexpr int32_t kAviDiskSpaceLow = 260;
+inline constexpr int32_t kAviOpenFailed = 264;
+inline constexpr int32_t kAviWriteFailedNoFile = 265; // the writer said -3
+inline constexpr int32_t kAviWriteFailed = 266;
+inline constexpr int32_t kAviBackupUidFailed = 272;
+inline constexpr int32_t kAviBackupStepFailed = 273;
+inline constexpr int32_t kAviNoFrameMemory = 274;
+
+inline constexpr uint32_t kAviDefaultSizeLimit = 640'000'000;
+inline constexpr uint64_t kAviMinFreeBytes = 50'000'000;
+inline constexpr int64_t kIdleRemoveSeconds = 11;
+
+// The motion ROI grid.
+inline constexpr int32_t kRoiRows = 24;
+inline constexpr int32_t kRoiColumns = 32;
+
+// Analytics type bits of StartAnalytics / StopAnalytics.
+inline constexpr uint32_t kAnalyticsMotion = 1;
+inline constexpr uint32_t kAnalyticsItl = 2;
+
+// Field sizes of the stored target (texts are cut to them, less the terminator).
+inline constexpr std::size_t kAddressMax = 255;
+inline constexpr std::size_t kUserMax = 31;
+inline constexpr std::size_t kPasswordMax = 31;
+
+// What a module is connected to.
+struct StreamTarget {
+    std::string address;
+    int32_t httpPort = 0;
+    int32_t videoPort = 0;
+    std::string user;
+    std::string password;
+    int32_t cameraId = 0;
+    int32_t streamType = 0;
+    uint32_t userValue = 0;
+    int32_t channelCode = -1;
+};
+
+// The counts the control creates its modules with.
+inline constexpr uint32_t kStreamAudioFrames = 8;
+inline constexpr uint32_t kStreamVideoBuffers = 16;
+inline constexpr uint32_t kEventAudioFrames = 0;
+inline constexpr uint32_t kEventVideoBuffers = 24;
+
+class CRemoteProcessModule {
+public:
+    CRemoteProcessModule();
+    ~CRemoteProcessModule(); // releases what Release has not
+    CRemoteProcessModule(const CRemoteProcessModule&) = delete;
+    CRemoteProcessModule& operator=(const CRemoteProcessModule&) = delete;
+
+    // The module's 32-bit handle: given to the client as the links' user data and carried
+    // by the module's messages. Never 0 and never given to another module of this process.
+    uint32_t handle() const { return handle_; }
+    // Number of modules constructed and not yet destroyed.
+    static int32_t GetRPMCount();
+
+    // Life. Create: 0, -1 (no decode module, no cache, or the client cannot start).
+    int32_t Create(uint16_t destModule, uint32_t audioFrames, uint32_t videoBuffers,
+        RctlLinks& links = processRctlLinks());
+    // 0, -1 when destroying a media cache failed.
+    int32_t Release();
+
+    // Connections. Connect: kConnect... results.
+    int32_t Connect(const StreamTarget& target, bool store);
+    int32_t Reconnect();
+    int32_t PrepareReconnect();
+    int32_t CheckReconnect();
+    int32_t CanBeRemoved() const;
+    int32_t Disconnect();
+    // 0 same, -1 different (channel code and HTTP port are not compared).
+    int32_t MatchesTarget(const StreamTarget& target) const;
+    int32_t RequestSingleIFrame(uint16_t camera, uint32_t timeStamp, uint32_t replyValue);
+    int32_t RequestSingleIFrameBuffer(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w4, uint32_t w5);
+    // Stores the target as a back-up target (stream type 4, user value 0) without connecting.
+    void SetTarget(int32_t channelCode, std::string_view address, int32_t videoPort, std::string_view user,
+        std::string_view password, int32_t cameraId, int32_t httpPort);
+
+    // Pictures and panes.
+    int32_t StartDecode();
+    int32_t AddDisplay(DisplaySink* display);
+    int32_t RemoveDisplay(DisplaySink* display);
+    int32_t NotifyDisplays(DisplayNotifyKind kind, int32_t value, std::span<const std::byte> payload = {});
+    // Kind 11 (slot ignored, no data) or kind 12 with slot 0-4 and a 20-byte region record.
+    int32_t AddOverlay(std::span<const std::byte> data, DisplayOverlayKind kind, int32_t slot);
+    int32_t RemoveOverlay(DisplayOverlayKind kind, int32_t slot);
+    int32_t GetMediaStatus() const;
+    int32_t CheckStreamActivity();
+    void OnStreamStarted();
+    void OnStreamStopped();
+    int32_t ResetSourceTypes();
+    int32_t SetSourceType(DisplaySink* display, int32_t sourceType);
+    int32_t GetSourceType(const DisplaySink* display) const;
+    int32_t CountDisplays() const;
+
+    // Queries (0 while not decoding).
+    uint32_t GetFrameRate() const;
+    uint32_t GetBitrate() const;
+    int32_t GetWidth() const;
+    int32_t GetHeight() const;
+    int64_t GetCurrentPlayTime();
+
+    // Analytics and audio.
+    int32_t StartAnalytics(uint32_t typeBits, int32_t itlChannel);
+    void StopAnalytics(uint32_t typeBits);
+    int32_t SetROICell(int32_t row, int32_t column, uint8_t value);
+    uint8_t GetROICell(int32_t row, int32_t column) const;
+    int32_t CommitROI();
+    int32_t SetMotionParam(int32_t mdType, int32_t dispMode, int32_t noiseTh, int32_t motionTh, int32_t updateFreq,
+        int32_t unionFrames, int32_t alarmInterval);
+    int32_t ResetITLAlarm(uint32_t analyticsType, int32_t roiIndex);
+    int32_t SetAudioPlay(int32_t start);
+    void SetVolume(uint8_t volume);
+    // Start: 0, -2 not in use, -1 no format/connection/cache, -4 no post slot. Stop: 0.
+    int32_t SetAudioPost(int32_t start);
+
+    // AVI recording of the raw stream.
+    void SetAVITarget(const std::filesystem::path& folder, std::string_view fileName, int32_t sizeLimitMb);
+    void StartAVICallback();
+    // What the control's StartConvertToAVI does: recording on and the raw-frame callback set.
+    void StartAVIRecording();
+    int32_t WriteAVIFrame(const void* frame, uint32_t length, int32_t width, int32_t height, uint32_t streamType,
+        uint8_t keyFrame, uint32_t seconds, uint32_t milliseconds);
+    void StopAVI();
+    void PostResult(int32_t code);
+    bool aviRecording() const { return aviRecording_.load(); }
+
+    // Accessors.
+    int32_t channelCode() const { return target_.channelCode; }
+    void setChannelCode(int32_t code) { target_.channelCode = code; }
+    bool inUse() const { return inUse_.load(); }
+    bool reporting() const { return reporting_.load(); }
+    bool analyticsOn() const { return analyticsOn_; }
+    bool connectFailed() const { return connectFailed_; }
+    bool audioPlaying() const { return audioPlaySlot_ != -1; }
+    bool decoding() const { return decoding_; }
+    bool videoLost() const { return videoLost_; }
+    StreamTarget target() const { return target_; }
+    int32_t connectionNumber() const { return connectionNumber_; }
+    int64_t disconnectTime() const { return disconnectTime_; }
+    int32_t effectiveStreamType() const { return effectiveType_; }
+    int32_t mediaCache() const { return mediaCache_; }
+    int32_t displayRow() const { return displayRow_; }
+    uint16_t destinationModule() const { return destModule_; }
+    // Status of the open link only (-1 when closed), and as the stream connection gives it.
+    int32_t GetLinkStatus() const;
+    int32_t GetConnectionStatus() const;
+    const StreamConnection* connection() const { return connection_.get(); }
+    decode::CVideoDecodeModule* decodeModule() { return m_vdmDecodeProcess.get(); }
+    // The third word of the motion detector's alarm summary (the last one it sent).
+    int32_t GetMotionValue() const { return motionValue_.load(); }
+
+    // Seconds since 1970, and the steady clock in nanoseconds (the media caches' statistics
+    // clock); tests replace them.
+    using Clock = int64_t (*)();
+    void setClock(Clock clock) { clock_ = clock; }
+    void setSteadyClock(Clock clock) { steadyNs_ = clock; }
+    // Where the decode module reads the stream; the media cache's reader by default.
+    using FrameSourceFactory
+        = std::function<std::unique_ptr<decode::VideoFrameSource>(int32_t cacheId, bool playback)>;
+    void setFrameSourceFactory(FrameSourceFactory f) { sourceFactory_ = std::move(f); }
+
+private:
+    static void renderDecoded(void* user, int32_t, const uint8_t* picture, int32_t width, int32_t height);
+    static void renderMotion(void* user, int32_t, const uint8_t* picture, int32_t width, int32_t height);
+    static void onVideoInfo(int32_t width, int32_t height, void* user);
+    static void onCodecChange(uint32_t streamType, void* user);
+    static void onMotionFrame(void* user, const uint8_t* picture, uint32_t length, int64_t seconds, int32_t width,
+        int32_t height);
+    static void onItlFrame(void* user, const uint8_t* picture, uint32_t length, int64_t seconds, int32_t ms,
+        int32_t width, int32_t height);
+    static int writeAviFrame(void* user, const void* frame, uint32_t size, int32_t width, int32_t height,
+        uint32_t streamType, uint8_t keyFrame, uint32_t seconds, uint32_t milliseconds);
+    static void onAudioPostReady(int32_t format, void* user);
+
+    void clearState();
+    void restartStreamForPanes();
+    int32_t prepareMotion();
+    void send(uint16_t code, std::span<const std::byte> payload);
+    void stopAvi(bool fromCallback);
+    bool canRestartStream() const;
+    int64_t now() const;
+
+    uint32_t handle_ = 0;
+    int32_t connectionNumber_ = -1;
+    int64_t disconnectTime_ = 0;
+    StreamTarget target_;
+    std::unique_ptr<decode::CVideoDecodeModule> m_vdmDecodeProcess;
+    int32_t displayRow_ = -1;
+    int32_t mediaCache_ = -1;
+    uint16_t destModule_ = 0;
+    int16_t audioPlaySlot_ = -1;
+    int16_t audioPostSlot_ = -1;
+    StreamConnectionPtr postConnection_;
+    int32_t postCache_ = -1;
+    StreamConnectionPtr connection_;
+    RctlLinks* links_ = nullptr;
+    bool created_ = false;
+    bool analyticsOn_ = false;
+    std::atomic<bool> inUse_ { false };
+    int32_t effectiveType_ = -1;
+    bool decoding_ = false;
+    bool motionReady_ = false;
+    bool streaming_ = false; // guarded by lock_
+    std::atomic<bool> reporting_ { false };
+    bool videoLost_ = false;
+    bool reconnectPending_ = false;
+    bool firstPictureReported_ = false; // guarded by lock_
+    analytics::detection::CMotionDetection motion_;
+    std::array<std::array<uint8_t, kRoiColumns>, kRoiRows> roi_ {};
+    std::array<int32_t, 7> motionParams_ {};
+    int32_t alarmInterval_ = 0;
+    std::atomic<int32_t> motionValue_ { 0 };
+
+    // AVI: the decode thread writes, the control's thread starts and stops.
+    std::mutex aviMutex_;
+    bool aviFileOpen_ = false;
+    std::atomic<bool> aviRecording_ { false };
+    int32_t aviSlot_ = -1;
+    std::string aviFolder_;
+    std::string aviName_;
+    uint32_t aviSizeLimit_ = kAviDefaultSizeLimit;
+
+    bool connectFailed_ = false;
+    mutable std::mutex lock_;
+
+    // Overlay items: the region record of each kind-12 slot, and whether an item exists.
+    std::array<std::array<std::byte, drumvane_nb::kOverlayRegionRecordSize>, kOverlayRegionSlots> regions_ {};
+    std::array<bool, kOverlayTags> overlayHeld_ {};
+    int32_t itlChannel_ = -1;
+    Clock clock_ = nullptr;
+    Clock steadyNs_ = nullptr;
+    FrameSourceFactory sourceFactory_;
+    bool mctStarted_ = false;
+};
+
+} // namespace kernel::stream

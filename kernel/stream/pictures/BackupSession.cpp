@@ -1,0 +1,251 @@
+#include "kernel/stream/pictures/BackupSession.h"
+
+#include "kernel/decode/DebugOutput.h"
+#include "kernel/framesize/FrameSize.h"
+#include "kernel/mct/MessageCodes.h"
+
+#include <charconv>
+#include <new>
+
+namespace kernel::stream::pictures {
+
+BackupSession::BackupSession(BackupHost& host)
+    : host_(host)
+{
+}
+
+BackupSession::~BackupSession() = default;
+
+int BackupSession::create()
+{
+    try {
+        if (buffer_.empty())
+            buffer_.assign(kBackupReplyBytes, 0);
+        if (!request_)
+            request_ = std::make_unique<CgiTransmitRequest>();
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    info_.state.store(0);
+    return 0;
+}
+
+int BackupSession::setRange(uint32_t startTime, uint32_t endTime, int32_t fileMode)
+{
+    if (!request_)
+        return -1;
+    info_.startTime = startTime;
+    info_.endTime = endTime;
+    info_.fileMode = fileMode;
+    info_.progress.store(0);
+    return 0;
+}
+
+int BackupSession::send(uint16_t sourceModule, const std::string& path)
+{
+    if (buffer_.size() < kBackupReplyBytes)
+        buffer_.assign(kBackupReplyBytes, 0);
+    std::fill(buffer_.begin(), buffer_.end(), uint8_t{0});
+    return CGI_SendTransmitRequest(*request_, sourceModule, host_.address(), host_.httpPort(), host_.user(),
+                                   host_.password(), path, buffer_.data(), static_cast<uint32_t>(buffer_.size()),
+                                   host_.requester());
+}
+
+std::string_view BackupSession::reply() const
+{
+    const uint32_t count = std::min<uint32_t>(request_->bufferSize, static_cast<uint32_t>(buffer_.size()));
+    return {reinterpret_cast<const char*>(buffer_.data()), count};
+}
+
+void BackupSession::failStep()
+{
+    host_.postResult(kBackupStepFailed);
+    host_.disconnect();
+    info_.state.store(0);
+}
+
+int BackupSession::step(int32_t result, uint16_t sourceModule, uint16_t code)
+{
+    if (!request_)
+        return -1;
+    switch (info_.state.load()) {
+    case 0:
+        if (send(sourceModule, "/system/getuid.cgi") != 0) {
+            host_.postResult(kBackupUidFailed);
+            return -1;
+        }
+        info_.state.store(1);
+        return 0;
+    case 1:
+        if (code != mct::CGI_MSG_REPLY_1805)
+            return 0;
+        if (result != 0) {
+            host_.postResult(kBackupUidFailed);
+            info_.state.store(0);
+            return -1;
+        }
+        info_.state.store(2);
+        return 0;
+    case 2: {
+        if (code != mct::CGI_MSG_REPLY_1806)
+            return 0;
+        const std::string_view text = reply();
+        constexpr std::string_view marker = "\r\n\r\nOK\nuid=";
+        const std::size_t at = result == 0 ? text.find(marker) : std::string_view::npos;
+        int32_t uid = 0;
+        if (at != std::string_view::npos) {
+            const char* begin = text.data() + at + marker.size();
+            const auto [ptr, ec] = std::from_chars(begin, text.data() + text.size(), uid);
+            if (ec != std::errc{} || ptr == begin)
+                uid = -1;
+        }
+        if (at == std::string_view::npos || uid < 0) {
+            host_.postResult(kBackupUidFailed);
+            info_.state.store(0);
+            return -1;
+        }
+        userId_ = uid;
+        host_.reconnectPlayback(uid);
+        info_.state.store(3);
+        return 0;
+    }
+    case 3: {
+        if (code != kCodeLinkConnected)
+            return 0;
+        const std::string path = "/system/backupdb.cgi?starttime=" + std::to_string(info_.startTime)
+            + "&endtime=" + std::to_string(info_.endTime) + "&uid=" + std::to_string(userId_)
+            + "&maxbandwidth=1073741824";
+        if (send(sourceModule, path) != 0) {
+            failStep();
+            return -1;
+        }
+        info_.state.store(4);
+        return 0;
+    }
+    case 4:
+        if (code != mct::CGI_MSG_REPLY_1805)
+            return 0;
+        if (result != 0) {
+            failStep();
+            return -1;
+        }
+        info_.state.store(5);
+        return 0;
+    case 5:
+        if (code != mct::CGI_MSG_REPLY_1806)
+            return 0;
+        if (result != 0 || reply().find("\r\n\r\nOK") == std::string_view::npos) {
+            failStep();
+            return -1;
+        }
+        if (info_.readerSession < 0)
+            info_.readerSession = host_.openReader(sourceModule);
+        if (info_.readerSession < 0) {
+            failStep();
+            return -1;
+        }
+        host_.setRecording(true);
+        info_.lastActivity = 0;
+        info_.state.store(6);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void BackupSession::finish()
+{
+    host_.setRecording(false);
+    if (info_.readerSession >= 0)
+        host_.closeReader(info_.readerSession);
+    info_.readerSession = -1;
+    info_.state.store(0);
+    host_.disconnect();
+}
+
+void BackupSession::end(int32_t code, bool post)
+{
+    host_.stopAVI();
+    if (post)
+        host_.postResult(code);
+    finish();
+}
+
+int BackupSession::backupAVI()
+{
+    if (info_.state.load() != 6)
+        return -2;
+    if (!host_.recording())
+        return -1;
+    const int32_t session = info_.readerSession;
+    if (!host_.moveAudio(session, 20)) {
+        host_.stopAVI();
+        finish();
+        return -2;
+    }
+    BackupVideoFrame frame;
+    if (!host_.nextVideo(session, frame)) {
+        const int64_t now = host_.nowSeconds();
+        if (info_.lastActivity == 0) {
+            info_.lastActivity = now;
+        } else if (now - info_.lastActivity > 3) {
+            end(kBackupStalled, true);
+        }
+        return -1;
+    }
+    info_.lastActivity = 0;
+    int32_t progress = 100;
+    if (frame.seconds < info_.endTime) {
+        // A range of one second (end = start) counts as done only at its end.
+        const uint64_t span = info_.endTime > info_.startTime ? info_.endTime - info_.startTime : 1;
+        const uint64_t done = frame.seconds > info_.startTime ? frame.seconds - info_.startTime : 0;
+        progress = static_cast<int32_t>(std::min<uint64_t>(done * 100 / span, 99));
+    }
+    info_.progress.store(progress);
+    if (progress == 100) {
+        host_.releaseVideo(session);
+        end(kBackupComplete, true);
+        return -2;
+    }
+    if (frame.size > buffer_.size()) {
+        bool ok = frame.size <= kMaxBackupFrameBytes;
+        if (ok) {
+            try {
+                std::vector<uint8_t>().swap(buffer_);
+                buffer_.resize(frame.size);
+            } catch (const std::bad_alloc&) {
+                ok = false;
+            }
+        }
+        if (!ok) {
+            decode::debugOutput("BackupAVI: Reallocate memory failed\n");
+            std::vector<uint8_t>().swap(buffer_);
+            host_.releaseVideo(session);
+            end(kBackupNoFrameMemory, true);
+            return -2;
+        }
+    }
+    uint32_t length = 0;
+    int32_t streamType = 0;
+    const bool composed = host_.composeVideo(buffer_, length, streamType) && length <= buffer_.size();
+    int32_t width = 0;
+    int32_t height = 0;
+    if (composed)
+        framesize::ParseFrameSize(streamType, std::span<const uint8_t>(buffer_.data(), length), width, height);
+    const int written = composed ? host_.writeVideo(std::span<const uint8_t>(buffer_.data(), length), width, height,
+                                                    streamType, frame.keyFrame, frame.seconds, frame.milliseconds)
+                                 : -1;
+    host_.releaseVideo(session);
+    if (!composed) {
+        end(kBackupStepFailed, true);
+        return -2;
+    }
+    if (written < 0) {
+        host_.stopAVI();
+        finish();
+        return -2;
+    }
+    return 0;
+}
+
+} // namespace kernel::stream::pictures

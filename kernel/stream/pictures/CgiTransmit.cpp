@@ -1,0 +1,332 @@
+#include "kernel/stream/pictures/CgiTransmit.h"
+
+#include "kernel/base/Thread.h"
+#include "kernel/mct/MessageFramework.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace kernel::stream::pictures {
+namespace {
+
+void put32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t get32(const uint8_t* p)
+{
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+void put64(uint8_t* p, uint64_t v)
+{
+    put32(p, static_cast<uint32_t>(v));
+    put32(p + 4, static_cast<uint32_t>(v >> 32));
+}
+
+uint64_t get64(const uint8_t* p) { return uint64_t{get32(p)} | uint64_t{get32(p + 4)} << 32; }
+
+bool copyText(char* field, std::size_t size, std::string_view text)
+{
+    if (text.size() >= size || text.find('\0') != std::string_view::npos)
+        return false;
+    std::memcpy(field, text.data(), text.size());
+    field[text.size()] = '\0';
+    return true;
+}
+
+// A host name, an IPv4 address or a bracketed IPv6 address: nothing that could change
+// what the URL means.
+bool plainHost(std::string_view host)
+{
+    if (host.empty())
+        return false;
+    if (host.front() == '[')
+        return host.back() == ']' && host.find_first_not_of("[]0123456789abcdefABCDEF:.") == std::string_view::npos;
+    return host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_")
+        == std::string_view::npos;
+}
+
+struct Transfer {
+    CgiTransmitRequest* request = nullptr;
+    uint16_t replyTo = 0;
+    uint32_t received = 0;
+    bool full = false;
+    std::atomic<bool> finished{false};
+    base::Thread thread;
+};
+
+struct Engine {
+    std::mutex mutex;
+    int refs = 0;
+    int slots = 8;
+    uint16_t moduleId = 0;
+    std::atomic<uint32_t> defaultTimeout{20};
+    base::Thread thread;
+    std::list<std::unique_ptr<Transfer>> transfers;  // touched by the engine's thread only
+};
+
+Engine& engine()
+{
+    static Engine e;
+    return e;
+}
+
+void reply(uint16_t from, uint16_t to, uint16_t code, int32_t result, const CgiTransmitRequest* request)
+{
+    CgiReply r;
+    r.result = result;
+    r.requester = request->requester;
+    r.request = reinterpret_cast<uint64_t>(request);
+    std::array<uint8_t, CgiReply::kBytes> payload{};
+    r.encode(payload);
+    for (int attempt = 0; attempt <= 51; ++attempt) {
+        if (mct::MCT_SendMessage(from, code, 0, to, 0, 0, payload.data(), payload.size()) == 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    // A new status line starts a new response (after an authentication challenge, say):
+    // only the last response is kept.
+    if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0)
+        t->received = 0;
+    const uint32_t room = t->request->bufferSize - t->received;
+    if (n > room) {
+        t->full = true;
+        return 0;
+    }
+    std::memcpy(t->request->buffer + t->received, data, n);
+    t->received += static_cast<uint32_t>(n);
+    return n;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    const uint32_t room = t->request->bufferSize - t->received;
+    const size_t take = std::min<size_t>(n, room);
+    std::memcpy(t->request->buffer + t->received, data, take);
+    t->received += static_cast<uint32_t>(take);
+    if (take < n) {
+        t->full = true;
+        return 0;  // aborts the transfer
+    }
+    return n;
+}
+
+int runTransfer(Transfer& t, uint32_t defaultTimeout)
+{
+    CgiTransmitRequest& r = *t.request;
+    if (!r.buffer || r.bufferSize == 0)
+        return kCgiBufferFull;
+    CURL* curl = curl_easy_init();
+    if (!curl)
+        return kCgiTransferError;
+    const std::string url = "http://" + std::string(r.address) + ":" + std::to_string(r.httpPort) + r.path;
+    const long timeout = r.timeoutSeconds ? r.timeoutSeconds : defaultTimeout;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeout);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    if (r.user[0] != '\0') {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, r.user);
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, r.password);
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+    }
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    if (t.full)
+        return kCgiBufferFull;
+    r.bufferSize = t.received;
+    return code == CURLE_OK ? kCgiOk : kCgiTransferError;
+}
+
+void reapFinished(Engine& e)
+{
+    for (auto it = e.transfers.begin(); it != e.transfers.end();) {
+        if ((*it)->finished.load()) {
+            (*it)->thread.join();
+            it = e.transfers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void engineLoop(Engine& e, uint16_t moduleId, int slots)
+{
+    uint8_t payload[16];
+    while (true) {
+        uint16_t source = 0;
+        uint16_t length = sizeof payload;
+        const uint16_t code = mct::MCT_ReceiveMessage(moduleId, &source, payload, &length, 50);
+        reapFinished(e);
+        if (code == mct::MCT_QUIT)
+            break;
+        if (code == 0) {
+            if (!mct::MCT_IsRunning())
+                break;
+            continue;
+        }
+        if (length > sizeof payload) {  // not taken: drop it
+            mct::MCT_PeekMessage(moduleId, nullptr, nullptr, nullptr);
+            continue;
+        }
+        if (code != mct::CGI_MSG_TRANSMIT_REQUEST || length != sizeof(uint64_t))
+            continue;
+        uint64_t address = 0;
+        std::memcpy(&address, payload, sizeof address);
+        auto* request = reinterpret_cast<CgiTransmitRequest*>(address);
+        if (!request)
+            continue;
+        if (static_cast<int>(e.transfers.size()) >= slots) {
+            reply(moduleId, source, mct::CGI_MSG_REPLY_1805, kCgiNoSlot, request);
+            continue;
+        }
+        auto t = std::make_unique<Transfer>();
+        t->request = request;
+        t->replyTo = source;
+        Transfer* raw = t.get();
+        const uint32_t timeout = e.defaultTimeout.load();
+        reply(moduleId, source, mct::CGI_MSG_REPLY_1805, kCgiOk, request);
+        const bool started = raw->thread.start("CGI_Transfer", 256 * 1024, [raw, moduleId, timeout] {
+            const int result = runTransfer(*raw, timeout);
+            reply(moduleId, raw->replyTo, mct::CGI_MSG_REPLY_1806, result, raw->request);
+            raw->finished.store(true);
+        });
+        if (!started) {
+            reply(moduleId, source, mct::CGI_MSG_REPLY_1806, kCgiTransferError, request);
+            continue;
+        }
+        e.transfers.push_back(std::move(t));
+    }
+    for (auto& t : e.transfers)
+        t->thread.join();
+    e.transfers.clear();
+}
+
+} // namespace
+
+void CgiReply::encode(std::span<uint8_t, kBytes> out) const
+{
+    std::fill(out.begin(), out.end(), uint8_t{0});
+    put32(out.data(), static_cast<uint32_t>(result));
+    std::memcpy(out.data() + 4, text, sizeof text);
+    put64(out.data() + 36, requester);
+    put64(out.data() + 44, request);
+}
+
+bool CgiReply::decode(std::span<const uint8_t> payload, CgiReply& out)
+{
+    if (payload.size() != kBytes)
+        return false;
+    out.result = static_cast<int32_t>(get32(payload.data()));
+    std::memcpy(out.text, payload.data() + 4, sizeof out.text);
+    out.requester = get64(payload.data() + 36);
+    out.request = get64(payload.data() + 44);
+    return true;
+}
+
+int CGI_Init(int slots)
+{
+    Engine& e = engine();
+    std::lock_guard lock(e.mutex);
+    if (e.refs > 0) {
+        ++e.refs;
+        return 0;
+    }
+    if (!mct::MCT_IsRunning())
+        return -1;
+    static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!curlReady)
+        return -1;
+    const int id = mct::MCT_RegisterModule(mct::MCT_CLASS_CGI, 0);
+    if (id <= 0)
+        return -1;
+    e.slots = slots > 0 ? slots : 8;
+    e.moduleId = static_cast<uint16_t>(id);
+    const uint16_t moduleId = e.moduleId;
+    const int n = e.slots;
+    if (!e.thread.start("CGI_Message", 128 * 1024, [&e, moduleId, n] { engineLoop(e, moduleId, n); })) {
+        mct::MCT_UnregisterModule(moduleId);
+        e.moduleId = 0;
+        return -1;
+    }
+    e.refs = 1;
+    return 0;
+}
+
+int CGI_DeInit()
+{
+    Engine& e = engine();
+    std::lock_guard lock(e.mutex);
+    if (e.refs == 0)
+        return -1;
+    if (--e.refs > 0)
+        return 0;
+    mct::MCT_SendMessage(0, mct::MCT_QUIT, 0, e.moduleId, 0, 0, nullptr, 0);
+    e.thread.join();
+    mct::MCT_UnregisterModule(e.moduleId);
+    e.moduleId = 0;
+    return 0;
+}
+
+uint16_t CGI_GetModuleID()
+{
+    Engine& e = engine();
+    std::lock_guard lock(e.mutex);
+    return e.moduleId;
+}
+
+void CGI_SetDefaultTimeout(uint32_t seconds)
+{
+    engine().defaultTimeout.store(seconds > 0 ? seconds : 20);
+}
+
+int CGI_SendTransmitRequest(CgiTransmitRequest& request, uint16_t sourceModule, std::string_view address,
+                            uint16_t httpPort, std::string_view user, std::string_view password,
+                            std::string_view path, uint8_t* buffer, uint32_t bufferSize, uint64_t requester)
+{
+    request = CgiTransmitRequest{};
+    if (!plainHost(address) || !copyText(request.address, sizeof request.address, address)
+        || !copyText(request.user, sizeof request.user, user)
+        || !copyText(request.password, sizeof request.password, password)
+        || !copyText(request.path, sizeof request.path, path) || path.empty() || path.front() != '/') {
+        std::printf("ERROR send message\n");
+        return -1;
+    }
+    request.httpPort = httpPort;
+    request.buffer = buffer;
+    request.bufferSize = bufferSize;
+    request.requester = requester;
+    const uint64_t address64 = reinterpret_cast<uint64_t>(&request);
+    const int result = mct::MCT_SendMessage(sourceModule, mct::CGI_MSG_TRANSMIT_REQUEST, 0, CGI_GetModuleID(), 0, 0,
+                                            &address64, sizeof address64);
+    if (result != 0)
+        std::printf("ERROR send message\n");
+    return result;
+}
+
+} // namespace kernel::stream::pictures

@@ -1,0 +1,178 @@
+// The road of a live picture against the simulated recorder, through the real
+// remote-control client, transfer channel, media cache and decode threads: a module
+// connects a camera, its pane gets that camera's colour, the status follows the stream,
+// a stalled recorder is found as video loss, and a dropped connection heals itself.
+#include "kernel/decode/CVideoDecodeModule.h"
+#include "kernel/decode/DecoderPool.h"
+#include "kernel/mct/MessageCodes.h"
+#include "kernel/mct/MessageFramework.h"
+#include "kernel/rctl/RctlClient.h"
+#include "kernel/stream/CRemoteProcessModule.h"
+#include "kernel/stream/tests/RecordingSink.h"
+#include "tests/support/ProcessRunner.h"
+#include "tools/simulator/recorder/Recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace kernel::stream;
+using kernel::stream::testing::RecordingSink;
+namespace mct = kernel::mct;
+namespace sim = simulator::recorder;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::atomic<int64_t> g_steadyNs { 0 };
+int64_t fakeSteady() { return g_steadyNs.load(); }
+int64_t steadyIn(std::chrono::seconds ahead)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch() + ahead)
+        .count();
+}
+
+sim::Options recorderOptions()
+{
+    sim::Options o;
+    o.user = "viewer";
+    o.password = "s3cret-Pass";
+    sim::ChannelOptions c;
+    c.width = 352;
+    c.height = 240;
+    c.fps = 25;
+    o.channels = { c, c }; // camera 1 red, camera 2 green
+    o.mediaCache = std::filesystem::path(dv::test::binaryDir()) / "media-cache" / "simulator";
+    o.connectTimeoutMs = 5000;
+    return o;
+}
+
+// The control's part of the road, as far as this test needs it: the client's and the
+// module's messages move the module's state.
+class Pump {
+public:
+    Pump(uint16_t dest, CRemoteProcessModule& m) : dest_(dest), m_(m) {}
+
+    // Serves messages until `done` holds or the time runs out.
+    bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (done())
+                return true;
+            uint8_t buf[512];
+            uint16_t len = sizeof buf;
+            const uint16_t code = mct::MCT_ReceiveMessage(dest_, nullptr, buf, &len, 50);
+            switch (code) {
+            case mct::RCTL_Msg_State_Transferring:
+                m_.OnStreamStarted();
+                ++transferring;
+                break;
+            case mct::RCTL_Msg_State_Disconnected:
+                m_.OnStreamStopped();
+                ++disconnected;
+                break;
+            case mct::RPM_MSG_VIDEO_START:
+                ++videoStarts;
+                break;
+            default:
+                break;
+            }
+        }
+        return done();
+    }
+
+    int transferring = 0;
+    int disconnected = 0;
+    int videoStarts = 0;
+
+private:
+    uint16_t dest_;
+    CRemoteProcessModule& m_;
+};
+
+} // namespace
+
+TEST(LiveStream, PicturesStatusVideoLossAndReconnect)
+{
+    sim::Recorder rec(recorderOptions());
+    std::string error;
+    ASSERT_TRUE(rec.start(&error)) << error;
+
+    mct::MCT_InitLibrary();
+    mct::MCT_Init();
+    const int dest = mct::MCT_RegisterModule(mct::MCT_CLASS_CONTROL, 3);
+    ASSERT_GT(dest, 0);
+    ASSERT_EQ(kernel::rctl::RCTL_Init(4, 16, 490), 0);
+    ASSERT_EQ(kernel::decode::DecoderPool_Init(64), 0);
+    kernel::decode::CVideoDecodeModule threads;
+    threads.InitThreads(8);
+    {
+        CRemoteProcessModule m;
+        ASSERT_EQ(m.Create(uint16_t(dest), kStreamAudioFrames, kStreamVideoBuffers), 0);
+        m.setSteadyClock(&fakeSteady);
+        Pump pump(uint16_t(dest), m);
+
+        StreamTarget t;
+        t.address = rec.address();
+        t.videoPort = rec.port();
+        t.user = "viewer";
+        t.password = "s3cret-Pass";
+        t.cameraId = 2;
+        t.streamType = kStreamLive;
+        t.channelCode = 1;
+        ASSERT_EQ(m.Connect(t, true), kConnectDone);
+        EXPECT_EQ(m.GetMediaStatus(), kMediaConnectedNoStream);
+        RecordingSink pane(704, 480);
+        ASSERT_EQ(m.AddDisplay(&pane), 0);
+
+        ASSERT_TRUE(pump.until([&] { return pump.transferring > 0; })) << "stream never started";
+        EXPECT_EQ(m.GetMediaStatus(), kMediaStreamNoPicture);
+        ASSERT_TRUE(pump.until([&] { return pump.videoStarts > 0 && pane.picturesSeen() >= 5; }));
+        EXPECT_EQ(m.GetMediaStatus(), kMediaPicturesArriving);
+        auto bgr = pane.centre(); // camera 2: green
+        EXPECT_LE(bgr[0], 40);
+        EXPECT_GE(bgr[1], 100);
+        EXPECT_LE(bgr[2], 40);
+        EXPECT_EQ(pane.lastW, 352);
+
+        // The recorder stalls: the next full window is video loss.
+        rec.setFaults(sim::Faults { false, true, false });
+        pump.until([] { return false; }, 300ms); // frames under way arrive
+        g_steadyNs = steadyIn(4s);
+        EXPECT_EQ(m.CheckStreamActivity(), kActivityFine); // the window with pictures ends
+        pump.until([] { return false; }, 300ms);
+        g_steadyNs = steadyIn(8s);
+        EXPECT_EQ(m.CheckStreamActivity(), kActivityLost);
+        EXPECT_EQ(m.GetMediaStatus(), kMediaVideoLost);
+        rec.setFaults(sim::Faults {});
+        const int before = pane.picturesSeen();
+        ASSERT_TRUE(pump.until([&] { return pane.picturesSeen() > before + 3; }));
+        g_steadyNs = steadyIn(12s);
+        EXPECT_EQ(m.CheckStreamActivity(), kActivityBack);
+        EXPECT_EQ(m.GetMediaStatus(), kMediaPicturesArriving);
+
+        // The connection drops: the client builds it up again and pictures return.
+        rec.dropConnections();
+        ASSERT_TRUE(pump.until([&] { return pump.disconnected > 0; })) << "drop not reported";
+        const int starts = pump.videoStarts;
+        const int seen = pane.picturesSeen();
+        ASSERT_TRUE(pump.until([&] { return pump.videoStarts > starts && pane.picturesSeen() > seen + 5; }, 40s))
+            << "pictures did not return";
+        EXPECT_EQ(m.GetMediaStatus(), kMediaPicturesArriving);
+
+        m.RemoveDisplay(&pane);
+        m.Disconnect();
+        EXPECT_EQ(m.Release(), 0);
+    }
+    threads.ReleaseThreads();
+    kernel::decode::DecoderPool_Deinit();
+    kernel::rctl::RCTL_Shutdown();
+    mct::MCT_UnregisterModule(uint16_t(dest));
+    mct::MCT_Deinit();
+    mct::MCT_ShutdownLibrary();
+    rec.stop();
+}

@@ -1,0 +1,270 @@
+#include "tools/simulator/media/MediaSource.h"
+
+#include "kernel/audio/codecs/AudioCodecs.h"
+#include "kernel/media/MediaFrames.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace simulator::media {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kAudioBlockBytes = 160;  // 20 ms of 8 kHz G.711
+constexpr auto kAudioBlockTime = std::chrono::milliseconds(20);
+
+// Runs ffmpeg without a shell; the arguments are never re-parsed.
+bool runFfmpeg(const std::vector<std::string>& args, std::string* error)
+{
+    std::vector<std::string> argv{"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv)
+        cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        if (error)
+            *error = "cannot run ffmpeg";
+        return false;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (error)
+            *error = "ffmpeg failed making a clip";
+        return false;
+    }
+    return true;
+}
+
+std::string hexColour(Rgb c)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%02X%02X%02X", c.r, c.g, c.b);
+    return buf;
+}
+
+// Makes `file` unless it is there; written beside it and renamed so a parallel maker
+// never reads half a file.
+bool makeOnce(const fs::path& file, std::vector<std::string> args, std::string* error)
+{
+    std::error_code ec;
+    if (fs::exists(file, ec) && fs::file_size(file, ec) > 0)
+        return true;
+    const fs::path part = file.parent_path() / (std::to_string(::getpid()) + ".part." + file.filename().string());
+    args.push_back(part.string());
+    if (!runFfmpeg(args, error)) {
+        fs::remove(part, ec);
+        return false;
+    }
+    fs::rename(part, file, ec);
+    if (ec) {
+        if (error)
+            *error = "cannot store clip: " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+std::vector<uint8_t> readAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+std::optional<VideoCodec> parseCodec(std::string_view name)
+{
+    if (name == "h264")
+        return VideoCodec::H264;
+    if (name == "mpeg4")
+        return VideoCodec::Mpeg4;
+    if (name == "mjpeg")
+        return VideoCodec::Mjpeg;
+    return std::nullopt;
+}
+
+const char* codecName(VideoCodec codec)
+{
+    switch (codec) {
+    case VideoCodec::H264:
+        return "h264";
+    case VideoCodec::Mpeg4:
+        return "mpeg4";
+    case VideoCodec::Mjpeg:
+        return "mjpeg";
+    }
+    return "?";
+}
+
+uint32_t streamTypeOf(VideoCodec codec)
+{
+    namespace st = kernel::media::stream_type;
+    switch (codec) {
+    case VideoCodec::H264:
+        return st::kH264;
+    case VideoCodec::Mpeg4:
+        return st::kMpeg4;
+    case VideoCodec::Mjpeg:
+        return st::kJpeg;
+    }
+    return 0;
+}
+
+uint32_t audioStreamType() { return uint32_t(kernel::audio::codecs::audio_type::kUlaw); }
+
+Rgb channelColour(int channel)
+{
+    static constexpr Rgb kColours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0},
+                                       {255, 0, 255}, {0, 255, 255}, {255, 255, 255}, {128, 128, 128}};
+    const int n = int(std::size(kColours));
+    const int i = ((channel - 1) % n + n) % n;
+    return kColours[i];
+}
+
+fs::path defaultCacheDir()
+{
+    if (const char* d = std::getenv("DV_SIM_CACHE"); d && *d)
+        return d;
+    if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x)
+        return fs::path(x) / "drumvane-sim";
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return fs::path(h) / ".cache" / "drumvane-sim";
+    return fs::temp_directory_path() / "drumvane-sim";
+}
+
+std::optional<Clip> loadClip(const ClipSpec& spec, const fs::path& cacheDir, std::string* error)
+{
+    auto fail = [&](const std::string& why) -> std::optional<Clip> {
+        if (error && error->empty())
+            *error = why;
+        return std::nullopt;
+    };
+    if (spec.width < 16 || spec.height < 16 || spec.width > 4096 || spec.height > 4096 || spec.width % 2
+        || spec.height % 2)
+        return fail("picture size must be even, 16..4096");
+    if (spec.fps < 1 || spec.fps > 60 || spec.seconds < 1 || spec.seconds > 60)
+        return fail("frame rate must be 1..60 and the loop 1..60 s");
+    std::error_code ec;
+    fs::create_directories(cacheDir, ec);
+    if (ec)
+        return fail("cannot make the media cache " + cacheDir.string() + ": " + ec.message());
+
+    const Rgb c = channelColour(spec.channel);
+    const std::string size = std::to_string(spec.width) + "x" + std::to_string(spec.height);
+    const std::string rate = std::to_string(spec.fps);
+    const int frames = spec.fps * spec.seconds;
+    const int bar = std::max(2, spec.width / 22) & ~1;
+    const std::string graph = "color=c=" + hexColour(c) + ":size=" + size + ":rate=" + rate
+        + "[bg];color=c=black:size=" + std::to_string(bar) + "x" + std::to_string(spec.height) + ":rate=" + rate
+        + "[bar];[bg][bar]overlay=x='mod(n*" + std::to_string(bar / 2) + ",W-w)':y=0:shortest=1";
+    std::vector<std::string> args{"-f", "lavfi", "-i", graph, "-frames:v", std::to_string(frames)};
+    std::string ext;
+    switch (spec.codec) {
+    case VideoCodec::H264:
+        args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", rate, "-bf", "0", "-sc_threshold",
+                                 "0", "-x264-params", "repeat-headers=1", "-f", "h264"});
+        ext = ".h264";
+        break;
+    case VideoCodec::Mpeg4:
+        args.insert(args.end(), {"-c:v", "mpeg4", "-pix_fmt", "yuv420p", "-g", rate, "-bf", "0", "-q:v", "5",
+                                 "-bsf:v", "dump_extra", "-f", "m4v"});
+        ext = ".m4v";
+        break;
+    case VideoCodec::Mjpeg:
+        args.insert(args.end(), {"-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-q:v", "5", "-f", "mjpeg"});
+        ext = ".mjpeg";
+        break;
+    }
+    const fs::path videoFile = cacheDir
+        / (std::string("ch") + std::to_string(spec.channel) + "_" + codecName(spec.codec) + "_" + size + "_" + rate + "_"
+           + std::to_string(spec.seconds) + ext);
+    if (!makeOnce(videoFile, args, error))
+        return fail("cannot make " + videoFile.string());
+
+    Clip clip;
+    clip.spec = spec;
+    const uint32_t type = streamTypeOf(spec.codec);
+    for (auto& p : readPackets(videoFile))
+        clip.video.push_back(Frame{std::move(p.bytes), p.key, false, type});
+    // Start at a key frame so the loop's seam is a clean entry point.
+    while (!clip.video.empty() && !clip.video.front().key)
+        clip.video.erase(clip.video.begin());
+    if (clip.video.empty())
+        return fail("clip " + videoFile.string() + " holds no key frame");
+
+    if (spec.audio) {
+        const fs::path audioFile = cacheDir / ("tone_" + std::to_string(spec.channel) + "_" + std::to_string(spec.seconds) + ".ul");
+        const std::string tone = "sine=frequency=" + std::to_string(300 + 100 * ((spec.channel - 1) % 8))
+            + ":sample_rate=8000:duration=" + std::to_string(spec.seconds);
+        if (!makeOnce(audioFile, {"-f", "lavfi", "-i", tone, "-ac", "1", "-ar", "8000", "-c:a", "pcm_mulaw", "-f", "mulaw"},
+                      error))
+            return fail("cannot make " + audioFile.string());
+        const auto bytes = readAll(audioFile);
+        for (std::size_t at = 0; at + kAudioBlockBytes <= bytes.size(); at += kAudioBlockBytes)
+            clip.audio.push_back(Frame{{bytes.begin() + long(at), bytes.begin() + long(at + kAudioBlockBytes)}, true, true,
+                                       audioStreamType()});
+        if (clip.audio.empty())
+            return fail("audio clip " + audioFile.string() + " is empty");
+    }
+    return clip;
+}
+
+FramePacer::FramePacer(const Clip& clip)
+    : clip_(clip), frameTime_(std::chrono::milliseconds(1000 / std::max(1, clip.spec.fps)))
+{
+}
+
+const Frame& FramePacer::nextVideo()
+{
+    const Frame& f = clip_.video[pos_];
+    pos_ = (pos_ + 1) % clip_.video.size();
+    ++served_;
+    return f;
+}
+
+std::chrono::milliseconds FramePacer::dueAt() const
+{
+    if (served_ == 0)
+        return std::chrono::milliseconds(0);
+    // Exact per frame over the long run (no drift from a rounded frame time).
+    return std::chrono::milliseconds((served_ - 1) * 1000 / uint64_t(std::max(1, clip_.spec.fps)));
+}
+
+std::vector<const Frame*> FramePacer::audioUpTo(std::chrono::milliseconds t)
+{
+    std::vector<const Frame*> out;
+    if (clip_.audio.empty())
+        return out;
+    while (std::chrono::milliseconds(int64_t(audioServed_) * kAudioBlockTime.count()) <= t) {
+        out.push_back(&clip_.audio[audioPos_]);
+        audioPos_ = (audioPos_ + 1) % clip_.audio.size();
+        ++audioServed_;
+    }
+    return out;
+}
+
+void FramePacer::seekKey()
+{
+    while (!clip_.video[pos_].key)
+        pos_ = (pos_ + 1) % clip_.video.size();
+}
+
+} // namespace simulator::media

@@ -1,0 +1,89 @@
+#pragma once
+// Frames of real encoded video (and G.711 audio) for the simulated recorder: clips made
+// by ffmpeg once into a cache folder, split into frames, handed out paced at the frame
+// rate and looping for as long as a channel streams.
+#include "tools/simulator/media/PacketReader.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace simulator::media {
+
+enum class VideoCodec { H264, Mpeg4, Mjpeg };
+
+// "h264", "mpeg4", "mjpeg"; nullopt for any other name.
+std::optional<VideoCodec> parseCodec(std::string_view name);
+const char* codecName(VideoCodec codec);
+// The kernel's stream type code of the codec (kernel/media/MediaFrames.h).
+uint32_t streamTypeOf(VideoCodec codec);
+// The G.711 mu-law stream type the simulator sends with audio.
+uint32_t audioStreamType();
+
+// The test pattern of one channel: a solid colour known to tests, with a small bar that
+// moves every frame so consecutive pictures differ.
+struct Rgb {
+    uint8_t r = 0, g = 0, b = 0;
+};
+// Channel 1.. -> red, green, blue, yellow, magenta, cyan, white, grey, then round again.
+Rgb channelColour(int channel);
+
+struct ClipSpec {
+    VideoCodec codec = VideoCodec::H264;
+    int width = 352;
+    int height = 288;
+    int fps = 25;
+    int channel = 1;      // picks the colour
+    int seconds = 2;      // length of the loop
+    bool audio = false;   // also make a G.711 track
+};
+
+struct Frame {
+    std::vector<uint8_t> bytes;
+    bool key = false;
+    bool audio = false;
+    uint32_t streamType = 0;
+};
+
+struct Clip {
+    ClipSpec spec;
+    std::vector<Frame> video;   // first one is a key frame
+    std::vector<Frame> audio;   // 20 ms G.711 blocks when spec.audio
+};
+
+// Makes (or reuses) the clip under `cacheDir` with ffmpeg and reads its frames. nullopt
+// and `error` when ffmpeg failed or the result holds no key frame.
+std::optional<Clip> loadClip(const ClipSpec& spec, const std::filesystem::path& cacheDir, std::string* error = nullptr);
+
+// The default cache folder: $DV_SIM_CACHE, else $XDG_CACHE_HOME/drumvane-sim, else
+// ~/.cache/drumvane-sim.
+std::filesystem::path defaultCacheDir();
+
+// Hands out a clip's frames in order, looping, and says when each is due. Not thread-safe.
+class FramePacer {
+public:
+    explicit FramePacer(const Clip& clip);
+    // The next video frame and its time relative to the start; loops at the end.
+    const Frame& nextVideo();
+    // Audio blocks due up to the current video frame's time.
+    std::vector<const Frame*> audioUpTo(std::chrono::milliseconds t);
+    std::chrono::milliseconds frameTime() const { return frameTime_; }
+    // When the frame returned last is due, counted from the first one.
+    std::chrono::milliseconds dueAt() const;
+    // Jumps to the next key frame (the one returned next is a key frame).
+    void seekKey();
+    uint64_t videoCount() const { return served_; }
+
+private:
+    const Clip& clip_;
+    std::size_t pos_ = 0;
+    std::size_t audioPos_ = 0;
+    uint64_t served_ = 0;
+    uint64_t audioServed_ = 0;
+    std::chrono::milliseconds frameTime_;
+};
+
+} // namespace simulator::media

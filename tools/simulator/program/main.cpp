@@ -1,0 +1,156 @@
+// recorder-sim: plays one or more recorders on loopback addresses. Each recorder runs in
+// a process of its own, because the transfer channel is one module per process; with
+// several recorders this process starts one child per recorder and waits for them.
+#include "tools/simulator/devicehttp/SimulatedDevice.h"
+#include "tools/simulator/program/SimOptions.h"
+#include "tools/simulator/recorder/Recorder.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace simulator;
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void onSignal(int) { g_stop = 1; }
+
+void catchSignals()
+{
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+int runOne(const program::SimOptions& o, int argc, char** argv)
+{
+    const int index = o.instance > 0 ? o.instance - 1 : 0;
+    const auto address = program::recorderAddress(o.address, index);
+    if (!address) {
+        std::fprintf(stderr, "recorder-sim: no loopback address for recorder %d\n", index + 1);
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    recorder::Recorder rec(program::recorderOptions(o, *address));
+    std::string error;
+    if (!rec.start(&error)) {
+        std::fprintf(stderr, "recorder-sim: recorder %d: %s\n", index + 1, error.c_str());
+        return 1;
+    }
+    devicehttp::DeviceConfig dc;
+    dc.address = QHostAddress(QString::fromStdString(*address));
+    dc.httpPort = o.httpPort;
+    dc.sessionPort = o.sessionPort;
+    dc.ssdp = o.ssdp;
+    dc.ssdpAddress = dc.address;
+    dc.ssdpPort = o.ssdpPort;
+    dc.user = QString::fromStdString(o.user);
+    dc.password = QString::fromStdString(o.password);
+    dc.name = QString::fromStdString(o.name + "-" + std::to_string(index + 1));
+    dc.channels = o.channels;
+    devicehttp::SimulatedDevice device(dc);
+    if (!device.start()) {
+        std::fprintf(stderr, "recorder-sim: recorder %d: the device side cannot listen on %s\n", index + 1,
+                     address->c_str());
+        return 1;
+    }
+    std::printf("recorder %d address %s transfer-port %u http-port %u session-port %u\n", index + 1,
+                address->c_str(), unsigned(rec.port()), unsigned(device.httpPort()), unsigned(device.sessionPort()));
+    std::fflush(stdout);
+
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        if (g_stop)
+            app.quit();
+    });
+    poll.start(50);
+    QTimer drop;
+    if (o.dropEverySeconds > 0) {
+        QObject::connect(&drop, &QTimer::timeout, &app, [&] {
+            rec.dropConnections();
+            device.dropSessions();
+        });
+        drop.start(o.dropEverySeconds * 1000);
+    }
+    app.exec();
+    device.stop();
+    rec.stop();
+    return 0;
+}
+
+// One child per recorder, each re-running this program with --instance.
+int runMany(const program::SimOptions& o, int argc, char** argv)
+{
+    std::vector<pid_t> children;
+    for (int i = 1; i <= o.recorders; ++i) {
+        std::vector<std::string> args(argv, argv + argc);
+        args.push_back("--instance");
+        args.push_back(std::to_string(i));
+        std::vector<char*> cargv;
+        for (auto& a : args)
+            cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, cargv.data(), environ) != 0) {
+            std::fprintf(stderr, "recorder-sim: cannot start recorder %d\n", i);
+            g_stop = 1;
+            break;
+        }
+        children.push_back(pid);
+    }
+    int result = 0;
+    std::size_t running = children.size();
+    bool forwarded = false;
+    while (running > 0) {
+        if (g_stop && !forwarded) {
+            for (pid_t p : children)
+                kill(p, SIGTERM);
+            forwarded = true;
+        }
+        int status = 0;
+        const pid_t done = waitpid(-1, &status, WNOHANG);
+        if (done > 0) {
+            --running;
+            const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+            result = std::max(result, code);
+            if (code != 0)
+                g_stop = 1;  // one recorder failed: end the others too
+            continue;
+        }
+        if (done < 0 && errno != EINTR)
+            break;
+        usleep(50 * 1000);
+    }
+    return g_stop && result == 0 ? 0 : result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const auto parsed = program::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.options) {
+        std::fprintf(stderr, "recorder-sim: %s\n", parsed.error.c_str());
+        return 2;
+    }
+    const auto& o = *parsed.options;
+    if (o.help) {
+        std::fputs(program::helpText(), stdout);
+        return 0;
+    }
+    catchSignals();
+    if (o.recorders > 1 && o.instance == 0)
+        return runMany(o, argc, argv);
+    return runOne(o, argc, argv);
+}

@@ -1,0 +1,98 @@
+// recorder-sim from the command line: --help, refusals, and a run that listens on the
+// asked loopback port and ends cleanly on SIGTERM.
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ProcessRunner.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string program() { return dv::test::binaryDir() + "/bin/recorder-sim"; }
+
+bool accepts(const char* address, unsigned short port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0)
+        return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    inet_pton(AF_INET, address, &a.sin_addr);
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+
+bool waitAccepts(const char* address, unsigned short port, dv::test::ChildProcess& child)
+{
+    for (int i = 0; i < 600; ++i) {  // ffmpeg may have to make the clips first
+        if (accepts(address, port))
+            return true;
+        if (!child.running())
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+std::vector<std::string> smallArgs()
+{
+    return {"--channels", "1", "--size", "64x48", "--fps", "5", "--media-cache",
+            dv::test::binaryDir() + "/media-cache/simulator"};
+}
+
+TEST(RecorderSimProgram, HelpAndRefusals)
+{
+    auto r = dv::test::runProcess({program(), "--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.output.find("--port"), std::string::npos);
+    EXPECT_NE(r.output.find("--fault"), std::string::npos);
+    r = dv::test::runProcess({program(), "--address", "192.168.0.10"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.output.find("loopback"), std::string::npos) << r.output;
+    r = dv::test::runProcess({program(), "--no-such-option"});
+    EXPECT_EQ(r.exitCode, 2);
+}
+
+TEST(RecorderSimProgram, StartsListensAndStopsOnSigterm)
+{
+    dv::test::TempDir dir;
+    const auto port = dv::test::freeLoopbackPort();
+    auto args = smallArgs();
+    args.insert(args.begin(), program());
+    args.insert(args.end(), {"--port", std::to_string(port)});
+    dv::test::ChildProcess child;
+    ASSERT_TRUE(child.start(args, dir / "log.txt"));
+    EXPECT_TRUE(waitAccepts("127.0.0.1", port, child));
+    EXPECT_EQ(child.stop(), 0);
+    std::ifstream log(dir / "log.txt");
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("recorder 1 address 127.0.0.1 transfer-port " + std::to_string(port)), std::string::npos)
+        << text;
+}
+
+TEST(RecorderSimProgram, SeveralRecordersOnConsecutiveAddresses)
+{
+    dv::test::TempDir dir;
+    const auto port = dv::test::freeLoopbackPort();
+    auto args = smallArgs();
+    args.insert(args.begin(), program());
+    args.insert(args.end(), {"--recorders", "2", "--address", "127.0.0.2", "--port", std::to_string(port)});
+    dv::test::ChildProcess child;
+    ASSERT_TRUE(child.start(args, dir / "log.txt"));
+    EXPECT_TRUE(waitAccepts("127.0.0.2", port, child));
+    EXPECT_TRUE(waitAccepts("127.0.0.3", port, child));
+    EXPECT_EQ(child.stop(), 0);
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+#pragma once
+// One simulated recorder's video side, in-process: it takes logins on the transfer
+// channel (server role), answers the remote-control commands of live clients and
+// streams each channel's frames into the data channels they open.
+//
+// The transfer channel is one module per process, so one Recorder runs at a time in a
+// process (start() fails while another runs). Start it before any in-process client:
+// the first start of the module decides its client sessions (Options::clientSessions).
+// Every member may be called from any thread.
+#include "tools/simulator/media/MediaSource.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace simulator::recorder {
+
+struct ChannelOptions {
+    media::VideoCodec codec = media::VideoCodec::H264;
+    int width = 352;
+    int height = 288;
+    int fps = 25;
+    bool audio = false;  // G.711 mu-law next to the video
+};
+
+// Faults a test or the program switches on and off while the recorder runs.
+struct Faults {
+    bool refuseLogins = false;  // every login is refused as bad credentials
+    bool stall = false;         // no answers, no frames; sockets stay open
+    bool garbageFrames = false; // frames keep their headers but carry random bytes
+};
+
+struct Options {
+    std::string address = "127.0.0.1";  // loopback only: anything else is refused
+    uint16_t port = 0;                  // 0: the system chooses (port() tells it)
+    std::string user = "admin";
+    std::string password = "admin";
+    std::vector<ChannelOptions> channels{ChannelOptions{}};
+    std::filesystem::path mediaCache;   // empty: media::defaultCacheDir()
+    Faults faults;
+    uint16_t sessions = 8;              // client sessions the recorder serves
+    // Sessions for in-process clients of the same transfer-channel module (tests).
+    uint16_t clientSessions = 32;       // receiving media
+    uint16_t clientUpSessions = 4;      // sending audio
+    int32_t capability = 2;             // answer to the capability query: 1 single, 2 multi-stream
+    // Shorter protocol timers for tests (0 keeps the defaults).
+    uint16_t keepAliveSeconds = 0;
+    uint32_t connectTimeoutMs = 0;
+};
+
+struct Stats {
+    uint64_t loginsAccepted = 0;
+    uint64_t loginsRefused = 0;
+    uint64_t commands = 0;        // remote-control commands answered
+    uint64_t videoFrames = 0;     // frames handed to data channels
+    uint64_t audioFrames = 0;
+    uint32_t sessions = 0;        // sessions up now
+    uint32_t streaming = 0;       // data channels sending now
+    uint16_t lastCommand = 0;     // type of the last command
+};
+
+class Recorder {
+public:
+    explicit Recorder(Options options = {});
+    ~Recorder();  // stops
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // Makes the media, listens and serves. False with `error` filled when the address is
+    // not loopback, a port cannot be bound, the media cannot be made, or another
+    // Recorder runs in this process.
+    bool start(std::string* error = nullptr);
+    void stop();
+    bool running() const;
+
+    const std::string& address() const;
+    uint16_t port() const;  // where clients connect; 0 before start
+
+    // Faults, any time.
+    void setFaults(const Faults& faults);
+    Faults faults() const;
+    // Closes every client connection now (they may log in again).
+    void dropConnections();
+
+    Stats stats() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// True for an IPv4 loopback address in dotted form (127.x.y.z).
+bool isLoopbackAddress(const std::string& address);
+
+} // namespace simulator::recorder

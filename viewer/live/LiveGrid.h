@@ -1,0 +1,171 @@
+#pragma once
+// The main viewer's live video grid: the video area with its 64 panes, the assignment of
+// channels to panes (Video_Connect), the 100 ms connect loop, the nine splits, the pane
+// titles and icon rows, the display controls' events, and the drops onto panes.
+// Everything runs on the user-interface thread.
+#include "viewer/live/HostKernel.h"
+#include "viewer/live/LiveKernel.h"
+#include "viewer/live/LivePane.h"
+#include "viewer/live/PaneConnectState.h"
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QMimeData;
+class QTimer;
+
+namespace viewer::live {
+
+class DeviceTree;
+
+// What the grid calls in the pane tools, the PTZ panel and the live sequences; each does
+// nothing until those are built.
+class LiveGridHooks {
+public:
+    virtual ~LiveGridHooks() = default;
+    virtual void AudioIconChange() { }
+    virtual void MotionIconChange() { }
+    virtual void ImgEnhanceIconChange() { }
+    virtual void KeepRatioIconChange() { }
+    virtual void ManualRecIconChange(int /*pane*/) { }
+    virtual void PTZIConChange() { }
+    virtual void CheckFishEye() { }
+    virtual void ClosePTZ() { }
+    virtual void StopContinuousPTZ(int32_t /*channel*/) { }
+    // The channel list of row `row` (from 1) of the recorder-sequence list (mode 2).
+    virtual std::string RecorderSequenceRow(int /*row*/) { return {}; }
+    // An information box with text `textId` owned by the main viewer.
+    virtual void ShowInformation(int32_t /*textId*/) { }
+};
+
+class LiveGrid : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kConnectInterval_ms = 100;
+
+    explicit LiveGrid(QWidget* parent = nullptr);
+    ~LiveGrid() override;
+
+    // The kernel the panes connect through; none set: the control host's (HostLiveKernel).
+    void setKernel(LiveKernel* kernel) { kernel_ = kernel; }
+    LiveKernel* kernel() const;
+    void setHooks(LiveGridHooks* hooks) { hooks_ = hooks ? hooks : &defaultHooks_; }
+    // Whether the logged-in user holds `right` (0 live, 1 PTZ, 3 audio) on a channel.
+    void setPrivilege(std::function<bool(int server, int channel, int right)> privilege);
+    // The device tree whose drags the panes accept.
+    void setDeviceTree(DeviceTree* tree) { tree_ = tree; }
+
+    LivePane& pane(int i) { return *panes_.at(static_cast<size_t>(i)); }
+    const LivePane& pane(int i) const { return *panes_.at(static_cast<size_t>(i)); }
+    platform::tessaline::Tessaline& Video(int i) { return pane(i).Video(); }
+    const PaneConnectState& connectState() const { return state_; }
+    QTimer& Timer_ChkConnect() { return *connectTimer_; }
+
+    // The window's set-up: every pane numbered and empty; lSelectedKDT -1.
+    void Forminitial();
+    // Releases every pane (the window's unload).
+    void DisconnectAll();
+
+    // Assignment and connection.
+    void Video_Connect(int16_t mode, int32_t& start, int16_t split, const std::string& list);
+    void Timer_ChkConnect_Timer();
+    void proVideoStop(bool stop);
+
+    // Splits and geometry.
+    void ComponentLocation(int16_t split, int first);
+    void ChangeSplitMode(int16_t mode, bool record, int32_t& start, int16_t split);
+
+    // Titles and icons.
+    void AdjustVideoSize_TitleICON(int pane);
+    void VideoTitleStatusChange(int pane);
+    void Video_OnFrameRate(int pane, int32_t channel, int32_t frameRate);
+    void initialICON(int pane);
+    // The free width of a pane's title in twips.
+    double titleFreeWidth(int pane) const;
+
+    // Pane events.
+    void Video_OnConnectionStatus(int pane, int32_t status);
+    void Video_OnVideoLoss(int pane);
+    void Video_OnVideoReturn(int pane);
+    void Video_OnIMDetect(int pane);
+    void Video_OnIMDetectStart(int pane);
+    void Video_MouseDown(int pane, int button, float x, float y);
+    void Video_MouseUp(int pane);
+    void Video_DblClick(int pane);
+    void Video_MouseMove(int pane, int button, float x, float y);
+    void Video_DragOver(int pane, QObject* source);
+    void Video_DragDrop(int pane, QObject* source);
+
+    // A pane dropped on the device tree: it loses its channel.
+    void dropPaneOnTree(int pane);
+    // Split panel button b (0 .. 8).
+    void ImageSplit_Click(int button);
+
+    // What the main window's event flashing uses: a pane's channel, its state light and
+    // its 5 s flash timer, which turns the light blue when it runs out.
+    static constexpr int kFlash_ms = 5000;
+    int32_t lCurrentChannel(int p) const { return pane(p).Video().lCurrentChannel(); }
+    void setCurrentChannel(int p, int32_t code) { pane(p).Video().set_lCurrentChannel(code); }
+    QColor stateLight(int p) const { return pane(p).stateLight(); }
+    void setStateLight(int p, QColor colour) { pane(p).setStateLight(colour); }
+    QTimer& Timer_Tri(int p) { return *flash_.at(static_cast<size_t>(p)); }
+    int currentSplit() const { return iCurrentSplit; }
+
+    // Layout state.
+    int16_t iCurrentSplit = 0;
+    int16_t iReturnSplit = 0;
+    bool bSEQEnter = false;
+    bool bSingleView = false;
+    std::string sKeptCHList;
+    int32_t lSelectedKDT = -1;
+    int32_t lSelectedKDTFirstCH = 0;
+    int32_t lSelectedKDTCHCount = 0;
+    int32_t lNextStartCH = 0;
+    int32_t lShownCHCount = 0;
+    bool bListLayout = false;
+    int16_t iSameSplitCount = 0;
+    int16_t iConfiguredCHCount = 0;
+    int iDragPane = -1;
+    float fDownX = 0;
+    float fDownY = 0;
+
+signals:
+    void flashEnded(int pane);
+    // A pane's drag begins (the host starts the display control's drag).
+    void paneDragStarted(int pane);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool may(int32_t channel, int right) const;
+    void releasePane(int p);
+    void resetOsd(int p);
+    void numberPane(int p);
+    int osdSize(int p) const;
+    void clearPane(int p);
+    void unassignPane(int p);
+    void assignPane(int p, int32_t channel);
+    void refreshIcons(int p);
+    void afterAssignment();
+    void composeTitle(int p, int32_t channel, std::optional<int> frameRate);
+    void dropTreeNode(int target);
+    void dropPane(int target, int source);
+    int ownPane(QObject* source) const;
+
+    std::array<LivePane*, kPaneCount> panes_ {};
+    std::array<QTimer*, kPaneCount> flash_ {};
+    PaneConnectState state_;
+    QTimer* connectTimer_ = nullptr;
+    LiveKernel* kernel_ = nullptr;
+    LiveGridHooks defaultHooks_;
+    LiveGridHooks* hooks_ = &defaultHooks_;
+    DeviceTree* tree_ = nullptr;
+    std::function<bool(int, int, int)> privilege_;
+};
+
+} // namespace viewer::live
