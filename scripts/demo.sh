@@ -32,7 +32,9 @@ sim_out=$demo/recorder-sim.out
 "$bin/recorder-sim" --recorders 1 --channels "$channels" --codec h264 --size 352x288 --fps 15 \
   --user viewer --password-file "$demo/recorder.pw" --name Demo > "$sim_out" 2> "$demo/recorder-sim.err" &
 sim=$!
-trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
+stop_sim() { kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; }
+trap stop_sim EXIT
+trap 'exit 130' INT TERM
 
 # The simulator prints its ports once its clips are made (the first run encodes them).
 line=

@@ -19,6 +19,14 @@ RctlConnTable::RctlConnTable(uint16_t a, uint16_t up, uint16_t c)
 
 void RctlConnTable::rctl_ClearSession(RCTLConn& c) { c.session = RCTLConn::Session{}; }
 
+void RctlConnTable::rctl_ClearSessionKeepErrors(RCTLConn& c)
+{
+    const uint16_t errors = c.session.ErrCnt;
+    rctl_ClearSession(c);
+    if (c.restart)
+        c.session.ErrCnt = errors;
+}
+
 void RctlConnTable::rctl_ClearConn(RCTLConn& c)
 {
     c.state = RCTL_STATE_FREE;

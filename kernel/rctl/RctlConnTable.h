@@ -157,6 +157,9 @@ public:
     void rctl_RetRCTLConn(RCTLConn& c);
     static void rctl_ClearConn(RCTLConn& c);
     static void rctl_ClearSession(RCTLConn& c);
+    // The same, keeping the failure count while a rebuild is asked for (restart set), so
+    // that the reconnect back-off grows with repeated failures.
+    static void rctl_ClearSessionKeepErrors(RCTLConn& c);
     rctl_HandleVTCMsg* rctl_GetVTCMsg(RCTLConn& c);
     rctl_HandleVTCMsg* rctl_GetSIFVTCMsg(RCTLConn& c);
     bool rctl_RetVTCMsg(rctl_HandleVTCMsg& s);

@@ -90,8 +90,8 @@ void RctlEngine::timeoutLink(RCTLConn& c, int64_t now)
     }
     KLOG(0, KLOG_INFO)("TimeOut rctlID=%d,RemoteID=%d state from %d to %d now %lld", c.rctlID, c.RemoteID, c.state,
                        RCTL_STATE_DISCONNECTED, static_cast<long long>(now));
-    RctlConnTable::rctl_ClearSession(c);
     c.restart = 1;
+    RctlConnTable::rctl_ClearSessionKeepErrors(c);
     c.state = RCTL_STATE_DISCONNECTED;
     sendNotify(c, RCTL_Msg_State_Disconnected, kReasonClientTimeout);
 }
@@ -302,7 +302,7 @@ bool RctlEngine::rctl_DisconnectHost(RCTLConn& c, int64_t now)
         return false;
     }
     c.state = RCTL_STATE_DISCONNECTING;
-    RctlConnTable::rctl_ClearSession(c);
+    RctlConnTable::rctl_ClearSessionKeepErrors(c);
     c.session.start = now;
     return true;
 }

@@ -45,15 +45,6 @@ bool isStopType(uint16_t t)
 {
     return t == RCTL_CMD_LiveStop || t == RCTL_CMD_PlaybackStop || t == RCTL_CMD_AudioPostStop;
 }
-// Clears the session block but keeps the failure count while a rebuild is asked for, so
-// that the back-off grows with repeated failures.
-void clearSessionKeepCount(RCTLConn& c)
-{
-    const uint16_t errors = c.session.ErrCnt;
-    RctlConnTable::rctl_ClearSession(c);
-    if (c.restart)
-        c.session.ErrCnt = errors;
-}
 } // namespace
 
 void RctlEngine::rct_Send_Response(std::span<const uint8_t> payload)
@@ -102,7 +93,7 @@ void RctlEngine::rct_Send_Response(std::span<const uint8_t> payload)
         onSwitchAnswer(c, r, audio);
     } else if (isStopType(t) && c.state == RCTL_STATE_CHANNEL_STOPPING) {
         if (r.Result == 0) {
-            clearSessionKeepCount(c);
+            RctlConnTable::rctl_ClearSessionKeepErrors(c);
             c.session.currentIP = c.acIP;
             c.session.start = 0;
             c.state = RCTL_STATE_CONNECTED;
@@ -331,7 +322,7 @@ void RctlEngine::rctl_ChannelResult(uint16_t code, std::span<const uint8_t> payl
 
 void RctlEngine::loseSession(RCTLConn& c, int32_t code)
 {
-    clearSessionKeepCount(c);
+    RctlConnTable::rctl_ClearSessionKeepErrors(c);
     sendNotify(c, RCTL_Msg_State_Disconnected, code);
     if (c.acIP.empty()) {
         KLOG(0, KLOG_WARNING)("ErrorCode %d and set state be free rctlID=%d,RemoteID=%d", code, c.rctlID, c.RemoteID);

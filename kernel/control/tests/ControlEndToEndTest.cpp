@@ -7,7 +7,9 @@
 #include "drumvane_nb/ControlFactory.h"
 #include "drumvane_nb/DrumvaneEvents.h"
 #include "kernel/stream/tests/RecordingSink.h"
+#include "tests/support/MediaFixtures.h"
 #include "tests/support/ProcessRunner.h"
+#include "tests/support/TempDir.h"
 #include "tools/simulator/media/MediaSource.h"
 #include "tools/simulator/recorder/Recorder.h"
 
@@ -41,7 +43,24 @@ int threadCount()
 
 struct Events : _DDrumvaneEvents {
     std::map<int32_t, std::vector<int32_t>> connection;
+    std::vector<std::pair<int32_t, std::string>> snapshots;
     void OnConnectionEvent(int32_t ch, int32_t ev) override { connection[ch].push_back(ev); }
+    void OnGetSnapshot(int32_t id, int32_t, std::string_view path) override
+    {
+        snapshots.emplace_back(id, std::string(path));
+    }
+};
+
+struct Surface : DrawSurface {
+    int32_t width = 0, height = 0;
+    std::array<uint8_t, 3> centre{};
+    void DrawPicture(const uint8_t* p, int32_t w, int32_t h, int32_t stride) override
+    {
+        width = w;
+        height = h;
+        const uint8_t* px = p + std::size_t(h / 2) * std::size_t(stride) + std::size_t(w / 2) * 3;
+        centre = {px[0], px[1], px[2]};
+    }
 };
 
 simulator::recorder::Options recorderOptions()
@@ -174,8 +193,46 @@ TEST_F(ControlEndToEnd, FourCodecsReachTheirPanesAndShutdownLeavesNoThread)
         EXPECT_EQ(p.channel, kChannelBase + i);
     }
     ASSERT_TRUE(pictures);
-    EXPECT_GT(control_->GetVideoWidth(panes_[0].get()), 0);
+    // The decoder clears its size while it decodes a frame, so the size is read between frames.
+    int32_t width = 0, height = 0;
+    EXPECT_TRUE(tickUntil([&] {
+        width = control_->GetVideoWidth(panes_[0].get());
+        height = control_->GetVideoHeight(panes_[0].get());
+        return width > 0 && height > 0;
+    }));
     EXPECT_EQ(control_->GetConnectionNumber(panes_[0].get()), 1);
+
+    // A recording of the raw stream into an AVI file that ffprobe reads.
+    dv::test::TempDir avi;
+    const int32_t recording = control_->StartConvertToAVI(panes_[0].get(), avi.path().string(), "rec", 10);
+    EXPECT_NE(recording, 0);
+    EXPECT_EQ(control_->StartConvertToAVI(panes_[0].get(), avi.path().string(), "../escape", 10), 0);
+    const auto recordUntil = std::chrono::steady_clock::now() + 1500ms;
+    tickUntil([&] { return std::chrono::steady_clock::now() > recordUntil; });
+    control_->StopConvertToAVI(panes_[0].get());
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(avi.path()))
+        files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".avi");
+    const auto probed = dv::test::probeVideoSize(files[0]);
+    EXPECT_EQ(probed.width, width) << probed.log;
+    EXPECT_EQ(probed.height, height);
+
+    // One picture drawn, scaled, into a surface; a series of two files by channel.
+    Surface surface;
+    ASSERT_TRUE(control_->Snapshot(panes_[1].get(), &surface, 64, 48));
+    EXPECT_EQ(surface.width, 64);
+    EXPECT_EQ(surface.height, 48);
+    EXPECT_TRUE(colourMatches(surface.centre, simulator::media::channelColour(2)));
+    dv::test::TempDir shots;
+    ASSERT_TRUE(control_->SnapshotToFilebyCh(7, kChannelBase + 2, shots.path().string(), "cam", 0, 2, 1));
+    EXPECT_FALSE(control_->SnapshotToFilebyCh(8, kChannelBase + 2, shots.path().string(), "cam", 0, 2, 1));
+    ASSERT_TRUE(tickUntil([&] { return events_.snapshots.size() >= 2; }));
+    for (const auto& [id, path] : events_.snapshots) {
+        EXPECT_EQ(id, 7);
+        EXPECT_GT(std::filesystem::file_size(path), 64u * 48u) << path;
+    }
 
     for (auto& p : panes_)
         control_->Disconnect(p.get());

@@ -170,10 +170,10 @@ protected:
     // Each frame is one of the clip's frames, byte for byte, with the clip's key flag.
     void expectFramesOf(const std::vector<ReadFrame>& frames, sim::media::VideoCodec codec, int channel)
     {
-        sim::media::ClipSpec spec;
-        spec.codec = codec;
-        spec.channel = channel;
-        const auto clip = sim::media::loadClip(spec, sim::media::defaultCacheDir());
+        sim::media::ClipSpec wanted;
+        wanted.codec = codec;
+        wanted.channel = channel;
+        const auto clip = sim::media::loadClip(wanted, sim::media::defaultCacheDir());
         ASSERT_TRUE(clip.has_value());
         ASSERT_FALSE(frames.empty());
         EXPECT_TRUE(frames.front().key);
@@ -250,8 +250,8 @@ TEST_F(RctlClientSim, LiveStreamSwitchAndSingleIFrame)
     ASSERT_TRUE(done.has_value());
     EXPECT_EQ(done->as<RCTL_SIFBufferResponse>().result, 0);
     EXPECT_EQ(done->as<RCTL_SIFBufferResponse>().userData, 99u);
-    sim::media::ClipSpec spec;
-    const auto clip = sim::media::loadClip(spec, sim::media::defaultCacheDir());
+    sim::media::ClipSpec wanted;
+    const auto clip = sim::media::loadClip(wanted, sim::media::defaultCacheDir());
     ASSERT_TRUE(clip.has_value());
     EXPECT_EQ(buffer, clip->video.front().bytes);
     EXPECT_EQ(RCTL_GetStatus(id), RCTL_STATE_TRANSFERRING);  // the link did not move

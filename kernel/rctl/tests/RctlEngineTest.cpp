@@ -128,6 +128,35 @@ TEST(RctlEngine, BackoffGrowsWithSendFailures)
     rig.vtcQ.one(VTC_Msg_Connect);
 }
 
+TEST(RctlEngine, UnsentCommandsLengthenTheNextBackoff)
+{
+    EngineRig rig;
+    const int32_t id = rig.table.RCTL_ConnectHost("127.0.0.1", 5000, "u", "p", 1, 0, 1);
+    rig.table.RCTL_Live_Start(id, 1, 0);
+    rig.pass();
+    rig.vtcQ.one(VTC_Msg_Connect);
+    rig.connectResult(id, 0);
+    rig.pass();
+    const SentCommand start = readCommand(rig.vtcQ.one(VTC_Msg_Request));
+    rig.codeHandle(VTC_Msg_Error, 5, start.slot);  // the channel could not send it
+    rig.clock += 625;                              // the short wait of a rebuild
+    rig.pass();
+    rig.vtcQ.one(VTC_Msg_Disconnect);
+    rig.codeHandle(VTC_Msg_Disconnect_Result, 0, uint32_t(id));
+    EXPECT_EQ(rig.table.connOf(id)->session.ErrCnt, 1);
+    rig.pass();  // a confirmed disconnect reconnects at once
+    rig.vtcQ.one(VTC_Msg_Connect);
+    rig.connectResult(id, 31);
+    rig.clock += 2047;
+    rig.pass();
+    EXPECT_TRUE(rig.vtcQ.drain().empty());
+    rig.clock += 1;
+    rig.pass();
+    rig.vtcQ.one(VTC_Msg_Connect);
+    rig.connectResult(id, 0);
+    EXPECT_EQ(rig.table.connOf(id)->session.ErrCnt, 0);  // a session that comes up starts afresh
+}
+
 TEST(RctlEngine, ConnectTimeoutRebuildsOrReleases)
 {
     EngineRig rig;

@@ -14,7 +14,11 @@ BackupSession::BackupSession(BackupHost& host)
 {
 }
 
-BackupSession::~BackupSession() = default;
+BackupSession::~BackupSession()
+{
+    if (request_)
+        CGI_WaitRequestFree(request_.get());
+}
 
 int BackupSession::create()
 {

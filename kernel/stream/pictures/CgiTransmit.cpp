@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <set>
 #include <cstdio>
 #include <cstring>
 #include <list>
@@ -74,12 +76,27 @@ struct Engine {
     std::atomic<uint32_t> defaultTimeout{20};
     base::Thread thread;
     std::list<std::unique_ptr<Transfer>> transfers;  // touched by the engine's thread only
+    std::mutex heldMutex;
+    std::condition_variable heldChanged;
+    std::set<const CgiTransmitRequest*> held;  // from the send until the final reply
 };
 
 Engine& engine()
 {
     static Engine e;
     return e;
+}
+
+void release(Engine& e, const CgiTransmitRequest* request)
+{
+    {
+        std::lock_guard lock(e.heldMutex);
+        if (request)
+            e.held.erase(request);
+        else
+            e.held.clear();
+    }
+    e.heldChanged.notify_all();
 }
 
 void reply(uint16_t from, uint16_t to, uint16_t code, int32_t result, const CgiTransmitRequest* request)
@@ -203,6 +220,7 @@ void engineLoop(Engine& e, uint16_t moduleId, int slots)
             continue;
         if (static_cast<int>(e.transfers.size()) >= slots) {
             reply(moduleId, source, mct::CGI_MSG_REPLY_1805, kCgiNoSlot, request);
+            release(e, request);
             continue;
         }
         auto t = std::make_unique<Transfer>();
@@ -211,13 +229,15 @@ void engineLoop(Engine& e, uint16_t moduleId, int slots)
         Transfer* raw = t.get();
         const uint32_t timeout = e.defaultTimeout.load();
         reply(moduleId, source, mct::CGI_MSG_REPLY_1805, kCgiOk, request);
-        const bool started = raw->thread.start("CGI_Transfer", 256 * 1024, [raw, moduleId, timeout] {
+        const bool started = raw->thread.start("CGI_Transfer", 256 * 1024, [&e, raw, moduleId, timeout] {
             const int result = runTransfer(*raw, timeout);
             reply(moduleId, raw->replyTo, mct::CGI_MSG_REPLY_1806, result, raw->request);
+            release(e, raw->request);
             raw->finished.store(true);
         });
         if (!started) {
             reply(moduleId, source, mct::CGI_MSG_REPLY_1806, kCgiTransferError, request);
+            release(e, request);
             continue;
         }
         e.transfers.push_back(std::move(t));
@@ -225,6 +245,7 @@ void engineLoop(Engine& e, uint16_t moduleId, int slots)
     for (auto& t : e.transfers)
         t->thread.join();
     e.transfers.clear();
+    release(e, nullptr);  // requests still queued are dropped with the module
 }
 
 } // namespace
@@ -322,11 +343,26 @@ int CGI_SendTransmitRequest(CgiTransmitRequest& request, uint16_t sourceModule, 
     request.bufferSize = bufferSize;
     request.requester = requester;
     const uint64_t address64 = reinterpret_cast<uint64_t>(&request);
+    Engine& e = engine();
+    {
+        std::lock_guard lock(e.heldMutex);
+        e.held.insert(&request);
+    }
     const int result = mct::MCT_SendMessage(sourceModule, mct::CGI_MSG_TRANSMIT_REQUEST, 0, CGI_GetModuleID(), 0, 0,
                                             &address64, sizeof address64);
-    if (result != 0)
+    if (result != 0) {
+        release(e, &request);
         std::printf("ERROR send message\n");
+    }
     return result;
+}
+
+bool CGI_WaitRequestFree(const CgiTransmitRequest* request, uint32_t timeoutMs)
+{
+    Engine& e = engine();
+    std::unique_lock lock(e.heldMutex);
+    return e.heldChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return e.held.count(request) == 0; });
 }
 
 } // namespace kernel::stream::pictures

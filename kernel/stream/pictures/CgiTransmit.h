@@ -60,4 +60,9 @@ int CGI_SendTransmitRequest(CgiTransmitRequest& request, uint16_t sourceModule, 
                             uint16_t httpPort, std::string_view user, std::string_view password,
                             std::string_view path, uint8_t* buffer, uint32_t bufferSize, uint64_t requester);
 
+// Waits until the engine no longer holds the request (its final reply was sent, or the
+// engine stopped), at most `timeoutMs`. Owners call it before they free a request or its
+// buffer. True when the request is free.
+bool CGI_WaitRequestFree(const CgiTransmitRequest* request, uint32_t timeoutMs = 30000);
+
 } // namespace kernel::stream::pictures

@@ -56,7 +56,10 @@ std::span<const uint8_t> pictureBytes(std::span<const uint8_t> received, const P
 }
 
 HttpPicture::HttpPicture() = default;
-HttpPicture::~HttpPicture() = default;
+HttpPicture::~HttpPicture()
+{
+    free();
+}
 
 int HttpPicture::create()
 {
@@ -74,6 +77,8 @@ int HttpPicture::create()
 
 void HttpPicture::free()
 {
+    if (request_)
+        CGI_WaitRequestFree(request_.get());
     request_.reset();
     std::vector<uint8_t>().swap(buffer_);
 }

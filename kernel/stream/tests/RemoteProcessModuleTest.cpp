@@ -162,6 +162,7 @@ TEST_F(ModuleTest, VideoLossIsFoundPerWindowAndEndsWhenFramesReturn)
                      .count();
     EXPECT_EQ(m.CheckStreamActivity(), kActivityBack);
     EXPECT_EQ(m.GetMediaStatus(), kMediaPicturesArriving);
+    m.RemoveDisplay(&pane);
 }
 
 TEST_F(ModuleTest, MultiStreamFollowsTheLargestPane)
@@ -294,6 +295,8 @@ TEST_F(ModuleTest, CallersIndexesAreChecked)
     EXPECT_EQ(m.RemoveOverlay(DisplayOverlayKind::LostRegion, 4), 0);
     EXPECT_EQ(a.removed.size(), 1u);
     EXPECT_EQ(b.removed.size(), 1u);
+    m.RemoveDisplay(&a);
+    m.RemoveDisplay(&b);
 }
 
 TEST_F(ModuleTest, AudioPostNeedsAConnection)

@@ -3,6 +3,10 @@
 // client connection to the transfer channel's server role. Standing between the two
 // lets the simulator drop connections or stall them (stop relaying, keep the sockets)
 // on request, and keeps the address clients see on loopback.
+// A standard header first: asio picks its allocation functions from the library's
+// macros, and every file must pick the same ones.
+#include <cstddef>
+
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 

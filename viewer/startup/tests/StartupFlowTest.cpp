@@ -15,6 +15,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DatabasePassword.h"
 #include "platform/registry/RegistryStore.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
@@ -28,6 +29,9 @@
 #include "viewer/startup/ViewerStartup.h"
 #include "viewer/startup/ViewerSubsystems.h"
 #include "viewer/device/Form_COM.h"
+#include "viewer/live/LiveGrid.h"
+#include "viewer/main/Form_MainViewer.h"
+#include "viewer/startup/KernelHost.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -41,6 +45,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <regex>
 
 namespace {
 
@@ -502,6 +507,74 @@ TEST_F(StartupFlow, RealSubsystemsRunTheWholeStartAndAreReleasedByTheShutdown)
     QThreadPool::globalInstance()->waitForDone(10000);
     EXPECT_TRUE(QTest::qWaitFor([&] { return threadNames().size() <= threadsBefore.size(); }, 10000))
         << ::testing::PrintToString(threadNames()) << " before: " << ::testing::PrintToString(threadsBefore);
+}
+
+// The whole viewer on the simulated recorder: the start-up hosts the kernel control from
+// the application folder, the operator logs in, and the main viewer's default start lays
+// out four panes that the connect loop connects and the kernel fills with pictures.
+TEST_F(StartupFlow, MainViewerShowsLiveVideoOfTheSimulatedRecorder)
+{
+    const fs::path bin = fs::path(dv::test::binaryDir()) / "bin";
+    fs::create_symlink(bin / "libdrumvane_nb.so", app / "libdrumvane_nb.so");
+    {
+        std::ofstream pw(app / "sim.pw");
+        pw << "sim-secret\n";
+    }
+    dv::test::ChildProcess sim;
+    ASSERT_TRUE(sim.start({(bin / "recorder-sim").string(), "--channels", "4", "--fps", "15", "--user", "viewer",
+                              "--password-file", (app / "sim.pw").string(), "--media-cache",
+                              dv::test::binaryDir() + "/media-cache/simulator"},
+        app / "sim.log"));
+    int transfer = 0, http = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        std::ifstream in(app / "sim.log");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::smatch m;
+        static const std::regex line(R"(recorder 1 address 127\.0\.0\.1 transfer-port (\d+) http-port (\d+))");
+        if (!std::regex_search(text, m, line))
+            return false;
+        transfer = std::stoi(m[1]);
+        http = std::stoi(m[2]);
+        return true;
+    }, 120000));
+    addUser("operator", "demo-pw", true, 0);
+    {
+        auto c = open(db() / "Database.mdb");
+        for (int ch = 1; ch <= 4; ++ch)
+            c.execute("INSERT INTO KDT (iKDT_Num, sKDT_Name, sKDT_IP, iKDT_HttpPort, iKDT_VideoPort, sKDT_UserName,"
+                      " sKDT_Password, iKDT_Maxchannel, sKDT_DeviceType, iSub_Channel, iSub_ChannelID, sSub_CH_Name,"
+                      " sSub_CH_IP) VALUES (1, 'Sim', '127.0.0.1', ?, ?, 'viewer', 'sim-secret', 4, 'KDT', ?, ?, 'cam',"
+                      " '127.0.0.1')",
+                { http, transfer, ch, ch });
+        c.execute("INSERT INTO DefaultStart (sOwner, bFixStart, bSEQStart, iStartSplit, iLastSplit, iFixDisplayMode,"
+                  " iForm_MainViewer) VALUES ('operator', 1, 0, 4, 16, 0, 1)");
+    }
+    startup = std::make_unique<ViewerStartup>(StartupContext { sink, subsystems, launcher, monitors,
+        [] { return std::make_unique<common::tray::NullTrayIcon>(); }, app / "config" / "registry.ini", false });
+    subsystems.setServiceForm([this] { return startup->service(); });
+    scriptLogin({ { "operator", "demo-pw" } });
+    ASSERT_TRUE(startup->start());
+    ASSERT_NE(subsystems.kernel(), nullptr);
+    walk();
+    ASSERT_FALSE(startup->ended()) << (sink.texts.empty() ? std::string() : sink.texts.back().toStdString());
+    auto* viewer = qobject_cast<viewer::main::Form_MainViewer*>(topLevel("Form_MainViewer"));
+    ASSERT_NE(viewer, nullptr);
+    auto& grid = viewer->liveGrid();
+    EXPECT_EQ(grid.iCurrentSplit, 4);
+    const bool pictures = QTest::qWaitFor([&] {
+        for (int p = 0; p < 4; ++p)
+            if (grid.Video(p).currentPicture().isNull())
+                return false;
+        return true;
+    }, 60000);
+    EXPECT_TRUE(pictures);
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_EQ(grid.connectState().MainPaneChannel(p), p);
+        EXPECT_TRUE(grid.connectState().MainPaneConnected(p)) << p;
+    }
+    shutdown();
+    EXPECT_EQ(subsystems.kernel(), nullptr);
+    sim.stop();
 }
 
 } // namespace

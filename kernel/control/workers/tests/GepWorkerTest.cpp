@@ -1,3 +1,4 @@
+#include "kernel/control/workers/EventPictureJobs.h"
 #include "kernel/control/workers/GepWorker.h"
 #include "kernel/control/workers/tests/WorkerTestSupport.h"
 #include "kernel/rctl/RctlSingleIFrame.h"
@@ -236,6 +237,24 @@ TEST_F(GepWorkerTest, JobThatDoesNotFitIsRefused)
     ASSERT_TRUE(result);
     EXPECT_EQ(result->result, kGepFailed);
     EXPECT_EQ(port->connects.load(), 0);
+}
+
+TEST_F(GepWorkerTest, SubmitRefusesWhatItCannotQueue)
+{
+    EventPictureWorkers workers{worker.get(), modules.request, nullptr, nullptr, 0};
+    auto bad = job(40, "10.0.0.1");
+    bad.address = "a-very-long-host-name.example";  // more than 15 characters
+    EXPECT_EQ(submitEventPicture(bad, 0, workers), kEventPictureRefused);
+    EXPECT_EQ(submitEventPicture(job(41, "10.0.0.1"), 1, workers), kEventPictureRefused);  // no HTTP worker
+    EXPECT_EQ(submitEventPicture(job(41, "10.0.0.1"), 2, workers), kEventPictureRefused);
+    port->connectAnswers = false;
+    ASSERT_EQ(submitEventPicture(job(42, "10.0.0.1"), 0, workers), kEventPictureQueued);
+    for (int i = 0; i < 200 && !worker->busy(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(submitEventPicture(job(43, "10.0.0.1"), 0, workers), kEventPictureBusy);
+    const auto result = modules.waitResult();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->id, 42);
 }
 
 TEST(GepMessages, RecordsRoundTrip)

@@ -185,10 +185,15 @@ TEST_F(EngineTest, AddressThatIsNoHostIsRefused)
 {
     CgiTransmitRequest request;
     std::array<uint8_t, 64> buffer{};
+    ::testing::internal::CaptureStdout();
     for (const char* address : {"127.0.0.1/evil?", "a b", "", "user@host"})
-        EXPECT_NE(CGI_SendTransmitRequest(request, module, address, 80, "u", "p", "/x", buffer.data(), buffer.size(), 1),
+        EXPECT_NE(CGI_SendTransmitRequest(request, module, address, 80, "u", "s3cr3t-pw", "/x", buffer.data(),
+                                          buffer.size(), 1),
                   0)
             << address;
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("ERROR send message"), std::string::npos);
+    EXPECT_EQ(printed.find("s3cr3t-pw"), std::string::npos);  // the account never reaches the output
 }
 
 } // namespace
