@@ -65,10 +65,12 @@ CDrumvaneCtrl::CDrumvaneCtrl()
     }
     m_bDisplayTableStarted = stream::DisplayTable_Init() == 0;
     m_bAviStarted = kernel::avi::AVI_Init(kAviSlots) == 0;
+    m_pictures = std::make_unique<EventPictureService>(m_wModuleID);
 }
 
 CDrumvaneCtrl::~CDrumvaneCtrl()
 {
+    m_pictures.reset();
     endAllSnapshots();
     StopAllModules();
     DeleteAllModules();

@@ -8,6 +8,7 @@
 // the workers.
 #include "drumvane_nb/Drumvane.h"
 #include "drumvane_nb/DrumvaneEvents.h"
+#include "kernel/control/EventPictureService.h"
 #include "kernel/control/LiveObjects.h"
 #include "kernel/stream/CRemoteProcessModule.h"
 #include "kernel/stream/pictures/SnapshotSeries.h"
@@ -239,6 +240,9 @@ private:
     // Running snapshot series, by module handle; each is the decode module's snapshot
     // callback while it runs.
     std::map<uint32_t, std::unique_ptr<kernel::stream::pictures::SnapshotSeries>> m_snapshots;
+
+    // Made after the shared modules start and gone before they stop.
+    std::unique_ptr<EventPictureService> m_pictures;
 
     Clock m_clock = nullptr;
 };

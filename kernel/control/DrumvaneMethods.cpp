@@ -414,13 +414,25 @@ void CDrumvaneCtrl::StopConvertToAVI(DisplaySink* pVideoCtrl)
         b->pRPM->StopAVI();
 }
 
-int32_t CDrumvaneCtrl::GetEventPictureToFile(int32_t, std::string_view, int32_t, std::string_view,
-                                             std::string_view, int32_t, int32_t, std::string_view, std::string_view,
-                                             int32_t)
+int32_t CDrumvaneCtrl::GetEventPictureToFile(int32_t lFileID, std::string_view URL, int32_t lVtcPort,
+                                             std::string_view User, std::string_view Password, int32_t lCameraID,
+                                             int32_t lTimeStamp, std::string_view sFilePath,
+                                             std::string_view sFileName, int32_t lServerType)
 {
-    // Neither event-picture worker runs in this build (server type 1 also needs the
-    // camera CGI engine): the request is refused.
-    return -1;
+    if (!m_pictures || lVtcPort <= 0 || lVtcPort > kMaxPort || lCameraID < 1 || lCameraID > kMaxCamera)
+        return -1;
+    kernel::control::workers::GEPRequest job;
+    job.id = lFileID;
+    job.address = std::string(URL);
+    job.videoPort = lVtcPort;
+    job.user = std::string(User);
+    job.password = std::string(Password);
+    job.cameraId = lCameraID;
+    job.timeStamp = lTimeStamp;
+    job.folder = std::string(sFilePath);
+    job.name = std::string(sFileName);
+    // Texts that do not fit the job's fields are refused inside, never cut.
+    return m_pictures->submit(job, lServerType);
 }
 
 int32_t CDrumvaneCtrl::GetEventPicture(int32_t, DrawSurface*, int32_t, int32_t, std::string_view, int32_t,

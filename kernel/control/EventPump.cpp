@@ -262,6 +262,12 @@ void CDrumvaneCtrl::handleMessage(uint16_t code, std::span<const uint8_t> p)
             ev->OnConvertToAVIResult(static_cast<int32_t>(m->handle()), word(p, 1));
         break;
     }
+    case GEP_MSG_RESULT: {
+        kernel::control::workers::GEPResult r;
+        if (ev && kernel::control::workers::GEPResult::decode(p, r))
+            ev->OnGetEventPictureResult(r.id, r.path, r.result, r.timeStamp);
+        break;
+    }
     case RPM_MSG_SNAPSHOT_FILE: {
         kernel::stream::pictures::SnapshotFileMessage msg;
         if (!kernel::stream::pictures::SnapshotFileMessage::decode(p, msg))

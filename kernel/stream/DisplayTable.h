@@ -121,6 +121,8 @@ int32_t DisplayTable_Notify(int32_t row, DisplayNotifyKind kind, int32_t value, 
 int32_t DisplayTable_GetLargestSize(int32_t row, int32_t& width, int32_t& height);
 int32_t DisplayTable_IsRowClosed(int32_t row);
 int32_t DisplayTable_ForgetDisplay(const DisplaySink* display);
+// Take and release the table's lock, nothing else. While holding it, call no module
+// operation that waits for a decode thread (a decode thread may be waiting for this lock).
 void DisplayTable_Lock();
 void DisplayTable_Unlock();
 // Connection status on a display that need not be bound (kind 3 with the code).

@@ -102,6 +102,8 @@ public:
 
     // A pane dropped on the device tree: it loses its channel.
     void dropPaneOnTree(int pane);
+    // An information box of the main viewer with text `textId`.
+    void showInformation(int32_t textId) { hooks_->ShowInformation(textId); }
     // Split panel button b (0 .. 8).
     void ImageSplit_Click(int button);
 

@@ -22,6 +22,7 @@
 #include "viewer/live/DeviceTree.h"
 #include "viewer/live/HostKernel.h"
 #include "viewer/live/LiveGrid.h"
+#include "viewer/live/MonitorGrid.h"
 #include "common/db/CheckPrivilege.h"
 #include "common/splitlayout/SplitLayoutTable.h"
 
@@ -649,18 +650,24 @@ void Form_MainViewer::buildSplitSelector()
 {
     tabSplit_ = new QWidget(root_);
     tabSplit_->setObjectName("Tab_Split");
+    tabSplit_->setMouseTracking(true);
+    tabSplit_->installEventFilter(this);
     for (int i = 0; i < 9; ++i) {
         auto* l = new QLabel(tabSplit_);
         l->setObjectName(QStringLiteral("ImageSplit_%1").arg(i));
         l->resize(40, 40);
         l->installEventFilter(this);
+        l->setMouseTracking(true);
         imageSplit_[static_cast<size_t>(i)] = l;
     }
+    monitorGrid_ = new viewer::live::MonitorGrid(tabSplit_);
+    monitorGrid_->hide(); // page 1, the split buttons, is shown first
     auto* strip = new QWidget(tabSplit_);
     strip->setObjectName("Frame_Split");
     for (int i = 0; i < 2; ++i) {
         auto* b = pictureLabel(strip, SkinArt::SplitPageButton(i), QStringLiteral("Img_Split_%1").arg(i));
         b->move(2, i * 48);
+        b->installEventFilter(this);
     }
 }
 
@@ -701,6 +708,7 @@ void Form_MainViewer::layoutPanels()
     lbTabSelect_[8]->setGeometry(0, 4, L.tabInfo.width(), px(255));
     grids_[2]->setGeometry(0, px(390), L.tabInfo.width(), L.tabInfo.height() - px(390));
     tabSplit_->setGeometry(L.tabSplit);
+    monitorGrid_->move(px(630), px(90));
     const int w = imageSplit_[0]->width() * kTw;
     const int h = imageSplit_[0]->height() * kTw;
     for (int i = 0; i < 9; ++i) {
@@ -728,6 +736,10 @@ void Form_MainViewer::layoutPanels()
 
 bool Form_MainViewer::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonPress && watched->objectName().startsWith("Img_Split_")) {
+        Img_Split_Click(watched->objectName().mid(10).toInt());
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonPress && watched->objectName().startsWith("ImageSplit_")) {
         const int b = watched->objectName().mid(11).toInt();
         guarded("ImageSplit_Click", [&] { liveGrid_->ImageSplit_Click(b); });
@@ -741,6 +753,15 @@ bool Form_MainViewer::eventFilter(QObject* watched, QEvent* event)
             Frame_TabSelect_MouseMove();
         else if (name.startsWith("TabControl_page"))
             TabControl_MouseMove();
+        else if (name.startsWith("ImageSplit_")) {
+            // The button under the pointer takes its hover picture; the others keep theirs.
+            const int b = name.mid(11).toInt();
+            imageSplit_.at(static_cast<size_t>(b))->setPixmap(SkinArt::SplitIcon(b, true));
+        } else if (name == "Tab_Split") {
+            for (int i = 0; i < 9; ++i)
+                imageSplit_[static_cast<size_t>(i)]->setPixmap(SkinArt::SplitIcon(i));
+            monitorGrid_->resetHover();
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -1091,8 +1112,24 @@ void Form_MainViewer::wireLiveGrid()
     tree_->setLiveRight([privilege](int s, int c) { return privilege(s, c, 0); });
     tree_->setGrid(liveGrid_);
     liveGrid_->setDeviceTree(tree_);
+    monitorGrid_->setGrid(liveGrid_);
+    monitorGrid_->setMonitorCount(hooks().MonitorCount());
+    monitorGrid_->setOpenFullScreen([this](int n) { hooks().OpenFullScreen(n); });
+    monitorGrid_->DrawFullscreenGrid();
+    monitorGrid_->iHoverRow = monitorGrid_->iHoverCol = -1;
     connect(liveGrid_, &viewer::live::LiveGrid::paneDragStarted, this,
         [this](int p) { liveGrid_->Video(p).Drag(platform::tessaline::vbBeginDrag); });
+}
+
+// The split panel's page selectors: 0 the split buttons, 1 the monitor grid.
+void Form_MainViewer::Img_Split_Click(int index)
+{
+    guarded("Img_Split_Click", [&] {
+        const bool monitors = index == 1;
+        monitorGrid_->setVisible(monitors);
+        for (auto* b : imageSplit_)
+            b->setVisible(!monitors);
+    });
 }
 
 void Form_MainViewer::CheckDefaultStart()

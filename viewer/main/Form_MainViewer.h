@@ -36,6 +36,7 @@ namespace viewer::live {
 class DeviceTree;
 class LiveGrid;
 class LiveGridHooks;
+class MonitorGrid;
 class LiveKernel;
 }
 
@@ -98,6 +99,7 @@ public:
     QStackedWidget* TabPTZ() const { return tabPtz_; }
     viewer::live::LiveGrid& liveGrid() const { return *liveGrid_; }
     viewer::live::DeviceTree& TreeDeviceList() const { return *tree_; }
+    viewer::live::MonitorGrid& GridFullscreen() const { return *monitorGrid_; }
     const SkinLayout& skinLayout() const { return layout_; }
     QLabel* Image2() const { return image2_; }
     bool bSEQEnter() const { return seqEnter_; }
@@ -124,6 +126,7 @@ private:
     void buildStatusArea();
     void layoutPanels();
     void CheckDefaultStart();
+    void Img_Split_Click(int index);
     void wireLiveGrid();
     QWidget* newPage(QStackedWidget* stack, int index);
     int32_t showMessage(const QString& text, int32_t style);
@@ -142,6 +145,7 @@ private:
     SkinLayout layout_;
     viewer::live::LiveGrid* liveGrid_ = nullptr;
     viewer::live::DeviceTree* tree_ = nullptr;
+    viewer::live::MonitorGrid* monitorGrid_ = nullptr;
     std::unique_ptr<viewer::live::LiveGridHooks> gridHooks_;
     QStackedWidget* tabControl_ = nullptr;
     QStackedWidget* tabPtz_ = nullptr;

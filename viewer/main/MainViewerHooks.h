@@ -65,6 +65,9 @@ public:
     virtual int MonitorCount() { return 1; }
     virtual bool AnyVideoWallMonitor() { return false; }
     virtual bool FullScreenOnMainMonitor() { return false; }
+    // Loads full-screen window n, binds it to its monitor, starts it without a sequence
+    // and shows it.
+    virtual void OpenFullScreen(int /*n*/) { }
 };
 
 } // namespace viewer::main

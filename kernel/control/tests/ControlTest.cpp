@@ -123,8 +123,11 @@ TEST(Control, MembersWithoutTheirSubsystemReportFailure)
 {
     auto c = makeControl();
     RecordingSink pane;
-    for (int32_t server : {0, 1, 2})
-        EXPECT_EQ(c->GetEventPictureToFile(1, "127.0.0.1", 5000, "u", "p", 1, 0, "/tmp", "x", server), -1);
+    EXPECT_EQ(c->GetEventPictureToFile(1, "127.0.0.1", 5000, "u", "p", 1, 0, "/tmp", "x", 2), -1);
+    EXPECT_EQ(c->GetEventPictureToFile(1, "127.0.0.1", 0, "u", "p", 1, 0, "/tmp", "x", 0), -1);
+    EXPECT_EQ(c->GetEventPictureToFile(1, "127.0.0.1", 5000, "u", "p", 0, 0, "/tmp", "x", 0), -1);
+    // The job's address field holds 15 characters: longer ones are refused, not cut.
+    EXPECT_EQ(c->GetEventPictureToFile(1, "recorder.example.internal", 5000, "u", "p", 1, 0, "/tmp", "x", 0), -1);
     EXPECT_EQ(c->GetEventPicture(0, nullptr, 10, 10, "127.0.0.1", 5000, "u", "p", 1, 0), -1);
     EXPECT_EQ(c->RDB_ConvertAVI_Start(0, "127.0.0.1", 80, 5000, "u", "p", 1, 0, 10, "/tmp", "x", 10, 0), -1);
     EXPECT_EQ(c->RDB_ConvertAVI_Stop(12345), -1);

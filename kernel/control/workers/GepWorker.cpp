@@ -119,12 +119,15 @@ void GepWorker::run()
         pass();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    // A frame the client may still be writing: close the link. The frame buffer itself
+    // lives as long as the worker object, so a late write never lands in freed memory.
+    if (ctx_.state == kGepWaitAnswer || ctx_.state == kGepWaitData)
+        ctx_.m_pGEPRPM->disconnect();
     if (decoder_)
         decoder_->close();
     ctx_.decoderCodec = 0xFF00;
     std::vector<uint8_t>().swap(message_);
     std::vector<uint8_t>().swap(picture_);
-    std::vector<uint8_t>().swap(ctx_.frameBuffer);
     ctx_.running.store(false);
 }
 

@@ -56,7 +56,7 @@ public:
 std::unique_ptr<PictureDecoder> makePoolDecoder();
 
 struct GepTimeouts {
-    std::chrono::milliseconds connect{30000};  // a job's connection (the Part's 30 s)
+    std::chrono::milliseconds connect{30000};  // a job's connection
     std::chrono::milliseconds answer{30000};   // an I-frame answer or its data
     std::chrono::milliseconds disconnect{10000};
 };
@@ -80,7 +80,7 @@ struct GEPContext {
     uint32_t requestValue = 0;
     int32_t timeStamp = 0;
     std::atomic<bool> running{false};  // cleared by the thread itself when it ends
-    std::vector<uint8_t> frameBuffer;  // grows only
+    std::vector<uint8_t> frameBuffer;  // grows only; freed with the worker object
     std::optional<GEPRequest> pending;  // waits for the reconnection
 };
 

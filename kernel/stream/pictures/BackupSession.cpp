@@ -47,6 +47,8 @@ int BackupSession::setRange(uint32_t startTime, uint32_t endTime, int32_t fileMo
 
 int BackupSession::send(uint16_t sourceModule, const std::string& path)
 {
+    if (!CGI_WaitRequestFree(request_.get(), 0))
+        return -1;  // the engine still holds the last request
     if (buffer_.size() < kBackupReplyBytes)
         buffer_.assign(kBackupReplyBytes, 0);
     std::fill(buffer_.begin(), buffer_.end(), uint8_t{0});

@@ -86,7 +86,7 @@ void HttpPicture::free()
 int HttpPicture::request(uint16_t sourceModule, std::string_view address, uint16_t httpPort, std::string_view user,
                          std::string_view password, int camera, int64_t timeStamp, uint64_t requester)
 {
-    if (buffer_.empty() || !request_)
+    if (buffer_.empty() || !request_ || !CGI_WaitRequestFree(request_.get(), 0))
         return -1;
     const std::string path = "/system/getdbimage.cgi?camera=" + std::to_string(camera)
         + "&timestamp=" + std::to_string(static_cast<int32_t>(timeStamp));

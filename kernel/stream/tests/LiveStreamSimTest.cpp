@@ -50,7 +50,7 @@ sim::Options recorderOptions()
     return o;
 }
 
-// The control's part of the road, as far as this test needs it: the client's and the
+// What the control does on the road, as far as this test needs it: the client's and the
 // module's messages move the module's state.
 class Pump {
 public:

@@ -169,6 +169,21 @@ TEST_F(EngineTest, StalledRecorderTimesOut)
     EXPECT_EQ(fetch(picture), kCgiTransferError);
 }
 
+TEST_F(EngineTest, RequestHeldByTheEngineIsNotReusedOrFreed)
+{
+    CGI_SetDefaultTimeout(1);
+    device->state().setFault(sim::Fault::Stall);
+    auto picture = std::make_unique<HttpPicture>();
+    ASSERT_EQ(picture->create(), 0);
+    ASSERT_EQ(picture->request(module, "127.0.0.1", device->httpPort(), "admin", "admin", 1, 1, 8), 0);
+    EXPECT_FALSE(CGI_WaitRequestFree(picture->transmitRequest(), 0));
+    // A second request while the first runs is refused.
+    EXPECT_EQ(picture->request(module, "127.0.0.1", device->httpPort(), "admin", "admin", 1, 2, 8), -1);
+    // Freeing waits for the engine's final reply instead of pulling the buffer away.
+    picture.reset();
+    EXPECT_EQ(waitFinished(8), kCgiTransferError);
+}
+
 TEST_F(EngineTest, WrongAccountGivesNoPicture)
 {
     HttpPicture picture;

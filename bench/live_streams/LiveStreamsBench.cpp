@@ -1,0 +1,161 @@
+// Many live streams from the simulated recorder at D1 (704 x 480), 25 frames per second,
+// through the remote-control client, the media caches and the decode threads into
+// displays that only count: decoded pictures per second, and frames the caches dropped
+// unread because decoding fell behind.
+#include "kernel/decode/CVideoDecodeModule.h"
+#include "kernel/decode/DecoderPool.h"
+#include "kernel/media/MediaPoolManager.h"
+#include "kernel/mct/MessageCodes.h"
+#include "kernel/mct/MessageFramework.h"
+#include "kernel/rctl/RctlClient.h"
+#include "kernel/stream/CRemoteProcessModule.h"
+#include "tests/support/ProcessRunner.h"
+#include "tools/simulator/recorder/Recorder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace kernel::stream;
+namespace mct = kernel::mct;
+namespace sim = simulator::recorder;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kCameras = 4;
+constexpr auto kWarmUp = std::chrono::seconds(3);
+constexpr auto kMeasure = std::chrono::seconds(5);
+
+class NullSink final : public drumvane_nb::DisplaySink {
+public:
+    void set_lCurrentChannel(int32_t) override {}
+    void set_lConnectStatus(int32_t) override {}
+    void DrawPicture(const uint8_t*, int32_t, int32_t, int32_t) override { pictures.fetch_add(1); }
+    void Notify(drumvane_nb::DisplayNotifyKind, int32_t, std::span<const std::byte>) override {}
+    int32_t AddOverlay(drumvane_nb::DisplayOverlayKind, std::span<const std::byte>) override { return 1; }
+    int32_t RemoveOverlay(drumvane_nb::DisplayOverlayKind, int32_t) override { return 0; }
+    int32_t DetachStream() override { return 0; }
+    int32_t GetPaneWidth() override { return 704; }
+    int32_t GetPaneHeight() override { return 480; }
+    std::atomic<uint64_t> pictures { 0 };
+};
+
+uint64_t dropped(const std::vector<std::unique_ptr<CRemoteProcessModule>>& modules)
+{
+    uint64_t n = 0;
+    for (const auto& m : modules) {
+        kernel::media::MediaCacheDrops d;
+        if (kernel::media::MPM_GetCacheDrops(m->mediaCache(), d) == 0)
+            n += d.videoFramesReclaimed;
+    }
+    return n;
+}
+
+uint64_t pictures(const std::vector<std::unique_ptr<NullSink>>& sinks)
+{
+    uint64_t n = 0;
+    for (const auto& s : sinks)
+        n += s->pictures.load();
+    return n;
+}
+
+void drain(uint16_t module)
+{
+    while (mct::MCT_PeekMessage(module, nullptr, nullptr, nullptr) != 0) {
+    }
+}
+
+void LiveStreams(benchmark::State& state)
+{
+    const int streams = int(state.range(0));
+    sim::Options o;
+    o.user = "viewer";
+    o.password = "bench-Pass";
+    sim::ChannelOptions c;
+    c.width = 704;
+    c.height = 480;
+    c.fps = 25;
+    o.channels.assign(kCameras, c);
+    o.mediaCache = std::filesystem::path(dv::test::binaryDir()) / "media-cache" / "simulator";
+    o.sessions = uint16_t(streams + 8);
+    o.clientSessions = uint16_t(streams + 8);
+    sim::Recorder rec(o);
+    std::string error;
+    if (!rec.start(&error)) {
+        state.SkipWithError(("recorder: " + error).c_str());
+        return;
+    }
+    mct::MCT_InitLibrary();
+    mct::MCT_Init();
+    const int dest = mct::MCT_RegisterModule(mct::MCT_CLASS_CONTROL, 9);
+    kernel::rctl::RCTL_Init(4, 16, 490);
+    kernel::decode::DecoderPool_Init(uint16_t(streams * 4 + 16));
+    kernel::decode::CVideoDecodeModule threads;
+    threads.InitThreads(uint16_t(streams));
+
+    std::vector<std::unique_ptr<CRemoteProcessModule>> modules;
+    std::vector<std::unique_ptr<NullSink>> sinks;
+    for (int i = 0; i < streams; ++i) {
+        auto m = std::make_unique<CRemoteProcessModule>();
+        auto s = std::make_unique<NullSink>();
+        if (m->Create(uint16_t(dest), kStreamAudioFrames, kStreamVideoBuffers) != 0) {
+            state.SkipWithError("module create failed");
+            break;
+        }
+        StreamTarget t;
+        t.address = rec.address();
+        t.videoPort = rec.port();
+        t.user = o.user;
+        t.password = o.password;
+        t.cameraId = 1 + i % kCameras;
+        t.streamType = kStreamLive;
+        t.channelCode = i;
+        m->Connect(t, true);
+        m->AddDisplay(s.get());
+        modules.push_back(std::move(m));
+        sinks.push_back(std::move(s));
+    }
+
+    for (auto _ : state) {
+        const auto warm = Clock::now() + kWarmUp;
+        while (Clock::now() < warm) {
+            drain(uint16_t(dest));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const uint64_t p0 = pictures(sinks);
+        const uint64_t d0 = dropped(modules);
+        const auto t0 = Clock::now();
+        while (Clock::now() < t0 + kMeasure) {
+            drain(uint16_t(dest));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(seconds);
+        state.counters["decoded_fps"] = double(pictures(sinks) - p0) / seconds;
+        state.counters["expected_fps"] = 25.0 * streams;
+        state.counters["dropped_frames"] = double(dropped(modules) - d0);
+    }
+
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        modules[i]->RemoveDisplay(sinks[i].get());
+        modules[i]->Disconnect();
+        modules[i]->Release();
+    }
+    modules.clear();
+    threads.ReleaseThreads();
+    kernel::decode::DecoderPool_Deinit();
+    kernel::rctl::RCTL_Shutdown();
+    mct::MCT_UnregisterModule(uint16_t(dest));
+    mct::MCT_Deinit();
+    mct::MCT_ShutdownLibrary();
+    rec.stop();
+}
+
+BENCHMARK(LiveStreams)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// The control's event-picture workers: "DRVN_GEP" (single I-frames over the remote-control
+// protocol, through the control's own event-picture stream module) and "DRVN_GEP_CGI"
+// (pictures over HTTP through the CGI engine's transmit service), with their message
+// modules. Made and stopped by the control; jobs come from GetEventPictureToFile and the
+// results reach the control's queue as GEP_MSG_RESULT.
+#include "kernel/control/workers/EventPictureJobs.h"
+#include "kernel/control/workers/GepCgiWorker.h"
+#include "kernel/control/workers/GepWorker.h"
+#include "kernel/stream/CRemoteProcessModule.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace kernel::control {
+
+// The event-picture stream module as the "DRVN_GEP" worker drives it.
+class GepModulePort final : public workers::GepStreamPort {
+public:
+    GepModulePort(kernel::stream::CRemoteProcessModule& module, uint16_t notifyModule)
+        : module_(module), notifyModule_(notifyModule) { }
+    bool inUse() const override { return module_.inUse(); }
+    int32_t channelCode() const override { return module_.channelCode(); }
+    bool matchesTarget(const workers::GEPRequest& job) const override;
+    int connect(const workers::GEPRequest& job) override;
+    void disconnect() override { module_.Disconnect(); }
+    int requestSingleIFrame(uint16_t camera, uint32_t timeA, uint32_t timeB) override;
+    int requestSingleIFrameBuffer(uint32_t refuse, uint8_t* buffer, uint32_t transferHandle,
+                                  uint32_t linkRef) override;
+    uint32_t userData() const override { return module_.handle(); }
+
+private:
+    kernel::stream::CRemoteProcessModule& module_;
+    uint16_t notifyModule_;
+};
+
+class EventPictureService {
+public:
+    // Starts what it can; a part that does not start leaves its server type refused.
+    explicit EventPictureService(uint16_t controlModule);
+    ~EventPictureService(); // stops the workers, then frees the modules
+    EventPictureService(const EventPictureService&) = delete;
+    EventPictureService& operator=(const EventPictureService&) = delete;
+
+    // GetEventPictureToFile's queuing: 0 queued, -1 refused, -2 the worker is busy.
+    int32_t submit(const workers::GEPRequest& job, int32_t serverType);
+
+private:
+    uint16_t notifyModule_ = 0;
+    uint16_t requestModule_ = 0;
+    uint16_t cgiModule_ = 0;
+    bool cgiStarted_ = false;
+    std::unique_ptr<kernel::stream::CRemoteProcessModule> gepModule_;
+    std::unique_ptr<GepModulePort> gepPort_;
+    std::unique_ptr<workers::GepWorker> gep_;
+    std::unique_ptr<workers::HttpPicturePort> httpPort_;
+    std::unique_ptr<workers::GepCgiWorker> gepCgi_;
+};
+
+} // namespace kernel::control

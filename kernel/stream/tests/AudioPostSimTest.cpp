@@ -1,0 +1,119 @@
+// Talking to the simulated recorder: the module probes the recorder's audio format in its
+// media cache, opens an audio-post link and posts the PC's (silent, dummy-device) sound;
+// the client reports the post as running. A second start adds no second post.
+#include "kernel/audio/io/AudioPost.h"
+#include "kernel/decode/CVideoDecodeModule.h"
+#include "kernel/decode/DecoderPool.h"
+#include "kernel/mct/MessageCodes.h"
+#include "kernel/mct/MessageFramework.h"
+#include "kernel/rctl/RctlClient.h"
+#include "kernel/stream/CRemoteProcessModule.h"
+#include "kernel/stream/tests/RecordingSink.h"
+#include "tests/support/ProcessRunner.h"
+#include "tools/simulator/recorder/Recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+using namespace kernel::stream;
+using kernel::stream::testing::RecordingSink;
+namespace mct = kernel::mct;
+namespace sim = simulator::recorder;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Serves the destination module until `code` arrives (or the time runs out).
+bool waitForCode(uint16_t dest, uint16_t code, CRemoteProcessModule& m, std::chrono::milliseconds limit = 20s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        uint8_t buf[512];
+        uint16_t len = sizeof buf;
+        const uint16_t got = mct::MCT_ReceiveMessage(dest, nullptr, buf, &len, 50);
+        if (got != 0 && getenv("DV_TRACE"))
+            fprintf(stderr, "code %04x len %u\n", got, len);
+        if (got == mct::RCTL_Msg_State_Transferring)
+            m.OnStreamStarted();
+        if (got == code)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(AudioPost, StartsOncePostsAndStops)
+{
+    sim::Options o;
+    o.user = "viewer";
+    o.password = "s3cret-Pass";
+    sim::ChannelOptions c;
+    c.width = 176;
+    c.height = 144;
+    c.fps = 10;
+    c.audio = true;
+    o.channels = { c };
+    o.mediaCache = std::filesystem::path(dv::test::binaryDir()) / "media-cache" / "simulator";
+    o.connectTimeoutMs = 5000;
+    sim::Recorder rec(o);
+    std::string error;
+    ASSERT_TRUE(rec.start(&error)) << error;
+
+    mct::MCT_InitLibrary();
+    mct::MCT_Init();
+    const int dest = mct::MCT_RegisterModule(mct::MCT_CLASS_CONTROL, 4);
+    ASSERT_GT(dest, 0);
+    ASSERT_EQ(kernel::rctl::RCTL_Init(4, 16, 490), 0);
+    ASSERT_EQ(kernel::decode::DecoderPool_Init(16), 0);
+    ASSERT_EQ(kernel::audio::io::AudioPost_Init(), 0);
+    kernel::decode::CVideoDecodeModule threads;
+    threads.InitThreads(2);
+    {
+        CRemoteProcessModule m;
+        ASSERT_EQ(m.Create(uint16_t(dest), kStreamAudioFrames, kStreamVideoBuffers), 0);
+        EXPECT_EQ(m.SetAudioPost(1), -2); // not connected
+        StreamTarget t;
+        t.address = rec.address();
+        t.videoPort = rec.port();
+        t.user = o.user;
+        t.password = o.password;
+        t.cameraId = 1;
+        t.streamType = kStreamLive;
+        t.channelCode = 0;
+        ASSERT_EQ(m.Connect(t, true), kConnectDone);
+        RecordingSink pane(176, 144);
+        ASSERT_EQ(m.AddDisplay(&pane), 0);
+        ASSERT_TRUE(waitForCode(uint16_t(dest), mct::RPM_MSG_VIDEO_START, m));
+
+        ASSERT_EQ(m.SetAudioPost(1), 0);
+        EXPECT_EQ(m.SetAudioPost(1), 0); // already posting
+        int running = 0;
+        for (int s = 0; s < kernel::audio::io::kAudioPostSlots; ++s) {
+            kernel::audio::io::AudioPostSlotInfo info;
+            if (kernel::audio::io::AudioPost_GetSlotInfo(s, info) && info.running)
+                ++running;
+        }
+        EXPECT_EQ(running, 1);
+        EXPECT_TRUE(waitForCode(uint16_t(dest), mct::RCTL_Msg_AudioPost_OK, m)) << "post not reported running";
+        EXPECT_EQ(m.SetAudioPost(0), 0);
+        EXPECT_EQ(m.SetAudioPost(0), 0);
+
+        m.RemoveDisplay(&pane);
+        m.Disconnect();
+        EXPECT_EQ(m.Release(), 0);
+    }
+    threads.ReleaseThreads();
+    kernel::audio::io::AudioPost_Deinit();
+    kernel::decode::DecoderPool_Deinit();
+    kernel::rctl::RCTL_Shutdown();
+    mct::MCT_UnregisterModule(uint16_t(dest));
+    mct::MCT_Deinit();
+    mct::MCT_ShutdownLibrary();
+    rec.stop();
+}
