@@ -65,7 +65,7 @@ CDrumvaneCtrl::CDrumvaneCtrl()
     }
     m_bDisplayTableStarted = stream::DisplayTable_Init() == 0;
     m_bAviStarted = kernel::avi::AVI_Init(kAviSlots) == 0;
-    m_pictures = std::make_unique<EventPictureService>(m_wModuleID);
+    m_pictures = std::make_unique<EventPictureService>(m_wModuleID, m_backupList);
 }
 
 CDrumvaneCtrl::~CDrumvaneCtrl()
@@ -268,10 +268,115 @@ int32_t CDrumvaneCtrl::CountModulesToRemove()
 
 void CDrumvaneCtrl::StopAllModules()
 {
-    std::lock_guard lock(m_mtxRPM);
-    for (auto& m : m_lstRPM)
-        m->Disconnect();
-    m_streamMarks.clear();
+    {
+        std::lock_guard lock(m_mtxRPM);
+        for (auto& m : m_lstRPM)
+            m->Disconnect();
+        m_streamMarks.clear();
+    }
+    // Running back-ups end with 258 (reported on the next tick) and their modules go idle.
+    std::lock_guard lock(m_mtxCGIRPM);
+    while (!m_lstCGIRPMUsed.empty()) {
+        auto m = std::move(m_lstCGIRPMUsed.front());
+        m_lstCGIRPMUsed.pop_front();
+        endBackup(*m);
+        m_lstCGIRPMFree.push_back(std::move(m));
+    }
+}
+
+void CDrumvaneCtrl::endBackup(HttpBackupModule& m)
+{
+    m.module().StopAVI();
+    // Stops the back-up, closes its reader session and reports 258.
+    m.session().end(kernel::stream::kAviStoppedByShutdown, true);
+    m.setRecording(false);
+    m.module().Disconnect();
+}
+
+HttpBackupModule* CDrumvaneCtrl::GetCGIRemoteProcessModule()
+{
+    std::lock_guard lock(m_mtxCGIRPM);
+    std::unique_ptr<HttpBackupModule> m;
+    if (!m_lstCGIRPMFree.empty()) {
+        m = std::move(m_lstCGIRPMFree.front());
+        m_lstCGIRPMFree.pop_front();
+    } else {
+        if (m_lstCGIRPMUsed.size() >= kMaxCGIModulesInUse)
+            return nullptr;
+        auto module = AddRemoteProcessModule();
+        if (!module)
+            return nullptr;
+        m = std::make_unique<HttpBackupModule>(std::move(module));
+    }
+    if (m->session().create() != 0)
+        return nullptr; // released with it
+    m_lstCGIRPMUsed.push_back(std::move(m));
+    return m_lstCGIRPMUsed.back().get();
+}
+
+void CDrumvaneCtrl::ReturnCGIRemoteProcessModule(HttpBackupModule* module)
+{
+    std::lock_guard lock(m_mtxCGIRPM);
+    auto it = std::find_if(m_lstCGIRPMUsed.begin(), m_lstCGIRPMUsed.end(),
+                           [&](const auto& m) { return m.get() == module; });
+    if (it == m_lstCGIRPMUsed.end())
+        return;
+    m_lstCGIRPMFree.push_back(std::move(*it));
+    m_lstCGIRPMUsed.erase(it);
+}
+
+bool CDrumvaneCtrl::IsCGIModuleInUse(const HttpBackupModule* module)
+{
+    std::lock_guard lock(m_mtxCGIRPM);
+    return std::any_of(m_lstCGIRPMUsed.begin(), m_lstCGIRPMUsed.end(),
+                       [&](const auto& m) { return m.get() == module; });
+}
+
+HttpBackupModule* CDrumvaneCtrl::CGIModuleByHandle(uint32_t handle, bool inUseOnly)
+{
+    if (handle == 0)
+        return nullptr;
+    std::lock_guard lock(m_mtxCGIRPM);
+    for (auto& m : m_lstCGIRPMUsed)
+        if (m->handle() == handle)
+            return m.get();
+    if (!inUseOnly)
+        for (auto& m : m_lstCGIRPMFree)
+            if (m->handle() == handle)
+                return m.get();
+    return nullptr;
+}
+
+std::size_t CDrumvaneCtrl::cgiModulesInUse()
+{
+    std::lock_guard lock(m_mtxCGIRPM);
+    return m_lstCGIRPMUsed.size();
+}
+
+std::size_t CDrumvaneCtrl::cgiModulesIdle()
+{
+    std::lock_guard lock(m_mtxCGIRPM);
+    return m_lstCGIRPMFree.size();
+}
+
+bool CDrumvaneCtrl::BackupList::backupAll()
+{
+    std::lock_guard lock(control.m_mtxCGIRPM);
+    bool wrote = false;
+    for (auto& m : control.m_lstCGIRPMUsed)
+        wrote = m->session().backupAVI() == 0 || wrote;
+    return wrote;
+}
+
+void CDrumvaneCtrl::BackupList::step(uint64_t requester, int32_t result, uint16_t sourceModule, uint16_t code)
+{
+    std::lock_guard lock(control.m_mtxCGIRPM);
+    for (auto& m : control.m_lstCGIRPMUsed) {
+        if (m->requester() == requester) {
+            m->session().step(result, sourceModule, code);
+            return;
+        }
+    }
 }
 
 void CDrumvaneCtrl::DeleteAllModules()
@@ -285,6 +390,11 @@ void CDrumvaneCtrl::DeleteAllModules()
     for (auto& m : all)
         m->Release();
     m_streamMarks.clear();
+    {
+        std::lock_guard lock(m_mtxCGIRPM);
+        m_lstCGIRPMUsed.clear(); // StopAllModules has ended their back-ups
+        m_lstCGIRPMFree.clear();
+    }
     // A binding must not outlive its module.
     for (auto& [display, b] : m_mapVideoCtrl)
         b = VideoCtrlBinding{};

@@ -5,10 +5,11 @@
 //
 // Threads: every automation member, OnTimer and the event firing run on the host's thread
 // (the thread that created the control). m_mtxRPM guards the stream-module list against
-// the workers.
+// the workers, m_mtxCGIRPM the HTTP-module lists; no path holds both.
 #include "drumvane_nb/Drumvane.h"
 #include "drumvane_nb/DrumvaneEvents.h"
 #include "kernel/control/EventPictureService.h"
+#include "kernel/control/HttpBackupModule.h"
 #include "kernel/control/LiveObjects.h"
 #include "kernel/stream/CRemoteProcessModule.h"
 #include "kernel/stream/pictures/SnapshotSeries.h"
@@ -43,6 +44,8 @@ inline constexpr uint16_t kMsgBufSize = 1024;
 inline constexpr int32_t kLossTickPeriod = 500;
 inline constexpr int32_t kDefaultRateTickPeriod = 10;
 inline constexpr int32_t kDefaultFrameRateInterval = 100;
+// HTTP modules in use at most (recorded-video back-ups at a time).
+inline constexpr std::size_t kMaxCGIModulesInUse = 4;
 // A closed module is removed once it has been idle this long.
 inline constexpr int64_t kIdleSeconds = 10;
 
@@ -165,6 +168,14 @@ public:
     int32_t CountModulesToRemove();
     void StopAllModules();
     void DeleteAllModules();
+    // HTTP modules (recorded-video back-up).
+    HttpBackupModule* GetCGIRemoteProcessModule();
+    void ReturnCGIRemoteProcessModule(HttpBackupModule* module);
+    bool IsCGIModuleInUse(const HttpBackupModule* module);
+    // An HTTP module by its handle: in use only, or in either list.
+    HttpBackupModule* CGIModuleByHandle(uint32_t handle, bool inUseOnly);
+    std::size_t cgiModulesInUse();
+    std::size_t cgiModulesIdle();
 
     // The tick's steps.
     int PumpEvents();
@@ -191,7 +202,20 @@ private:
     void endAllSnapshots();
     static bool validIMChannel(int32_t index) { return index >= 1 && index <= kIMChannels; }
 
+    // What "DRVN_AVI" sees of the HTTP modules in use, under m_mtxCGIRPM.
+    struct BackupList final : workers::BackupModules {
+        explicit BackupList(CDrumvaneCtrl& c) : control(c) { }
+        bool backupAll() override;
+        void step(uint64_t requester, int32_t result, uint16_t sourceModule, uint16_t code) override;
+        CDrumvaneCtrl& control;
+    };
+    void endBackup(HttpBackupModule& m);
+
     LiveObjectMark m_live;
+    std::recursive_mutex m_mtxCGIRPM;
+    std::list<std::unique_ptr<HttpBackupModule>> m_lstCGIRPMFree;
+    std::list<std::unique_ptr<HttpBackupModule>> m_lstCGIRPMUsed;
+    BackupList m_backupList{*this};
     std::list<std::unique_ptr<CRemoteProcessModule>> m_lstRPM;
     std::recursive_mutex m_mtxRPM;
     std::map<DisplaySink*, VideoCtrlBinding> m_mapVideoCtrl;

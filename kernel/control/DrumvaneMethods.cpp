@@ -444,19 +444,57 @@ int32_t CDrumvaneCtrl::GetEventPicture(int32_t, DrawSurface*, int32_t, int32_t, 
 
 // ---- recorded-video back-up over HTTP ----
 
-int32_t CDrumvaneCtrl::RDB_ConvertAVI_Start(int32_t, std::string_view URL, int32_t, int32_t lVtcPort,
-                                            std::string_view, std::string_view, int32_t lCameraID, int32_t, int32_t,
-                                            std::string_view sFilePath, std::string_view sFileName, int32_t, int32_t)
+int32_t CDrumvaneCtrl::RDB_ConvertAVI_Start(int32_t lChannelIndex, std::string_view URL, int32_t lHTTPPort,
+                                            int32_t lVtcPort, std::string_view User, std::string_view Password,
+                                            int32_t lCameraID, int32_t lStartTime, int32_t lEndTime,
+                                            std::string_view sFilePath, std::string_view sFileName,
+                                            int32_t lMaxFileSizeInMB, int32_t lFileMode)
 {
-    if (URL.empty() || lVtcPort <= 0 || lCameraID <= 0 || sFilePath.empty() || sFileName.empty())
+    if (URL.empty() || lVtcPort <= 0 || lVtcPort > kMaxPort || lCameraID <= 0 || lCameraID > kMaxCamera ||
+        sFilePath.empty() || sFileName.empty())
         return -1;
-    // The back-up fetches over the camera CGI engine, which this build does not have.
-    return -1;
+    if (lHTTPPort <= 0 || lHTTPPort > kMaxPort || URL.size() > kConnectTextMax || User.size() > kConnectTextMax ||
+        Password.size() > kConnectTextMax || sFilePath.size() > kConnectTextMax || sFileName.size() > kConnectTextMax)
+        return -1;
+    // The name stays a name inside the folder the program chose.
+    if (sFileName.find_first_of("/\\") != std::string_view::npos || sFileName == "." || sFileName == "..")
+        return -1;
+    const uint16_t aviModule = m_pictures ? m_pictures->aviModule() : 0;
+    if (aviModule == 0)
+        return -1; // no back-up worker
+    HttpBackupModule* m = GetCGIRemoteProcessModule();
+    if (!m)
+        return -1;
+    std::string folder(sFilePath);
+    for (char& c : folder)
+        if (c == '\\')
+            c = '/';
+    {
+        std::lock_guard lock(m_mtxCGIRPM);
+        m->session().setRange(static_cast<uint32_t>(lStartTime), static_cast<uint32_t>(lEndTime), lFileMode);
+        m->module().SetTarget(lChannelIndex, URL, lVtcPort, User, Password, lCameraID, lHTTPPort);
+        m->module().SetAVITarget(std::filesystem::path(folder), sFileName, lMaxFileSizeInMB);
+        m->session().step(0, aviModule, 0);
+    }
+    return static_cast<int32_t>(m->handle());
 }
 
-int32_t CDrumvaneCtrl::RDB_ConvertAVI_Stop(int32_t) { return -1; }
+int32_t CDrumvaneCtrl::RDB_ConvertAVI_Stop(int32_t lConverterID)
+{
+    HttpBackupModule* m = CGIModuleByHandle(static_cast<uint32_t>(lConverterID), true);
+    if (!m)
+        return -1;
+    ReturnCGIRemoteProcessModule(m);
+    std::lock_guard lock(m_mtxCGIRPM);
+    endBackup(*m);
+    return 0;
+}
 
-int32_t CDrumvaneCtrl::RDB_ConvertAVI_Status(int32_t, int32_t) { return -1; }
+int32_t CDrumvaneCtrl::RDB_ConvertAVI_Status(int32_t lConverterID, int32_t)
+{
+    HttpBackupModule* m = CGIModuleByHandle(static_cast<uint32_t>(lConverterID), true);
+    return m ? m->session().progress() : -1;
+}
 
 // ---- analytics ----
 
@@ -503,8 +541,10 @@ int32_t CDrumvaneCtrl::StartIM_Detection(int32_t lIMChannelIndex, int32_t lChann
     if (!m->analyticsOn()) {
         m_alIMChannel[static_cast<std::size_t>(lIMChannelIndex)] = lChannelIndex;
         m->Connect(*target, true); // a failed connect is retried by the timer
-        if (m->StartAnalytics(static_cast<uint32_t>(lIMType), lIMChannelIndex) != 0)
+        if (m->StartAnalytics(static_cast<uint32_t>(lIMType), lIMChannelIndex) != 0) {
+            m_alIMChannel[static_cast<std::size_t>(lIMChannelIndex)] = -1;
             return -1;
+        }
     }
     return 0;
 }

@@ -62,7 +62,7 @@ int GepModulePort::requestSingleIFrameBuffer(uint32_t refuse, uint8_t* buffer, u
     return (sent & 0xFF) == 0 ? 0 : -1;
 }
 
-EventPictureService::EventPictureService(uint16_t controlModule)
+EventPictureService::EventPictureService(uint16_t controlModule, workers::BackupModules& backups)
 {
     using namespace kernel::mct;
     const int notify = MCT_RegisterModule(MCT_CLASS_CONTROL, 0);
@@ -91,6 +91,13 @@ EventPictureService::EventPictureService(uint16_t controlModule)
         if (!gepCgi_->start())
             gepCgi_.reset();
     }
+    const int avi = MCT_RegisterModule(MCT_CLASS_CONTROL, 0);
+    aviModule_ = avi > 0 ? static_cast<uint16_t>(avi) : 0;
+    if (cgiStarted_ && aviModule_) {
+        avi_ = std::make_unique<workers::AviWorker>(backups, aviModule_);
+        if (!avi_->start())
+            avi_.reset();
+    }
 }
 
 EventPictureService::~EventPictureService()
@@ -99,6 +106,9 @@ EventPictureService::~EventPictureService()
     // The engine first: it ends every transfer, so no reply waits on a worker.
     if (cgiStarted_)
         kernel::stream::pictures::CGI_DeInit();
+    if (avi_)
+        avi_->stop();
+    avi_.reset();
     if (gepCgi_)
         gepCgi_->stop();
     gepCgi_.reset();
@@ -114,6 +124,8 @@ EventPictureService::~EventPictureService()
     }
     gepPort_.reset();
     gepModule_.reset();
+    if (aviModule_)
+        MCT_UnregisterModule(aviModule_);
     if (cgiModule_)
         MCT_UnregisterModule(cgiModule_);
     if (requestModule_)

@@ -1,9 +1,11 @@
 #pragma once
-// The control's event-picture workers: "DRVN_GEP" (single I-frames over the remote-control
-// protocol, through the control's own event-picture stream module) and "DRVN_GEP_CGI"
-// (pictures over HTTP through the CGI engine's transmit service), with their message
-// modules. Made and stopped by the control; jobs come from GetEventPictureToFile and the
+// The control's worker threads: "DRVN_GEP" (event pictures as single I-frames over the
+// remote-control protocol, through the control's own event-picture stream module),
+// "DRVN_GEP_CGI" (event pictures over HTTP through the CGI engine's transmit service) and
+// "DRVN_AVI" (recorded-video back-ups of the control's HTTP modules), with their message
+// modules and the CGI engine they share. Made and stopped by the control; event-picture
 // results reach the control's queue as GEP_MSG_RESULT.
+#include "kernel/control/workers/AviWorker.h"
 #include "kernel/control/workers/EventPictureJobs.h"
 #include "kernel/control/workers/GepCgiWorker.h"
 #include "kernel/control/workers/GepWorker.h"
@@ -37,24 +39,28 @@ private:
 class EventPictureService {
 public:
     // Starts what it can; a part that does not start leaves its server type refused.
-    explicit EventPictureService(uint16_t controlModule);
+    EventPictureService(uint16_t controlModule, workers::BackupModules& backups);
     ~EventPictureService(); // stops the workers, then frees the modules
     EventPictureService(const EventPictureService&) = delete;
     EventPictureService& operator=(const EventPictureService&) = delete;
 
     // GetEventPictureToFile's queuing: 0 queued, -1 refused, -2 the worker is busy.
     int32_t submit(const workers::GEPRequest& job, int32_t serverType);
+    // The "DRVN_AVI" module (the back-ups' source module), 0 when the worker did not start.
+    uint16_t aviModule() const { return avi_ ? aviModule_ : 0; }
 
 private:
     uint16_t notifyModule_ = 0;
     uint16_t requestModule_ = 0;
     uint16_t cgiModule_ = 0;
+    uint16_t aviModule_ = 0;
     bool cgiStarted_ = false;
     std::unique_ptr<kernel::stream::CRemoteProcessModule> gepModule_;
     std::unique_ptr<GepModulePort> gepPort_;
     std::unique_ptr<workers::GepWorker> gep_;
     std::unique_ptr<workers::HttpPicturePort> httpPort_;
     std::unique_ptr<workers::GepCgiWorker> gepCgi_;
+    std::unique_ptr<workers::AviWorker> avi_;
 };
 
 } // namespace kernel::control

@@ -256,10 +256,16 @@ void CDrumvaneCtrl::handleMessage(uint16_t code, std::span<const uint8_t> p)
     }
     case RPM_MSG_AVI_RESULT: {
         // Only a module this control still lists may name an AVI result; its id is the
-        // handle the program got from StartConvertToAVI.
-        CRemoteProcessModule* m = moduleOfMessage(p);
-        if (m && ev)
-            ev->OnConvertToAVIResult(static_cast<int32_t>(m->handle()), word(p, 1));
+        // handle the program got from StartConvertToAVI or RDB_ConvertAVI_Start. A back-up
+        // that ended gives its HTTP module back for the next one.
+        const auto handle = static_cast<uint32_t>(word(p, 0));
+        bool known = StreamModuleByHandle(handle) != nullptr;
+        if (HttpBackupModule* http = known ? nullptr : CGIModuleByHandle(handle, false)) {
+            known = true;
+            ReturnCGIRemoteProcessModule(http);
+        }
+        if (known && ev)
+            ev->OnConvertToAVIResult(static_cast<int32_t>(handle), word(p, 1));
         break;
     }
     case GEP_MSG_RESULT: {
@@ -301,14 +307,21 @@ void CDrumvaneCtrl::handleRctl(uint16_t code, std::span<const uint8_t> p)
 {
     // Result or reason, user data (the module's handle), link id, then the code's data.
     const int32_t reason = word(p, 0);
-    CRemoteProcessModule* m = StreamModuleByHandle(static_cast<uint32_t>(word(p, 1)));
+    const auto handle = static_cast<uint32_t>(word(p, 1));
+    CRemoteProcessModule* m = StreamModuleByHandle(handle);
+    HttpBackupModule* http = m ? nullptr : CGIModuleByHandle(handle, true);
+    if (http)
+        m = &http->module();
     if (!m)
         return; // not a module of this control (or one already removed)
     switch (code) {
     case RCTL_Msg_State_Connected:
+        if (http && m_pictures) {
+            std::lock_guard lock(m_mtxCGIRPM);
+            http->session().step(0, m_pictures->aviModule(), kernel::stream::pictures::BackupSession::kCodeLinkConnected);
+        }
         break;
-    case RCTL_Msg_State_Transferring:
-    {
+    case RCTL_Msg_State_Transferring: {
         m->OnStreamStarted();
         FireConnectionEvent(m, drumvane_nb::kConnStreamStarted);
         StreamMark& mark = m_streamMarks[m->handle()];
@@ -320,7 +333,7 @@ void CDrumvaneCtrl::handleRctl(uint16_t code, std::span<const uint8_t> p)
         break;
     }
     case RCTL_Msg_State_Disconnected:
-        if (m->CheckReconnect() == 1) {
+        if (!http && m->CheckReconnect() == 1) {
             FireConnectionEvent(m, drumvane_nb::kConnEnded);
             RemoveRemoteProcessModule(m);
         } else {
@@ -331,11 +344,11 @@ void CDrumvaneCtrl::handleRctl(uint16_t code, std::span<const uint8_t> p)
         }
         break;
     case RCTL_Msg_AudioPost_Fail:
-        if (m_pEvents)
+        if (m_pEvents && !http)
             m_pEvents->OnAudioPostStatus(m->channelCode(), -1);
         break;
     case RCTL_Msg_AudioPost_OK:
-        if (m_pEvents)
+        if (m_pEvents && !http)
             m_pEvents->OnAudioPostStatus(m->channelCode(), 0);
         break;
     default:

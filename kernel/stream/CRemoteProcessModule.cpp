@@ -355,9 +355,10 @@ int32_t CRemoteProcessModule::RequestSingleIFrame(uint16_t camera, uint32_t time
     return Connection_RequestSingleIFrame(connection_.get(), camera, timeStamp, replyValue);
 }
 
-int32_t CRemoteProcessModule::RequestSingleIFrameBuffer(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w4, uint32_t w5)
+int32_t CRemoteProcessModule::RequestSingleIFrameBuffer(
+    uint32_t refuse, uint8_t* buffer, uint32_t transferHandle, uint32_t linkRef)
 {
-    return Connection_RequestSingleIFrameBuffer(connection_.get(), w0, w1, w2, w4, w5);
+    return Connection_RequestSingleIFrameBuffer(connection_.get(), refuse, buffer, transferHandle, linkRef);
 }
 
 void CRemoteProcessModule::SetTarget(int32_t channelCode, std::string_view address, int32_t videoPort,

@@ -124,7 +124,7 @@ public:
     // 0 same, -1 different (channel code and HTTP port are not compared).
     int32_t MatchesTarget(const StreamTarget& target) const;
     int32_t RequestSingleIFrame(uint16_t camera, uint32_t timeStamp, uint32_t replyValue);
-    int32_t RequestSingleIFrameBuffer(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w4, uint32_t w5);
+    int32_t RequestSingleIFrameBuffer(uint32_t refuse, uint8_t* buffer, uint32_t transferHandle, uint32_t linkRef);
     // Stores the target as a back-up target (stream type 4, user value 0) without connecting.
     void SetTarget(int32_t channelCode, std::string_view address, int32_t videoPort, std::string_view user,
         std::string_view password, int32_t cameraId, int32_t httpPort);
@@ -259,6 +259,17 @@ private:
     bool videoLost_ = false;
     bool reconnectPending_ = false;
     bool firstPictureReported_ = false; // guarded by lock_
+    // The detector's messages go on to the destination module; the module keeps the third
+    // word of the last alarm summary on the way.
+    class MotionPost final : public analytics::events::MessagePost {
+    public:
+        explicit MotionPost(CRemoteProcessModule& m) : m_(m) {}
+        int post(uint16_t code, std::span<const uint8_t> payload) override;
+
+    private:
+        CRemoteProcessModule& m_;
+    };
+    MotionPost motionPost_ { *this };
     analytics::detection::CMotionDetection motion_;
     std::array<std::array<uint8_t, kRoiColumns>, kRoiRows> roi_ {};
     std::array<int32_t, 7> motionParams_ {};

@@ -8,6 +8,7 @@
 #include "kernel/audio/io/AudioPost.h"
 #include "kernel/avi/AviWriter.h"
 #include "kernel/media/MediaPoolManager.h"
+#include "kernel/mct/MessageCodes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -37,10 +38,19 @@ std::string timeSuffix()
 
 // ---- motion and analytics ---------------------------------------------------------------
 
+int CRemoteProcessModule::MotionPost::post(uint16_t code, std::span<const uint8_t> payload)
+{
+    if (code == mct::IM_MSG_MOTION_ALARM && payload.size() >= 12)
+        m_.motionValue_ = int32_t(uint32_t(payload[8]) | uint32_t(payload[9]) << 8 | uint32_t(payload[10]) << 16
+            | uint32_t(payload[11]) << 24);
+    return analytics::events::MctMessagePost(m_.destModule_).post(code, payload);
+}
+
 int32_t CRemoteProcessModule::prepareMotion()
 {
     if (motionReady_)
         return 0;
+    motion_.SetMessagePost(&motionPost_);
     if (motion_.Init(target_.channelCode, destModule_) != 0)
         return -1;
     motionReady_ = true;

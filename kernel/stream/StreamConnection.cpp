@@ -2,6 +2,7 @@
 
 #include "kernel/mct/MessageCodes.h"
 #include "kernel/mct/MessageFramework.h"
+#include "kernel/rctl/RctlSingleIFrame.h"
 
 #include <array>
 #include <cstring>
@@ -179,13 +180,17 @@ int16_t Connection_RequestSingleIFrame(StreamConnection* h, uint16_t camera, uin
 }
 
 int16_t Connection_RequestSingleIFrameBuffer(
-    StreamConnection* h, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w4, uint32_t w5)
+    StreamConnection* h, uint32_t refuse, uint8_t* buffer, uint32_t transferHandle, uint32_t linkRef)
 {
-    if (!h)
+    if (!h || (!refuse && !buffer))
         return -1;
-    std::array<std::byte, 24> p {};
-    const uint32_t words[6] = { w0, w1, w2, h->requesterValue, w4, w5 };
-    std::memcpy(p.data(), words, sizeof words); // machine order, as every inter-module payload
+    rctl::RCTL_SIFBufferRequest r;
+    r.refuse = refuse;
+    r.bufferAddress = uint64_t(reinterpret_cast<uintptr_t>(buffer));
+    r.transferHandle = transferHandle;
+    r.linkRef = linkRef;
+    std::array<std::byte, sizeof r> p {};
+    std::memcpy(p.data(), &r, sizeof r); // machine order, as every inter-module payload
     return sendToClient(h, mct::MCTL_GetSingleIFrame_Buffer_Request_Msg, p);
 }
 

@@ -67,7 +67,8 @@ int32_t Connection_GetID(const StreamConnection* h);
 // Status of the open link, else of the one closed last; -1 when neither.
 int32_t Connection_GetStatus(const StreamConnection* h);
 int16_t Connection_RequestSingleIFrame(StreamConnection* h, uint16_t camera, uint32_t timeStamp, uint32_t replyValue);
+// Hands the client the buffer the announced frame is written into (refuse 0 accepts).
 int16_t Connection_RequestSingleIFrameBuffer(
-    StreamConnection* h, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w4, uint32_t w5);
+    StreamConnection* h, uint32_t refuse, uint8_t* buffer, uint32_t transferHandle, uint32_t linkRef);
 
 } // namespace kernel::stream

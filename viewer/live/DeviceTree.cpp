@@ -72,8 +72,9 @@ void DeviceTree::TreeDeviceList_Draw()
                 if (mayWatch_ && !mayWatch_(s, c))
                     continue;
                 auto* ch = new QTreeWidgetItem(node);
-                ch->setText(0, QString::fromStdString(ChannelCaption(kdt.iSub_Channel[static_cast<size_t>(c)],
-                    kdt.sSub_CH_Name[static_cast<size_t>(c)])));
+                ch->setText(0,
+                    QString::fromStdString(ChannelCaption(
+                        kdt.iSub_Channel[static_cast<size_t>(c)], kdt.sSub_CH_Name[static_cast<size_t>(c)])));
                 ch->setIcon(0, DevicePicture(4));
                 ch->setData(0, kKeyRole, QString::fromStdString(ChannelKey(s * kChannelsPerServer + c)));
             }
@@ -174,7 +175,10 @@ void DeviceTree::dragEnterEvent(QDragEnterEvent* event)
     event->acceptProposedAction();
 }
 
-void DeviceTree::dragMoveEvent(QDragMoveEvent* event) { event->acceptProposedAction(); }
+void DeviceTree::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->acceptProposedAction();
+}
 
 void DeviceTree::dropEvent(QDropEvent* event)
 {

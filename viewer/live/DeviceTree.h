@@ -16,7 +16,10 @@ public:
     explicit DeviceTree(QWidget* parent = nullptr);
 
     // Whether the logged-in user may watch slot c of server s (right 0).
-    void setLiveRight(std::function<bool(int server, int channel)> mayWatch) { mayWatch_ = std::move(mayWatch); }
+    void setLiveRight(std::function<bool(int server, int channel)> mayWatch)
+    {
+        mayWatch_ = std::move(mayWatch);
+    }
     void setGrid(LiveGrid* grid) { grid_ = grid; }
 
     void TreeDeviceList_Draw();

@@ -7,10 +7,13 @@ namespace viewer::live {
 
 int32_t DrumvaneLiveKernel::Connect(const ConnectRequest& r, platform::tessaline::Tessaline& video)
 {
-    return control_.Connect(r.lChannelIndex, &video, r.URL, r.lHTTPPort, r.lVtcPort, r.User, r.Password, r.lCameraID,
-        r.lChType, r.lUserData);
+    return control_.Connect(r.lChannelIndex, &video, r.URL, r.lHTTPPort, r.lVtcPort, r.User, r.Password,
+        r.lCameraID, r.lChType, r.lUserData);
 }
 
-void DrumvaneLiveKernel::Disconnect(platform::tessaline::Tessaline& video) { control_.Disconnect(&video); }
+void DrumvaneLiveKernel::Disconnect(platform::tessaline::Tessaline& video)
+{
+    control_.Disconnect(&video);
+}
 
 } // namespace viewer::live

@@ -10,7 +10,10 @@ namespace viewer::live {
 
 class DrumvaneLiveKernel : public LiveKernel {
 public:
-    explicit DrumvaneLiveKernel(drumvane_nb::_DDrumvane& control) : control_(control) { }
+    explicit DrumvaneLiveKernel(drumvane_nb::_DDrumvane& control)
+        : control_(control)
+    {
+    }
     int32_t Connect(const ConnectRequest& request, platform::tessaline::Tessaline& video) override;
     void Disconnect(platform::tessaline::Tessaline& video) override;
 

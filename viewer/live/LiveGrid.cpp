@@ -58,7 +58,8 @@ LiveGrid::LiveGrid(QWidget* parent)
             [this](int idx, int, int status) { Video_OnConnectionStatus(idx, status); });
         connect(&v, &platform::tessaline::Tessaline::OnFrameRate, this,
             [this](int idx, int channel, int rate) { Video_OnFrameRate(idx, channel, rate); });
-        connect(&v, &platform::tessaline::Tessaline::OnVideoLoss, this, [this](int idx, int) { Video_OnVideoLoss(idx); });
+        connect(&v, &platform::tessaline::Tessaline::OnVideoLoss, this,
+            [this](int idx, int) { Video_OnVideoLoss(idx); });
         connect(&v, &platform::tessaline::Tessaline::OnVideoReturn, this,
             [this](int idx, int) { Video_OnVideoReturn(idx); });
         connect(&v, &platform::tessaline::Tessaline::OnIMDetect, this,
@@ -74,9 +75,12 @@ LiveGrid::LiveGrid(QWidget* parent)
         connect(&v, &platform::tessaline::Tessaline::DblClick, this,
             [this](int idx, int, float, float) { Video_DblClick(idx); });
         connect(&v, &platform::tessaline::Tessaline::DragOver, this,
-            [this](int idx, QObject* source, const QMimeData*, float, float, int) { Video_DragOver(idx, source); });
+            [this](int idx, QObject* source, const QMimeData*, float, float, int) {
+                Video_DragOver(idx, source);
+            });
         connect(&v, &platform::tessaline::Tessaline::DragDrop, this,
-            [this](int idx, QObject* source, const QMimeData*, float, float) { Video_DragDrop(idx, source); });
+            [this](
+                int idx, QObject* source, const QMimeData*, float, float) { Video_DragDrop(idx, source); });
     }
     for (int i = 0; i < kPaneCount; ++i) {
         auto* t = new QTimer(this);
@@ -96,11 +100,20 @@ LiveGrid::LiveGrid(QWidget* parent)
 }
 
 // The kernel keys its connections by the display controls: let go of them before they go.
-LiveGrid::~LiveGrid() { DisconnectAll(); }
+LiveGrid::~LiveGrid()
+{
+    DisconnectAll();
+}
 
-LiveKernel* LiveGrid::kernel() const { return kernel_ ? kernel_ : HostLiveKernel(); }
+LiveKernel* LiveGrid::kernel() const
+{
+    return kernel_ ? kernel_ : HostLiveKernel();
+}
 
-void LiveGrid::setPrivilege(std::function<bool(int, int, int)> privilege) { privilege_ = std::move(privilege); }
+void LiveGrid::setPrivilege(std::function<bool(int, int, int)> privilege)
+{
+    privilege_ = std::move(privilege);
+}
 
 bool LiveGrid::may(int32_t channel, int right) const
 {
@@ -110,8 +123,8 @@ bool LiveGrid::may(int32_t channel, int right) const
     const int c = channel % kChannelsPerServer;
     if (privilege_)
         return privilege_(s, c, right);
-    return Module_PublicFunction::CheckPrivilege(0, static_cast<int16_t>(s), static_cast<int16_t>(c),
-        static_cast<int16_t>(right));
+    return Module_PublicFunction::CheckPrivilege(
+        0, static_cast<int16_t>(s), static_cast<int16_t>(c), static_cast<int16_t>(right));
 }
 
 void LiveGrid::Forminitial()
@@ -187,8 +200,8 @@ void LiveGrid::assignPane(int p, int32_t c)
     state_.assign(p, c);
     const auto& kdt = Server(c);
     const int slot = c % kChannelsPerServer;
-    pane(p).lbVideoTitle().setText(QString::fromStdString(DropTitle({kdt.iKDT_Num,
-        kdt.iSub_Channel[static_cast<size_t>(slot)], kdt.sSub_CH_Name[static_cast<size_t>(slot)]})));
+    pane(p).lbVideoTitle().setText(QString::fromStdString(DropTitle({ kdt.iKDT_Num,
+        kdt.iSub_Channel[static_cast<size_t>(slot)], kdt.sSub_CH_Name[static_cast<size_t>(slot)] })));
     pane(p).showIcons(true);
     if (may(c, 1) && kdt.bSub_CH_PTZ[static_cast<size_t>(slot)]) {
         pane(p).setIconPicture(IconPTZ, 11);
@@ -391,11 +404,6 @@ void LiveGrid::ChangeSplitMode(int16_t mode, bool record, int32_t& start, int16_
         Step(kLabel, [&] { hooks_->CheckFishEye(); });
 }
 
-void LiveGrid::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-}
-
 // ---- titles and icons ----
 
 void LiveGrid::initialICON(int p)
@@ -416,7 +424,8 @@ void LiveGrid::initialICON(int p)
 double LiveGrid::titleFreeWidth(int p) const
 {
     const auto& pn = pane(p);
-    return pn.childTwips(pn.lbVideoTitle()).width() - kIconSide_twips * (bSEQEnter ? kReservedIconsSeq : kReservedIcons);
+    return pn.childTwips(pn.lbVideoTitle()).width()
+        - kIconSide_twips * (bSEQEnter ? kReservedIconsSeq : kReservedIcons);
 }
 
 void LiveGrid::composeTitle(int p, int32_t channel, std::optional<int> frameRate)
@@ -424,9 +433,10 @@ void LiveGrid::composeTitle(int p, int32_t channel, std::optional<int> frameRate
     const auto& kdt = Server(channel);
     const auto c = static_cast<size_t>(channel % kChannelsPerServer);
     const QFontMetrics fm(font());
-    const auto t = ComposeTitle({kdt.iKDT_Num, kdt.iSub_Channel[c], kdt.sSub_CH_Name[c]},
-        static_cast<int>(titleFreeWidth(p)), frameRate,
-        [&](std::string_view s) { return fm.horizontalAdvance(QString::fromUtf8(s.data(), static_cast<int>(s.size()))); });
+    const auto t = ComposeTitle({ kdt.iKDT_Num, kdt.iSub_Channel[c], kdt.sSub_CH_Name[c] },
+        static_cast<int>(titleFreeWidth(p)), frameRate, [&](std::string_view s) {
+            return fm.horizontalAdvance(QString::fromUtf8(s.data(), static_cast<int>(s.size())));
+        });
     auto& title = pane(p).lbVideoTitle();
     title.setToolTip(QString::fromStdString(t.tooltip));
     if (t.text)
@@ -439,8 +449,10 @@ void LiveGrid::AdjustVideoSize_TitleICON(int p)
     auto& pn = pane(p);
     const double Wf = pn.frameTwips().width();
     const double Hf = pn.frameTwips().height();
-    Step(kLabel, [&] { pn.setChildTwips(pn.lbVideoTitle(), QRectF(kTitleLeft_twips, 0, Wf, kTitleHeight_twips)); });
-    Step(kLabel, [&] { pn.setChildTwips(pn.Video(), QRectF(0, kTitleHeight_twips, Wf, Hf - kTitleHeight_twips)); });
+    Step(kLabel,
+        [&] { pn.setChildTwips(pn.lbVideoTitle(), QRectF(kTitleLeft_twips, 0, Wf, kTitleHeight_twips)); });
+    Step(kLabel,
+        [&] { pn.setChildTwips(pn.Video(), QRectF(0, kTitleHeight_twips, Wf, Hf - kTitleHeight_twips)); });
     const double W = Wf;
     const auto place = [&](QWidget& w, int k, bool setTop) {
         QRectF r = pn.childTwips(w);
@@ -508,7 +520,7 @@ void LiveGrid::VideoTitleStatusChange(int p)
 
 void LiveGrid::Video_OnFrameRate(int p, int32_t channel, int32_t frameRate)
 {
-    if (channel == kNoChannel || channel < 0 || channel >= kServerCount * kChannelsPerServer)
+    if (channel < 0 || channel >= kServerCount * kChannelsPerServer)
         return;
     Step("Form_MainViewer - Video_OnFrameRate", [&] { composeTitle(p, channel, frameRate); });
 }

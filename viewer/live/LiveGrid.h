@@ -140,9 +140,6 @@ signals:
     // A pane's drag begins (the host starts the display control's drag).
     void paneDragStarted(int pane);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     bool may(int32_t channel, int right) const;
     void releasePane(int p);

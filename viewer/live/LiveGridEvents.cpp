@@ -38,7 +38,7 @@ template <class Fn> void Step(const char* label, Fn&& fn)
     }
 }
 
-constexpr std::array<int16_t, 9> kButtonSplits = {1, 4, 6, 9, 13, 16, 25, 36, 64};
+constexpr std::array<int16_t, 9> kButtonSplits = { 1, 4, 6, 9, 13, 16, 25, 36, 64 };
 
 } // namespace
 
@@ -128,7 +128,10 @@ void LiveGrid::Video_MouseDown(int p, int button, float x, float y)
     }
 }
 
-void LiveGrid::Video_MouseUp(int p) { hooks_->StopContinuousPTZ(Video(p).lCurrentChannel()); }
+void LiveGrid::Video_MouseUp(int p)
+{
+    hooks_->StopContinuousPTZ(Video(p).lCurrentChannel());
+}
 
 void LiveGrid::Video_DblClick(int p)
 {
@@ -176,7 +179,8 @@ void LiveGrid::Video_MouseMove(int p, int button, float x, float y)
 
 void LiveGrid::Video_DragOver(int, QObject* source)
 {
-    if (auto* v = qobject_cast<platform::tessaline::Tessaline*>(source); v && v->objectName() == QStringLiteral("Video"))
+    if (auto* v = qobject_cast<platform::tessaline::Tessaline*>(source);
+        v && v->objectName() == QStringLiteral("Video"))
         v->setDragIcon(DevicePicture(4));
 }
 
@@ -211,12 +215,12 @@ void LiveGrid::dropPane(int T, int S)
     const int32_t t = Video(T).lCurrentChannel();
     const int32_t s = Video(S).lCurrentChannel();
     // Release and blank both before either takes the other's channel.
-    for (int p : {T, S})
+    for (int p : { T, S })
         if (Video(p).lCurrentChannel() != kNoChannel && kernel())
             kernel()->Disconnect(Video(p));
     Video(T).CleanVideo();
     Video(S).CleanVideo();
-    for (int p : {T, S}) {
+    for (int p : { T, S }) {
         Video(p).SetOsdColor(30, 30, 30, -1, -1, -1);
         numberPane(p);
     }

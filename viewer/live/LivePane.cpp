@@ -12,15 +12,16 @@ constexpr double kTw = 15.0;
 
 QRect ToPixels(const QRectF& twips)
 {
-    return QRect(static_cast<int>(std::lround(twips.left() / kTw)), static_cast<int>(std::lround(twips.top() / kTw)),
+    return QRect(static_cast<int>(std::lround(twips.left() / kTw)),
+        static_cast<int>(std::lround(twips.top() / kTw)),
         std::max(0, static_cast<int>(std::lround(twips.width() / kTw))),
         std::max(0, static_cast<int>(std::lround(twips.height() / kTw))));
 }
 
-constexpr const char* kIconNames[kToolIconCount] = {"ImgICON_PTZ", "imgICON_ManualRec", "imgICON_Sanp",
-    "imgICON_MDDisplay", "imgICON_Audio", "imgICON_ImgEnhance", "imgICON_KeepRatio", "imgICON_RecCon"};
-constexpr const char* kFisheyeNames[kFisheyeButtonCount] = {"Img_Fish_original", "Img_Fish_panorama",
-    "Img_Fish_quad", "Img_Fish_quad_source", "Img_Fish_double", "Img_Fish_triple"};
+constexpr const char* kIconNames[kToolIconCount] = { "ImgICON_PTZ", "imgICON_ManualRec", "imgICON_Sanp",
+    "imgICON_MDDisplay", "imgICON_Audio", "imgICON_ImgEnhance", "imgICON_KeepRatio", "imgICON_RecCon" };
+constexpr const char* kFisheyeNames[kFisheyeButtonCount] = { "Img_Fish_original", "Img_Fish_panorama",
+    "Img_Fish_quad", "Img_Fish_quad_source", "Img_Fish_double", "Img_Fish_triple" };
 
 } // namespace
 
@@ -67,7 +68,7 @@ LivePane::LivePane(int index, QWidget* parent)
             fisheye_[static_cast<size_t>(i)] = b;
         }
     }
-    for (QWidget* w : {static_cast<QWidget*>(light_), static_cast<QWidget*>(title_)})
+    for (QWidget* w : { static_cast<QWidget*>(light_), static_cast<QWidget*>(title_) })
         setChildTwips(*w, QRectF(0, 0, kIconSide_twips, kIconSide_twips));
     hide();
 }

@@ -74,7 +74,7 @@ private:
     std::array<QLabel*, kToolIconCount> icons_ {};
     std::array<int, kToolIconCount> pictures_ {};
     std::array<QLabel*, kFisheyeButtonCount> fisheye_ {};
-    QColor lightColour_ {0, 0, 0};
+    QColor lightColour_ { 0, 0, 0 };
     QRectF frame_;
     bool iconsShown_ = false;
 };

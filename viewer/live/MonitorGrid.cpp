@@ -38,7 +38,8 @@ int FullScreenWindowCount(int monitorCount, bool videoWallEdition)
 
 int MonitorCellNumber(int row, int col, int windowCount, int monitorCount)
 {
-    if (row % 2 != 0 || col % 2 != 0 || row < 0 || col < 0 || row >= kMonitorGridRows || col >= kMonitorGridCols)
+    if (row % 2 != 0 || col % 2 != 0 || row < 0 || col < 0 || row >= kMonitorGridRows
+        || col >= kMonitorGridCols)
         return 0;
     const int i = (row / 2) * (kMonitorGridCols / 2) + col / 2;
     return (i <= windowCount - 1 && i < monitorCount) ? i + 1 : 0;
@@ -55,7 +56,7 @@ int MonitorGridIndex(double twips, int count)
 }
 
 MonitorClickResult ClickMonitorCell(int cellNumber, bool anyRecorder, bool seqEnter, int mainViewerMonitor,
-                                    const std::function<int(int)>& windowMonitor)
+    const std::function<int(int)>& windowMonitor)
 {
     MonitorClickResult r;
     if (!anyRecorder) {
@@ -93,7 +94,8 @@ void MonitorGrid::DrawFullscreenGrid()
     const int windows = FullScreenWindowCount(monitorCount_, Module_DB_Access::kVideoWallEdition);
     for (int r = 0; r < kMonitorGridRows; ++r)
         for (int c = 0; c < kMonitorGridCols; ++c)
-            numbers_[static_cast<size_t>(r * kMonitorGridCols + c)] = MonitorCellNumber(r, c, windows, monitorCount_);
+            numbers_[static_cast<size_t>(r * kMonitorGridCols + c)]
+                = MonitorCellNumber(r, c, windows, monitorCount_);
     hot_.fill(false);
     update();
 }
@@ -102,17 +104,20 @@ void MonitorGrid::GridFullscreen_Click(int row, int col)
 {
     try {
         const auto& kdt = Module_DB_Access::KDTList();
-        const bool anyRecorder = std::any_of(kdt.begin(), kdt.end(), [](const auto& s) { return !s.sKDT_IP.empty(); });
+        const bool anyRecorder
+            = std::any_of(kdt.begin(), kdt.end(), [](const auto& s) { return !s.sKDT_IP.empty(); });
         const int number = (row >= 0 && col >= 0 && row < kMonitorGridRows && col < kMonitorGridCols)
             ? cellNumber(row, col)
             : 0;
         const auto& layout = Module_DB_Access::ScreenLayoutInfo();
         const auto monitorOf = [&](int n) {
             const auto& list = layout.Form_FullScreen;
-            const int m = (n >= 0 && static_cast<size_t>(n) < list.size()) ? list[static_cast<size_t>(n)] : n + 1;
+            const int m
+                = (n >= 0 && static_cast<size_t>(n) < list.size()) ? list[static_cast<size_t>(n)] : n + 1;
             return (m < 1 || m > monitorCount_) ? n + 1 : m;
         };
-        const auto r = ClickMonitorCell(number, anyRecorder, grid_ && grid_->bSEQEnter, layout.Form_MainViewer, monitorOf);
+        const auto r = ClickMonitorCell(
+            number, anyRecorder, grid_ && grid_->bSEQEnter, layout.Form_MainViewer, monitorOf);
         switch (r.action) {
         case MonitorClick::NoRecorder:
             if (grid_)
@@ -177,7 +182,8 @@ void MonitorGrid::paintEvent(QPaintEvent*)
 void MonitorGrid::mousePressEvent(QMouseEvent* event)
 {
     const QPointF t = event->position() * kTw;
-    GridFullscreen_Click(MonitorGridIndex(t.y(), kMonitorGridRows), MonitorGridIndex(t.x(), kMonitorGridCols));
+    GridFullscreen_Click(
+        MonitorGridIndex(t.y(), kMonitorGridRows), MonitorGridIndex(t.x(), kMonitorGridCols));
 }
 
 void MonitorGrid::mouseMoveEvent(QMouseEvent* event)

@@ -34,7 +34,7 @@ struct MonitorClickResult {
 };
 // `windowMonitor(n)` is the 1-based monitor of full-screen window n.
 MonitorClickResult ClickMonitorCell(int cellNumber, bool anyRecorder, bool seqEnter, int mainViewerMonitor,
-                                    const std::function<int(int)>& windowMonitor);
+    const std::function<int(int)>& windowMonitor);
 
 class MonitorGrid : public QWidget {
     Q_OBJECT
@@ -52,8 +52,14 @@ public:
     // The pointer over the panel's background: every cell normal, no cell hovered.
     void resetHover();
 
-    int cellNumber(int row, int col) const { return numbers_.at(static_cast<size_t>(row * kMonitorGridCols + col)); }
-    bool hovered(int row, int col) const { return hot_.at(static_cast<size_t>(row * kMonitorGridCols + col)); }
+    int cellNumber(int row, int col) const
+    {
+        return numbers_.at(static_cast<size_t>(row * kMonitorGridCols + col));
+    }
+    bool hovered(int row, int col) const
+    {
+        return hot_.at(static_cast<size_t>(row * kMonitorGridCols + col));
+    }
     int iHoverRow = -1;
     int iHoverCol = -1;
 

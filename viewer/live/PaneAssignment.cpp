@@ -27,8 +27,8 @@ bool ChannelConfigured(const Module_DB_Access::KDTArray& kdt, int32_t code)
     return SlotHasAddress(kdt[static_cast<size_t>(code / kChannelsPerServer)], code % kChannelsPerServer);
 }
 
-FillResult FillSequential(const Module_DB_Access::KDTArray& kdt, const LiveRight& mayWatch, int32_t start, int split,
-                          int32_t selectedKdt, bool seqEnter)
+FillResult FillSequential(const Module_DB_Access::KDTArray& kdt, const LiveRight& mayWatch, int32_t start,
+    int split, int32_t selectedKdt, bool seqEnter)
 {
     FillResult r;
     const int panes = std::clamp(split, 0, kPaneCount);
@@ -79,8 +79,8 @@ FillResult FillSequential(const Module_DB_Access::KDTArray& kdt, const LiveRight
     return r;
 }
 
-std::array<PaneOutcome, kPaneCount> FillFromList(const Module_DB_Access::KDTArray& kdt, const LiveRight& mayWatch,
-                                                std::string_view list, int split)
+std::array<PaneOutcome, kPaneCount> FillFromList(
+    const Module_DB_Access::KDTArray& kdt, const LiveRight& mayWatch, std::string_view list, int split)
 {
     std::array<PaneOutcome, kPaneCount> out {};
     const auto parsed = common::viewformats::ParseChannelCodeList(list);

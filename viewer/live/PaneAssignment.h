@@ -43,13 +43,13 @@ bool ChannelConfigured(const Module_DB_Access::KDTArray& kdt, int32_t code);
 
 // Sequential fill from `start`. One recorder (`selectedKdt` >= 0 and the live-sequence tab
 // closed) looks only at the start's server; otherwise all servers from the start on.
-FillResult FillSequential(const Module_DB_Access::KDTArray& kdt, const LiveRight& mayWatch, int32_t start, int split,
-                          int32_t selectedKdt, bool seqEnter);
+FillResult FillSequential(const Module_DB_Access::KDTArray& kdt, const LiveRight& mayWatch, int32_t start,
+    int split, int32_t selectedKdt, bool seqEnter);
 
 // A channel list: entry p (from 0) belongs to pane p; "-1", unreadable entries and codes
 // of slots that are not configured leave the pane empty with its number.
-std::array<PaneOutcome, kPaneCount> FillFromList(const Module_DB_Access::KDTArray& kdt, const LiveRight& mayWatch,
-                                                std::string_view list, int split);
+std::array<PaneOutcome, kPaneCount> FillFromList(
+    const Module_DB_Access::KDTArray& kdt, const LiveRight& mayWatch, std::string_view list, int split);
 
 // The stream type Connect takes: 0 for device type "KDT" exactly, 5 otherwise.
 int32_t StreamTypeFor(std::string_view deviceType);

@@ -7,20 +7,27 @@ namespace viewer::live {
 
 namespace {
 
-std::string Num(int n) { return std::to_string(n); }
+std::string Num(int n)
+{
+    return std::to_string(n);
+}
 
-std::string Suffix(std::optional<int> rate) { return rate ? " [" + Num(*rate) + "]" : std::string(); }
+std::string Suffix(std::optional<int> rate)
+{
+    return rate ? " [" + Num(*rate) + "]" : std::string();
+}
 
 } // namespace
 
-ComposedTitle ComposeTitle(const ChannelNames& n, int freeWidth, std::optional<int> frameRate,
-                           const MeasurePx& measure)
+ComposedTitle ComposeTitle(
+    const ChannelNames& n, int freeWidth, std::optional<int> frameRate, const MeasurePx& measure)
 {
     const auto fits = [&](std::string_view t) { return freeWidth > kTwipsPerPixel * measure(t); };
     const std::string suffix = Suffix(frameRate);
     const std::string shortForm = "NVR" + Num(n.recorderNumber) + ":CH" + Num(n.channelNumber);
     const std::string full = shortForm + "-" + n.channelName;
-    const std::string measured = "NVR" + Num(n.recorderNumber) + ": CH:" + Num(n.channelNumber) + "-" + n.channelName;
+    const std::string measured
+        = "NVR" + Num(n.recorderNumber) + ": CH:" + Num(n.channelNumber) + "-" + n.channelName;
     const std::string minimal = Num(n.recorderNumber) + ":" + Num(n.channelNumber);
 
     ComposedTitle t;

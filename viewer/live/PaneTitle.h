@@ -29,8 +29,8 @@ struct ComposedTitle {
 using MeasurePx = std::function<int(std::string_view)>;
 
 // Composes the title for a free width in twips; `frameRate` adds the " [f]" suffix.
-ComposedTitle ComposeTitle(const ChannelNames& names, int freeWidth_twips, std::optional<int> frameRate,
-                           const MeasurePx& measure);
+ComposedTitle ComposeTitle(
+    const ChannelNames& names, int freeWidth_twips, std::optional<int> frameRate, const MeasurePx& measure);
 
 // The title a drop gives a pane: "NVR" number " CH " channel "-" name.
 std::string DropTitle(const ChannelNames& names);

@@ -189,6 +189,10 @@ void Form_MainViewer::Form_Unload()
             Module_DB_Access::SaveDefaultStart();
         }
     });
+    guarded("Form_Unload", [this] {
+        liveGrid_->Timer_ChkConnect().stop();
+        liveGrid_->DisconnectAll();
+    });
     Module_Log::LogSave(common::app::kAppName, 1, common::app::LoginUserName(), "Form_MainView - Form_Unload : ",
                         QDateTime::currentDateTime().toString("yyyy/MM/dd HH:mm:ss").toStdString());
     if (timer1000_)

@@ -14,7 +14,10 @@ namespace viewer::startup {
 // The control's events, fired from inside OnTimer on this thread, go to the control host.
 class KernelHost::Events : public drumvane_nb::_DDrumvaneEvents {
 public:
-    explicit Events(viewer::device::Form_COM& host) : host_(host) { }
+    explicit Events(viewer::device::Form_COM& host)
+        : host_(host)
+    {
+    }
     void OnIMDetectStart(int32_t channel, int32_t mode, int32_t time, int32_t trigger) override
     {
         host_.Drumvane_OnIMDetectStart(channel, mode, time, trigger);
@@ -27,11 +30,15 @@ public:
     {
         host_.Drumvane_OnGetSnapshot(id, index, std::string(path));
     }
-    void OnConvertToAVIResult(int32_t id, int32_t result) override { host_.Drumvane_OnConvertToAVIResult(id, result); }
-    void OnRemoteHostEvent(int32_t connection, int32_t time, int32_t event, int32_t action, int32_t actionChannel,
-                           int32_t actionTrigger, int32_t channel, int32_t trigger) override
+    void OnConvertToAVIResult(int32_t id, int32_t result) override
     {
-        host_.Drumvane_OnRemoteHostEvent(connection, time, event, action, actionChannel, actionTrigger, channel, trigger);
+        host_.Drumvane_OnConvertToAVIResult(id, result);
+    }
+    void OnRemoteHostEvent(int32_t connection, int32_t time, int32_t event, int32_t action,
+        int32_t actionChannel, int32_t actionTrigger, int32_t channel, int32_t trigger) override
+    {
+        host_.Drumvane_OnRemoteHostEvent(
+            connection, time, event, action, actionChannel, actionTrigger, channel, trigger);
     }
 
 private:

@@ -6,10 +6,15 @@
 #include "kernel/mct/MessageFramework.h"
 #include "kernel/rctl/RctlNotify.h"
 #include "kernel/stream/tests/RecordingSink.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,8 @@ using kernel::stream::testing::RecordingSink;
 
 struct Events : _DDrumvaneEvents {
     std::vector<std::string> log;
+    std::vector<std::pair<int32_t, int32_t>> avi;
+    void OnConvertToAVIResult(int32_t id, int32_t result) override { avi.emplace_back(id, result); }
     std::function<void()> onButton;
     void OnConnectionEvent(int32_t ch, int32_t ev) override
     {
@@ -129,7 +136,6 @@ TEST(Control, MembersWithoutTheirSubsystemReportFailure)
     // The job's address field holds 15 characters: longer ones are refused, not cut.
     EXPECT_EQ(c->GetEventPictureToFile(1, "recorder.example.internal", 5000, "u", "p", 1, 0, "/tmp", "x", 0), -1);
     EXPECT_EQ(c->GetEventPicture(0, nullptr, 10, 10, "127.0.0.1", 5000, "u", "p", 1, 0), -1);
-    EXPECT_EQ(c->RDB_ConvertAVI_Start(0, "127.0.0.1", 80, 5000, "u", "p", 1, 0, 10, "/tmp", "x", 10, 0), -1);
     EXPECT_EQ(c->RDB_ConvertAVI_Stop(12345), -1);
     EXPECT_EQ(c->RDB_ConvertAVI_Status(12345, 0), -1);
     EXPECT_EQ(c->SetMobotixDisplayMode("640x480", "both"), -1);
@@ -235,6 +241,108 @@ TEST(Control, PumpFiresQueuedEventsInOrderAndDropsStrangers)
     c->OnTimer();
     const std::vector<std::string> expected{"button 5", "joyerr 4", "remote 9 1000 7 8 1 2 3 4"};
     EXPECT_EQ(ev.log, expected);
+    c->SetEventSink(nullptr);
+}
+
+std::vector<uint8_t> itlAlarm(uint32_t sub, uint16_t index, uint16_t trigger, std::initializer_list<uint16_t> slots)
+{
+    std::vector<uint8_t> m(248 + 5 * 20, 0);
+    const int64_t time = 1234;
+    std::memcpy(m.data(), &time, 8);
+    std::memcpy(m.data() + 8, &sub, 4);
+    std::memcpy(m.data() + 12, &index, 2);
+    std::memcpy(m.data() + 14, &trigger, 2);
+    std::size_t i = 0;
+    for (uint16_t slot : slots) {
+        const int32_t rect[4] = {10, 20, 30, 40};
+        std::memcpy(m.data() + 248 + i * 20, rect, sizeof rect);
+        std::memcpy(m.data() + 248 + i * 20 + 16, &slot, 2);
+        ++i;
+    }
+    return m;
+}
+
+TEST(Control, AnalyticsAlarmsReachTheChannelsPanesAndEvents)
+{
+    auto owned = makeControl();
+    auto* c = dynamic_cast<CDrumvaneCtrl*>(owned.get());
+    ASSERT_NE(c, nullptr);
+    Events ev;
+    c->SetEventSink(&ev);
+    RecordingSink pane;
+    // Channel 0 is a real channel: an index never started must not map to it.
+    ASSERT_EQ(c->Connect(0, &pane, "127.0.0.1", 80, 9, "u", "p", 1, 5, 0), kConnectShown);
+    send(c->moduleId(), kernel::mct::ITL_MSG_ALARM, itlAlarm(0x2002, 2, 0, {}));
+    c->OnTimer();
+    EXPECT_TRUE(ev.log.empty());
+
+    ASSERT_EQ(c->StartIM_Detection(2, 0, "127.0.0.1", 80, 9, "u", "p", 1, 5, 0, 2), 0);
+    send(c->moduleId(), kernel::mct::ITL_MSG_ALARM, itlAlarm(0x2002, 2, 0, {}));
+    send(c->moduleId(), kernel::mct::ITL_MSG_ALARM, itlAlarm(0x2003, 2, 3, {1, 3, 4}));
+    send(c->moduleId(), kernel::mct::ITL_MSG_ALARM, itlAlarm(0x2003, 2, 2, {1, 3}));  // no region 2
+    send(c->moduleId(), kernel::mct::ITL_MSG_ALARM, itlAlarm(0x2006, 2, 3, {}));
+    send(c->moduleId(), kernel::mct::ITL_MSG_ALARM, itlAlarm(0x2099, 2, 0, {}));      // unknown: dropped
+    c->OnTimer();
+    const std::vector<std::string> expected{"imstart 0 2", "imstart 0 3", "imstart 0 3", "imstart 0 6"};
+    EXPECT_EQ(ev.log, expected);
+    std::lock_guard g(pane.m);
+    ASSERT_EQ(pane.items.size(), 2u); // the threat, and region 3 only
+    EXPECT_EQ(pane.items[0].first, DisplayOverlayKind::Threat);
+    EXPECT_EQ(pane.items[1].first, DisplayOverlayKind::LostRegion);
+    ASSERT_EQ(pane.removed.size(), 1u);
+    EXPECT_EQ(pane.removed[0].first, DisplayOverlayKind::LostRegion);
+    c->SetEventSink(nullptr);
+}
+
+TEST(Control, BackupsUseAtMostFourHttpModulesAndReuseIdleOnes)
+{
+    auto owned = makeControl();
+    auto* c = dynamic_cast<CDrumvaneCtrl*>(owned.get());
+    ASSERT_NE(c, nullptr);
+    Events ev;
+    c->SetEventSink(&ev);
+    dv::test::TempDir dir;
+    const std::string folder = dir.path().string();
+    auto start = [&](const char* name) {
+        // Nothing answers HTTP on port 9 of the loopback address.
+        return c->RDB_ConvertAVI_Start(0, "127.0.0.1", 9, 9, "u", "p", 1, 100, 200, folder, name, 10, 0);
+    };
+    EXPECT_EQ(c->RDB_ConvertAVI_Start(0, "", 9, 9, "u", "p", 1, 100, 200, folder, "x", 10, 0), -1);
+    EXPECT_EQ(c->RDB_ConvertAVI_Start(0, "127.0.0.1", 9, 9, "u", "p", 1, 100, 200, folder, "../x", 10, 0), -1);
+    EXPECT_EQ(c->RDB_ConvertAVI_Start(0, "127.0.0.1", 9, 9, "u", "p", 1, 100, 200, "", "x", 10, 0), -1);
+
+    const int32_t modules = c->GetRPMCount();
+    std::vector<int32_t> ids;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        ids.push_back(start(name));
+        EXPECT_NE(ids.back(), -1);
+        EXPECT_GE(c->RDB_ConvertAVI_Status(ids.back(), 0), 0);
+    }
+    EXPECT_EQ(start("e"), -1); // four in use, none idle
+    EXPECT_EQ(c->cgiModulesInUse(), 4u);
+
+    // Shutdown ends every running back-up with 258 on the next tick.
+    c->Shutdown();
+    EXPECT_EQ(c->cgiModulesInUse(), 0u);
+    EXPECT_EQ(c->cgiModulesIdle(), 4u);
+    for (int i = 0; i < 50 && ev.avi.size() < 4; ++i) {
+        c->OnTimer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(ev.avi.size(), 4u);
+    for (int32_t id : ids)
+        EXPECT_NE(std::find(ev.avi.begin(), ev.avi.end(), std::make_pair(id, 258)), ev.avi.end()) << id;
+    EXPECT_EQ(c->RDB_ConvertAVI_Stop(ids[0]), -1); // not running any more
+    EXPECT_EQ(c->RDB_ConvertAVI_Status(ids[0], 0), -1);
+
+    // An idle module is taken before a new one is made.
+    const int32_t again = start("f");
+    EXPECT_NE(again, -1);
+    EXPECT_NE(std::find(ids.begin(), ids.end(), again), ids.end());
+    EXPECT_EQ(c->GetRPMCount(), modules);
+    EXPECT_EQ(c->cgiModulesIdle(), 3u);
+    EXPECT_EQ(c->RDB_ConvertAVI_Stop(again), 0);
+    EXPECT_EQ(c->cgiModulesIdle(), 4u);
     c->SetEventSink(nullptr);
 }
 

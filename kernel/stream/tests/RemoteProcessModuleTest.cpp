@@ -376,3 +376,24 @@ TEST(ModuleLife, CreateFailsWhenTheClientCannotStart)
     EXPECT_EQ(m.Connect(target(kStreamLive), true), kConnectLinkFailed);
     EXPECT_EQ(m.Release(), 0);
 }
+
+TEST_F(ModuleTest, MotionPicturesReachOnlyTheMotionPanes)
+{
+    ASSERT_EQ(m.Connect(target(kStreamLive), true), kConnectDone);
+    RecordingSink plain, motion;
+    m.AddDisplay(&plain);
+    m.AddDisplay(&motion);
+    ASSERT_EQ(m.SetSourceType(&motion, kSourceMotion), 0);
+    EXPECT_EQ(m.GetSourceType(&motion), kSourceMotion);
+    ASSERT_EQ(m.StartAnalytics(kAnalyticsMotion, 0), 0);
+    EXPECT_TRUE(m.analyticsOn());
+    CacheWriter writer(m.mediaCache());
+    ASSERT_TRUE(feed(writer, 12));
+    EXPECT_TRUE(waitUntil([&] { return plain.picturesSeen() >= 3 && motion.picturesSeen() >= 3; }));
+    m.StopAnalytics(kAnalyticsMotion);
+    EXPECT_FALSE(m.analyticsOn());
+    ASSERT_EQ(m.ResetSourceTypes(), 0);
+    EXPECT_EQ(m.GetSourceType(&motion), kSourceDecoded);
+    m.RemoveDisplay(&plain);
+    m.RemoveDisplay(&motion);
+}

@@ -1,5 +1,6 @@
 #include "kernel/stream/StreamConnection.h"
 #include "kernel/mct/MessageFramework.h"
+#include "kernel/rctl/RctlSingleIFrame.h"
 #include "kernel/stream/tests/RecordingLinks.h"
 
 #include <gtest/gtest.h>
@@ -170,14 +171,19 @@ TEST(StreamConnection, SingleIFrameRequestsReachTheClientModule)
     const uint8_t expect[24] = { 1, 0, 3, 0, 0, 0, 0, 0, 4, 3, 2, 1, 9, 0, 0, 0, 77, 0, 0, 0, 0, 0, 0, 0 };
     EXPECT_EQ(std::memcmp(buf, expect, 24), 0);
 
-    ASSERT_EQ(Connection_RequestSingleIFrameBuffer(h.get(), 0xFFFFFFFF, 1, 2, 4, 5), 0);
+    // The buffer's whole address reaches the client, whatever the pointer width.
+    uint8_t frame[16];
+    EXPECT_EQ(Connection_RequestSingleIFrameBuffer(h.get(), 0, nullptr, 4, 5), -1);
+    ASSERT_EQ(Connection_RequestSingleIFrameBuffer(h.get(), 0, frame, 4, 5), 0);
     len = sizeof buf;
     ASSERT_EQ(MCT_PeekMessage(uint16_t(client), nullptr, buf, &len), MCTL_GetSingleIFrame_Buffer_Request_Msg);
-    uint32_t w[6];
-    std::memcpy(w, buf, sizeof w);
-    EXPECT_EQ(w[0], 0xFFFFFFFFu);
-    EXPECT_EQ(w[3], 77u);
-    EXPECT_EQ(w[5], 5u);
+    ASSERT_EQ(len, sizeof(kernel::rctl::RCTL_SIFBufferRequest));
+    kernel::rctl::RCTL_SIFBufferRequest r;
+    std::memcpy(&r, buf, sizeof r);
+    EXPECT_EQ(r.refuse, 0u);
+    EXPECT_EQ(r.bufferAddress, uint64_t(reinterpret_cast<uintptr_t>(frame)));
+    EXPECT_EQ(r.transferHandle, 4u);
+    EXPECT_EQ(r.linkRef, 5u);
     Connection_Destroy(h);
     MCT_UnregisterModule(uint16_t(client));
     MCT_UnregisterModule(uint16_t(owner));

@@ -95,10 +95,11 @@ TEST(LiveGridReal, PanesShowTheirCamerasColours)
         pw << "sim-secret\n";
     }
     dv::test::ChildProcess sim;
-    ASSERT_TRUE(sim.start({dv::test::binaryDir() + "/bin/recorder-sim", "--channels", std::to_string(kChannels),
-                              "--fps", "15", "--user", "viewer", "--password-file", (dir / "pw").string(),
-                              "--media-cache", dv::test::binaryDir() + "/media-cache/simulator"},
-        dir / "sim.log"));
+    ASSERT_TRUE(
+        sim.start({ dv::test::binaryDir() + "/bin/recorder-sim", "--channels", std::to_string(kChannels),
+                      "--fps", "15", "--user", "viewer", "--password-file", (dir / "pw").string(),
+                      "--media-cache", dv::test::binaryDir() + "/media-cache/simulator" },
+            dir / "sim.log"));
     SimPorts ports;
     ASSERT_TRUE(WaitForPorts(dir / "sim.log", sim, ports));
 
@@ -139,7 +140,8 @@ TEST(LiveGridReal, PanesShowTheirCamerasColours)
         std::array<bool, kChannels> seen {};
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < kVideoWait_ms && !std::all_of(seen.begin(), seen.end(), [](bool b) { return b; })) {
+        while (
+            t.elapsed() < kVideoWait_ms && !std::all_of(seen.begin(), seen.end(), [](bool b) { return b; })) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             for (int p = 0; p < kChannels; ++p) {
                 auto& video = grid.Video(p);
@@ -150,8 +152,9 @@ TEST(LiveGridReal, PanesShowTheirCamerasColours)
             }
         }
         for (int p = 0; p < kChannels; ++p) {
-            EXPECT_TRUE(seen[static_cast<size_t>(p)]) << "pane " << p << " painted "
-                                                      << MeanColour(grid.Video(p).grab().toImage()).name().toStdString();
+            EXPECT_TRUE(seen[static_cast<size_t>(p)])
+                << "pane " << p << " painted "
+                << MeanColour(grid.Video(p).grab().toImage()).name().toStdString();
             EXPECT_TRUE(grid.connectState().MainPaneConnected(p)) << p;
         }
         tick.stop();

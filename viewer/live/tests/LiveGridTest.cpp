@@ -1,10 +1,10 @@
-#include "viewer/live/DeviceTree.h"
 #include "viewer/live/LiveGrid.h"
+#include "viewer/live/DeviceTree.h"
 #include "viewer/live/PaneTitle.h"
 
 #include "common/lang/LangText.h"
-#include "viewer/live/tests/LiveTestSupport.h"
 #include "tests/support/QtApp.h"
+#include "viewer/live/tests/LiveTestSupport.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -29,7 +29,8 @@ protected:
         grid = std::make_unique<LiveGrid>();
         grid->resize(800, 600);
         grid->setKernel(&kernel);
-        grid->setPrivilege([this](int s, int c, int right) { return right != 0 || !denied.count(s * 64 + c); });
+        grid->setPrivilege(
+            [this](int s, int c, int right) { return right != 0 || !denied.count(s * 64 + c); });
         tree = std::make_unique<DeviceTree>();
         tree->setLiveRight([this](int s, int c) { return !denied.count(s * 64 + c); });
         tree->setGrid(grid.get());
@@ -87,14 +88,14 @@ protected:
 
 TEST_F(LiveGridTest, SplitsWithChannelsDroppedOntoPanes)
 {
-    for (int32_t c : {0, 1, 2, 3, 64, 65})
+    for (int32_t c : { 0, 1, 2, 3, 64, 65 })
         AddChannel(c, "cam" + std::to_string(c));
     start();
     struct Case {
         int16_t split;
         std::vector<int> panes; // panes the channels are dropped onto
     };
-    const Case cases[] = {{1, {0}}, {4, {3, 0, 1}}, {16, {15, 7, 0}}, {64, {63, 40, 1, 0}}};
+    const Case cases[] = { { 1, { 0 } }, { 4, { 3, 0, 1 } }, { 16, { 15, 7, 0 } }, { 64, { 63, 40, 1, 0 } } };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.split);
         // Start from an empty layout of the split.
@@ -102,7 +103,7 @@ TEST_F(LiveGridTest, SplitsWithChannelsDroppedOntoPanes)
         grid->Video_Connect(4, none, k.split, "");
         grid->ComponentLocation(k.split, 0);
         kernel.calls.clear();
-        const std::vector<int32_t> channels {0, 65, 2, 64};
+        const std::vector<int32_t> channels { 0, 65, 2, 64 };
         for (size_t i = 0; i < k.panes.size(); ++i)
             dropChannel(channels[i], k.panes[i]);
         // Nothing connects until the loop runs; then one pane a tick, in pane order.
@@ -194,14 +195,14 @@ TEST_F(LiveGridTest, PaneStatusEventsInOrder)
     };
     const QString loss = Module_PublicFunction::GetLangText(114);
     const Step steps[] = {
-        {3, QColor(128, 128, 128), "2", QColor(30, 30, 30)}, // the drop numbered the pane
-        {1, QColor(0, 0, 255), "", QColor(30, 30, 30)},
-        {5, QColor(0, 0, 255), "", QColor(30, 30, 30)},
-        {4, QColor(0, 0, 255), loss, QColor(255, 0, 0)},
-        {1, QColor(0, 0, 255), "", QColor(255, 0, 0)}, // the alarm colour stays
-        {257, QColor(0, 0, 255), "", QColor(255, 0, 0)}, // a break code changes nothing
-        {3, QColor(128, 128, 128), "", QColor(255, 0, 0)},
-        {-1, QColor(0, 0, 0), "", QColor(30, 30, 30)},
+        { 3, QColor(128, 128, 128), "2", QColor(30, 30, 30) }, // the drop numbered the pane
+        { 1, QColor(0, 0, 255), "", QColor(30, 30, 30) },
+        { 5, QColor(0, 0, 255), "", QColor(30, 30, 30) },
+        { 4, QColor(0, 0, 255), loss, QColor(255, 0, 0) },
+        { 1, QColor(0, 0, 255), "", QColor(255, 0, 0) }, // the alarm colour stays
+        { 257, QColor(0, 0, 255), "", QColor(255, 0, 0) }, // a break code changes nothing
+        { 3, QColor(128, 128, 128), "", QColor(255, 0, 0) },
+        { -1, QColor(0, 0, 0), "", QColor(30, 30, 30) },
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.status);
@@ -259,7 +260,7 @@ TEST_F(LiveGridTest, ReassigningAPaneDisconnectsTheOldStreamFirst)
 
 TEST_F(LiveGridTest, FailingPaneDoesNotBlockTheOthers)
 {
-    for (int32_t c : {0, 1, 2, 3})
+    for (int32_t c : { 0, 1, 2, 3 })
         AddChannel(c);
     start();
     kernel.result = [](const ConnectRequest& r) { return r.lChannelIndex == 0 ? 0 : 1; };
@@ -272,7 +273,7 @@ TEST_F(LiveGridTest, FailingPaneDoesNotBlockTheOthers)
     // A withdrawn right neither blocks nor is attempted.
     int32_t s = 0;
     grid->Video_Connect(4, s, 4, "0,1,2,3");
-    denied = {1};
+    denied = { 1 };
     kernel.calls.clear();
     kernel.result = nullptr;
     ticks(4);
@@ -283,7 +284,7 @@ TEST_F(LiveGridTest, FailingPaneDoesNotBlockTheOthers)
 
 TEST_F(LiveGridTest, SuspendAndResume)
 {
-    for (int32_t c : {0, 1})
+    for (int32_t c : { 0, 1 })
         AddChannel(c);
     start();
     split(4);
@@ -295,7 +296,7 @@ TEST_F(LiveGridTest, SuspendAndResume)
     kernel.calls.clear();
     grid->proVideoStop(false);
     ticks(2);
-    EXPECT_EQ(kernel.connectedChannels(), (std::vector<int32_t> {0, 1}));
+    EXPECT_EQ(kernel.connectedChannels(), (std::vector<int32_t> { 0, 1 }));
 }
 
 TEST_F(LiveGridTest, DeviceTreeListsOnlyWatchableChannels)
@@ -305,7 +306,7 @@ TEST_F(LiveGridTest, DeviceTreeListsOnlyWatchableChannels)
     AddChannel(64 * 15 + 63, "last");
     Module_DB_Access::KDTList()[3].sKDT_IP = "10.0.0.3"; // a recorder without channels
     Module_DB_Access::KDTList()[3].iKDT_Num = 4;
-    denied = {1};
+    denied = { 1 };
     start();
     EXPECT_NE(tree->nodeByKey("CH0000"), nullptr);
     EXPECT_EQ(tree->nodeByKey("CH0001"), nullptr);
@@ -333,11 +334,11 @@ TEST_F(LiveGridTest, RecorderAndRootDrops)
     dropNode("S0001");
     EXPECT_EQ(grid->iCurrentSplit, 6);
     EXPECT_EQ(grid->lSelectedKDT, 1);
-    EXPECT_EQ(paneChannels(6), (std::vector<int32_t> {64, 65, 66, 67, 68, -1}));
+    EXPECT_EQ(paneChannels(6), (std::vector<int32_t> { 64, 65, 66, 67, 68, -1 }));
     dropNode("Root");
     EXPECT_EQ(grid->iCurrentSplit, 16);
     EXPECT_EQ(grid->lSelectedKDT, -1);
-    EXPECT_EQ(paneChannels(3), (std::vector<int32_t> {0, 64, 65}));
+    EXPECT_EQ(paneChannels(3), (std::vector<int32_t> { 0, 64, 65 }));
 }
 
 TEST_F(LiveGridTest, DoubleClickSingleViewAndBack)

@@ -45,7 +45,7 @@ public:
 
     int32_t Connect(const ConnectRequest& r, platform::tessaline::Tessaline& video) override
     {
-        calls.push_back({KernelCall::Connect, video.Index(), r.lChannelIndex, r});
+        calls.push_back({ KernelCall::Connect, video.Index(), r.lChannelIndex, r });
         const int32_t answer = result ? result(r) : 1;
         if (answer == 1)
             video.set_lCurrentChannel(r.lChannelIndex);
@@ -53,7 +53,7 @@ public:
     }
     void Disconnect(platform::tessaline::Tessaline& video) override
     {
-        calls.push_back({KernelCall::Disconnect, video.Index(), video.lCurrentChannel(), {}});
+        calls.push_back({ KernelCall::Disconnect, video.Index(), video.lCurrentChannel(), {} });
         if (video.lCurrentChannel() != -1)
             video.set_lCurrentChannel(-1);
     }

@@ -1,5 +1,5 @@
-#include "viewer/live/LiveGrid.h"
 #include "viewer/live/MonitorGrid.h"
+#include "viewer/live/LiveGrid.h"
 
 #include "common/views/ViewGlobals.h"
 #include "tests/support/QtApp.h"
@@ -81,12 +81,12 @@ TEST(MonitorGridWidget, OneMonitorStopsTheMainPanesAndOpensWindowOne)
     EXPECT_EQ(monitors.cellNumber(0, 2), 0);
 
     monitors.GridFullscreen_Click(0, 1);
-    EXPECT_EQ(info.shown, (std::vector<int32_t> {92})); // no recorder yet
+    EXPECT_EQ(info.shown, (std::vector<int32_t> { 92 })); // no recorder yet
     viewer::live::test::AddChannel(0);
     monitors.GridFullscreen_Click(0, 1);
     EXPECT_TRUE(opened.empty());
     monitors.GridFullscreen_Click(0, 0);
-    EXPECT_EQ(opened, (std::vector<int> {0}));
+    EXPECT_EQ(opened, (std::vector<int> { 0 }));
     EXPECT_EQ(kernel.calls.size(), 64u); // every main pane released
     grid.bSEQEnter = true;
     monitors.GridFullscreen_Click(0, 0);

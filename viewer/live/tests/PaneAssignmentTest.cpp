@@ -38,7 +38,7 @@ TEST_F(PaneAssignmentTest, SequentialFillOverAllRecorders)
     EXPECT_EQ(r.nextStart, 65);
     EXPECT_EQ(r.used, 3);
 
-    denied = {2};
+    denied = { 2 };
     r = FillSequential(Module_DB_Access::KDTList(), right(), 0, 4, -1, false);
     EXPECT_EQ(r.panes[0].channel, 0);
     EXPECT_EQ(r.panes[1].channel, 64);
@@ -51,7 +51,7 @@ TEST_F(PaneAssignmentTest, SequentialFillOfOneRecorderUsesUpPanesOfDeniedChannel
     AddChannel(0);
     AddChannel(2);
     AddChannel(64);
-    denied = {2};
+    denied = { 2 };
     auto r = FillSequential(Module_DB_Access::KDTList(), right(), 0, 4, 0, false);
     EXPECT_EQ(r.panes[0].channel, 0);
     EXPECT_EQ(r.panes[1].fill, PaneFill::Blank);
@@ -99,8 +99,8 @@ TEST(PaneAssignmentRules, StreamTypeAndRecorderSplit)
     EXPECT_EQ(StreamTypeFor("kdt"), 5);
     EXPECT_EQ(StreamTypeFor("OrlaqPro"), 5);
     EXPECT_EQ(StreamTypeFor("KDT856"), 5);
-    const std::pair<int, int> table[] = {{0, 1}, {1, 1}, {2, 4}, {5, 6}, {9, 9}, {13, 13}, {16, 16}, {17, 25},
-        {36, 36}, {37, 64}, {64, 64}};
+    const std::pair<int, int> table[] = { { 0, 1 }, { 1, 1 }, { 2, 4 }, { 5, 6 }, { 9, 9 }, { 13, 13 },
+        { 16, 16 }, { 17, 25 }, { 36, 36 }, { 37, 64 }, { 64, 64 } };
     for (auto [count, split] : table)
         EXPECT_EQ(SplitForChannelCount(count), split) << count;
 }
@@ -123,7 +123,7 @@ TEST(PaneConnectStateTest, FailingPaneBacksOffAndDoesNotBlockOthers)
     EXPECT_TRUE(s.MainPaneConnected(1) && s.MainPaneConnected(2) && s.MainPaneConnected(3));
     EXPECT_FALSE(s.MainPaneConnected(0));
     EXPECT_EQ(s.MainPaneConnectResult(0), 0);
-    const std::vector<int> expected {0, 1, 0, 2, 3, 0, 0};
+    const std::vector<int> expected { 0, 1, 0, 2, 3, 0, 0 };
     EXPECT_EQ(attempts, expected);
     // A new assignment starts the pane's back-off afresh.
     s.assign(0, 0);
@@ -147,11 +147,14 @@ TEST(PaneConnectStateTest, WithdrawnRightIsPassedOver)
 }
 
 // Text widths of one pixel a character keep the fitting arithmetic readable.
-int OnePx(std::string_view s) { return static_cast<int>(s.size()); }
+int OnePx(std::string_view s)
+{
+    return static_cast<int>(s.size());
+}
 
 TEST(PaneTitleTest, Forms)
 {
-    const ChannelNames lobby {1, 3, "Lobby"};
+    const ChannelNames lobby { 1, 3, "Lobby" };
     auto t = ComposeTitle(lobby, 10000, std::nullopt, OnePx);
     EXPECT_EQ(t.text, "NVR1:CH3-Lobby");
     EXPECT_EQ(t.tooltip, "NVR1:CH3-Lobby");
@@ -164,7 +167,7 @@ TEST(PaneTitleTest, Forms)
     EXPECT_EQ(t.text, "");
     EXPECT_EQ(t.tooltip, "NVR1:CH3-Lobby");
 
-    const ChannelNames gate {2, 5, "Gate"};
+    const ChannelNames gate { 2, 5, "Gate" };
     t = ComposeTitle(gate, 10000, 25, OnePx);
     EXPECT_EQ(t.text, "NVR2:CH5-Gate [25]");
     t = ComposeTitle(gate, 15 * 16 + 1, 25, OnePx);
@@ -173,7 +176,7 @@ TEST(PaneTitleTest, Forms)
     t = ComposeTitle(gate, 15 * 7, 25, OnePx);
     EXPECT_EQ(t.text, "2:5 [.");
 
-    const ChannelNames twelve {12, 7, ""};
+    const ChannelNames twelve { 12, 7, "" };
     t = ComposeTitle(twelve, 10000, std::nullopt, OnePx);
     EXPECT_EQ(t.text, "NVR12:CH7-");
     t = ComposeTitle(twelve, 15 * 3 + 1, std::nullopt, OnePx);
@@ -181,7 +184,7 @@ TEST(PaneTitleTest, Forms)
     t = ComposeTitle(twelve, 5, std::nullopt, OnePx);
     EXPECT_FALSE(t.text.has_value()); // nothing fits: the title keeps its text
 
-    EXPECT_EQ(DropTitle({2, 5, "Gate"}), "NVR2 CH 5-Gate");
+    EXPECT_EQ(DropTitle({ 2, 5, "Gate" }), "NVR2 CH 5-Gate");
 }
 
 TEST(PaneTitleTest, TreeKeys)
