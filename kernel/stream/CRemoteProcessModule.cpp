@@ -155,6 +155,10 @@ int32_t CRemoteProcessModule::Create(uint16_t destModule, uint32_t audioFrames, 
     }
     mediaCache_ = cache;
     destModule_ = destModule;
+    {
+        std::lock_guard g(snapshotMutex_);
+        series_ = std::make_unique<pictures::SnapshotSeries>(destModule, handle_);
+    }
     connection_ = Connection_Create(destModule, links);
     if (!connection_)
         return -1;
@@ -169,6 +173,15 @@ int32_t CRemoteProcessModule::Release()
     if (!created_)
         return 0;
     int32_t result = 0;
+    // Snapshots and a back-up end while the decoder, the link and the cache still exist.
+    EndSnapshot();
+    {
+        std::lock_guard g(backupMutex_);
+        if (backup_ && backup_->state() != 0)
+            backup_->end(kAviStoppedByShutdown, false);
+        backup_.reset();
+        backupLink_.reset();
+    }
     if (connection_)
         Connection_Destroy(connection_);
     aviRecording_ = false;
@@ -411,6 +424,10 @@ int32_t CRemoteProcessModule::StartDecode()
     // Panes that stayed bound across a disconnect get the new pictures too.
     if (displayRow_ != -1 && DisplayTable_CountDisplays(displayRow_) > 0)
         m_vdmDecodeProcess->SetDisplayCallback(&CRemoteProcessModule::renderDecoded, this);
+    {
+        std::lock_guard g(snapshotMutex_);
+        installSnapshotCallback();
+    }
     m_vdmDecodeProcess->AddToList();
     return 0;
 }

@@ -5,14 +5,24 @@
 // AVI recording). The control creates modules, finds them by channel code and target and
 // binds panes to them; a module is reused for many connections.
 //
-// Threads: the control's thread calls the life, connection, display and analytics
-// operations; decode threads call the On... callbacks and WriteAVIFrame; the audio post
-// thread calls the post-ready callback. The module's lock guards only the streaming and
-// first-picture flags.
+// Threads: the control's thread calls the life, connection, display, analytics and
+// snapshot operations; decode threads call the On... callbacks, WriteAVIFrame and the
+// snapshot consumers; the audio post thread calls the post-ready callback; the
+// event-picture and back-up workers call the HTTP operations of their own modules. The
+// module's lock guards only the streaming and first-picture flags.
+//
+// Lock order: a decode thread holds the decode module's lock while it calls into the
+// module, and takes DisplayTable_Lock under it (drawing). So nobody may call a module
+// operation, or set a decode callback, while holding DisplayTable_Lock.
+#include "drumvane_nb/DrawSurface.h"
 #include "kernel/analytics/detection/CMotionDetection.h"
 #include "kernel/decode/CVideoDecodeModule.h"
+#include "kernel/media/MediaFrames.h"
 #include "kernel/stream/DisplayTable.h"
 #include "kernel/stream/StreamConnection.h"
+#include "kernel/stream/pictures/BackupSession.h"
+#include "kernel/stream/pictures/HttpPicture.h"
+#include "kernel/stream/pictures/SnapshotSeries.h"
 
 #include <array>
 #include <atomic>
@@ -178,6 +188,55 @@ public:
     void PostResult(int32_t code);
     bool aviRecording() const { return aviRecording_.load(); }
 
+    // Snapshots of the decoded pictures (one consumer at a time: a running file series
+    // keeps the decode module's snapshot callback, and SnapshotToDC is refused meanwhile).
+    // SnapshotToDC: waits up to 2 s for the next picture, stretched to width x height,
+    // to be drawn into the surface (on a decode thread; the surface must not call back
+    // into the module or take DisplayTable_Lock). 1 drawn, 0 not drawn or refused.
+    int32_t SnapshotToDC(drumvane_nb::DrawSurface* surface, int32_t width, int32_t height);
+    // The same with any consumer of the stretched picture.
+    int32_t SnapshotToImage(pictures::ImageSnapshot::Sink sink, int32_t width, int32_t height);
+    // A series of `count` BMP files "<folder>/<name>_<n>.bmp", one per `intervalMs`;
+    // each file is reported to the destination module (RPM_MSG_SNAPSHOT_FILE, the module
+    // being handle()). 1 started; 0 refused (empty folder, count or interval <= 0, a
+    // series running, not decoding). A series that would reuse the name of a series
+    // still running, or whose first file exists, gets "-2", "-3", ... after the name.
+    int32_t StartSnapshotToFile(int32_t snapshotId, std::string_view folder, std::string_view fileName,
+        int32_t fileType, int32_t count, int32_t intervalMs);
+    // Removes the series' callback; the control calls it on the series' last message.
+    void EndSnapshot();
+    bool snapshotArmed() const;
+
+    // HTTP event pictures (getdbimage.cgi) on the stored target: the address, the
+    // video-port field as HTTP port, user and password. The CGI engine's replies go to
+    // `sourceModule` carrying cgiRequester().
+    int32_t CreateForCGIImage();
+    void FreePictureBuffer();
+    int32_t RequestEventPicture(uint16_t sourceModule, uint16_t camera, int32_t timeStamp);
+    // After a finished reply: 0 written (a JPEG turns ".bmp" into ".jpg", isBmp 0; a BMP
+    // sets isBmp 1); -1 (another type empties `file`); -2 no picture block.
+    int32_t SaveHTTPPicture(std::filesystem::path& file, int32_t& isBmp);
+    // After a reply that filled the buffer: 1 large enough, 0 grown, -1.
+    int32_t GrowPictureBuffer();
+    uint64_t cgiRequester() const { return handle_; }
+    const pictures::HttpPicture& httpPicture() const { return httpPicture_; }
+
+    // Recorded-video back-up (target by SetTarget, AVI target by SetAVITarget). The
+    // CGI engine's replies name `sourceModule`; BackupStep takes code 0 (start), 0x1805 /
+    // 0x1806 (the engine's replies with their result) and 0x2201 (this module's link is
+    // connected). Results go to the destination module as RPM_MSG_AVI_RESULT.
+    int32_t CreateForCGIUse();
+    // 0, -1 before CreateForCGIUse.
+    int32_t SetBackupRange(uint32_t startTime, uint32_t endTime, int32_t fileMode);
+    // Percent, -1 before CreateForCGIUse.
+    int32_t GetBackupProgress() const;
+    int32_t BackupStep(int32_t result, uint16_t sourceModule, uint16_t code);
+    // 0 a frame was written; -1 nothing to do now; -2 not running or ended.
+    int32_t BackupAVI();
+    void EndBackup(int32_t code, bool post);
+    // 0 idle ... 6 running; -1 before CreateForCGIUse.
+    int32_t backupState() const;
+
     // Accessors.
     int32_t channelCode() const { return target_.channelCode; }
     void setChannelCode(int32_t code) { target_.channelCode = code; }
@@ -227,6 +286,38 @@ private:
     static void onAudioPostReady(int32_t format, void* user);
 
     void clearState();
+    void installSnapshotCallback();
+
+    // The back-up's view of its module: the stored target, the playback link, the reader
+    // session on the media cache and the AVI writer. Used under backupMutex_.
+    class BackupLink final : public pictures::BackupHost {
+    public:
+        explicit BackupLink(CRemoteProcessModule& m) : m_(m) {}
+        std::string address() const override;
+        uint16_t httpPort() const override;
+        std::string user() const override;
+        std::string password() const override;
+        uint64_t requester() const override;
+        int reconnectPlayback(int32_t userId) override;
+        void disconnect() override;
+        void postResult(int32_t code) override;
+        int32_t openReader(uint16_t sourceModule) override;
+        void closeReader(int32_t session) override;
+        bool moveAudio(int32_t session, int count) override;
+        bool nextVideo(int32_t session, pictures::BackupVideoFrame& frame) override;
+        bool composeVideo(std::span<uint8_t> buffer, uint32_t& length, int32_t& streamType) override;
+        void releaseVideo(int32_t session) override;
+        int writeVideo(std::span<const uint8_t> data, int32_t width, int32_t height, int32_t streamType,
+            bool keyFrame, uint32_t seconds, uint32_t milliseconds) override;
+        void setRecording(bool on) override;
+        bool recording() const override;
+        void stopAVI() override;
+        int64_t nowSeconds() const override;
+
+    private:
+        CRemoteProcessModule& m_;
+        media::MediaVideoFrame* held_ = nullptr;
+    };
     void restartStreamForPanes();
     int32_t prepareMotion();
     void send(uint16_t code, std::span<const std::byte> payload);
@@ -296,6 +387,19 @@ private:
     Clock steadyNs_ = nullptr;
     FrameSourceFactory sourceFactory_;
     bool mctStarted_ = false;
+
+    // Snapshots: the owner's side is serialised by snapshotMutex_ (held while the decode
+    // module's callback is set, never by a decode thread).
+    mutable std::mutex snapshotMutex_;
+    std::unique_ptr<pictures::SnapshotSeries> series_;
+    pictures::ImageSnapshot imageSnapshot_;
+
+    // HTTP side.
+    pictures::HttpPicture httpPicture_;
+    // BackupStep, BackupAVI and EndBackup come from the control's thread and DRVN_AVI.
+    mutable std::recursive_mutex backupMutex_;
+    std::unique_ptr<BackupLink> backupLink_;
+    std::unique_ptr<pictures::BackupSession> backup_;
 };
 
 } // namespace kernel::stream

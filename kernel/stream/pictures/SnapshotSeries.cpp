@@ -4,7 +4,9 @@
 #include "kernel/stream/pictures/BmpFile.h"
 #include "kernel/stream/pictures/PictureFiles.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -26,6 +28,20 @@ uint32_t get32(const uint8_t* p)
 std::string indexedName(const std::string& base, int32_t index)
 {
     return base + "_" + std::to_string(index) + ".bmp";
+}
+
+enum class FileClaim { Claimed, Exists, Failed };
+
+// Creates the file only when it does not exist yet, so two series that start at once on
+// one name (two modules of a channel, or two programs) never share it.
+FileClaim claimFile(const std::string& file)
+{
+    std::FILE* f = std::fopen(file.c_str(), "wbx");
+    if (f) {
+        std::fclose(f);
+        return FileClaim::Claimed;
+    }
+    return errno == EEXIST ? FileClaim::Exists : FileClaim::Failed;
 }
 
 } // namespace
@@ -96,12 +112,23 @@ bool SnapshotSeries::start(int32_t snapshotId, std::string_view folder, std::str
     std::filesystem::create_directories(dir, ec);  // not reported: the files then fail
     const std::string safeName = sanitiseFileName(name);
     std::string base = (dir / safeName).string();
-    for (int n = 2; n < 1000 && std::filesystem::exists(indexedName(base, 1), ec); ++n)
+    bool reserved = false;
+    for (int n = 2;; ++n) {
+        // The longest path of the series must fit the message's wide field.
+        if (utf16Length(indexedName(base, count)) > SnapshotFileMessage::kPathBytes / 2 - 1)
+            return false;
+        const FileClaim claim = claimFile(indexedName(base, 1));
+        if (claim == FileClaim::Claimed) {
+            reserved = true;
+            break;
+        }
+        if (claim == FileClaim::Failed || n >= 1000)
+            break;  // the folder is unusable: the series runs and reports empty paths
         base = (dir / (safeName + "-" + std::to_string(n))).string();
-    // The longest path of the series must fit the message's wide field.
-    if (utf16Length(indexedName(base, count)) > SnapshotFileMessage::kPathBytes / 2 - 1)
-        return false;
+    }
+    std::lock_guard lock(writeMutex_);
     base_ = base;
+    claimed_ = reserved;
     requested_ = count;
     snapshotId_ = snapshotId;
     intervalMs_ = intervalMs;
@@ -109,6 +136,24 @@ bool SnapshotSeries::start(int32_t snapshotId, std::string_view folder, std::str
     done_.store(false);
     armed_.store(true);
     return true;
+}
+
+void SnapshotSeries::dropClaim()
+{
+    // The empty first file that held the name, when no picture replaced it.
+    if (claimed_ && written_.load() == 0) {
+        std::error_code ec;
+        const std::filesystem::path first = fileOf(1);
+        if (std::filesystem::file_size(first, ec) == 0 && !ec)
+            std::filesystem::remove(first, ec);
+    }
+    claimed_ = false;
+}
+
+SnapshotSeries::~SnapshotSeries()
+{
+    std::lock_guard lock(writeMutex_);
+    dropClaim();
 }
 
 int SnapshotSeries::onPicture(const uint8_t* picture, int32_t width, int32_t height)
@@ -137,7 +182,10 @@ int SnapshotSeries::onPicture(const uint8_t* picture, int32_t width, int32_t hei
 
 bool SnapshotSeries::end()
 {
-    return armed_.exchange(false);
+    std::lock_guard lock(writeMutex_);
+    const bool was = armed_.exchange(false);
+    dropClaim();
+    return was;
 }
 
 void SnapshotSeries::callback(const uint8_t* picture, int32_t width, int32_t height, void* user)

@@ -44,11 +44,15 @@ bool sendWithRetries(const MessageSender& sender, uint16_t destination, uint16_t
 class SnapshotSeries {
 public:
     SnapshotSeries(uint16_t destinationModule, uint64_t moduleRef, MessageSender sender = mctSender());
+    ~SnapshotSeries();  // removes the empty first file of a series that wrote nothing
+    SnapshotSeries(const SnapshotSeries&) = delete;
+    SnapshotSeries& operator=(const SnapshotSeries&) = delete;
 
     // StartSnapshotToFile: false for an empty folder, count or interval <= 0, a series
     // already armed, or a path that would not fit the message. Creates the folder.
-    // When a file of the first index already exists (another series started on the same
-    // name), "-2", "-3", ... is appended to the name so nothing is overwritten.
+    // The first file is claimed at once (created empty, only when it does not exist):
+    // when it exists (another series, running or done, on the same name) "-2", "-3", ...
+    // is appended to the name so nothing is overwritten.
     // The file type is accepted and ignored: the series is always BMP.
     bool start(int32_t snapshotId, std::string_view folder, std::string_view name, int32_t fileType, int32_t count,
                int32_t intervalMs);
@@ -68,6 +72,8 @@ public:
     static void callback(const uint8_t* picture, int32_t width, int32_t height, void* user);
 
 private:
+    void dropClaim();  // under writeMutex_
+
     const uint16_t destination_;
     const uint64_t moduleRef_;
     MessageSender sender_;
@@ -78,6 +84,7 @@ private:
     int32_t snapshotId_ = 0;
     int32_t intervalMs_ = 0;
     std::string base_;  // folder + name, no index or extension
+    bool claimed_ = false;  // the empty first file is ours
     std::mutex writeMutex_;  // one picture at a time when several decode threads call
 };
 
