@@ -14,6 +14,8 @@
 #include "kernel/stream/DisplayTable.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <ctime>
 #include <vector>
 
@@ -70,6 +72,12 @@ CDrumvaneCtrl::CDrumvaneCtrl()
 
 CDrumvaneCtrl::~CDrumvaneCtrl()
 {
+    // "DRVN_AVI" clears its quit flag when its thread begins: a stop that comes before
+    // that would never be heard, so the stop waits for the worker's first pass.
+    if (m_pictures && m_pictures->aviModule() != 0) {
+        for (int i = 0; i < 300 && !m_backupList.entered.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     m_pictures.reset();
     endAllSnapshots();
     StopAllModules();
@@ -361,6 +369,7 @@ std::size_t CDrumvaneCtrl::cgiModulesIdle()
 
 bool CDrumvaneCtrl::BackupList::backupAll()
 {
+    entered.store(true);
     std::lock_guard lock(control.m_mtxCGIRPM);
     bool wrote = false;
     for (auto& m : control.m_lstCGIRPMUsed)

@@ -15,6 +15,7 @@
 #include "kernel/stream/pictures/SnapshotSeries.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -208,6 +209,8 @@ private:
         bool backupAll() override;
         void step(uint64_t requester, int32_t result, uint16_t sourceModule, uint16_t code) override;
         CDrumvaneCtrl& control;
+        // Set by the worker's first pass: from then on its quit flag is heard.
+        std::atomic<bool> entered{false};
     };
     void endBackup(HttpBackupModule& m);
 

@@ -19,6 +19,7 @@
 #include "common/views/ViewGlobals.h"
 #include "viewer/main/Form_MainViewer.h"
 #include "viewer/service/Form_Password.h"
+#include "viewer/service/ServiceLogic.h"
 #include "viewer/service/SessionGlobals.h"
 #include "viewer/service/SubsystemHooks.h"
 
@@ -100,11 +101,14 @@ public:
     {
         if (LoginUserIndex() == -1)
             return {};
-        return Module_DB_Access::GroupList()[static_cast<size_t>(LoginGroupIndex())].Name;
+        return Module_DB_Access::GroupList()[static_cast<size_t>(LoggedInGroup())].Name;
     }
+    // The session's index itself: groups may share a name, so a lookup by name could
+    // check another group's rights.
+    int16_t LoggedInGroup() override { return LoggedInGroupIndex(LoginUserIndex(), LoginGroupIndex()); }
     bool GroupMayControlDecoders() override
     {
-        return Module_DB_Access::GroupList()[static_cast<size_t>(LoginGroupIndex())].KDVControl == 1;
+        return Module_DB_Access::GroupList()[static_cast<size_t>(LoggedInGroup())].KDVControl == 1;
     }
     int MonitorCount() override { return Module_GetMonitorInfo::MonitorCount(); }
 

@@ -1,5 +1,6 @@
 #include "viewer/service/ServiceLogic.h"
 
+#include "common/db/Records.h"
 #include "viewer/service/SessionGlobals.h"
 
 #include <cmath>
@@ -121,6 +122,13 @@ TrayMenuState StateAfterSystemMode(const TrayMenuState& before)
     s.lockEnabled = true;
     s.unlockEnabled = false;
     return s;
+}
+
+int16_t LoggedInGroupIndex(int16_t userIndex, int16_t groupIndex)
+{
+    if (userIndex == -1 || groupIndex < 0 || groupIndex >= Module_DB_Access::kGroupCount)
+        return 0;
+    return groupIndex;
 }
 
 } // namespace viewer::service

@@ -55,4 +55,8 @@ TrayMenuState StateAfterLoad();
 TrayMenuState StateInSystemMode(bool eventNotify, bool searchNotify);
 TrayMenuState StateAfterSystemMode(const TrayMenuState& before);
 
+// The logged-in user's group index for rights checks: 0 for the anonymous user (-1) and
+// for an index outside the group table, so a bad value never reads past it.
+int16_t LoggedInGroupIndex(int16_t userIndex, int16_t groupIndex);
+
 } // namespace viewer::service

@@ -311,7 +311,6 @@ TEST(Control, BackupsUseAtMostFourHttpModulesAndReuseIdleOnes)
     EXPECT_EQ(c->RDB_ConvertAVI_Start(0, "127.0.0.1", 9, 9, "u", "p", 1, 100, 200, folder, "../x", 10, 0), -1);
     EXPECT_EQ(c->RDB_ConvertAVI_Start(0, "127.0.0.1", 9, 9, "u", "p", 1, 100, 200, "", "x", 10, 0), -1);
 
-    const int32_t modules = c->GetRPMCount();
     std::vector<int32_t> ids;
     for (const char* name : {"a", "b", "c", "d"}) {
         ids.push_back(start(name));
@@ -319,6 +318,7 @@ TEST(Control, BackupsUseAtMostFourHttpModulesAndReuseIdleOnes)
         EXPECT_GE(c->RDB_ConvertAVI_Status(ids.back(), 0), 0);
     }
     EXPECT_EQ(start("e"), -1); // four in use, none idle
+    const int32_t modules = c->GetRPMCount();
     EXPECT_EQ(c->cgiModulesInUse(), 4u);
 
     // Shutdown ends every running back-up with 258 on the next tick.

@@ -151,6 +151,8 @@ int BackupSession::step(int32_t result, uint16_t sourceModule, uint16_t code)
             return -1;
         }
         host_.setRecording(true);
+        keyFrameSeen_ = false;
+        width_ = height_ = 0;
         info_.lastActivity = 0;
         info_.state.store(6);
         return 0;
@@ -213,6 +215,13 @@ int BackupSession::backupAVI()
         end(kBackupComplete, true);
         return -2;
     }
+    if (!keyFrameSeen_ && !frame.keyFrame) {
+        // The reader joins the stream wherever it is: a file that began between key frames
+        // would carry no picture size and an undecodable start.
+        host_.releaseVideo(session);
+        return -1;
+    }
+    keyFrameSeen_ = true;
     if (frame.size > buffer_.size()) {
         bool ok = frame.size <= kMaxBackupFrameBytes;
         if (ok) {
@@ -238,6 +247,15 @@ int BackupSession::backupAVI()
     int32_t height = 0;
     if (composed)
         framesize::ParseFrameSize(streamType, std::span<const uint8_t>(buffer_.data(), length), width, height);
+    if (width > 0 && height > 0) {
+        width_ = width;
+        height_ = height;
+    } else {
+        // Only frames that carry the stream's headers tell the size; the others have that
+        // of the last one, or the writer would take them for a format change.
+        width = width_;
+        height = height_;
+    }
     const int written = composed ? host_.writeVideo(std::span<const uint8_t>(buffer_.data(), length), width, height,
                                                     streamType, frame.keyFrame, frame.seconds, frame.milliseconds)
                                  : -1;

@@ -98,7 +98,8 @@ public:
     // One step for a message: code 0 (start), 0x1805, 0x1806 (the engine's replies, with
     // their result), 0x2201 (the playback link is connected). 0, -1.
     int step(int32_t result, uint16_t sourceModule, uint16_t code);
-    // 0 a frame was written; -1 nothing to do now; -2 not running or ended.
+    // 0 a frame was written; -1 nothing to do now; -2 not running or ended. Frames before
+    // the first key frame are passed over (they count as activity).
     int backupAVI();
     // EndBackup: stops and, with `post`, reports `code`.
     void end(int32_t code, bool post);
@@ -116,6 +117,9 @@ private:
     std::vector<uint8_t> buffer_;  // replies, then the frames
     std::unique_ptr<CgiTransmitRequest> request_;
     int32_t userId_ = 0;
+    bool keyFrameSeen_ = false;  // DRVN_AVI only, reset when the back-up starts running
+    int32_t width_ = 0;          // picture size of the last frame that told it
+    int32_t height_ = 0;
 };
 
 } // namespace kernel::stream::pictures

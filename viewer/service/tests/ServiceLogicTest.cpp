@@ -87,4 +87,20 @@ TEST(ServiceLogic, VideoIdPlanAndZoneTable)
     EXPECT_FALSE(ZoneOffsetSeconds(0));
 }
 
+TEST(ServiceLogic, LoggedInGroupIsTheSessionsIndex)
+{
+    struct Case {
+        int16_t user, group, expected;
+    };
+    const Case cases[] = {
+        { 2, 3, 3 }, // the session's own group, whatever groups share its name
+        { 0, 6, 6 }, // the last group
+        { -1, 3, 0 }, // the anonymous user
+        { 2, 7, 0 }, // past the group table
+        { 2, -1, 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LoggedInGroupIndex(c.user, c.group), c.expected) << c.user << " " << c.group;
+}
+
 } // namespace
