@@ -10,6 +10,8 @@
 #include "tests/support/MediaFixtures.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/TempDir.h"
+#include "tools/simulator/devicehttp/LoopbackTestSupport.h"
+#include "tools/simulator/devicehttp/SimulatedDevice.h"
 #include "tools/simulator/media/MediaSource.h"
 #include "tools/simulator/recorder/Recorder.h"
 
@@ -46,6 +48,8 @@ int threadCount()
 struct Events : _DDrumvaneEvents {
     std::map<int32_t, std::vector<int32_t>> connection;
     std::vector<std::pair<int32_t, std::string>> snapshots;
+    std::vector<std::pair<int32_t, int32_t>> avi;
+    void OnConvertToAVIResult(int32_t id, int32_t result) override { avi.emplace_back(id, result); }
     void OnConnectionEvent(int32_t ch, int32_t ev) override { connection[ch].push_back(ev); }
     std::vector<std::tuple<int32_t, std::string, int32_t>> eventPictures;
     void OnGetEventPictureResult(int32_t id, std::string_view path, int32_t result, int32_t) override
@@ -319,6 +323,31 @@ TEST_F(ControlEndToEnd, EventPictureOverTheRemoteControlLinkIsWrittenAndReported
     if (result != 1)
         GTEST_SKIP() << "the recorder announced the I-frame without its codec type";
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
+}
+
+TEST_F(ControlEndToEnd, RecordedVideoBackupOverHttpWritesAnAviFile)
+{
+    simulator::devicehttp::coreApp();
+    simulator::devicehttp::DeviceConfig cfg;
+    cfg.user = "viewer";
+    cfg.password = "pane-Pass1";
+    simulator::devicehttp::SimulatedDevice device(cfg);
+    ASSERT_TRUE(device.start());
+    dv::test::TempDir dir;
+    const int32_t now = static_cast<int32_t>(std::time(nullptr));
+    const int32_t id = control_->RDB_ConvertAVI_Start(kChannelBase, recorder_->address(), device.httpPort(),
+                                                      recorder_->port(), "viewer", "pane-Pass1", 1, now, now + 2,
+                                                      dir.path().string(), "backup", 10, 0);
+    ASSERT_NE(id, -1);
+    ASSERT_TRUE(tickUntil([&] { return !events_.avi.empty(); }, 30s));
+    EXPECT_EQ(events_.avi.front(), std::make_pair(id, 257));
+    EXPECT_EQ(control_->RDB_ConvertAVI_Status(id, 0), -1); // ended: the module is idle again
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        files.push_back(e.path());
+    ASSERT_FALSE(files.empty());
+    const auto probed = dv::test::probeVideoSize(files.front());
+    EXPECT_GT(probed.width, 0) << probed.log;
 }
 
 } // namespace
