@@ -325,6 +325,27 @@ TEST_F(ControlEndToEnd, EventPictureOverTheRemoteControlLinkIsWrittenAndReported
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }
 
+TEST_F(ControlEndToEnd, ABusyEventPictureWorkerRefusesTheNextJob)
+{
+    simulator::recorder::Faults stall;
+    stall.stall = true;
+    recorder_->setFaults(stall);
+    dv::test::TempDir dir;
+    auto submit = [&](int32_t id, int32_t server) {
+        return control_->GetEventPictureToFile(id, recorder_->address(), recorder_->port(), "viewer", "pane-Pass1", 1,
+                                               0, dir.path().string(), "event" + std::to_string(id), server);
+    };
+    ASSERT_EQ(submit(21, 0), 0);
+    // Once the worker has taken the job it stays busy: the recorder does not answer.
+    const auto settle = std::chrono::steady_clock::now() + 300ms;
+    tickUntil([&] { return std::chrono::steady_clock::now() > settle; });
+    std::string results;
+    for (const auto& [id, path, result] : events_.eventPictures)
+        results += std::to_string(id) + ":" + std::to_string(result) + " ";
+    EXPECT_EQ(submit(22, 0), -2) << results;
+    EXPECT_EQ(submit(23, 2), -1);
+}
+
 TEST_F(ControlEndToEnd, RecordedVideoBackupOverHttpWritesAnAviFile)
 {
     simulator::devicehttp::coreApp();

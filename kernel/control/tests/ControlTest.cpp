@@ -146,6 +146,11 @@ TEST(Control, MembersWithoutTheirSubsystemReportFailure)
     EXPECT_FALSE(c->SnapshotToFilebyCh(1, 0, "/tmp", "x", 0, 1, 1));
     EXPECT_EQ(c->StartConvertToAVI(&pane, "/tmp", "x", 10), 0); // not bound
     EXPECT_EQ(c->SetFishEyeParam("mode", 1, 1, 0, 1), 0);
+    // An analytics engine that cannot open its settings is not reported as started.
+    dv::test::TempDir dir;
+    EXPECT_EQ(c->IM_Initial((dir / "no-such-folder").string(), ""), -1);
+    EXPECT_EQ(c->IM_Initial((dir / "no-such-folder").string(), ""), -1);
+    EXPECT_EQ(c->IM_ResetAlarm(0, 4, 0), -1);
 }
 
 TEST(Control, AnalyticsIndexesAndGridBoundsAreChecked)
@@ -272,9 +277,18 @@ TEST(Control, AnalyticsAlarmsReachTheChannelsPanesAndEvents)
     RecordingSink pane;
     // Channel 0 is a real channel: an index never started must not map to it.
     ASSERT_EQ(c->Connect(0, &pane, "127.0.0.1", 80, 9, "u", "p", 1, 5, 0), kConnectShown);
+    // The link to the closed port may report its own connection events meanwhile; only the
+    // analytics events are looked at here.
+    auto analytics = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : ev.log)
+            if (e.rfind("imstart", 0) == 0)
+                out.push_back(e);
+        return out;
+    };
     send(c->moduleId(), kernel::mct::ITL_MSG_ALARM, itlAlarm(0x2002, 2, 0, {}));
     c->OnTimer();
-    EXPECT_TRUE(ev.log.empty());
+    EXPECT_TRUE(analytics().empty());
 
     ASSERT_EQ(c->StartIM_Detection(2, 0, "127.0.0.1", 80, 9, "u", "p", 1, 5, 0, 2), 0);
     send(c->moduleId(), kernel::mct::ITL_MSG_ALARM, itlAlarm(0x2002, 2, 0, {}));
@@ -284,7 +298,7 @@ TEST(Control, AnalyticsAlarmsReachTheChannelsPanesAndEvents)
     send(c->moduleId(), kernel::mct::ITL_MSG_ALARM, itlAlarm(0x2099, 2, 0, {}));      // unknown: dropped
     c->OnTimer();
     const std::vector<std::string> expected{"imstart 0 2", "imstart 0 3", "imstart 0 3", "imstart 0 6"};
-    EXPECT_EQ(ev.log, expected);
+    EXPECT_EQ(analytics(), expected);
     std::lock_guard g(pane.m);
     ASSERT_EQ(pane.items.size(), 2u); // the threat, and region 3 only
     EXPECT_EQ(pane.items[0].first, DisplayOverlayKind::Threat);
@@ -382,6 +396,57 @@ TEST(Control, PanesBoundBeforeShutdownAreLetGoAndNeverCalledAgain)
     auto other = std::make_unique<RecordingSink>();
     EXPECT_EQ(c->GetConnectionNumber(other.get()), 0);
     c->SetEventSink(nullptr);
+}
+
+TEST(Control, AModuleRemovedUnderAPaneHandsThePaneToItsPendingStream)
+{
+    auto owned = makeControl();
+    auto* c = dynamic_cast<CDrumvaneCtrl*>(owned.get());
+    ASSERT_NE(c, nullptr);
+    RecordingSink pane;
+    ASSERT_EQ(c->Connect(3, &pane, "127.0.0.1", 80, 9, "u", "p", 1, 5, 0), kConnectShown);
+    ASSERT_EQ(c->Connect(4, &pane, "127.0.0.1", 80, 9, "u", "p", 2, 5, 0), kConnectPending);
+    kernel::stream::CRemoteProcessModule* first = c->FindBinding(&pane)->pRPM;
+    const uint32_t handle = first->handle();
+    // The link of the shown stream is gone for good: the recorder's "disconnected" removes
+    // the module. The pane must not keep it.
+    first->Disconnect();
+    send(c->moduleId(), kernel::mct::RCTL_Msg_State_Disconnected, words({0, static_cast<int32_t>(handle), 1}));
+    c->OnTimer();
+    EXPECT_EQ(c->StreamModuleByHandle(handle), nullptr);
+    ASSERT_NE(c->FindBinding(&pane), nullptr);
+    EXPECT_EQ(c->GetConnectionNumber(&pane), 1);
+    {
+        std::lock_guard g(pane.m);
+        EXPECT_EQ(pane.channel, 4);
+    }
+    c->Disconnect(&pane);
+    EXPECT_EQ(c->FindBinding(&pane), nullptr);
+}
+
+TEST(Control, FrameRatesGoToThePanesAtTheNotifyInterval)
+{
+    auto c = makeControl();
+    RecordingSink pane;
+    ASSERT_EQ(c->Connect(3, &pane, "127.0.0.1", 80, 9, "u", "p", 1, 5, 0), kConnectShown);
+    auto rates = [&] {
+        std::lock_guard g(pane.m);
+        int n = 0;
+        for (const auto& note : pane.notes)
+            n += note.kind == DisplayNotifyKind::FrameRate ? 1 : 0;
+        pane.notes.clear();
+        return n;
+    };
+    c->put_FrameRateNotifyInterval(15); // below 20: every tick
+    rates();
+    for (int i = 0; i < 10; ++i)
+        c->OnTimer();
+    EXPECT_GE(rates(), 9);
+    c->put_FrameRateNotifyInterval(1000); // every 100 ticks
+    for (int i = 0; i < 50; ++i)
+        c->OnTimer();
+    EXPECT_LE(rates(), 1);
+    c->Disconnect(&pane);
 }
 
 TEST(Control, DisconnectShowsThePendingStream)

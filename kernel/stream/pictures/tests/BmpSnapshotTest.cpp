@@ -184,6 +184,30 @@ TEST_F(SnapshotSeriesTest, TwoSeriesOnOneNameDoNotOverwrite)
     EXPECT_TRUE(near(decodeWithFfmpeg(messages[2].path).pixel(0, 0), {0, 0, 255}, 0));
 }
 
+TEST_F(SnapshotSeriesTest, SeriesStartedTogetherOnOneNameClaimDifferentFiles)
+{
+    // Both start before either has a picture: the first file is claimed at start.
+    const auto green = twoTonePicture(8, 8, {0, 255, 0}, {0, 255, 0});
+    SnapshotSeries first(module, 1);
+    SnapshotSeries second(module, 2);
+    ASSERT_TRUE(first.start(1, dir.path().string(), "ch3_20261216101010", 2, 1, 100));
+    ASSERT_TRUE(second.start(2, dir.path().string(), "ch3_20261216101010", 2, 1, 100));
+    EXPECT_NE(first.fileOf(1), second.fileOf(1));
+    first.onPicture(green.data(), 8, 8);
+    second.onPicture(green.data(), 8, 8);
+    const auto messages = drain();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].path, messages[1].path);
+    EXPECT_TRUE(near(decodeWithFfmpeg(messages[1].path).pixel(0, 0), {0, 255, 0}, 0));
+
+    // A series that ends before its first picture leaves no empty file behind.
+    SnapshotSeries idle(module, 3);
+    ASSERT_TRUE(idle.start(3, dir.path().string(), "idle", 2, 1, 100));
+    ASSERT_TRUE(std::filesystem::exists(idle.fileOf(1)));
+    EXPECT_TRUE(idle.end());
+    EXPECT_FALSE(std::filesystem::exists(dir / "idle_1.bmp"));
+}
+
 TEST_F(SnapshotSeriesTest, UncreatableFileStillReportsWithEmptyPath)
 {
     const auto blocker = dir / "file";
