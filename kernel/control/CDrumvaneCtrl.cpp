@@ -8,15 +8,15 @@
 #include "kernel/control/DrumvaneDispatch.h"
 #include "kernel/decode/DecodeThreads.h"
 #include "kernel/decode/DecoderPool.h"
-#include "kernel/media/MediaPoolManager.h"
 #include "kernel/mct/MessageFramework.h"
+#include "kernel/media/MediaPoolManager.h"
 #include "kernel/rctl/RctlClient.h"
 #include "kernel/stream/DisplayTable.h"
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 namespace kernel::control {
@@ -37,7 +37,10 @@ constexpr uint16_t kDecoderSlots = 664;
 constexpr uint16_t kDecodeModules = 80;
 constexpr uint16_t kAviSlots = 4;
 
-int64_t systemSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t systemSeconds()
+{
+    return static_cast<int64_t>(std::time(nullptr));
+}
 
 } // namespace
 
@@ -117,10 +120,13 @@ bool CDrumvaneCtrl::connectedWithRow(const CRemoteProcessModule* module)
     return module->connection() != nullptr && module->displayRow() >= 0;
 }
 
-int64_t CDrumvaneCtrl::now() const { return m_clock ? m_clock() : systemSeconds(); }
+int64_t CDrumvaneCtrl::now() const
+{
+    return m_clock ? m_clock() : systemSeconds();
+}
 
-int32_t CDrumvaneCtrl::Invoke(int32_t dispid, drumvane_nb::InvokeKind kind, std::span<const drumvane_nb::DispArg> args,
-                              drumvane_nb::DispArg* result)
+int32_t CDrumvaneCtrl::Invoke(int32_t dispid, drumvane_nb::InvokeKind kind,
+    std::span<const drumvane_nb::DispArg> args, drumvane_nb::DispArg* result)
 {
     return DrumvaneInvoke(*this, dispid, kind, args, result);
 }
@@ -235,7 +241,8 @@ void CDrumvaneCtrl::RemoveRemoteProcessModule(CRemoteProcessModule* module)
     std::unique_ptr<CRemoteProcessModule> owned;
     {
         std::lock_guard lock(m_mtxRPM);
-        auto it = std::find_if(m_lstRPM.begin(), m_lstRPM.end(), [&](const auto& m) { return m.get() == module; });
+        auto it = std::find_if(
+            m_lstRPM.begin(), m_lstRPM.end(), [&](const auto& m) { return m.get() == module; });
         if (it == m_lstRPM.end())
             return;
         owned = std::move(*it);
@@ -325,8 +332,8 @@ HttpBackupModule* CDrumvaneCtrl::GetCGIRemoteProcessModule()
 void CDrumvaneCtrl::ReturnCGIRemoteProcessModule(HttpBackupModule* module)
 {
     std::lock_guard lock(m_mtxCGIRPM);
-    auto it = std::find_if(m_lstCGIRPMUsed.begin(), m_lstCGIRPMUsed.end(),
-                           [&](const auto& m) { return m.get() == module; });
+    auto it = std::find_if(
+        m_lstCGIRPMUsed.begin(), m_lstCGIRPMUsed.end(), [&](const auto& m) { return m.get() == module; });
     if (it == m_lstCGIRPMUsed.end())
         return;
     m_lstCGIRPMFree.push_back(std::move(*it));
@@ -336,8 +343,8 @@ void CDrumvaneCtrl::ReturnCGIRemoteProcessModule(HttpBackupModule* module)
 bool CDrumvaneCtrl::IsCGIModuleInUse(const HttpBackupModule* module)
 {
     std::lock_guard lock(m_mtxCGIRPM);
-    return std::any_of(m_lstCGIRPMUsed.begin(), m_lstCGIRPMUsed.end(),
-                       [&](const auto& m) { return m.get() == module; });
+    return std::any_of(
+        m_lstCGIRPMUsed.begin(), m_lstCGIRPMUsed.end(), [&](const auto& m) { return m.get() == module; });
 }
 
 HttpBackupModule* CDrumvaneCtrl::CGIModuleByHandle(uint32_t handle, bool inUseOnly)
@@ -406,7 +413,7 @@ void CDrumvaneCtrl::DeleteAllModules()
     }
     // A binding must not outlive its module.
     for (auto& [display, b] : m_mapVideoCtrl)
-        b = VideoCtrlBinding{};
+        b = VideoCtrlBinding {};
     m_mapVideoCtrl.clear();
 }
 
@@ -428,7 +435,7 @@ VideoCtrlBinding* CDrumvaneCtrl::FindBinding(DisplaySink* display)
 
 VideoCtrlBinding* CDrumvaneCtrl::AddBinding(DisplaySink* display, CRemoteProcessModule* module)
 {
-    auto [it, added] = m_mapVideoCtrl.insert_or_assign(display, VideoCtrlBinding{module, nullptr});
+    auto [it, added] = m_mapVideoCtrl.insert_or_assign(display, VideoCtrlBinding { module, nullptr });
     (void)added;
     return &it->second;
 }
@@ -460,7 +467,8 @@ void CDrumvaneCtrl::FireConnectionEvent(CRemoteProcessModule* module, int32_t co
     if (!module || !module->inUse())
         return;
     if (connectedWithRow(module))
-        stream::DisplayTable_Notify(module->displayRow(), drumvane_nb::DisplayNotifyKind::ConnectionStatus, code);
+        stream::DisplayTable_Notify(
+            module->displayRow(), drumvane_nb::DisplayNotifyKind::ConnectionStatus, code);
     if (m_pEvents)
         m_pEvents->OnConnectionEvent(module->channelCode(), code);
 }

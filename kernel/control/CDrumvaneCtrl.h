@@ -60,8 +60,8 @@ public:
 
     // ---- automation interface ----
     int32_t Connect(int32_t lChannelIndex, DisplaySink* pVideoCtrl, std::string_view URL, int32_t lHTTPPort,
-                    int32_t lVtcPort, std::string_view User, std::string_view Password, int32_t lCameraID,
-                    int32_t lChType, int32_t lUserData) override;
+        int32_t lVtcPort, std::string_view User, std::string_view Password, int32_t lCameraID,
+        int32_t lChType, int32_t lUserData) override;
     void Disconnect(DisplaySink* pVideoCtrl) override;
     int32_t GetStatus(DisplaySink* pVideoCtrl) override;
     int32_t GetConnectionNumber(DisplaySink* pVideoCtrl) override;
@@ -85,36 +85,33 @@ public:
     bool get_SingleAudioChannel() override { return m_bSingleAudioChannel; }
     void put_SingleAudioChannel(bool value) override;
     int32_t SetAudioPostEnable(DisplaySink* pVideoCtrl, bool bEnable) override;
-    bool SnapshotToFile(int32_t lID, DisplaySink* pVideoCtrl, std::string_view sFilePath, std::string_view sFileName,
-                        int32_t lFileType, int32_t lCount, int32_t lInterval_100ms) override;
+    bool SnapshotToFile(int32_t lID, DisplaySink* pVideoCtrl, std::string_view sFilePath,
+        std::string_view sFileName, int32_t lFileType, int32_t lCount, int32_t lInterval_100ms) override;
     bool SnapshotToFilebyCh(int32_t lID, int32_t lChannelIndex, std::string_view sFilePath,
-                            std::string_view sFileName, int32_t lFileType, int32_t lCount,
-                            int32_t lInterval_100ms) override;
+        std::string_view sFileName, int32_t lFileType, int32_t lCount, int32_t lInterval_100ms) override;
     int32_t StartConvertToAVI(DisplaySink* pVideoCtrl, std::string_view sFilePath, std::string_view sFileName,
-                              int32_t lMaxSizeInMB) override;
+        int32_t lMaxSizeInMB) override;
     void StopConvertToAVI(DisplaySink* pVideoCtrl) override;
-    int32_t GetEventPictureToFile(int32_t lFileID, std::string_view URL, int32_t lVtcPort, std::string_view User,
-                                  std::string_view Password, int32_t lCameraID, int32_t lTimeStamp,
-                                  std::string_view sFilePath, std::string_view sFileName,
-                                  int32_t lServerType) override;
+    int32_t GetEventPictureToFile(int32_t lFileID, std::string_view URL, int32_t lVtcPort,
+        std::string_view User, std::string_view Password, int32_t lCameraID, int32_t lTimeStamp,
+        std::string_view sFilePath, std::string_view sFileName, int32_t lServerType) override;
     int32_t GetEventPicture(int32_t lChannelIndex, DrawSurface* hPictureDC, int32_t lWidth, int32_t lHeight,
-                            std::string_view URL, int32_t lVtcPort, std::string_view User, std::string_view Password,
-                            int32_t lCameraID, int32_t lTimeStamp) override;
-    int32_t RDB_ConvertAVI_Start(int32_t lChannelIndex, std::string_view URL, int32_t lHTTPPort, int32_t lVtcPort,
-                                 std::string_view User, std::string_view Password, int32_t lCameraID,
-                                 int32_t lStartTime, int32_t lEndTime, std::string_view sFilePath,
-                                 std::string_view sFileName, int32_t lMaxFileSizeInMB, int32_t lFileMode) override;
+        std::string_view URL, int32_t lVtcPort, std::string_view User, std::string_view Password,
+        int32_t lCameraID, int32_t lTimeStamp) override;
+    int32_t RDB_ConvertAVI_Start(int32_t lChannelIndex, std::string_view URL, int32_t lHTTPPort,
+        int32_t lVtcPort, std::string_view User, std::string_view Password, int32_t lCameraID,
+        int32_t lStartTime, int32_t lEndTime, std::string_view sFilePath, std::string_view sFileName,
+        int32_t lMaxFileSizeInMB, int32_t lFileMode) override;
     int32_t RDB_ConvertAVI_Stop(int32_t lConverterID) override;
     int32_t RDB_ConvertAVI_Status(int32_t lConverterID, int32_t lMode) override;
     int32_t IM_Initial(std::string_view sDataBasePath, std::string_view sIM_MaxCh4EachMode) override;
     void IM_Release() override;
     int32_t StartIM_Detection(int32_t lIMChannelIndex, int32_t lChannelIndex, std::string_view URL,
-                              int32_t lHTTPPort, int32_t lVtcPort, std::string_view User, std::string_view Password,
-                              int32_t lCameraID, int32_t lChType, int32_t lUserData, int32_t lIMType) override;
+        int32_t lHTTPPort, int32_t lVtcPort, std::string_view User, std::string_view Password,
+        int32_t lCameraID, int32_t lChType, int32_t lUserData, int32_t lIMType) override;
     void StopIM_Detection(int32_t lChannelIndex, int32_t lIMType) override;
     int32_t SetIM_MotionParam(int32_t lChannelIndex, int32_t lMdType, int32_t lDispMode, int32_t lNoiseTh,
-                              int32_t lMotionTh, int32_t lUpdateFreq, int32_t lUnionFrames,
-                              int32_t lAlarmInterval) override;
+        int32_t lMotionTh, int32_t lUpdateFreq, int32_t lUnionFrames, int32_t lAlarmInterval) override;
     int32_t get_IM_ROI(int32_t lChannelIndex, int32_t lRow, int32_t lCol) override;
     int32_t put_IM_ROI(int32_t lChannelIndex, int32_t lRow, int32_t lCol, int32_t value) override;
     void CommitIM_ROI(int32_t lChannelIndex) override;
@@ -124,9 +121,9 @@ public:
     int32_t TransTime(int32_t lTimeStamp, int32_t lTimeZoneIdx, int32_t lIsDST, int32_t lTransType) override;
     int32_t InDST(int32_t lUtcTimeStamp, int32_t lTimeZoneIdx) override;
     int32_t ConnectEventNotify(std::string_view strIP, int32_t lPort, std::string_view strUsername,
-                               std::string_view strPassword) override;
+        std::string_view strPassword) override;
     int32_t SetFishEyeParam(std::string_view strMode, int32_t lChannel, int32_t lPanCap, int32_t lTiltCap,
-                            int32_t lZoomCap) override;
+        int32_t lZoomCap) override;
     int32_t SetMobotixDisplayMode(std::string_view strResolution, std::string_view strPos) override;
     int32_t get_lCh_JoystickCtrl() override { return m_lChJoystickCtrl; }
     void put_lCh_JoystickCtrl(int32_t value) override;
@@ -141,7 +138,7 @@ public:
     int32_t GetRPMCount() override;
     int32_t GetRPMTry2RemoveCount() override;
     int32_t Invoke(int32_t dispid, drumvane_nb::InvokeKind kind, std::span<const drumvane_nb::DispArg> args,
-                   drumvane_nb::DispArg* result) override;
+        drumvane_nb::DispArg* result) override;
 
     // ---- host ----
     void SetEventSink(drumvane_nb::_DDrumvaneEvents* sink) override { m_pEvents = sink; }
@@ -186,6 +183,7 @@ public:
     void CheckVideoLoss();
 
     uint16_t moduleId() const { return m_wModuleID; }
+    bool eventPictureBusy(int32_t serverType) const { return m_pictures && m_pictures->busy(serverType); }
     void setClock(Clock clock) { m_clock = clock; }
     std::size_t streamModuleCount();
 
@@ -198,19 +196,22 @@ private:
     static bool connectedWithRow(const CRemoteProcessModule* module);
     void markModified() { m_bModified = true; }
     bool startSnapshotSeries(CRemoteProcessModule* module, int32_t id, std::string_view folder,
-                             std::string_view name, int32_t fileType, int32_t count, int32_t interval100ms);
+        std::string_view name, int32_t fileType, int32_t count, int32_t interval100ms);
     void endSnapshot(CRemoteProcessModule* module);
     void endAllSnapshots();
     static bool validIMChannel(int32_t index) { return index >= 1 && index <= kIMChannels; }
 
     // What "DRVN_AVI" sees of the HTTP modules in use, under m_mtxCGIRPM.
     struct BackupList final : workers::BackupModules {
-        explicit BackupList(CDrumvaneCtrl& c) : control(c) { }
+        explicit BackupList(CDrumvaneCtrl& c)
+            : control(c)
+        {
+        }
         bool backupAll() override;
         void step(uint64_t requester, int32_t result, uint16_t sourceModule, uint16_t code) override;
         CDrumvaneCtrl& control;
         // Set by the worker's first pass: from then on its quit flag is heard.
-        std::atomic<bool> entered{false};
+        std::atomic<bool> entered { false };
     };
     void endBackup(HttpBackupModule& m);
 
@@ -218,7 +219,7 @@ private:
     std::recursive_mutex m_mtxCGIRPM;
     std::list<std::unique_ptr<HttpBackupModule>> m_lstCGIRPMFree;
     std::list<std::unique_ptr<HttpBackupModule>> m_lstCGIRPMUsed;
-    BackupList m_backupList{*this};
+    BackupList m_backupList { *this };
     std::list<std::unique_ptr<CRemoteProcessModule>> m_lstRPM;
     std::recursive_mutex m_mtxRPM;
     std::map<DisplaySink*, VideoCtrlBinding> m_mapVideoCtrl;

@@ -15,7 +15,7 @@ namespace kernel::control {
 
 std::atomic<int32_t>& liveObjects()
 {
-    static std::atomic<int32_t> count{0};
+    static std::atomic<int32_t> count { 0 };
     return count;
 }
 
@@ -33,7 +33,10 @@ private:
 
 class Factory final : public ClassFactory {
 public:
-    explicit Factory(bool control) : control_(control) { }
+    explicit Factory(bool control)
+        : control_(control)
+    {
+    }
 
     std::unique_ptr<IDrumvaneControl> CreateControl() override
     {

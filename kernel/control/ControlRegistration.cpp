@@ -20,7 +20,8 @@ constexpr const char* kPageKey = "Controls/DrumvanePropPage";
 // site first.
 constexpr const char* kMiscStatus = "131473"; // 0x20191
 
-bool writeAll(RegistryFile& f, const char* key, std::initializer_list<std::pair<const char*, std::string>> values)
+bool writeAll(
+    RegistryFile& f, const char* key, std::initializer_list<std::pair<const char*, std::string>> values)
 {
     for (const auto& [name, value] : values)
         if (!f.SetValue(key, name, value))
@@ -32,7 +33,7 @@ bool writeAll(RegistryFile& f, const char* key, std::initializer_list<std::pair<
 
 std::filesystem::path ThisLibraryFile()
 {
-    Dl_info info{};
+    Dl_info info {};
     if (::dladdr(reinterpret_cast<void*>(&ThisLibraryFile), &info) == 0 || !info.dli_fname)
         return {};
     std::error_code ec;
@@ -47,35 +48,23 @@ int32_t RegisterServer(const std::filesystem::path& store, const std::filesystem
     if (!f.Load())
         return kSelfRegTypeLibFailed;
     if (!writeAll(f, kTypeLibKey,
-                  {{"Id", kDrumvaneLibId},
-                   {"Version", kDrumvaneLibVersion},
-                   {"Locale", "0"},
-                   {"HelpFile", "Drumvane.hlp"},
-                   {"Path", lib},
-                   {"DispatchInterface", kDDrumvaneIid},
-                   {"EventInterface", kDDrumvaneEventsIid},
-                   {"ControlClass", kDrumvaneClassId},
-                   {"Name", kDrumvaneLateBoundName}}) ||
-        !f.Save())
+            { { "Id", kDrumvaneLibId }, { "Version", kDrumvaneLibVersion }, { "Locale", "0" },
+                { "HelpFile", "Drumvane.hlp" }, { "Path", lib }, { "DispatchInterface", kDDrumvaneIid },
+                { "EventInterface", kDDrumvaneEventsIid }, { "ControlClass", kDrumvaneClassId },
+                { "Name", kDrumvaneLateBoundName } })
+        || !f.Save())
         return kSelfRegTypeLibFailed;
     if (!writeAll(f, kControlKey,
-                  {{"ClassId", kDrumvaneClassId},
-                   {"ProgId", kDrumvaneProgId},
-                   {"TypeName", "Drumvane Control"},
-                   {"ToolboxBitmap", "1"},
-                   {"ThreadingModel", "Apartment"},
-                   {"MiscStatus", kMiscStatus},
-                   {"TypeLib", kDrumvaneLibId},
-                   {"TypeLibVersion", kDrumvaneLibVersion},
-                   {"Path", lib}}) ||
-        !f.Save())
+            { { "ClassId", kDrumvaneClassId }, { "ProgId", kDrumvaneProgId },
+                { "TypeName", "Drumvane Control" }, { "ToolboxBitmap", "1" },
+                { "ThreadingModel", "Apartment" }, { "MiscStatus", kMiscStatus },
+                { "TypeLib", kDrumvaneLibId }, { "TypeLibVersion", kDrumvaneLibVersion }, { "Path", lib } })
+        || !f.Save())
         return kSelfRegClassFailed;
     if (!writeAll(f, kPageKey,
-                  {{"ClassId", kDrumvanePropPageClassId},
-                   {"ProgId", kDrumvanePropPageProgId},
-                   {"TypeName", "Drumvane Property Page"},
-                   {"Path", lib}}) ||
-        !f.Save())
+            { { "ClassId", kDrumvanePropPageClassId }, { "ProgId", kDrumvanePropPageProgId },
+                { "TypeName", "Drumvane Property Page" }, { "Path", lib } })
+        || !f.Save())
         return kSelfRegClassFailed;
     return kSOk;
 }

@@ -14,7 +14,10 @@ using drumvane_nb::InvokeKind;
 // (a BOOL from a long and back, an empty value as a null object).
 class Args {
 public:
-    explicit Args(std::span<const DispArg> args) : args_(args) { }
+    explicit Args(std::span<const DispArg> args)
+        : args_(args)
+    {
+    }
 
     int32_t l()
     {
@@ -98,8 +101,8 @@ private:
 
 } // namespace
 
-int32_t DrumvaneInvoke(drumvane_nb::_DDrumvane& c, int32_t dispid, InvokeKind kind, std::span<const DispArg> args,
-                       DispArg* result)
+int32_t DrumvaneInvoke(drumvane_nb::_DDrumvane& c, int32_t dispid, InvokeKind kind,
+    std::span<const DispArg> args, DispArg* result)
 {
     using namespace drumvane_nb;
     Args a(args);
@@ -109,11 +112,11 @@ int32_t DrumvaneInvoke(drumvane_nb::_DDrumvane& c, int32_t dispid, InvokeKind ki
     const bool put = kind == InvokeKind::PropertyPut;
 
     // Each case reads its arguments into locals first, then calls only when they all fit.
-#define DV_CALL(expr)                                \
-    do {                                             \
-        if (int32_t v = a.verdict(); v != kDispOk)   \
-            return v;                                \
-        expr;                                        \
+#define DV_CALL(expr)                                                                                        \
+    do {                                                                                                     \
+        if (int32_t v = a.verdict(); v != kDispOk)                                                           \
+            return v;                                                                                        \
+        expr;                                                                                                \
     } while (0)
 
     switch (dispid) {
@@ -150,14 +153,30 @@ int32_t DrumvaneInvoke(drumvane_nb::_DDrumvane& c, int32_t dispid, InvokeKind ki
         if (int32_t v = a.verdict(); v != kDispOk)
             return v;
         switch (dispid) {
-        case DISPID_GetStatus: out = c.GetStatus(d); break;
-        case DISPID_GetVideoFrameRate: out = c.GetVideoFrameRate(d); break;
-        case DISPID_GetVideoBitrate: out = c.GetVideoBitrate(d); break;
-        case DISPID_GetVideoWidth: out = c.GetVideoWidth(d); break;
-        case DISPID_GetVideoHeight: out = c.GetVideoHeight(d); break;
-        case DISPID_GetCurrentPlayTime: out = c.GetCurrentPlayTime(d); break;
-        case DISPID_GetConnectionNumber: out = c.GetConnectionNumber(d); break;
-        default: out = c.GetDisplaySourceType(d); break;
+        case DISPID_GetStatus:
+            out = c.GetStatus(d);
+            break;
+        case DISPID_GetVideoFrameRate:
+            out = c.GetVideoFrameRate(d);
+            break;
+        case DISPID_GetVideoBitrate:
+            out = c.GetVideoBitrate(d);
+            break;
+        case DISPID_GetVideoWidth:
+            out = c.GetVideoWidth(d);
+            break;
+        case DISPID_GetVideoHeight:
+            out = c.GetVideoHeight(d);
+            break;
+        case DISPID_GetCurrentPlayTime:
+            out = c.GetCurrentPlayTime(d);
+            break;
+        case DISPID_GetConnectionNumber:
+            out = c.GetConnectionNumber(d);
+            break;
+        default:
+            out = c.GetDisplaySourceType(d);
+            break;
         }
         break;
     }
@@ -229,7 +248,8 @@ int32_t DrumvaneInvoke(drumvane_nb::_DDrumvane& c, int32_t dispid, InvokeKind ki
             return kDispMemberNotFound;
         DisplaySink* d = a.d();
         const bool on = a.b();
-        DV_CALL(out = dispid == DISPID_SetAudioEnable ? c.SetAudioEnable(d, on) : c.SetAudioPostEnable(d, on));
+        DV_CALL(
+            out = dispid == DISPID_SetAudioEnable ? c.SetAudioEnable(d, on) : c.SetAudioPostEnable(d, on));
         break;
     }
     case DISPID_GetCurrentAudioChannel:
@@ -348,7 +368,8 @@ int32_t DrumvaneInvoke(drumvane_nb::_DDrumvane& c, int32_t dispid, InvokeKind ki
         const int32_t cam = a.l(), start = a.l(), end = a.l();
         const std::string_view path = a.s(), name = a.s();
         const int32_t mb = a.l(), mode = a.l();
-        DV_CALL(out = c.RDB_ConvertAVI_Start(ch, url, http, vtc, user, pw, cam, start, end, path, name, mb, mode));
+        DV_CALL(out
+            = c.RDB_ConvertAVI_Start(ch, url, http, vtc, user, pw, cam, start, end, path, name, mb, mode));
         break;
     }
     case DISPID_RDB_ConvertAVI_Stop: {
@@ -435,24 +456,48 @@ int32_t DrumvaneInvoke(drumvane_nb::_DDrumvane& c, int32_t dispid, InvokeKind ki
             if (int32_t v = a.verdict(); v != kDispOk)
                 return v;
             switch (dispid) {
-            case DISPID_FrameRateNotifyInterval: out = c.get_FrameRateNotifyInterval(); break;
-            case DISPID_lCh_JoystickCtrl: out = c.get_lCh_JoystickCtrl(); break;
-            case DISPID_JoystickMoveType: out = c.get_JoystickMoveType(); break;
-            case DISPID_JoyStickKDTType: out = c.get_JoyStickKDTType(); break;
-            case DISPID_JoystickMoveDirCap: out = c.get_JoystickMoveDirCap(); break;
-            default: out = c.get_JoysticMobotixTarget(); break;
+            case DISPID_FrameRateNotifyInterval:
+                out = c.get_FrameRateNotifyInterval();
+                break;
+            case DISPID_lCh_JoystickCtrl:
+                out = c.get_lCh_JoystickCtrl();
+                break;
+            case DISPID_JoystickMoveType:
+                out = c.get_JoystickMoveType();
+                break;
+            case DISPID_JoyStickKDTType:
+                out = c.get_JoyStickKDTType();
+                break;
+            case DISPID_JoystickMoveDirCap:
+                out = c.get_JoystickMoveDirCap();
+                break;
+            default:
+                out = c.get_JoysticMobotixTarget();
+                break;
             }
         } else if (put) {
             const int32_t v = a.l();
             if (int32_t r = a.verdict(); r != kDispOk)
                 return r;
             switch (dispid) {
-            case DISPID_FrameRateNotifyInterval: c.put_FrameRateNotifyInterval(v); break;
-            case DISPID_lCh_JoystickCtrl: c.put_lCh_JoystickCtrl(v); break;
-            case DISPID_JoystickMoveType: c.put_JoystickMoveType(v); break;
-            case DISPID_JoyStickKDTType: c.put_JoyStickKDTType(v); break;
-            case DISPID_JoystickMoveDirCap: c.put_JoystickMoveDirCap(v); break;
-            default: c.put_JoysticMobotixTarget(v); break;
+            case DISPID_FrameRateNotifyInterval:
+                c.put_FrameRateNotifyInterval(v);
+                break;
+            case DISPID_lCh_JoystickCtrl:
+                c.put_lCh_JoystickCtrl(v);
+                break;
+            case DISPID_JoystickMoveType:
+                c.put_JoystickMoveType(v);
+                break;
+            case DISPID_JoyStickKDTType:
+                c.put_JoyStickKDTType(v);
+                break;
+            case DISPID_JoystickMoveDirCap:
+                c.put_JoystickMoveDirCap(v);
+                break;
+            default:
+                c.put_JoysticMobotixTarget(v);
+                break;
             }
         } else {
             return kDispMemberNotFound;

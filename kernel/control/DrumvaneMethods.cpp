@@ -6,9 +6,9 @@
 #include "kernel/analytics/events/AnalyticsEvents.h"
 #include "kernel/analytics/motion/MotionCore.h"
 #include "kernel/decode/CVideoDecodeModule.h"
-#include "kernel/stream/pictures/SnapshotSeries.h"
 #include "kernel/mct/MessageFramework.h"
 #include "kernel/rctl/RctlClient.h"
+#include "kernel/stream/pictures/SnapshotSeries.h"
 #include "kernel/support/TimeZones.h"
 
 #include <limits>
@@ -30,9 +30,9 @@ constexpr int32_t kMaxCamera = 65535;
 // A recorder target from the automation arguments, or none when an argument is out of
 // range: longer texts are refused rather than cut, so a password is never silently
 // shortened into a different one.
-std::optional<StreamTarget> makeTarget(int32_t channel, std::string_view url, int32_t httpPort, int32_t vtcPort,
-                                       std::string_view user, std::string_view password, int32_t camera,
-                                       int32_t type, int32_t userData)
+std::optional<StreamTarget> makeTarget(int32_t channel, std::string_view url, int32_t httpPort,
+    int32_t vtcPort, std::string_view user, std::string_view password, int32_t camera, int32_t type,
+    int32_t userData)
 {
     if (url.empty() || vtcPort <= 0 || vtcPort > kMaxPort || camera < 1 || camera > kMaxCamera)
         return std::nullopt;
@@ -51,20 +51,23 @@ std::optional<StreamTarget> makeTarget(int32_t channel, std::string_view url, in
     return t;
 }
 
-int32_t low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+int32_t low32(int64_t v)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
 
 } // namespace
 
 // ---- connection of a pane ----
 
 int32_t CDrumvaneCtrl::Connect(int32_t lChannelIndex, DisplaySink* pVideoCtrl, std::string_view URL,
-                               int32_t lHTTPPort, int32_t lVtcPort, std::string_view User,
-                               std::string_view Password, int32_t lCameraID, int32_t lChType, int32_t lUserData)
+    int32_t lHTTPPort, int32_t lVtcPort, std::string_view User, std::string_view Password, int32_t lCameraID,
+    int32_t lChType, int32_t lUserData)
 {
     if (!pVideoCtrl)
         return drumvane_nb::kConnectFailed;
-    const auto target = makeTarget(lChannelIndex, URL, lHTTPPort, lVtcPort, User, Password, lCameraID, lChType,
-                                   lUserData);
+    const auto target
+        = makeTarget(lChannelIndex, URL, lHTTPPort, lVtcPort, User, Password, lCameraID, lChType, lUserData);
     if (!target)
         return drumvane_nb::kConnectFailed;
 
@@ -160,7 +163,10 @@ int32_t CDrumvaneCtrl::GetConnectionNumber(DisplaySink* pVideoCtrl)
     return b->pPendingRPM ? 2 : 1;
 }
 
-int32_t CDrumvaneCtrl::GetFreeConnectionNumber() { return kernel::rctl::RCTL_GetFreeConnCount(); }
+int32_t CDrumvaneCtrl::GetFreeConnectionNumber()
+{
+    return kernel::rctl::RCTL_GetFreeConnCount();
+}
 
 void CDrumvaneCtrl::Shutdown()
 {
@@ -263,7 +269,10 @@ int32_t CDrumvaneCtrl::get_MediaChStatus(int32_t lChannelIndex)
     return m->GetMediaStatus();
 }
 
-void CDrumvaneCtrl::put_MediaChStatus(int32_t, int32_t) { markModified(); }
+void CDrumvaneCtrl::put_MediaChStatus(int32_t, int32_t)
+{
+    markModified();
+}
 
 void CDrumvaneCtrl::put_FrameRateNotifyInterval(int32_t value)
 {
@@ -329,8 +338,7 @@ int32_t CDrumvaneCtrl::SetAudioPostEnable(DisplaySink* pVideoCtrl, bool bEnable)
 // ---- files ----
 
 bool CDrumvaneCtrl::SnapshotToFile(int32_t lID, DisplaySink* pVideoCtrl, std::string_view sFilePath,
-                                   std::string_view sFileName, int32_t lFileType, int32_t lCount,
-                                   int32_t lInterval_100ms)
+    std::string_view sFileName, int32_t lFileType, int32_t lCount, int32_t lInterval_100ms)
 {
     VideoCtrlBinding* b = FindBinding(pVideoCtrl);
     if (!b || !b->pRPM)
@@ -339,8 +347,7 @@ bool CDrumvaneCtrl::SnapshotToFile(int32_t lID, DisplaySink* pVideoCtrl, std::st
 }
 
 bool CDrumvaneCtrl::SnapshotToFilebyCh(int32_t lID, int32_t lChannelIndex, std::string_view sFilePath,
-                                       std::string_view sFileName, int32_t lFileType, int32_t lCount,
-                                       int32_t lInterval_100ms)
+    std::string_view sFileName, int32_t lFileType, int32_t lCount, int32_t lInterval_100ms)
 {
     CRemoteProcessModule* m = FindRemoteProcessModule(lChannelIndex);
     if (!m)
@@ -349,8 +356,7 @@ bool CDrumvaneCtrl::SnapshotToFilebyCh(int32_t lID, int32_t lChannelIndex, std::
 }
 
 bool CDrumvaneCtrl::startSnapshotSeries(CRemoteProcessModule* m, int32_t id, std::string_view folder,
-                                        std::string_view name, int32_t fileType, int32_t count,
-                                        int32_t interval100ms)
+    std::string_view name, int32_t fileType, int32_t count, int32_t interval100ms)
 {
     constexpr int32_t kMaxInterval100ms = std::numeric_limits<int32_t>::max() / 100;
     if (count <= 0 || interval100ms <= 0 || interval100ms > kMaxInterval100ms)
@@ -362,8 +368,8 @@ bool CDrumvaneCtrl::startSnapshotSeries(CRemoteProcessModule* m, int32_t id, std
     const int32_t intervalMs = interval100ms * 100;
     if (!series->start(id, folder, name, fileType, count, intervalMs))
         return false;
-    decoder->SetSnapshotCallback(&kernel::stream::pictures::SnapshotSeries::callback, series.get(),
-                                 static_cast<uint32_t>(intervalMs));
+    decoder->SetSnapshotCallback(
+        &kernel::stream::pictures::SnapshotSeries::callback, series.get(), static_cast<uint32_t>(intervalMs));
     m_snapshots[m->handle()] = std::move(series);
     return true;
 }
@@ -388,15 +394,15 @@ void CDrumvaneCtrl::endAllSnapshots()
     m_snapshots.clear();
 }
 
-int32_t CDrumvaneCtrl::StartConvertToAVI(DisplaySink* pVideoCtrl, std::string_view sFilePath,
-                                         std::string_view sFileName, int32_t lMaxSizeInMB)
+int32_t CDrumvaneCtrl::StartConvertToAVI(
+    DisplaySink* pVideoCtrl, std::string_view sFilePath, std::string_view sFileName, int32_t lMaxSizeInMB)
 {
     VideoCtrlBinding* b = FindBinding(pVideoCtrl);
     if (!b || !b->pRPM)
         return 0;
     // The name stays a name inside the folder the program chose.
-    if (sFilePath.empty() || sFileName.empty() || sFileName.find_first_of("/\\") != std::string_view::npos ||
-        sFileName == "." || sFileName == "..")
+    if (sFilePath.empty() || sFileName.empty() || sFileName.find_first_of("/\\") != std::string_view::npos
+        || sFileName == "." || sFileName == "..")
         return 0;
     std::string folder(sFilePath);
     for (char& c : folder)
@@ -415,9 +421,8 @@ void CDrumvaneCtrl::StopConvertToAVI(DisplaySink* pVideoCtrl)
 }
 
 int32_t CDrumvaneCtrl::GetEventPictureToFile(int32_t lFileID, std::string_view URL, int32_t lVtcPort,
-                                             std::string_view User, std::string_view Password, int32_t lCameraID,
-                                             int32_t lTimeStamp, std::string_view sFilePath,
-                                             std::string_view sFileName, int32_t lServerType)
+    std::string_view User, std::string_view Password, int32_t lCameraID, int32_t lTimeStamp,
+    std::string_view sFilePath, std::string_view sFileName, int32_t lServerType)
 {
     if (!m_pictures || lVtcPort <= 0 || lVtcPort > kMaxPort || lCameraID < 1 || lCameraID > kMaxCamera)
         return -1;
@@ -436,7 +441,7 @@ int32_t CDrumvaneCtrl::GetEventPictureToFile(int32_t lFileID, std::string_view U
 }
 
 int32_t CDrumvaneCtrl::GetEventPicture(int32_t, DrawSurface*, int32_t, int32_t, std::string_view, int32_t,
-                                       std::string_view, std::string_view, int32_t, int32_t)
+    std::string_view, std::string_view, int32_t, int32_t)
 {
     // Draws nothing, so it does not claim success.
     return -1;
@@ -445,16 +450,16 @@ int32_t CDrumvaneCtrl::GetEventPicture(int32_t, DrawSurface*, int32_t, int32_t, 
 // ---- recorded-video back-up over HTTP ----
 
 int32_t CDrumvaneCtrl::RDB_ConvertAVI_Start(int32_t lChannelIndex, std::string_view URL, int32_t lHTTPPort,
-                                            int32_t lVtcPort, std::string_view User, std::string_view Password,
-                                            int32_t lCameraID, int32_t lStartTime, int32_t lEndTime,
-                                            std::string_view sFilePath, std::string_view sFileName,
-                                            int32_t lMaxFileSizeInMB, int32_t lFileMode)
+    int32_t lVtcPort, std::string_view User, std::string_view Password, int32_t lCameraID, int32_t lStartTime,
+    int32_t lEndTime, std::string_view sFilePath, std::string_view sFileName, int32_t lMaxFileSizeInMB,
+    int32_t lFileMode)
 {
-    if (URL.empty() || lVtcPort <= 0 || lVtcPort > kMaxPort || lCameraID <= 0 || lCameraID > kMaxCamera ||
-        sFilePath.empty() || sFileName.empty())
+    if (URL.empty() || lVtcPort <= 0 || lVtcPort > kMaxPort || lCameraID <= 0 || lCameraID > kMaxCamera
+        || sFilePath.empty() || sFileName.empty())
         return -1;
-    if (lHTTPPort <= 0 || lHTTPPort > kMaxPort || URL.size() > kConnectTextMax || User.size() > kConnectTextMax ||
-        Password.size() > kConnectTextMax || sFilePath.size() > kConnectTextMax || sFileName.size() > kConnectTextMax)
+    if (lHTTPPort <= 0 || lHTTPPort > kMaxPort || URL.size() > kConnectTextMax
+        || User.size() > kConnectTextMax || Password.size() > kConnectTextMax
+        || sFilePath.size() > kConnectTextMax || sFileName.size() > kConnectTextMax)
         return -1;
     // The name stays a name inside the folder the program chose.
     if (sFileName.find_first_of("/\\") != std::string_view::npos || sFileName == "." || sFileName == "..")
@@ -504,7 +509,7 @@ int32_t CDrumvaneCtrl::IM_Initial(std::string_view sDataBasePath, std::string_vi
         return 0;
     const std::string path(sDataBasePath);
     if (engine::ITL_AddUser() == 0) {
-        const engine::ITLSizes sizes{16, 0, 16, 16, 16};
+        const engine::ITLSizes sizes { 16, 0, 16, 16, 16 };
         if (engine::ITL_Init(path.c_str(), &sizes, m_wModuleID) != 0) {
             engine::ITL_Release(); // the user taken above
             return -1;
@@ -523,14 +528,13 @@ void CDrumvaneCtrl::IM_Release()
 }
 
 int32_t CDrumvaneCtrl::StartIM_Detection(int32_t lIMChannelIndex, int32_t lChannelIndex, std::string_view URL,
-                                         int32_t lHTTPPort, int32_t lVtcPort, std::string_view User,
-                                         std::string_view Password, int32_t lCameraID, int32_t lChType,
-                                         int32_t lUserData, int32_t lIMType)
+    int32_t lHTTPPort, int32_t lVtcPort, std::string_view User, std::string_view Password, int32_t lCameraID,
+    int32_t lChType, int32_t lUserData, int32_t lIMType)
 {
     if (!validIMChannel(lIMChannelIndex))
         return -1;
-    const auto target = makeTarget(lChannelIndex, URL, lHTTPPort, lVtcPort, User, Password, lCameraID, lChType,
-                                   lUserData);
+    const auto target
+        = makeTarget(lChannelIndex, URL, lHTTPPort, lVtcPort, User, Password, lCameraID, lChType, lUserData);
     if (!target)
         return -1;
     CRemoteProcessModule* m = FindRemoteProcessModule(lChannelIndex);
@@ -561,8 +565,7 @@ void CDrumvaneCtrl::StopIM_Detection(int32_t lChannelIndex, int32_t lIMType)
 }
 
 int32_t CDrumvaneCtrl::SetIM_MotionParam(int32_t lChannelIndex, int32_t lMdType, int32_t lDispMode,
-                                         int32_t lNoiseTh, int32_t lMotionTh, int32_t lUpdateFreq,
-                                         int32_t lUnionFrames, int32_t lAlarmInterval)
+    int32_t lNoiseTh, int32_t lMotionTh, int32_t lUpdateFreq, int32_t lUnionFrames, int32_t lAlarmInterval)
 {
     CRemoteProcessModule* m = FindRemoteProcessModule(lChannelIndex);
     if (!m) {
@@ -572,7 +575,9 @@ int32_t CDrumvaneCtrl::SetIM_MotionParam(int32_t lChannelIndex, int32_t lMdType,
     }
     if (!m)
         return -1;
-    return m->SetMotionParam(lMdType, lDispMode, lNoiseTh, lMotionTh, lUpdateFreq, lUnionFrames, lAlarmInterval) == 0
+    return m->SetMotionParam(
+               lMdType, lDispMode, lNoiseTh, lMotionTh, lUpdateFreq, lUnionFrames, lAlarmInterval)
+            == 0
         ? 0
         : -1;
 }
@@ -642,10 +647,10 @@ int32_t CDrumvaneCtrl::IM_ResetAlarm(int32_t lChannelIndex, int32_t lIM_Type, in
     if (lIM_Type == 4 || lIM_Type == 8) {
         const uint32_t code = lIM_Type == 4 ? kernel::analytics::events::kAlarmMaliciousAttackReset
                                             : kernel::analytics::events::kAlarmObjectLossReset;
-        const auto msg = kernel::analytics::events::MakeResetMessage(now(), code, static_cast<uint16_t>(n),
-                                                                     static_cast<uint16_t>(lROI_Index));
+        const auto msg = kernel::analytics::events::MakeResetMessage(
+            now(), code, static_cast<uint16_t>(n), static_cast<uint16_t>(lROI_Index));
         kernel::mct::MCT_SendMessage(0, kernel::mct::ITL_MSG_ALARM, 0, m_wModuleID, 0, 0, msg.data(),
-                                     static_cast<uint32_t>(msg.size()));
+            static_cast<uint32_t>(msg.size()));
     }
     return r;
 }
@@ -665,18 +670,18 @@ int32_t CDrumvaneCtrl::InDST(int32_t lUtcTimeStamp, int32_t lTimeZoneIdx)
 
 // ---- event link and joystick ----
 
-int32_t CDrumvaneCtrl::ConnectEventNotify(std::string_view strIP, int32_t lPort, std::string_view strUsername,
-                                          std::string_view strPassword)
+int32_t CDrumvaneCtrl::ConnectEventNotify(
+    std::string_view strIP, int32_t lPort, std::string_view strUsername, std::string_view strPassword)
 {
-    if (strIP.empty() || lPort <= 0 || lPort > kMaxPort || strIP.size() > kConnectTextMax ||
-        strUsername.size() > kConnectTextMax || strPassword.size() > kConnectTextMax)
+    if (strIP.empty() || lPort <= 0 || lPort > kMaxPort || strIP.size() > kConnectTextMax
+        || strUsername.size() > kConnectTextMax || strPassword.size() > kConnectTextMax)
         return -1;
-    return kernel::rctl::RCTL_ConnectHost_Event(strIP, static_cast<uint16_t>(lPort), strUsername, strPassword, 1, 1,
-                                                m_wModuleID);
+    return kernel::rctl::RCTL_ConnectHost_Event(
+        strIP, static_cast<uint16_t>(lPort), strUsername, strPassword, 1, 1, m_wModuleID);
 }
 
-int32_t CDrumvaneCtrl::SetFishEyeParam(std::string_view strMode, int32_t lChannel, int32_t lPanCap,
-                                       int32_t lTiltCap, int32_t lZoomCap)
+int32_t CDrumvaneCtrl::SetFishEyeParam(
+    std::string_view strMode, int32_t lChannel, int32_t lPanCap, int32_t lTiltCap, int32_t lZoomCap)
 {
     if (strMode.size() > kFishEyeTextMax)
         return -1;
@@ -694,7 +699,7 @@ int32_t CDrumvaneCtrl::SetMobotixDisplayMode(std::string_view strResolution, std
         return -1;
     m_szMobotixResolution = std::string(strResolution);
     m_szMobotixPos = std::string(strPos);
-    // The PTZ controller that would take the mode is not part of this build.
+    // The PTZ controller that would take the mode is not in this build.
     return -1;
 }
 
@@ -733,8 +738,14 @@ void CDrumvaneCtrl::put_JoysticMobotixTarget(int32_t value)
 
 // ---- counters ----
 
-int32_t CDrumvaneCtrl::GetRPMCount() { return CRemoteProcessModule::GetRPMCount(); }
+int32_t CDrumvaneCtrl::GetRPMCount()
+{
+    return CRemoteProcessModule::GetRPMCount();
+}
 
-int32_t CDrumvaneCtrl::GetRPMTry2RemoveCount() { return CountModulesToRemove(); }
+int32_t CDrumvaneCtrl::GetRPMTry2RemoveCount()
+{
+    return CountModulesToRemove();
+}
 
 } // namespace kernel::control

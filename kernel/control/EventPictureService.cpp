@@ -45,8 +45,8 @@ int GepModulePort::requestSingleIFrame(uint16_t camera, uint32_t timeA, uint32_t
     return module_.RequestSingleIFrame(camera, timeA, timeB);
 }
 
-int GepModulePort::requestSingleIFrameBuffer(uint32_t refuse, uint8_t* buffer, uint32_t transferHandle,
-                                             uint32_t linkRef)
+int GepModulePort::requestSingleIFrameBuffer(
+    uint32_t refuse, uint8_t* buffer, uint32_t transferHandle, uint32_t linkRef)
 {
     // The buffer goes as a full pointer: the record is sent as the client defines it.
     const uint16_t client = kernel::rctl::RCTL_GetModuleID();
@@ -57,8 +57,8 @@ int GepModulePort::requestSingleIFrameBuffer(uint32_t refuse, uint8_t* buffer, u
     r.bufferAddress = reinterpret_cast<uint64_t>(buffer);
     r.transferHandle = transferHandle;
     r.linkRef = linkRef;
-    const int sent = kernel::mct::MCT_SendMessage(notifyModule_, kernel::mct::MCTL_GetSingleIFrame_Buffer_Request_Msg,
-                                                  0, client, 0, 0, &r, sizeof r);
+    const int sent = kernel::mct::MCT_SendMessage(
+        notifyModule_, kernel::mct::MCTL_GetSingleIFrame_Buffer_Request_Msg, 0, client, 0, 0, &r, sizeof r);
     return (sent & 0xFF) == 0 ? 0 : -1;
 }
 
@@ -71,10 +71,13 @@ EventPictureService::EventPictureService(uint16_t controlModule, workers::Backup
     requestModule_ = request > 0 ? static_cast<uint16_t>(request) : 0;
     if (notifyModule_ && requestModule_) {
         auto module = std::make_unique<kernel::stream::CRemoteProcessModule>();
-        if (module->Create(notifyModule_, kernel::stream::kEventAudioFrames, kernel::stream::kEventVideoBuffers) == 0) {
+        if (module->Create(
+                notifyModule_, kernel::stream::kEventAudioFrames, kernel::stream::kEventVideoBuffers)
+            == 0) {
             gepModule_ = std::move(module);
             gepPort_ = std::make_unique<GepModulePort>(*gepModule_, notifyModule_);
-            gep_ = std::make_unique<workers::GepWorker>(*gepPort_, notifyModule_, requestModule_, controlModule);
+            gep_ = std::make_unique<workers::GepWorker>(
+                *gepPort_, notifyModule_, requestModule_, controlModule);
             if (!gep_->start())
                 gep_.reset();
         } else {
@@ -132,6 +135,15 @@ EventPictureService::~EventPictureService()
         MCT_UnregisterModule(requestModule_);
     if (notifyModule_)
         MCT_UnregisterModule(notifyModule_);
+}
+
+bool EventPictureService::busy(int32_t serverType) const
+{
+    if (serverType == 0)
+        return gep_ && gep_->busy();
+    if (serverType == 1)
+        return gepCgi_ && gepCgi_->busy();
+    return false;
 }
 
 int32_t EventPictureService::submit(const workers::GEPRequest& job, int32_t serverType)

@@ -20,15 +20,18 @@ namespace kernel::control {
 class GepModulePort final : public workers::GepStreamPort {
 public:
     GepModulePort(kernel::stream::CRemoteProcessModule& module, uint16_t notifyModule)
-        : module_(module), notifyModule_(notifyModule) { }
+        : module_(module)
+        , notifyModule_(notifyModule)
+    {
+    }
     bool inUse() const override { return module_.inUse(); }
     int32_t channelCode() const override { return module_.channelCode(); }
     bool matchesTarget(const workers::GEPRequest& job) const override;
     int connect(const workers::GEPRequest& job) override;
     void disconnect() override { module_.Disconnect(); }
     int requestSingleIFrame(uint16_t camera, uint32_t timeA, uint32_t timeB) override;
-    int requestSingleIFrameBuffer(uint32_t refuse, uint8_t* buffer, uint32_t transferHandle,
-                                  uint32_t linkRef) override;
+    int requestSingleIFrameBuffer(
+        uint32_t refuse, uint8_t* buffer, uint32_t transferHandle, uint32_t linkRef) override;
     uint32_t userData() const override { return module_.handle(); }
 
 private:
@@ -38,7 +41,7 @@ private:
 
 class EventPictureService {
 public:
-    // Starts what it can; a part that does not start leaves its server type refused.
+    // Starts what it can; a worker that does not start leaves its server type refused.
     EventPictureService(uint16_t controlModule, workers::BackupModules& backups);
     ~EventPictureService(); // stops the workers, then frees the modules
     EventPictureService(const EventPictureService&) = delete;
@@ -46,6 +49,8 @@ public:
 
     // GetEventPictureToFile's queuing: 0 queued, -1 refused, -2 the worker is busy.
     int32_t submit(const workers::GEPRequest& job, int32_t serverType);
+    // Whether the worker of a server type is serving a job (diagnostics and tests).
+    bool busy(int32_t serverType) const;
     // The "DRVN_AVI" module (the back-ups' source module), 0 when the worker did not start.
     uint16_t aviModule() const { return avi_ ? aviModule_ : 0; }
 

@@ -36,7 +36,7 @@ uint16_t half(std::span<const uint8_t> p, std::size_t offset)
 
 std::span<const std::byte> bytes(std::span<const uint8_t> p)
 {
-    return {reinterpret_cast<const std::byte*>(p.data()), p.size()};
+    return { reinterpret_cast<const std::byte*>(p.data()), p.size() };
 }
 
 // Offsets inside ITL_MSG_ALARM.
@@ -57,11 +57,16 @@ constexpr uint32_t kSubObjectLossReset = 0x2006;
 int32_t endingCode(int32_t reason)
 {
     switch (reason) {
-    case 0: return drumvane_nb::kConnEnded;
-    case 31: return drumvane_nb::kConnEndedReason31;
-    case 32: return drumvane_nb::kConnEndedReason32;
-    case 33: return drumvane_nb::kConnEndedReason33;
-    default: return drumvane_nb::kConnEndedOther;
+    case 0:
+        return drumvane_nb::kConnEnded;
+    case 31:
+        return drumvane_nb::kConnEndedReason31;
+    case 32:
+        return drumvane_nb::kConnEndedReason32;
+    case 33:
+        return drumvane_nb::kConnEndedReason33;
+    default:
+        return drumvane_nb::kConnEndedOther;
     }
 }
 
@@ -215,7 +220,7 @@ void CDrumvaneCtrl::handleMessage(uint16_t code, std::span<const uint8_t> p)
             break;
         constexpr std::size_t e = kernel::rctl::kNotifyMsgHeadBytes;
         ev->OnRemoteHostEvent(word(p, 2), word(p, e / 4), word(p, e / 4 + 2), word(p, e / 4 + 3),
-                              half(p, e + 16), half(p, e + 18), half(p, e + 20), half(p, e + 22));
+            half(p, e + 16), half(p, e + 18), half(p, e + 20), half(p, e + 22));
         break;
     }
     case IM_MSG_MOTION_ALARM: {
@@ -318,7 +323,8 @@ void CDrumvaneCtrl::handleRctl(uint16_t code, std::span<const uint8_t> p)
     case RCTL_Msg_State_Connected:
         if (http && m_pictures) {
             std::lock_guard lock(m_mtxCGIRPM);
-            http->session().step(0, m_pictures->aviModule(), kernel::stream::pictures::BackupSession::kCodeLinkConnected);
+            http->session().step(
+                0, m_pictures->aviModule(), kernel::stream::pictures::BackupSession::kCodeLinkConnected);
         }
         break;
     case RCTL_Msg_State_Transferring: {

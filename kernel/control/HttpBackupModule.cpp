@@ -11,7 +11,8 @@ namespace media = kernel::media;
 namespace stream = kernel::stream;
 
 HttpBackupModule::HttpBackupModule(std::unique_ptr<stream::CRemoteProcessModule> module)
-    : module_(std::move(module)), session_(*this)
+    : module_(std::move(module))
+    , session_(*this)
 {
 }
 
@@ -85,13 +86,14 @@ void HttpBackupModule::releaseVideo(int32_t session)
     held_ = nullptr;
 }
 
-int HttpBackupModule::writeVideo(std::span<const uint8_t> data, int32_t width, int32_t height, int32_t streamType,
-                                 bool keyFrame, uint32_t seconds, uint32_t milliseconds)
+int HttpBackupModule::writeVideo(std::span<const uint8_t> data, int32_t width, int32_t height,
+    int32_t streamType, bool keyFrame, uint32_t seconds, uint32_t milliseconds)
 {
     if (!recording_.load())
         return -1;
     return module_->WriteAVIFrame(data.data(), static_cast<uint32_t>(data.size()), width, height,
-                                  static_cast<uint32_t>(streamType), keyFrame ? 1 : 0, seconds, milliseconds) < 0
+               static_cast<uint32_t>(streamType), keyFrame ? 1 : 0, seconds, milliseconds)
+            < 0
         ? -1
         : 0;
 }
@@ -103,6 +105,9 @@ void HttpBackupModule::setRecording(bool on)
         module_->StartAVIRecording();
 }
 
-int64_t HttpBackupModule::nowSeconds() const { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t HttpBackupModule::nowSeconds() const
+{
+    return static_cast<int64_t>(std::time(nullptr));
+}
 
 } // namespace kernel::control

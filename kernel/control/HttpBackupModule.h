@@ -38,8 +38,8 @@ public:
     bool nextVideo(int32_t session, kernel::stream::pictures::BackupVideoFrame& frame) override;
     bool composeVideo(std::span<uint8_t> buffer, uint32_t& length, int32_t& streamType) override;
     void releaseVideo(int32_t session) override;
-    int writeVideo(std::span<const uint8_t> data, int32_t width, int32_t height, int32_t streamType, bool keyFrame,
-                   uint32_t seconds, uint32_t milliseconds) override;
+    int writeVideo(std::span<const uint8_t> data, int32_t width, int32_t height, int32_t streamType,
+        bool keyFrame, uint32_t seconds, uint32_t milliseconds) override;
     void setRecording(bool on) override;
     bool recording() const override { return recording_.load(); }
     void stopAVI() override { module_->StopAVI(); }
@@ -49,7 +49,7 @@ private:
     std::unique_ptr<kernel::stream::CRemoteProcessModule> module_;
     kernel::stream::pictures::BackupSession session_;
     kernel::media::MediaVideoFrame* held_ = nullptr;
-    std::atomic<bool> recording_{false};
+    std::atomic<bool> recording_ { false };
 };
 
 } // namespace kernel::control

@@ -13,8 +13,8 @@ bool plainPart(std::string_view s)
     if (s.empty())
         return false;
     for (char c : s) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-            c == '-' || c == '.';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
+            || c == '-' || c == '.';
         if (!ok)
             return false;
     }
@@ -31,7 +31,7 @@ std::string trim(std::string_view s)
     return std::string(s.substr(b, e - b));
 }
 
-// The key part of an entry line ("Drumvane\Path=..." gives "Drumvane\Path"), or empty.
+// The key of an entry line ("Drumvane\Path=..." gives "Drumvane\Path"), or empty.
 std::string lineKey(const std::string& line)
 {
     const std::size_t eq = line.find('=');
@@ -54,7 +54,10 @@ std::filesystem::path UserRegistryFile()
     return base / "drumvane" / "registry.ini";
 }
 
-RegistryFile::RegistryFile(std::filesystem::path file) : file_(std::move(file)) { }
+RegistryFile::RegistryFile(std::filesystem::path file)
+    : file_(std::move(file))
+{
+}
 
 bool RegistryFile::Load()
 {
@@ -73,7 +76,7 @@ bool RegistryFile::Load()
             line.pop_back();
         const std::string t = trim(line);
         if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
-            sections_.push_back(Section{t.substr(1, t.size() - 2), {}});
+            sections_.push_back(Section { t.substr(1, t.size() - 2), {} });
             current = &sections_.back();
             continue;
         }
@@ -160,7 +163,7 @@ RegistryFile::Section& RegistryFile::section(std::string_view name)
     for (auto& s : sections_)
         if (s.name == name)
             return s;
-    sections_.push_back(Section{std::string(name), {}});
+    sections_.push_back(Section { std::string(name), {} });
     return sections_.back();
 }
 

@@ -23,7 +23,7 @@ public:
     // Writes through a temporary file and a rename; false on failure.
     bool Save() const;
 
-    // `key` is a path "A/B/C" ('\' also separates); its first part is the section. Names
+    // `key` is a path "A/B/C" ('\' also separates); its first element is the section. Names
     // and key parts are letters, digits, '_', '-' and '.' only; others are refused.
     bool SetValue(std::string_view key, std::string_view name, std::string_view value);
     // Every value under the key (and its sub-keys).

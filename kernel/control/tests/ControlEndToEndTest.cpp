@@ -6,6 +6,7 @@
 // the recorder's connections and waits for the pictures to come back.
 #include "drumvane_nb/ControlFactory.h"
 #include "drumvane_nb/DrumvaneEvents.h"
+#include "kernel/control/CDrumvaneCtrl.h"
 #include "kernel/stream/tests/RecordingSink.h"
 #include "tests/support/MediaFixtures.h"
 #include "tests/support/ProcessRunner.h"
@@ -18,12 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
-#include <tuple>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -34,7 +35,8 @@ using kernel::stream::testing::RecordingSink;
 using simulator::media::VideoCodec;
 
 constexpr int kPanes = 4;
-constexpr VideoCodec kCodecs[kPanes] = {VideoCodec::H264, VideoCodec::Mpeg4, VideoCodec::Mjpeg, VideoCodec::H264};
+constexpr VideoCodec kCodecs[kPanes]
+    = { VideoCodec::H264, VideoCodec::Mpeg4, VideoCodec::Mjpeg, VideoCodec::H264 };
 constexpr int32_t kChannelBase = 64; // server 1, channels 0-3
 
 int threadCount()
@@ -64,13 +66,13 @@ struct Events : _DDrumvaneEvents {
 
 struct Surface : DrawSurface {
     int32_t width = 0, height = 0;
-    std::array<uint8_t, 3> centre{};
+    std::array<uint8_t, 3> centre {};
     void DrawPicture(const uint8_t* p, int32_t w, int32_t h, int32_t stride) override
     {
         width = w;
         height = h;
         const uint8_t* px = p + std::size_t(h / 2) * std::size_t(stride) + std::size_t(w / 2) * 3;
-        centre = {px[0], px[1], px[2]};
+        centre = { px[0], px[1], px[2] };
     }
 };
 
@@ -142,13 +144,12 @@ protected:
 
     int32_t connect(int i)
     {
-        return control_->Connect(kChannelBase + i, panes_[static_cast<std::size_t>(i)].get(), recorder_->address(),
-                                 80, recorder_->port(), "viewer", "pane-Pass1", i + 1, 5, 0);
+        return control_->Connect(kChannelBase + i, panes_[static_cast<std::size_t>(i)].get(),
+            recorder_->address(), 80, recorder_->port(), "viewer", "pane-Pass1", i + 1, 5, 0);
     }
 
     // Ticks every 10 ms until `done` holds or the time runs out.
-    template <class Pred>
-    bool tickUntil(Pred done, std::chrono::seconds limit = 40s)
+    template <class Pred> bool tickUntil(Pred done, std::chrono::seconds limit = 40s)
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
@@ -183,12 +184,12 @@ TEST_F(ControlEndToEnd, FourCodecsReachTheirPanesAndShutdownLeavesNoThread)
 {
     for (int i = 0; i < kPanes; ++i)
         ASSERT_EQ(connect(i), kConnectShown) << i;
-    std::array<int, kPanes> none{};
+    std::array<int, kPanes> none {};
     const bool pictures = tickUntil([&] {
         if (!allShowTheirColour(none))
             return false;
         for (int i = 0; i < kPanes; ++i)
-            if (!contains(events_.connection[kChannelBase + i], {kConnStreamStarted, kConnFirstPicture}))
+            if (!contains(events_.connection[kChannelBase + i], { kConnStreamStarted, kConnFirstPicture }))
                 return false;
         return true;
     });
@@ -198,7 +199,7 @@ TEST_F(ControlEndToEnd, FourCodecsReachTheirPanesAndShutdownLeavesNoThread)
         EXPECT_GT(p.picturesSeen(), 0) << "pane " << i;
         EXPECT_TRUE(colourMatches(c, simulator::media::channelColour(i + 1)))
             << "pane " << i << " centre B" << int(c[0]) << " G" << int(c[1]) << " R" << int(c[2]);
-        EXPECT_TRUE(contains(events_.connection[kChannelBase + i], {kConnStreamStarted, kConnFirstPicture}))
+        EXPECT_TRUE(contains(events_.connection[kChannelBase + i], { kConnStreamStarted, kConnFirstPicture }))
             << "channel " << i;
         std::lock_guard g(p.m);
         EXPECT_EQ(p.channel, kChannelBase + i);
@@ -212,6 +213,15 @@ TEST_F(ControlEndToEnd, FourCodecsReachTheirPanesAndShutdownLeavesNoThread)
         return width > 0 && height > 0;
     }));
     EXPECT_EQ(control_->GetConnectionNumber(panes_[0].get()), 1);
+
+    // One pane's sound at a time: enabling a second pane silences the first.
+    ASSERT_TRUE(control_->get_SingleAudioChannel());
+    EXPECT_EQ(control_->SetAudioEnable(panes_[0].get(), true), 0);
+    EXPECT_EQ(control_->GetCurrentAudioChannel(), kChannelBase);
+    EXPECT_EQ(control_->SetAudioEnable(panes_[1].get(), true), 0);
+    EXPECT_EQ(control_->GetCurrentAudioChannel(), kChannelBase + 1);
+    EXPECT_EQ(control_->SetAudioEnable(panes_[1].get(), false), 0);
+    EXPECT_EQ(control_->GetCurrentAudioChannel(), -1);
 
     // A recording of the raw stream into an AVI file that ffprobe reads.
     dv::test::TempDir avi;
@@ -262,7 +272,7 @@ TEST_F(ControlEndToEnd, DroppedConnectionsReportTheirLossAndThePicturesComeBack)
 {
     for (int i = 0; i < kPanes; ++i)
         ASSERT_EQ(connect(i), kConnectShown) << i;
-    std::array<int, kPanes> none{};
+    std::array<int, kPanes> none {};
     ASSERT_TRUE(tickUntil([&] { return allShowTheirColour(none); }));
     std::map<int32_t, std::size_t> seen;
     for (int i = 0; i < kPanes; ++i)
@@ -276,9 +286,10 @@ TEST_F(ControlEndToEnd, DroppedConnectionsReportTheirLossAndThePicturesComeBack)
             const auto& seq = events_.connection[kChannelBase + i];
             const std::size_t from = seen[kChannelBase + i];
             bool lost = false;
-            for (int32_t ending : {kConnEnded, kConnEndedReason31, kConnEndedReason32, kConnEndedReason33,
-                                   kConnEndedOther})
-                lost = lost || contains(seq, {ending, kConnLost, kConnStreamStarted, kConnFirstPicture}, from);
+            for (int32_t ending :
+                { kConnEnded, kConnEndedReason31, kConnEndedReason32, kConnEndedReason33, kConnEndedOther })
+                lost = lost
+                    || contains(seq, { ending, kConnLost, kConnStreamStarted, kConnFirstPicture }, from);
             if (!lost)
                 return false;
         }
@@ -297,9 +308,9 @@ TEST_F(ControlEndToEnd, DroppedConnectionsReportTheirLossAndThePicturesComeBack)
         for (const auto& n : p->notes)
             if (n.kind == DisplayNotifyKind::ConnectionStatus)
                 codes.push_back(n.value);
-        EXPECT_TRUE(contains(codes, {kConnLost, kConnStreamStarted, kConnFirstPicture}));
+        EXPECT_TRUE(contains(codes, { kConnLost, kConnStreamStarted, kConnFirstPicture }));
     }
-    std::array<int, kPanes> counts{};
+    std::array<int, kPanes> counts {};
     for (int i = 0; i < kPanes; ++i)
         counts[static_cast<std::size_t>(i)] = panes_[static_cast<std::size_t>(i)]->picturesSeen();
     EXPECT_TRUE(tickUntil([&] { return allShowTheirColour(counts); }));
@@ -309,9 +320,9 @@ TEST_F(ControlEndToEnd, EventPictureOverTheRemoteControlLinkIsWrittenAndReported
 {
     dv::test::TempDir dir;
     const int32_t now = static_cast<int32_t>(std::time(nullptr));
-    ASSERT_EQ(control_->GetEventPictureToFile(11, recorder_->address(), recorder_->port(), "viewer", "pane-Pass1", 1,
-                                              now, dir.path().string(), "event", 0),
-              0);
+    ASSERT_EQ(control_->GetEventPictureToFile(11, recorder_->address(), recorder_->port(), "viewer",
+                  "pane-Pass1", 1, now, dir.path().string(), "event", 0),
+        0);
     ASSERT_TRUE(tickUntil([&] { return !events_.eventPictures.empty(); }));
     const auto& [id, path, result] = events_.eventPictures.front();
     EXPECT_EQ(id, 11);
@@ -332,18 +343,37 @@ TEST_F(ControlEndToEnd, ABusyEventPictureWorkerRefusesTheNextJob)
     recorder_->setFaults(stall);
     dv::test::TempDir dir;
     auto submit = [&](int32_t id, int32_t server) {
-        return control_->GetEventPictureToFile(id, recorder_->address(), recorder_->port(), "viewer", "pane-Pass1", 1,
-                                               0, dir.path().string(), "event" + std::to_string(id), server);
+        return control_->GetEventPictureToFile(id, recorder_->address(), recorder_->port(), "viewer",
+            "pane-Pass1", 1, 0, dir.path().string(), "event" + std::to_string(id), server);
     };
     ASSERT_EQ(submit(21, 0), 0);
     // Once the worker has taken the job it stays busy: the recorder does not answer.
-    const auto settle = std::chrono::steady_clock::now() + 300ms;
-    tickUntil([&] { return std::chrono::steady_clock::now() > settle; });
-    std::string results;
-    for (const auto& [id, path, result] : events_.eventPictures)
-        results += std::to_string(id) + ":" + std::to_string(result) + " ";
-    EXPECT_EQ(submit(22, 0), -2) << results;
+    auto* control = dynamic_cast<kernel::control::CDrumvaneCtrl*>(control_.get());
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(tickUntil([&] { return control->eventPictureBusy(0); }));
+    EXPECT_EQ(submit(22, 0), -2);
     EXPECT_EQ(submit(23, 2), -1);
+}
+
+TEST_F(ControlEndToEnd, EventPictureOverHttpIsWrittenAndReported)
+{
+    simulator::devicehttp::coreApp();
+    simulator::devicehttp::DeviceConfig cfg;
+    cfg.user = "viewer";
+    cfg.password = "pane-Pass1";
+    simulator::devicehttp::SimulatedDevice device(cfg);
+    ASSERT_TRUE(device.start());
+    dv::test::TempDir dir;
+    // Over HTTP the job's port is the recorder's web port.
+    ASSERT_EQ(control_->GetEventPictureToFile(31, "127.0.0.1", device.httpPort(), "viewer", "pane-Pass1", 2,
+                  static_cast<int32_t>(std::time(nullptr)), dir.path().string(), "http", 1),
+        0);
+    ASSERT_TRUE(tickUntil([&] { return !events_.eventPictures.empty(); }, 30s));
+    const auto& [id, path, result] = events_.eventPictures.front();
+    EXPECT_EQ(id, 31);
+    EXPECT_EQ(result, 1) << path;
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    EXPECT_EQ(std::filesystem::path(path).parent_path(), dir.path());
 }
 
 TEST_F(ControlEndToEnd, RecordedVideoBackupOverHttpWritesAnAviFile)
@@ -357,8 +387,7 @@ TEST_F(ControlEndToEnd, RecordedVideoBackupOverHttpWritesAnAviFile)
     dv::test::TempDir dir;
     const int32_t now = static_cast<int32_t>(std::time(nullptr));
     const int32_t id = control_->RDB_ConvertAVI_Start(kChannelBase, recorder_->address(), device.httpPort(),
-                                                      recorder_->port(), "viewer", "pane-Pass1", 1, now, now + 2,
-                                                      dir.path().string(), "backup", 10, 0);
+        recorder_->port(), "viewer", "pane-Pass1", 1, now, now + 2, dir.path().string(), "backup", 10, 0);
     ASSERT_NE(id, -1);
     ASSERT_TRUE(tickUntil([&] { return !events_.avi.empty(); }, 30s));
     EXPECT_EQ(events_.avi.front(), std::make_pair(id, 257));

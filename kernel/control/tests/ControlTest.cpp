@@ -14,8 +14,8 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,11 +41,11 @@ struct Events : _DDrumvaneEvents {
     }
     void OnJoyStickError(int32_t code) override { log.push_back("joyerr " + std::to_string(code)); }
     void OnRemoteHostEvent(int32_t conn, int32_t time, int32_t event, int32_t action, int32_t actionChannel,
-                           int32_t actionTrigger, int32_t channel, int32_t trigger) override
+        int32_t actionTrigger, int32_t channel, int32_t trigger) override
     {
-        log.push_back("remote " + std::to_string(conn) + " " + std::to_string(time) + " " + std::to_string(event) +
-                      " " + std::to_string(action) + " " + std::to_string(actionChannel) + " " +
-                      std::to_string(actionTrigger) + " " + std::to_string(channel) + " " + std::to_string(trigger));
+        log.push_back("remote " + std::to_string(conn) + " " + std::to_string(time) + " "
+            + std::to_string(event) + " " + std::to_string(action) + " " + std::to_string(actionChannel) + " "
+            + std::to_string(actionTrigger) + " " + std::to_string(channel) + " " + std::to_string(trigger));
     }
     void OnIMDetectStart(int32_t ch, int32_t mode, int32_t, int32_t) override
     {
@@ -62,9 +62,9 @@ std::unique_ptr<IDrumvaneControl> makeControl()
 
 void send(uint16_t module, uint16_t code, const std::vector<uint8_t>& payload)
 {
-    ASSERT_EQ(kernel::mct::MCT_SendMessage(0, code, 0, module, 0, 0, payload.data(),
-                                           static_cast<uint32_t>(payload.size())),
-              0);
+    ASSERT_EQ(kernel::mct::MCT_SendMessage(
+                  0, code, 0, module, 0, 0, payload.data(), static_cast<uint32_t>(payload.size())),
+        0);
 }
 
 std::vector<uint8_t> words(std::initializer_list<int32_t> w)
@@ -111,13 +111,18 @@ TEST(Control, ConnectRefusesBadArgumentsWithoutMakingAModule)
         int32_t camera;
         std::string password;
     } cases[] = {
-        {nullptr, "127.0.0.1", 5000, 1, "pw"},  {&pane, "", 5000, 1, "pw"},
-        {&pane, "127.0.0.1", 0, 1, "pw"},       {&pane, "127.0.0.1", -3, 1, "pw"},
-        {&pane, "127.0.0.1", 70000, 1, "pw"},   {&pane, "127.0.0.1", 5000, 0, "pw"},
-        {&pane, "127.0.0.1", 5000, 1, longText}, {&pane, longText, 5000, 1, "pw"},
+        { nullptr, "127.0.0.1", 5000, 1, "pw" },
+        { &pane, "", 5000, 1, "pw" },
+        { &pane, "127.0.0.1", 0, 1, "pw" },
+        { &pane, "127.0.0.1", -3, 1, "pw" },
+        { &pane, "127.0.0.1", 70000, 1, "pw" },
+        { &pane, "127.0.0.1", 5000, 0, "pw" },
+        { &pane, "127.0.0.1", 5000, 1, longText },
+        { &pane, longText, 5000, 1, "pw" },
     };
     for (const auto& k : cases) {
-        EXPECT_EQ(c->Connect(0, k.pane, k.url, 80, k.vtc, "admin", k.password, k.camera, 5, 0), kConnectFailed)
+        EXPECT_EQ(
+            c->Connect(0, k.pane, k.url, 80, k.vtc, "admin", k.password, k.camera, 5, 0), kConnectFailed)
             << k.url.size() << " " << k.vtc << " " << k.camera;
     }
     EXPECT_EQ(c->GetRPMCount(), modules);
@@ -134,7 +139,8 @@ TEST(Control, MembersWithoutTheirSubsystemReportFailure)
     EXPECT_EQ(c->GetEventPictureToFile(1, "127.0.0.1", 0, "u", "p", 1, 0, "/tmp", "x", 0), -1);
     EXPECT_EQ(c->GetEventPictureToFile(1, "127.0.0.1", 5000, "u", "p", 0, 0, "/tmp", "x", 0), -1);
     // The job's address field holds 15 characters: longer ones are refused, not cut.
-    EXPECT_EQ(c->GetEventPictureToFile(1, "recorder.example.internal", 5000, "u", "p", 1, 0, "/tmp", "x", 0), -1);
+    EXPECT_EQ(
+        c->GetEventPictureToFile(1, "recorder.example.internal", 5000, "u", "p", 1, 0, "/tmp", "x", 0), -1);
     EXPECT_EQ(c->GetEventPicture(0, nullptr, 10, 10, "127.0.0.1", 5000, "u", "p", 1, 0), -1);
     EXPECT_EQ(c->RDB_ConvertAVI_Stop(12345), -1);
     EXPECT_EQ(c->RDB_ConvertAVI_Status(12345, 0), -1);
@@ -157,7 +163,7 @@ TEST(Control, AnalyticsIndexesAndGridBoundsAreChecked)
 {
     auto c = makeControl();
     const int32_t modules = c->GetRPMCount();
-    for (int32_t index : {0, -1, 17, 1000})
+    for (int32_t index : { 0, -1, 17, 1000 })
         EXPECT_EQ(c->StartIM_Detection(index, 5, "127.0.0.1", 80, 5000, "u", "p", 1, 5, 0, 1), -1) << index;
     EXPECT_EQ(c->GetRPMCount(), modules);
     EXPECT_EQ(c->IM_ResetAlarm(0, 4, 0), -1); // no module, and no analytics index for channel 0
@@ -179,38 +185,39 @@ TEST(Control, LateBoundCallsCheckTheirArguments)
     auto c = makeControl();
     DispArg out;
     // TransTime by id, UTC to local in zone 0 (no offset).
-    std::vector<DispArg> args{int32_t{1000}, int32_t{0}, int32_t{0}, int32_t{1}};
+    std::vector<DispArg> args { int32_t { 1000 }, int32_t { 0 }, int32_t { 0 }, int32_t { 1 } };
     ASSERT_EQ(c->Invoke(DISPID_TransTime, InvokeKind::Method, args, &out), kDispOk);
     EXPECT_EQ(std::get<int32_t>(out), c->TransTime(1000, 0, 0, 1));
 
-    EXPECT_EQ(c->Invoke(DISPID_TransTime, InvokeKind::Method, std::span(args).first(3), &out), kDispBadParamCount);
-    args.push_back(int32_t{0});
+    EXPECT_EQ(
+        c->Invoke(DISPID_TransTime, InvokeKind::Method, std::span(args).first(3), &out), kDispBadParamCount);
+    args.push_back(int32_t { 0 });
     EXPECT_EQ(c->Invoke(DISPID_TransTime, InvokeKind::Method, args, &out), kDispBadParamCount);
-    std::vector<DispArg> wrong{std::string("x"), int32_t{0}, int32_t{0}, int32_t{1}};
+    std::vector<DispArg> wrong { std::string("x"), int32_t { 0 }, int32_t { 0 }, int32_t { 1 } };
     EXPECT_EQ(c->Invoke(DISPID_TransTime, InvokeKind::Method, wrong, &out), kDispTypeMismatch);
     EXPECT_EQ(c->Invoke(42, InvokeKind::Method, {}, &out), kDispMemberNotFound);
     EXPECT_EQ(c->Invoke(DISPID_Connect, InvokeKind::PropertyGet, {}, &out), kDispMemberNotFound);
 
     // Properties: put marks the control modified; BOOL and long convert both ways.
     EXPECT_FALSE(c->IsModified());
-    std::vector<DispArg> v{int32_t{15}};
+    std::vector<DispArg> v { int32_t { 15 } };
     ASSERT_EQ(c->Invoke(DISPID_FrameRateNotifyInterval, InvokeKind::PropertyPut, v, nullptr), kDispOk);
     ASSERT_EQ(c->Invoke(DISPID_FrameRateNotifyInterval, InvokeKind::PropertyGet, {}, &out), kDispOk);
     EXPECT_EQ(std::get<int32_t>(out), 15);
     EXPECT_TRUE(c->IsModified());
-    std::vector<DispArg> b{int32_t{0}};
+    std::vector<DispArg> b { int32_t { 0 } };
     ASSERT_EQ(c->Invoke(DISPID_SingleAudioChannel, InvokeKind::PropertyPut, b, nullptr), kDispOk);
     EXPECT_FALSE(c->get_SingleAudioChannel());
-    std::vector<DispArg> roi{int32_t{7}, int32_t{25}, int32_t{0}};
+    std::vector<DispArg> roi { int32_t { 7 }, int32_t { 25 }, int32_t { 0 } };
     ASSERT_EQ(c->Invoke(DISPID_IM_ROI, InvokeKind::PropertyGet, roi, &out), kDispOk);
     EXPECT_EQ(std::get<int32_t>(out), -2);
     EXPECT_EQ(c->get_JoystickMoveType(), 2);
 
     // A display argument: Connect with an empty address by id.
     RecordingSink pane;
-    std::vector<DispArg> conn{int32_t{0}, static_cast<DisplaySink*>(&pane), std::string(), int32_t{80},
-                              int32_t{5000}, std::string("u"), std::string("p"), int32_t{1}, int32_t{5},
-                              int32_t{0}};
+    std::vector<DispArg> conn { int32_t { 0 }, static_cast<DisplaySink*>(&pane), std::string(),
+        int32_t { 80 }, int32_t { 5000 }, std::string("u"), std::string("p"), int32_t { 1 }, int32_t { 5 },
+        int32_t { 0 } };
     ASSERT_EQ(c->Invoke(DISPID_Connect, InvokeKind::Method, conn, &out), kDispOk);
     EXPECT_EQ(std::get<int32_t>(out), kConnectFailed);
 }
@@ -226,8 +233,8 @@ TEST(Control, PumpFiresQueuedEventsInOrderAndDropsStrangers)
     ASSERT_GT(id, 0);
 
     // A notification for a module this control does not have is dropped.
-    send(id, kernel::mct::RCTL_Msg_State_Disconnected, words({31, 0x7777, 3}));
-    send(id, kernel::mct::RPM_MSG_VIDEO_START, words({0x7777}));
+    send(id, kernel::mct::RCTL_Msg_State_Disconnected, words({ 31, 0x7777, 3 }));
+    send(id, kernel::mct::RPM_MSG_VIDEO_START, words({ 0x7777 }));
     // An analytics alarm for an index no detection was started on is dropped.
     std::vector<uint8_t> alarm(248, 0);
     const uint32_t sub = 0x2002;
@@ -235,21 +242,22 @@ TEST(Control, PumpFiresQueuedEventsInOrderAndDropsStrangers)
     alarm[12] = 1;
     send(id, kernel::mct::ITL_MSG_ALARM, alarm);
     // Joystick button: the id is the second half-word.
-    send(id, kernel::mct::PTZC_MSG_JOYSTICK_BUTTON, words({0x00050000, 0}));
-    send(id, kernel::mct::PTZC_MSG_JOYSTICK_ERROR, words({4, 0}));
+    send(id, kernel::mct::PTZC_MSG_JOYSTICK_BUTTON, words({ 0x00050000, 0 }));
+    send(id, kernel::mct::PTZC_MSG_JOYSTICK_ERROR, words({ 4, 0 }));
     // A recorder's event: head (reason, user data, link id), then six words.
-    std::vector<uint8_t> remote = words({0, 0, 9, 1000, 0xBEEF, 7, 8, 0x00020001, 0x00040003});
+    std::vector<uint8_t> remote = words({ 0, 0, 9, 1000, 0xBEEF, 7, 8, 0x00020001, 0x00040003 });
     send(id, kernel::mct::RCTL_Msg_RemoteHostEvent, remote);
 
     // A handler that ticks again (a modal loop) runs no second pump.
     ev.onButton = [&] { c->OnTimer(); };
     c->OnTimer();
-    const std::vector<std::string> expected{"button 5", "joyerr 4", "remote 9 1000 7 8 1 2 3 4"};
+    const std::vector<std::string> expected { "button 5", "joyerr 4", "remote 9 1000 7 8 1 2 3 4" };
     EXPECT_EQ(ev.log, expected);
     c->SetEventSink(nullptr);
 }
 
-std::vector<uint8_t> itlAlarm(uint32_t sub, uint16_t index, uint16_t trigger, std::initializer_list<uint16_t> slots)
+std::vector<uint8_t> itlAlarm(
+    uint32_t sub, uint16_t index, uint16_t trigger, std::initializer_list<uint16_t> slots)
 {
     std::vector<uint8_t> m(248 + 5 * 20, 0);
     const int64_t time = 1234;
@@ -259,7 +267,7 @@ std::vector<uint8_t> itlAlarm(uint32_t sub, uint16_t index, uint16_t trigger, st
     std::memcpy(m.data() + 14, &trigger, 2);
     std::size_t i = 0;
     for (uint16_t slot : slots) {
-        const int32_t rect[4] = {10, 20, 30, 40};
+        const int32_t rect[4] = { 10, 20, 30, 40 };
         std::memcpy(m.data() + 248 + i * 20, rect, sizeof rect);
         std::memcpy(m.data() + 248 + i * 20 + 16, &slot, 2);
         ++i;
@@ -292,12 +300,12 @@ TEST(Control, AnalyticsAlarmsReachTheChannelsPanesAndEvents)
 
     ASSERT_EQ(c->StartIM_Detection(2, 0, "127.0.0.1", 80, 9, "u", "p", 1, 5, 0, 2), 0);
     send(c->moduleId(), kernel::mct::ITL_MSG_ALARM, itlAlarm(0x2002, 2, 0, {}));
-    send(c->moduleId(), kernel::mct::ITL_MSG_ALARM, itlAlarm(0x2003, 2, 3, {1, 3, 4}));
-    send(c->moduleId(), kernel::mct::ITL_MSG_ALARM, itlAlarm(0x2003, 2, 2, {1, 3}));  // no region 2
+    send(c->moduleId(), kernel::mct::ITL_MSG_ALARM, itlAlarm(0x2003, 2, 3, { 1, 3, 4 }));
+    send(c->moduleId(), kernel::mct::ITL_MSG_ALARM, itlAlarm(0x2003, 2, 2, { 1, 3 })); // no region 2
     send(c->moduleId(), kernel::mct::ITL_MSG_ALARM, itlAlarm(0x2006, 2, 3, {}));
-    send(c->moduleId(), kernel::mct::ITL_MSG_ALARM, itlAlarm(0x2099, 2, 0, {}));      // unknown: dropped
+    send(c->moduleId(), kernel::mct::ITL_MSG_ALARM, itlAlarm(0x2099, 2, 0, {})); // unknown: dropped
     c->OnTimer();
-    const std::vector<std::string> expected{"imstart 0 2", "imstart 0 3", "imstart 0 3", "imstart 0 6"};
+    const std::vector<std::string> expected { "imstart 0 2", "imstart 0 3", "imstart 0 3", "imstart 0 6" };
     EXPECT_EQ(analytics(), expected);
     std::lock_guard g(pane.m);
     ASSERT_EQ(pane.items.size(), 2u); // the threat, and region 3 only
@@ -322,11 +330,12 @@ TEST(Control, BackupsUseAtMostFourHttpModulesAndReuseIdleOnes)
         return c->RDB_ConvertAVI_Start(0, "127.0.0.1", 9, 9, "u", "p", 1, 100, 200, folder, name, 10, 0);
     };
     EXPECT_EQ(c->RDB_ConvertAVI_Start(0, "", 9, 9, "u", "p", 1, 100, 200, folder, "x", 10, 0), -1);
-    EXPECT_EQ(c->RDB_ConvertAVI_Start(0, "127.0.0.1", 9, 9, "u", "p", 1, 100, 200, folder, "../x", 10, 0), -1);
+    EXPECT_EQ(
+        c->RDB_ConvertAVI_Start(0, "127.0.0.1", 9, 9, "u", "p", 1, 100, 200, folder, "../x", 10, 0), -1);
     EXPECT_EQ(c->RDB_ConvertAVI_Start(0, "127.0.0.1", 9, 9, "u", "p", 1, 100, 200, "", "x", 10, 0), -1);
 
     std::vector<int32_t> ids;
-    for (const char* name : {"a", "b", "c", "d"}) {
+    for (const char* name : { "a", "b", "c", "d" }) {
         ids.push_back(start(name));
         EXPECT_NE(ids.back(), -1);
         EXPECT_GE(c->RDB_ConvertAVI_Status(ids.back(), 0), 0);
@@ -411,7 +420,8 @@ TEST(Control, AModuleRemovedUnderAPaneHandsThePaneToItsPendingStream)
     // The link of the shown stream is gone for good: the recorder's "disconnected" removes
     // the module. The pane must not keep it.
     first->Disconnect();
-    send(c->moduleId(), kernel::mct::RCTL_Msg_State_Disconnected, words({0, static_cast<int32_t>(handle), 1}));
+    send(c->moduleId(), kernel::mct::RCTL_Msg_State_Disconnected,
+        words({ 0, static_cast<int32_t>(handle), 1 }));
     c->OnTimer();
     EXPECT_EQ(c->StreamModuleByHandle(handle), nullptr);
     ASSERT_NE(c->FindBinding(&pane), nullptr);

@@ -29,11 +29,7 @@ struct Library {
         if (handle)
             ::dlclose(handle);
     }
-    template <class F>
-    F get(const char* name) const
-    {
-        return reinterpret_cast<F>(::dlsym(handle, name));
-    }
+    template <class F> F get(const char* name) const { return reinterpret_cast<F>(::dlsym(handle, name)); }
 };
 
 std::string readAll(const std::filesystem::path& p)

@@ -62,8 +62,8 @@ TEST(ControlRegistration, ValuesTheFormatMustQuoteRoundTrip)
 {
     dv::test::TempDir dir;
     const auto file = dir / "registry.ini";
-    const std::string values[] = {"plain", " lead", "trail ", "a,b", "a;b", "a=b", "q\"q", "back\\slash",
-                                  "@at", "", "ünïcode"};
+    const std::string values[]
+        = { "plain", " lead", "trail ", "a,b", "a;b", "a=b", "q\"q", "back\\slash", "@at", "", "ünïcode" };
     {
         RegistryFile f(file);
         ASSERT_TRUE(f.Load());

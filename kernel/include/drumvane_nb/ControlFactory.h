@@ -62,7 +62,7 @@ protected:
 };
 
 // The property pages a host asks the control for (class ids, in order): one.
-inline constexpr const char* kDrumvanePropertyPages[] = {kDrumvanePropPageClassId};
+inline constexpr const char* kDrumvanePropertyPages[] = { kDrumvanePropPageClassId };
 
 } // namespace drumvane_nb
 

@@ -93,9 +93,9 @@ inline constexpr int32_t kDispTypeMismatch = static_cast<int32_t>(0x80020005u);
 inline constexpr int32_t kDispBadParamCount = static_cast<int32_t>(0x8002000Eu);
 
 // Results of Connect.
-inline constexpr int32_t kConnectShown = 1;     // the display shows (or will show) this stream
-inline constexpr int32_t kConnectPending = 2;   // replaces the current stream at the next Disconnect
-inline constexpr int32_t kConnectNoRecord = 0;  // no free connection record
+inline constexpr int32_t kConnectShown = 1; // the display shows (or will show) this stream
+inline constexpr int32_t kConnectPending = 2; // replaces the current stream at the next Disconnect
+inline constexpr int32_t kConnectNoRecord = 0; // no free connection record
 inline constexpr int32_t kConnectFailed = -1;
 
 class _DDrumvane {
@@ -106,9 +106,10 @@ public:
     virtual ~_DDrumvane() = default;
 
     // Connection of a pane.
-    virtual int32_t Connect(int32_t lChannelIndex, DisplaySink* pVideoCtrl, std::string_view URL, int32_t lHTTPPort,
-                            int32_t lVtcPort, std::string_view User, std::string_view Password, int32_t lCameraID,
-                            int32_t lChType, int32_t lUserData) = 0;
+    virtual int32_t Connect(int32_t lChannelIndex, DisplaySink* pVideoCtrl, std::string_view URL,
+        int32_t lHTTPPort, int32_t lVtcPort, std::string_view User, std::string_view Password,
+        int32_t lCameraID, int32_t lChType, int32_t lUserData)
+        = 0;
     virtual void Disconnect(DisplaySink* pVideoCtrl) = 0;
     virtual int32_t GetStatus(DisplaySink* pVideoCtrl) = 0;
     virtual int32_t GetConnectionNumber(DisplaySink* pVideoCtrl) = 0;
@@ -121,7 +122,8 @@ public:
     virtual int32_t GetVideoWidth(DisplaySink* pVideoCtrl) = 0;
     virtual int32_t GetVideoHeight(DisplaySink* pVideoCtrl) = 0;
     virtual int32_t GetCurrentPlayTime(DisplaySink* pVideoCtrl) = 0;
-    virtual bool Snapshot(DisplaySink* pVideoCtrl, DrawSurface* hDC, int32_t lDstWidth, int32_t lDstHeight) = 0;
+    virtual bool Snapshot(DisplaySink* pVideoCtrl, DrawSurface* hDC, int32_t lDstWidth, int32_t lDstHeight)
+        = 0;
     virtual int32_t SetDisplaySourceType(DisplaySink* pVideoCtrl, int32_t lSrcType) = 0;
     virtual int32_t GetDisplaySourceType(DisplaySink* pVideoCtrl) = 0;
     virtual int32_t get_MediaChStatus(int32_t lChannelIndex) = 0;
@@ -139,28 +141,30 @@ public:
 
     // Files.
     virtual bool SnapshotToFile(int32_t lID, DisplaySink* pVideoCtrl, std::string_view sFilePath,
-                                std::string_view sFileName, int32_t lFileType, int32_t lCount,
-                                int32_t lInterval_100ms) = 0;
+        std::string_view sFileName, int32_t lFileType, int32_t lCount, int32_t lInterval_100ms)
+        = 0;
     virtual bool SnapshotToFilebyCh(int32_t lID, int32_t lChannelIndex, std::string_view sFilePath,
-                                    std::string_view sFileName, int32_t lFileType, int32_t lCount,
-                                    int32_t lInterval_100ms) = 0;
-    virtual int32_t StartConvertToAVI(DisplaySink* pVideoCtrl, std::string_view sFilePath, std::string_view sFileName,
-                                      int32_t lMaxSizeInMB) = 0;
+        std::string_view sFileName, int32_t lFileType, int32_t lCount, int32_t lInterval_100ms)
+        = 0;
+    virtual int32_t StartConvertToAVI(
+        DisplaySink* pVideoCtrl, std::string_view sFilePath, std::string_view sFileName, int32_t lMaxSizeInMB)
+        = 0;
     virtual void StopConvertToAVI(DisplaySink* pVideoCtrl) = 0;
     virtual int32_t GetEventPictureToFile(int32_t lFileID, std::string_view URL, int32_t lVtcPort,
-                                          std::string_view User, std::string_view Password, int32_t lCameraID,
-                                          int32_t lTimeStamp, std::string_view sFilePath, std::string_view sFileName,
-                                          int32_t lServerType) = 0;
-    virtual int32_t GetEventPicture(int32_t lChannelIndex, DrawSurface* hPictureDC, int32_t lWidth, int32_t lHeight,
-                                    std::string_view URL, int32_t lVtcPort, std::string_view User,
-                                    std::string_view Password, int32_t lCameraID, int32_t lTimeStamp) = 0;
+        std::string_view User, std::string_view Password, int32_t lCameraID, int32_t lTimeStamp,
+        std::string_view sFilePath, std::string_view sFileName, int32_t lServerType)
+        = 0;
+    virtual int32_t GetEventPicture(int32_t lChannelIndex, DrawSurface* hPictureDC, int32_t lWidth,
+        int32_t lHeight, std::string_view URL, int32_t lVtcPort, std::string_view User,
+        std::string_view Password, int32_t lCameraID, int32_t lTimeStamp)
+        = 0;
 
     // Recorded-video back-up over HTTP.
     virtual int32_t RDB_ConvertAVI_Start(int32_t lChannelIndex, std::string_view URL, int32_t lHTTPPort,
-                                         int32_t lVtcPort, std::string_view User, std::string_view Password,
-                                         int32_t lCameraID, int32_t lStartTime, int32_t lEndTime,
-                                         std::string_view sFilePath, std::string_view sFileName,
-                                         int32_t lMaxFileSizeInMB, int32_t lFileMode) = 0;
+        int32_t lVtcPort, std::string_view User, std::string_view Password, int32_t lCameraID,
+        int32_t lStartTime, int32_t lEndTime, std::string_view sFilePath, std::string_view sFileName,
+        int32_t lMaxFileSizeInMB, int32_t lFileMode)
+        = 0;
     virtual int32_t RDB_ConvertAVI_Stop(int32_t lConverterID) = 0;
     virtual int32_t RDB_ConvertAVI_Status(int32_t lConverterID, int32_t lMode) = 0;
 
@@ -168,13 +172,14 @@ public:
     virtual int32_t IM_Initial(std::string_view sDataBasePath, std::string_view sIM_MaxCh4EachMode) = 0;
     virtual void IM_Release() = 0;
     virtual int32_t StartIM_Detection(int32_t lIMChannelIndex, int32_t lChannelIndex, std::string_view URL,
-                                      int32_t lHTTPPort, int32_t lVtcPort, std::string_view User,
-                                      std::string_view Password, int32_t lCameraID, int32_t lChType,
-                                      int32_t lUserData, int32_t lIMType) = 0;
+        int32_t lHTTPPort, int32_t lVtcPort, std::string_view User, std::string_view Password,
+        int32_t lCameraID, int32_t lChType, int32_t lUserData, int32_t lIMType)
+        = 0;
     virtual void StopIM_Detection(int32_t lChannelIndex, int32_t lIMType) = 0;
-    virtual int32_t SetIM_MotionParam(int32_t lChannelIndex, int32_t lMdType, int32_t lDispMode, int32_t lNoiseTh,
-                                      int32_t lMotionTh, int32_t lUpdateFreq, int32_t lUnionFrames,
-                                      int32_t lAlarmInterval) = 0;
+    virtual int32_t SetIM_MotionParam(int32_t lChannelIndex, int32_t lMdType, int32_t lDispMode,
+        int32_t lNoiseTh, int32_t lMotionTh, int32_t lUpdateFreq, int32_t lUnionFrames,
+        int32_t lAlarmInterval)
+        = 0;
     virtual int32_t get_IM_ROI(int32_t lChannelIndex, int32_t lRow, int32_t lCol) = 0;
     // The automation put has no result; the value says what happened (0, -1, -2).
     virtual int32_t put_IM_ROI(int32_t lChannelIndex, int32_t lRow, int32_t lCol, int32_t value) = 0;
@@ -184,14 +189,17 @@ public:
     virtual int32_t IM_ResetAlarm(int32_t lChannelIndex, int32_t lIM_Type, int32_t lROI_Index) = 0;
 
     // Time zones.
-    virtual int32_t TransTime(int32_t lTimeStamp, int32_t lTimeZoneIdx, int32_t lIsDST, int32_t lTransType) = 0;
+    virtual int32_t TransTime(int32_t lTimeStamp, int32_t lTimeZoneIdx, int32_t lIsDST, int32_t lTransType)
+        = 0;
     virtual int32_t InDST(int32_t lUtcTimeStamp, int32_t lTimeZoneIdx) = 0;
 
     // Event link and joystick.
-    virtual int32_t ConnectEventNotify(std::string_view strIP, int32_t lPort, std::string_view strUsername,
-                                       std::string_view strPassword) = 0;
-    virtual int32_t SetFishEyeParam(std::string_view strMode, int32_t lChannel, int32_t lPanCap, int32_t lTiltCap,
-                                    int32_t lZoomCap) = 0;
+    virtual int32_t ConnectEventNotify(
+        std::string_view strIP, int32_t lPort, std::string_view strUsername, std::string_view strPassword)
+        = 0;
+    virtual int32_t SetFishEyeParam(
+        std::string_view strMode, int32_t lChannel, int32_t lPanCap, int32_t lTiltCap, int32_t lZoomCap)
+        = 0;
     virtual int32_t SetMobotixDisplayMode(std::string_view strResolution, std::string_view strPos) = 0;
     virtual int32_t get_lCh_JoystickCtrl() = 0;
     virtual void put_lCh_JoystickCtrl(int32_t value) = 0;
@@ -210,7 +218,8 @@ public:
 
     // Late-bound entry: the member `dispid` with `args`; its value (if any) goes to
     // `result`. kDispOk, kDispMemberNotFound, kDispBadParamCount or kDispTypeMismatch.
-    virtual int32_t Invoke(int32_t dispid, InvokeKind kind, std::span<const DispArg> args, DispArg* result) = 0;
+    virtual int32_t Invoke(int32_t dispid, InvokeKind kind, std::span<const DispArg> args, DispArg* result)
+        = 0;
 };
 
 // What the host needs beyond the automation interface: the event sink and the 10 ms tick.

@@ -56,13 +56,21 @@ public:
     virtual void OnConnectionEvent(int32_t /*lChannelIndex*/, int32_t /*lEvent*/) { }
     virtual void OnVideoLoss(int32_t /*lChannelIndex*/) { }
     virtual void OnIMDetect(int32_t /*lChannelIndex*/, int32_t /*lMode*/, int32_t /*lAlarmPeakValue*/,
-                            int32_t /*lAlarmPeakTimeInSec*/, int32_t /*lAlarmCntInInterval*/,
-                            int32_t /*lIntervalStartTime*/) { }
-    virtual void OnVideoInfo(int32_t /*lChannelIndex*/, int32_t /*lType*/, int32_t /*lParam1*/, int32_t /*lParam2*/) { }
-    virtual void OnIMDetectStart(int32_t /*lChannelIndex*/, int32_t /*lMode*/, int32_t /*lTimeInSec*/,
-                                 int32_t /*lTriggerID*/) { }
-    virtual void OnGetEventPictureResult(int32_t /*lID*/, std::string_view /*szFullFilePath*/, int32_t /*lResult*/,
-                                         int32_t /*lTimeStamp*/) { }
+        int32_t /*lAlarmPeakTimeInSec*/, int32_t /*lAlarmCntInInterval*/, int32_t /*lIntervalStartTime*/)
+    {
+    }
+    virtual void OnVideoInfo(
+        int32_t /*lChannelIndex*/, int32_t /*lType*/, int32_t /*lParam1*/, int32_t /*lParam2*/)
+    {
+    }
+    virtual void OnIMDetectStart(
+        int32_t /*lChannelIndex*/, int32_t /*lMode*/, int32_t /*lTimeInSec*/, int32_t /*lTriggerID*/)
+    {
+    }
+    virtual void OnGetEventPictureResult(
+        int32_t /*lID*/, std::string_view /*szFullFilePath*/, int32_t /*lResult*/, int32_t /*lTimeStamp*/)
+    {
+    }
     virtual void OnGetSnapshot(int32_t /*lID*/, int32_t /*lIndex*/, std::string_view /*szFullFilePath*/) { }
     virtual void OnConvertToAVIResult(int32_t /*lID*/, int32_t /*lResult*/) { }
     virtual void OnVideoReturn(int32_t /*lChannelIndex*/) { }
@@ -70,8 +78,10 @@ public:
     virtual void OnJoyStickBtnClick(int32_t /*lBtnID*/) { }
     virtual void OnJoyStickError(int32_t /*lErrCode*/) { }
     virtual void OnRemoteHostEvent(int32_t /*lConnectionID*/, int32_t /*lTime*/, int32_t /*lEvent*/,
-                                   int32_t /*lAction*/, int32_t /*lActionChannel*/, int32_t /*lActionTriggerID*/,
-                                   int32_t /*lChannel*/, int32_t /*lTriggerID*/) { }
+        int32_t /*lAction*/, int32_t /*lActionChannel*/, int32_t /*lActionTriggerID*/, int32_t /*lChannel*/,
+        int32_t /*lTriggerID*/)
+    {
+    }
 
 protected:
     ~_DDrumvaneEvents() = default;
