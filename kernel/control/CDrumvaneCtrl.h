@@ -9,10 +9,8 @@
 #include "drumvane_nb/Drumvane.h"
 #include "drumvane_nb/DrumvaneEvents.h"
 #include "kernel/control/EventPictureService.h"
-#include "kernel/control/HttpBackupModule.h"
 #include "kernel/control/LiveObjects.h"
 #include "kernel/stream/CRemoteProcessModule.h"
-#include "kernel/stream/pictures/SnapshotSeries.h"
 
 #include <array>
 #include <atomic>
@@ -166,12 +164,12 @@ public:
     int32_t CountModulesToRemove();
     void StopAllModules();
     void DeleteAllModules();
-    // HTTP modules (recorded-video back-up).
-    HttpBackupModule* GetCGIRemoteProcessModule();
-    void ReturnCGIRemoteProcessModule(HttpBackupModule* module);
-    bool IsCGIModuleInUse(const HttpBackupModule* module);
+    // HTTP modules: stream modules prepared for a recorded-video back-up (CreateForCGIUse).
+    CRemoteProcessModule* GetCGIRemoteProcessModule();
+    void ReturnCGIRemoteProcessModule(CRemoteProcessModule* module);
+    bool IsCGIModuleInUse(const CRemoteProcessModule* module);
     // An HTTP module by its handle: in use only, or in either list.
-    HttpBackupModule* CGIModuleByHandle(uint32_t handle, bool inUseOnly);
+    CRemoteProcessModule* CGIModuleByHandle(uint32_t handle, bool inUseOnly);
     std::size_t cgiModulesInUse();
     std::size_t cgiModulesIdle();
 
@@ -197,7 +195,6 @@ private:
     void markModified() { m_bModified = true; }
     bool startSnapshotSeries(CRemoteProcessModule* module, int32_t id, std::string_view folder,
         std::string_view name, int32_t fileType, int32_t count, int32_t interval100ms);
-    void endSnapshot(CRemoteProcessModule* module);
     void endAllSnapshots();
     static bool validIMChannel(int32_t index) { return index >= 1 && index <= kIMChannels; }
 
@@ -210,15 +207,13 @@ private:
         bool backupAll() override;
         void step(uint64_t requester, int32_t result, uint16_t sourceModule, uint16_t code) override;
         CDrumvaneCtrl& control;
-        // Set by the worker's first pass: from then on its quit flag is heard.
-        std::atomic<bool> entered { false };
     };
-    void endBackup(HttpBackupModule& m);
+    static void endBackup(CRemoteProcessModule& m);
 
     LiveObjectMark m_live;
     std::recursive_mutex m_mtxCGIRPM;
-    std::list<std::unique_ptr<HttpBackupModule>> m_lstCGIRPMFree;
-    std::list<std::unique_ptr<HttpBackupModule>> m_lstCGIRPMUsed;
+    std::list<std::unique_ptr<CRemoteProcessModule>> m_lstCGIRPMFree;
+    std::list<std::unique_ptr<CRemoteProcessModule>> m_lstCGIRPMUsed;
     BackupList m_backupList { *this };
     std::list<std::unique_ptr<CRemoteProcessModule>> m_lstRPM;
     std::recursive_mutex m_mtxRPM;
@@ -265,9 +260,6 @@ private:
         bool picturePending = false;
     };
     std::map<uint32_t, StreamMark> m_streamMarks;
-    // Running snapshot series, by module handle; each is the decode module's snapshot
-    // callback while it runs.
-    std::map<uint32_t, std::unique_ptr<kernel::stream::pictures::SnapshotSeries>> m_snapshots;
 
     // Made after the shared modules start and gone before they stop.
     std::unique_ptr<EventPictureService> m_pictures;

@@ -221,24 +221,8 @@ bool CDrumvaneCtrl::Snapshot(DisplaySink* pVideoCtrl, DrawSurface* hDC, int32_t 
     VideoCtrlBinding* b = FindBinding(pVideoCtrl);
     if (!b || !b->pRPM || !hDC || lDstWidth <= 0 || lDstHeight <= 0)
         return false;
-    CRemoteProcessModule* m = b->pRPM;
-    kernel::decode::CVideoDecodeModule* decoder = m->decoding() ? m->decodeModule() : nullptr;
-    // The decoder has one snapshot callback: a running file series keeps it.
-    if (!decoder || m_snapshots.count(m->handle()))
-        return false;
-    kernel::stream::pictures::ImageSnapshot shot;
-    shot.arm(
-        [hDC](std::span<const uint8_t> bgr, int32_t w, int32_t h) {
-            if (bgr.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3)
-                return false;
-            hDC->DrawPicture(bgr.data(), w, h, w * 3);
-            return true;
-        },
-        lDstWidth, lDstHeight);
-    decoder->SetSnapshotCallback(&kernel::stream::pictures::ImageSnapshot::callback, &shot, 0);
-    const bool drawn = shot.waitDone(20, 100);
-    decoder->SetSnapshotCallback(nullptr, nullptr, 0);
-    return drawn;
+    // Refused by the module while a file series holds the decoder's snapshot callback.
+    return b->pRPM->SnapshotToDC(hDC, lDstWidth, lDstHeight) == 1;
 }
 
 int32_t CDrumvaneCtrl::SetDisplaySourceType(DisplaySink* pVideoCtrl, int32_t lSrcType)
@@ -361,37 +345,14 @@ bool CDrumvaneCtrl::startSnapshotSeries(CRemoteProcessModule* m, int32_t id, std
     constexpr int32_t kMaxInterval100ms = std::numeric_limits<int32_t>::max() / 100;
     if (count <= 0 || interval100ms <= 0 || interval100ms > kMaxInterval100ms)
         return false;
-    kernel::decode::CVideoDecodeModule* decoder = m->decoding() ? m->decodeModule() : nullptr;
-    if (!decoder || m_snapshots.count(m->handle()))
-        return false;
-    auto series = std::make_unique<kernel::stream::pictures::SnapshotSeries>(m_wModuleID, m->handle());
-    const int32_t intervalMs = interval100ms * 100;
-    if (!series->start(id, folder, name, fileType, count, intervalMs))
-        return false;
-    decoder->SetSnapshotCallback(
-        &kernel::stream::pictures::SnapshotSeries::callback, series.get(), static_cast<uint32_t>(intervalMs));
-    m_snapshots[m->handle()] = std::move(series);
-    return true;
-}
-
-void CDrumvaneCtrl::endSnapshot(CRemoteProcessModule* m)
-{
-    auto it = m_snapshots.find(m->handle());
-    if (it == m_snapshots.end())
-        return;
-    // Once the callback is cleared no decode thread is inside it, so the series may go.
-    if (kernel::decode::CVideoDecodeModule* decoder = m->decodeModule())
-        decoder->SetSnapshotCallback(nullptr, nullptr, 0);
-    it->second->end();
-    m_snapshots.erase(it);
+    return m->StartSnapshotToFile(id, folder, name, fileType, count, interval100ms * 100) == 1;
 }
 
 void CDrumvaneCtrl::endAllSnapshots()
 {
     std::lock_guard lock(m_mtxRPM);
     for (auto& m : m_lstRPM)
-        endSnapshot(m.get());
-    m_snapshots.clear();
+        m->EndSnapshot();
 }
 
 int32_t CDrumvaneCtrl::StartConvertToAVI(
@@ -467,7 +428,7 @@ int32_t CDrumvaneCtrl::RDB_ConvertAVI_Start(int32_t lChannelIndex, std::string_v
     const uint16_t aviModule = m_pictures ? m_pictures->aviModule() : 0;
     if (aviModule == 0)
         return -1; // no back-up worker
-    HttpBackupModule* m = GetCGIRemoteProcessModule();
+    CRemoteProcessModule* m = GetCGIRemoteProcessModule();
     if (!m)
         return -1;
     std::string folder(sFilePath);
@@ -476,17 +437,20 @@ int32_t CDrumvaneCtrl::RDB_ConvertAVI_Start(int32_t lChannelIndex, std::string_v
             c = '/';
     {
         std::lock_guard lock(m_mtxCGIRPM);
-        m->session().setRange(static_cast<uint32_t>(lStartTime), static_cast<uint32_t>(lEndTime), lFileMode);
-        m->module().SetTarget(lChannelIndex, URL, lVtcPort, User, Password, lCameraID, lHTTPPort);
-        m->module().SetAVITarget(std::filesystem::path(folder), sFileName, lMaxFileSizeInMB);
-        m->session().step(0, aviModule, 0);
+        if (m->SetTarget(lChannelIndex, URL, lVtcPort, User, Password, lCameraID, lHTTPPort) != 0) {
+            ReturnCGIRemoteProcessModule(m);
+            return -1; // a text the link cannot carry
+        }
+        m->SetBackupRange(static_cast<uint32_t>(lStartTime), static_cast<uint32_t>(lEndTime), lFileMode);
+        m->SetAVITarget(std::filesystem::path(folder), sFileName, lMaxFileSizeInMB);
+        m->BackupStep(0, aviModule, 0);
     }
     return static_cast<int32_t>(m->handle());
 }
 
 int32_t CDrumvaneCtrl::RDB_ConvertAVI_Stop(int32_t lConverterID)
 {
-    HttpBackupModule* m = CGIModuleByHandle(static_cast<uint32_t>(lConverterID), true);
+    CRemoteProcessModule* m = CGIModuleByHandle(static_cast<uint32_t>(lConverterID), true);
     if (!m)
         return -1;
     ReturnCGIRemoteProcessModule(m);
@@ -497,8 +461,8 @@ int32_t CDrumvaneCtrl::RDB_ConvertAVI_Stop(int32_t lConverterID)
 
 int32_t CDrumvaneCtrl::RDB_ConvertAVI_Status(int32_t lConverterID, int32_t)
 {
-    HttpBackupModule* m = CGIModuleByHandle(static_cast<uint32_t>(lConverterID), true);
-    return m ? m->session().progress() : -1;
+    CRemoteProcessModule* m = CGIModuleByHandle(static_cast<uint32_t>(lConverterID), true);
+    return m ? m->GetBackupProgress() : -1;
 }
 
 // ---- analytics ----

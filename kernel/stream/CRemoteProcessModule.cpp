@@ -39,19 +39,25 @@ int64_t steadyNanoseconds()
         .count();
 }
 
-std::string cut(std::string_view s, std::size_t max)
+// A text ends at its first NUL, as the stored fields do.
+std::string untilNul(std::string_view s)
 {
-    s = s.substr(0, std::min(s.size(), max));
-    // A text ends at its first NUL, as the stored fields do.
     return std::string(s.substr(0, std::min(s.size(), s.find('\0'))));
+}
+
+// Texts longer than their fields are refused, never cut: a cut password is another
+// password, and the remote-control client refuses the same lengths.
+bool fitsFields(std::string_view address, std::string_view user, std::string_view password)
+{
+    return address.size() <= kAddressMax && user.size() <= kUserMax && password.size() <= kPasswordMax;
 }
 
 StreamTarget stored(const StreamTarget& t)
 {
     StreamTarget s = t;
-    s.address = cut(t.address, kAddressMax);
-    s.user = cut(t.user, kUserMax);
-    s.password = cut(t.password, kPasswordMax);
+    s.address = untilNul(t.address);
+    s.user = untilNul(t.user);
+    s.password = untilNul(t.password);
     return s;
 }
 
@@ -232,7 +238,7 @@ int32_t CRemoteProcessModule::Connect(const StreamTarget& target, bool store)
 {
     if (inUse_)
         return kConnectAlreadyInUse;
-    if (!connection_)
+    if (!connection_ || !fitsFields(target.address, target.user, target.password))
         return kConnectLinkFailed;
     inUse_ = true;
     reporting_ = true;
@@ -374,9 +380,11 @@ int32_t CRemoteProcessModule::RequestSingleIFrameBuffer(
     return Connection_RequestSingleIFrameBuffer(connection_.get(), refuse, buffer, transferHandle, linkRef);
 }
 
-void CRemoteProcessModule::SetTarget(int32_t channelCode, std::string_view address, int32_t videoPort,
+int32_t CRemoteProcessModule::SetTarget(int32_t channelCode, std::string_view address, int32_t videoPort,
     std::string_view user, std::string_view password, int32_t cameraId, int32_t httpPort)
 {
+    if (!fitsFields(address, user, password))
+        return -1;
     StreamTarget t;
     t.channelCode = channelCode;
     t.address = std::string(address);
@@ -388,6 +396,7 @@ void CRemoteProcessModule::SetTarget(int32_t channelCode, std::string_view addre
     t.streamType = kStreamBackup;
     t.userValue = 0;
     target_ = stored(t);
+    return 0;
 }
 
 int32_t CRemoteProcessModule::GetLinkStatus() const

@@ -81,7 +81,7 @@ inline constexpr int32_t kRoiColumns = 32;
 inline constexpr uint32_t kAnalyticsMotion = 1;
 inline constexpr uint32_t kAnalyticsItl = 2;
 
-// Field sizes of the stored target (texts are cut to them, less the terminator).
+// Longest texts of the stored target (longer ones are refused, as the client refuses them).
 inline constexpr std::size_t kAddressMax = 255;
 inline constexpr std::size_t kUserMax = 31;
 inline constexpr std::size_t kPasswordMax = 31;
@@ -124,7 +124,8 @@ public:
     // 0, -1 when destroying a media cache failed.
     int32_t Release();
 
-    // Connections. Connect: kConnect... results.
+    // Connections. Connect: kConnect... results (kConnectLinkFailed for texts longer than
+    // kAddressMax / kUserMax / kPasswordMax).
     int32_t Connect(const StreamTarget& target, bool store);
     int32_t Reconnect();
     int32_t PrepareReconnect();
@@ -136,7 +137,8 @@ public:
     int32_t RequestSingleIFrame(uint16_t camera, uint32_t timeStamp, uint32_t replyValue);
     int32_t RequestSingleIFrameBuffer(uint32_t refuse, uint8_t* buffer, uint32_t transferHandle, uint32_t linkRef);
     // Stores the target as a back-up target (stream type 4, user value 0) without connecting.
-    void SetTarget(int32_t channelCode, std::string_view address, int32_t videoPort, std::string_view user,
+    // 0; -1 (nothing stored) when a text is longer than its field.
+    int32_t SetTarget(int32_t channelCode, std::string_view address, int32_t videoPort, std::string_view user,
         std::string_view password, int32_t cameraId, int32_t httpPort);
 
     // Pictures and panes.

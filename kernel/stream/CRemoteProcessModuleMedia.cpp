@@ -346,6 +346,7 @@ int32_t CRemoteProcessModule::WriteAVIFrame(const void* frame, uint32_t length, 
 
 void CRemoteProcessModule::StopAVI()
 {
+    aviRecording_ = false;
     stopAvi(false);
 }
 

@@ -24,6 +24,8 @@ bool AviWorker::start()
 {
     if (thread_.joinable())
         return false;
+    // Reset here, not in the thread: a stop() before the first pass must be heard.
+    ctx_.quit.store(false);
     ctx_.ended.store(false);
     return thread_.start("DRVN_AVI", 256 * 1024, [this] { run(); });
 }
@@ -40,7 +42,6 @@ void AviWorker::stop()
 
 void AviWorker::run()
 {
-    ctx_.quit.store(false);
     std::vector<uint8_t> message(1024);
     while (!ctx_.quit.load()) {
         const bool progress = modules_.backupAll();

@@ -1,4 +1,6 @@
 // The library is loaded the way a host loads it: by file, with its C entry points.
+#include "drumvane_nb/ControlFactory.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -14,6 +16,23 @@ TEST(KernelExports, LoadsAndAnswersUnloadQuery)
     using CanUnload = int32_t (*)();
     auto canUnload = reinterpret_cast<CanUnload>(::dlsym(handle, "DllCanUnloadNow"));
     ASSERT_NE(canUnload, nullptr);
+    EXPECT_EQ(canUnload(), 0);
+
+    // A live control or a server lock keeps the library loaded.
+    using GetClassObject = int32_t (*)(const char*, drumvane_nb::ClassFactory**);
+    auto getClassObject = reinterpret_cast<GetClassObject>(::dlsym(handle, "DllGetClassObject"));
+    ASSERT_NE(getClassObject, nullptr);
+    drumvane_nb::ClassFactory* factory = nullptr;
+    ASSERT_EQ(getClassObject(drumvane_nb::kDrumvaneClassId, &factory), drumvane_nb::kSOk);
+    {
+        auto control = factory->CreateControl();
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(canUnload(), 1);
+    }
+    EXPECT_EQ(canUnload(), 0);
+    factory->LockServer(true);
+    EXPECT_EQ(canUnload(), 1);
+    factory->LockServer(false);
     EXPECT_EQ(canUnload(), 0);
     EXPECT_EQ(::dlclose(handle), 0);
 }

@@ -1,6 +1,7 @@
 #include "tools/simulator/media/MediaSource.h"
 
 #include "kernel/audio/codecs/AudioCodecs.h"
+#include "kernel/decode/DecoderPool.h"
 #include "kernel/media/MediaFrames.h"
 
 #include <cstdlib>
@@ -112,6 +113,19 @@ const char* codecName(VideoCodec codec)
         return "mjpeg";
     }
     return "?";
+}
+
+uint16_t decoderTypeOf(VideoCodec codec)
+{
+    switch (codec) {
+    case VideoCodec::H264:
+        return kernel::decode::kDecoderH264;
+    case VideoCodec::Mpeg4:
+        return kernel::decode::kDecoderMpeg4;
+    case VideoCodec::Mjpeg:
+        return kernel::decode::kDecoderMjpeg;
+    }
+    return 0;
 }
 
 uint32_t streamTypeOf(VideoCodec codec)

@@ -20,6 +20,9 @@ std::optional<VideoCodec> parseCodec(std::string_view name);
 const char* codecName(VideoCodec codec);
 // The kernel's stream type code of the codec (kernel/media/MediaFrames.h).
 uint32_t streamTypeOf(VideoCodec codec);
+// The decoder type a recorder names a single I-frame's codec by (256 MJPEG, 768 MPEG-4,
+// 1024 H.264), as the kernel's decoder pool takes it.
+uint16_t decoderTypeOf(VideoCodec codec);
 // The G.711 mu-law stream type the simulator sends with audio.
 uint32_t audioStreamType();
 

@@ -592,7 +592,7 @@ void Recorder::Impl::announceIFrame(uint16_t session, int camera)
     }
     VTCServerAnnounceRecord r{};
     r.session = session;
-    r.tag = uint16_t(camera);
+    r.tag = media::decoderTypeOf(clip.spec.codec);  // names the codec the frame is in
     r.size = size;
     r.bufferAddress = reinterpret_cast<uintptr_t>(block);
     r.cookie = cookie;

@@ -278,7 +278,7 @@ TEST(Recorder, SingleIFrameComesAsABufferTransfer)
     auto ann = c.app.wait(kernel::mct::VTC_Msg_BufferAnnounce);
     ASSERT_TRUE(ann);
     const auto a = ann->as<VTCBufferAnnounceNotice>();
-    EXPECT_EQ(a.tag, 2);
+    EXPECT_EQ(a.tag, 1024);  // H.264, as the decoder pool names it
     ASSERT_GT(a.size, 4u);
     std::vector<uint8_t> block(a.size);
     VTCBufferAnswerRecord answer{};
