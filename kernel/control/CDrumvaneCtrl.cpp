@@ -75,12 +75,6 @@ CDrumvaneCtrl::CDrumvaneCtrl()
 
 CDrumvaneCtrl::~CDrumvaneCtrl()
 {
-    // "DRVN_AVI" clears its quit flag when its thread begins: a stop that comes before
-    // that would never be heard, so the stop waits for the worker's first pass.
-    if (m_pictures && m_pictures->aviModule() != 0) {
-        for (int i = 0; i < 300 && !m_backupList.entered.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
     m_pictures.reset();
     endAllSnapshots();
     StopAllModules();
@@ -299,37 +293,36 @@ void CDrumvaneCtrl::StopAllModules()
     }
 }
 
-void CDrumvaneCtrl::endBackup(HttpBackupModule& m)
+void CDrumvaneCtrl::endBackup(CRemoteProcessModule& m)
 {
-    m.module().StopAVI();
-    // Stops the back-up, closes its reader session and reports 258.
-    m.session().end(kernel::stream::kAviStoppedByShutdown, true);
-    m.setRecording(false);
-    m.module().Disconnect();
+    // Stops the AVI file and the back-up, closes its reader session, disconnects the
+    // module and reports 258.
+    m.EndBackup(kernel::stream::kAviStoppedByShutdown, true);
 }
 
-HttpBackupModule* CDrumvaneCtrl::GetCGIRemoteProcessModule()
+CRemoteProcessModule* CDrumvaneCtrl::GetCGIRemoteProcessModule()
 {
     std::lock_guard lock(m_mtxCGIRPM);
-    std::unique_ptr<HttpBackupModule> m;
+    std::unique_ptr<CRemoteProcessModule> m;
     if (!m_lstCGIRPMFree.empty()) {
         m = std::move(m_lstCGIRPMFree.front());
         m_lstCGIRPMFree.pop_front();
     } else {
         if (m_lstCGIRPMUsed.size() >= kMaxCGIModulesInUse)
             return nullptr;
-        auto module = AddRemoteProcessModule();
-        if (!module)
+        m = AddRemoteProcessModule();
+        if (!m)
             return nullptr;
-        m = std::make_unique<HttpBackupModule>(std::move(module));
     }
-    if (m->session().create() != 0)
-        return nullptr; // released with it
+    if (m->CreateForCGIUse() != 0) {
+        m->Release();
+        return nullptr;
+    }
     m_lstCGIRPMUsed.push_back(std::move(m));
     return m_lstCGIRPMUsed.back().get();
 }
 
-void CDrumvaneCtrl::ReturnCGIRemoteProcessModule(HttpBackupModule* module)
+void CDrumvaneCtrl::ReturnCGIRemoteProcessModule(CRemoteProcessModule* module)
 {
     std::lock_guard lock(m_mtxCGIRPM);
     auto it = std::find_if(
@@ -340,14 +333,14 @@ void CDrumvaneCtrl::ReturnCGIRemoteProcessModule(HttpBackupModule* module)
     m_lstCGIRPMUsed.erase(it);
 }
 
-bool CDrumvaneCtrl::IsCGIModuleInUse(const HttpBackupModule* module)
+bool CDrumvaneCtrl::IsCGIModuleInUse(const CRemoteProcessModule* module)
 {
     std::lock_guard lock(m_mtxCGIRPM);
     return std::any_of(
         m_lstCGIRPMUsed.begin(), m_lstCGIRPMUsed.end(), [&](const auto& m) { return m.get() == module; });
 }
 
-HttpBackupModule* CDrumvaneCtrl::CGIModuleByHandle(uint32_t handle, bool inUseOnly)
+CRemoteProcessModule* CDrumvaneCtrl::CGIModuleByHandle(uint32_t handle, bool inUseOnly)
 {
     if (handle == 0)
         return nullptr;
@@ -376,11 +369,10 @@ std::size_t CDrumvaneCtrl::cgiModulesIdle()
 
 bool CDrumvaneCtrl::BackupList::backupAll()
 {
-    entered.store(true);
     std::lock_guard lock(control.m_mtxCGIRPM);
     bool wrote = false;
     for (auto& m : control.m_lstCGIRPMUsed)
-        wrote = m->session().backupAVI() == 0 || wrote;
+        wrote = m->BackupAVI() == 0 || wrote;
     return wrote;
 }
 
@@ -388,8 +380,8 @@ void CDrumvaneCtrl::BackupList::step(uint64_t requester, int32_t result, uint16_
 {
     std::lock_guard lock(control.m_mtxCGIRPM);
     for (auto& m : control.m_lstCGIRPMUsed) {
-        if (m->requester() == requester) {
-            m->session().step(result, sourceModule, code);
+        if (m->cgiRequester() == requester) {
+            m->BackupStep(result, sourceModule, code);
             return;
         }
     }
@@ -406,11 +398,14 @@ void CDrumvaneCtrl::DeleteAllModules()
     for (auto& m : all)
         m->Release();
     m_streamMarks.clear();
+    std::list<std::unique_ptr<CRemoteProcessModule>> http;
     {
         std::lock_guard lock(m_mtxCGIRPM);
-        m_lstCGIRPMUsed.clear(); // StopAllModules has ended their back-ups
-        m_lstCGIRPMFree.clear();
+        http.swap(m_lstCGIRPMUsed); // StopAllModules has ended their back-ups
+        http.splice(http.end(), m_lstCGIRPMFree);
     }
+    for (auto& m : http)
+        m->Release();
     // A binding must not outlive its module.
     for (auto& [display, b] : m_mapVideoCtrl)
         b = VideoCtrlBinding {};

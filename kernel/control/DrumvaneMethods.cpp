@@ -8,7 +8,6 @@
 #include "kernel/decode/CVideoDecodeModule.h"
 #include "kernel/mct/MessageFramework.h"
 #include "kernel/rctl/RctlClient.h"
-#include "kernel/stream/pictures/SnapshotSeries.h"
 #include "kernel/support/TimeZones.h"
 
 #include <limits>

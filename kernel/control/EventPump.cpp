@@ -265,7 +265,7 @@ void CDrumvaneCtrl::handleMessage(uint16_t code, std::span<const uint8_t> p)
         // that ended gives its HTTP module back for the next one.
         const auto handle = static_cast<uint32_t>(word(p, 0));
         bool known = StreamModuleByHandle(handle) != nullptr;
-        if (HttpBackupModule* http = known ? nullptr : CGIModuleByHandle(handle, false)) {
+        if (CRemoteProcessModule* http = known ? nullptr : CGIModuleByHandle(handle, false)) {
             known = true;
             ReturnCGIRemoteProcessModule(http);
         }
@@ -289,7 +289,7 @@ void CDrumvaneCtrl::handleMessage(uint16_t code, std::span<const uint8_t> p)
         if (ev)
             ev->OnGetSnapshot(msg.id, msg.index, msg.path);
         if (msg.last)
-            endSnapshot(m);
+            m->EndSnapshot();
         break;
     }
     case RPM_MSG_VIDEO_START: {
@@ -314,17 +314,16 @@ void CDrumvaneCtrl::handleRctl(uint16_t code, std::span<const uint8_t> p)
     const int32_t reason = word(p, 0);
     const auto handle = static_cast<uint32_t>(word(p, 1));
     CRemoteProcessModule* m = StreamModuleByHandle(handle);
-    HttpBackupModule* http = m ? nullptr : CGIModuleByHandle(handle, true);
+    CRemoteProcessModule* http = m ? nullptr : CGIModuleByHandle(handle, true);
     if (http)
-        m = &http->module();
+        m = http;
     if (!m)
         return; // not a module of this control (or one already removed)
     switch (code) {
     case RCTL_Msg_State_Connected:
         if (http && m_pictures) {
             std::lock_guard lock(m_mtxCGIRPM);
-            http->session().step(
-                0, m_pictures->aviModule(), kernel::stream::pictures::BackupSession::kCodeLinkConnected);
+            http->BackupStep(0, m_pictures->aviModule(), kernel::stream::pictures::BackupSession::kCodeLinkConnected);
         }
         break;
     case RCTL_Msg_State_Transferring: {

@@ -12,7 +12,7 @@ struct EventPictureWorkers {
     const GepWorker* gep = nullptr;        // server type 0
     uint16_t gepRequestModule = 0;         // m_wGEPRequestModuleID
     const GepCgiWorker* cgi = nullptr;     // server type 1
-    HttpPicturePort* cgiPort = nullptr;    // its module (CreateForCGIImage)
+    GepCgiPort* cgiPort = nullptr;         // its module (CreateForCGIImage)
     uint16_t cgiModule = 0;                // the "DRVN_GEP_CGI" module
 };
 

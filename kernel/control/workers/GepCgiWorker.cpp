@@ -9,29 +9,6 @@ namespace kernel::control::workers {
 
 using stream::pictures::CgiReply;
 
-HttpPicturePort::HttpPicturePort() = default;
-
-bool HttpPicturePort::matchesTarget(const GEPRequest& job) const
-{
-    return inUse_ && job.address == target_.address && job.videoPort == target_.videoPort
-        && job.user == target_.user && job.password == target_.password;
-}
-
-int HttpPicturePort::connect(const GEPRequest& job)
-{
-    target_ = job;
-    inUse_ = true;
-    return 0;
-}
-
-int HttpPicturePort::requestEventPicture(uint16_t sourceModule, uint16_t camera, int32_t timeStamp)
-{
-    if (target_.videoPort <= 0 || target_.videoPort > 65535)
-        return -1;
-    return picture_.request(sourceModule, target_.address, static_cast<uint16_t>(target_.videoPort), target_.user,
-                            target_.password, camera, timeStamp, requester());
-}
-
 GepCgiWorker::GepCgiWorker(GepCgiPort& port, uint16_t ownModule, uint16_t controlModule)
 {
     ctx_.m_pCGIImageRPM = &port;

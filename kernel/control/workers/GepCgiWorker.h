@@ -6,7 +6,6 @@
 #include "kernel/control/workers/WorkerMessages.h"
 
 #include "kernel/base/Thread.h"
-#include "kernel/stream/pictures/HttpPicture.h"
 
 #include <atomic>
 #include <cstdint>
@@ -30,32 +29,9 @@ public:
     virtual int savePicture(std::filesystem::path& file, int& isBmp) = 0;
     virtual int growPictureBuffer() = 0;
     virtual uint64_t requester() const = 0;
-};
-
-// A port that needs no stream link: it keeps the recorder's address and account (the
-// job's video port is the HTTP port, as the module's video-port field is for this use)
-// and fetches with its own picture buffer.
-class HttpPicturePort final : public GepCgiPort {
-public:
-    HttpPicturePort();
-    bool inUse() const override { return inUse_; }
-    int32_t channelCode() const override { return 0; }
-    bool matchesTarget(const GEPRequest& job) const override;
-    int connect(const GEPRequest& job) override;
-    void disconnect() override { inUse_ = false; }
-    int requestEventPicture(uint16_t sourceModule, uint16_t camera, int32_t timeStamp) override;
-    int savePicture(std::filesystem::path& file, int& isBmp) override { return picture_.save(file, isBmp); }
-    int growPictureBuffer() override { return picture_.grow(); }
-    uint64_t requester() const override { return reinterpret_cast<uint64_t>(this); }
     // CreateForCGIImage, which GetEventPictureToFile runs before it queues a job: 0, -1.
-    int createForCGIImage() { return picture_.create(); }
-    void freePictureBuffer() { picture_.free(); }
-    const stream::pictures::HttpPicture& picture() const { return picture_; }
-
-private:
-    stream::pictures::HttpPicture picture_;
-    GEPRequest target_;
-    bool inUse_ = false;
+    virtual int createForCGIImage() = 0;
+    virtual void freePictureBuffer() = 0;
 };
 
 // GEPCGIContext.
