@@ -231,7 +231,7 @@ void CDrumvaneCtrl::RemoveRemoteProcessModule(CRemoteProcessModule* module)
         }
         ++it;
     }
-    endSnapshot(module);
+    module->EndSnapshot();
     std::unique_ptr<CRemoteProcessModule> owned;
     {
         std::lock_guard lock(m_mtxRPM);

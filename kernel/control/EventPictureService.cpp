@@ -62,6 +62,20 @@ int GepModulePort::requestSingleIFrameBuffer(
     return (sent & 0xFF) == 0 ? 0 : -1;
 }
 
+bool CgiImageModulePort::matchesTarget(const workers::GEPRequest& job) const
+{
+    const StreamTarget t = module_.target();
+    return inUse_ && job.address == t.address && job.videoPort == t.videoPort && job.user == t.user
+        && job.password == t.password && job.cameraId == t.cameraId;
+}
+
+int CgiImageModulePort::connect(const workers::GEPRequest& job)
+{
+    // The video-port field carries the HTTP port of this use.
+    inUse_ = module_.SetTarget(0, job.address, job.videoPort, job.user, job.password, job.cameraId, 80) == 0;
+    return inUse_ ? 0 : -1;
+}
+
 EventPictureService::EventPictureService(uint16_t controlModule, workers::BackupModules& backups)
 {
     using namespace kernel::mct;
@@ -89,7 +103,8 @@ EventPictureService::EventPictureService(uint16_t controlModule, workers::Backup
     const int cgi = MCT_RegisterModule(MCT_CLASS_CONTROL, 0);
     cgiModule_ = cgi > 0 ? static_cast<uint16_t>(cgi) : 0;
     if (cgiStarted_ && cgiModule_) {
-        httpPort_ = std::make_unique<workers::HttpPicturePort>();
+        cgiImageModule_ = std::make_unique<kernel::stream::CRemoteProcessModule>();
+        httpPort_ = std::make_unique<CgiImageModulePort>(*cgiImageModule_);
         gepCgi_ = std::make_unique<workers::GepCgiWorker>(*httpPort_, cgiModule_, controlModule);
         if (!gepCgi_->start())
             gepCgi_.reset();
@@ -118,6 +133,7 @@ EventPictureService::~EventPictureService()
     if (httpPort_)
         httpPort_->freePictureBuffer();
     httpPort_.reset();
+    cgiImageModule_.reset();
     if (gep_)
         gep_->stop();
     gep_.reset();

@@ -39,6 +39,35 @@ private:
     uint16_t notifyModule_;
 };
 
+// The HTTP event-picture module as "DRVN_GEP_CGI" drives it: the module's picture buffer
+// and request (CreateForCGIImage ... GrowPictureBuffer). getdbimage.cgi needs no stream
+// link, so a job only stores its recorder as the module's target.
+class CgiImageModulePort final : public workers::GepCgiPort {
+public:
+    explicit CgiImageModulePort(kernel::stream::CRemoteProcessModule& module)
+        : module_(module)
+    {
+    }
+    bool inUse() const override { return inUse_; }
+    int32_t channelCode() const override { return 0; }
+    bool matchesTarget(const workers::GEPRequest& job) const override;
+    int connect(const workers::GEPRequest& job) override;
+    void disconnect() override { inUse_ = false; }
+    int requestEventPicture(uint16_t sourceModule, uint16_t camera, int32_t timeStamp) override
+    {
+        return module_.RequestEventPicture(sourceModule, camera, timeStamp);
+    }
+    int savePicture(std::filesystem::path& file, int& isBmp) override { return module_.SaveHTTPPicture(file, isBmp); }
+    int growPictureBuffer() override { return module_.GrowPictureBuffer(); }
+    uint64_t requester() const override { return module_.cgiRequester(); }
+    int createForCGIImage() override { return module_.CreateForCGIImage(); }
+    void freePictureBuffer() override { module_.FreePictureBuffer(); }
+
+private:
+    kernel::stream::CRemoteProcessModule& module_;
+    bool inUse_ = false; // touched by the worker only
+};
+
 class EventPictureService {
 public:
     // Starts what it can; a worker that does not start leaves its server type refused.
@@ -63,7 +92,8 @@ private:
     std::unique_ptr<kernel::stream::CRemoteProcessModule> gepModule_;
     std::unique_ptr<GepModulePort> gepPort_;
     std::unique_ptr<workers::GepWorker> gep_;
-    std::unique_ptr<workers::HttpPicturePort> httpPort_;
+    std::unique_ptr<kernel::stream::CRemoteProcessModule> cgiImageModule_;
+    std::unique_ptr<CgiImageModulePort> httpPort_;
     std::unique_ptr<workers::GepCgiWorker> gepCgi_;
     std::unique_ptr<workers::AviWorker> avi_;
 };

@@ -285,18 +285,21 @@ TEST(Control, AnalyticsAlarmsReachTheChannelsPanesAndEvents)
     RecordingSink pane;
     // Channel 0 is a real channel: an index never started must not map to it.
     ASSERT_EQ(c->Connect(0, &pane, "127.0.0.1", 80, 9, "u", "p", 1, 5, 0), kConnectShown);
-    // The link to the closed port may report its own connection events meanwhile; only the
-    // analytics events are looked at here.
-    auto analytics = [&] {
-        std::vector<std::string> out;
-        for (const auto& e : ev.log)
-            if (e.rfind("imstart", 0) == 0)
-                out.push_back(e);
-        return out;
-    };
+    // The link to the closed port reports its end on its own timing: wait for it, so that
+    // from then on every event is one the alarms caused.
+    auto seen = [&](const std::string& e) { return std::find(ev.log.begin(), ev.log.end(), e) != ev.log.end(); };
+    for (int i = 0; i < 1500 && !seen("conn 0 3"); ++i) {
+        c->OnTimer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(seen("conn 0 3")) << "the link to the closed port never reported its end";
+    const std::vector<std::string> linkEvents { "conn 0 258", "conn 0 3" };
+    ASSERT_EQ(ev.log, linkEvents);
+    ev.log.clear();
+
     send(c->moduleId(), kernel::mct::ITL_MSG_ALARM, itlAlarm(0x2002, 2, 0, {}));
     c->OnTimer();
-    EXPECT_TRUE(analytics().empty());
+    EXPECT_TRUE(ev.log.empty()); // analytics channel 2 not started yet
 
     ASSERT_EQ(c->StartIM_Detection(2, 0, "127.0.0.1", 80, 9, "u", "p", 1, 5, 0, 2), 0);
     send(c->moduleId(), kernel::mct::ITL_MSG_ALARM, itlAlarm(0x2002, 2, 0, {}));
@@ -306,7 +309,7 @@ TEST(Control, AnalyticsAlarmsReachTheChannelsPanesAndEvents)
     send(c->moduleId(), kernel::mct::ITL_MSG_ALARM, itlAlarm(0x2099, 2, 0, {})); // unknown: dropped
     c->OnTimer();
     const std::vector<std::string> expected { "imstart 0 2", "imstart 0 3", "imstart 0 3", "imstart 0 6" };
-    EXPECT_EQ(analytics(), expected);
+    EXPECT_EQ(ev.log, expected);
     std::lock_guard g(pane.m);
     ASSERT_EQ(pane.items.size(), 2u); // the threat, and region 3 only
     EXPECT_EQ(pane.items[0].first, DisplayOverlayKind::Threat);

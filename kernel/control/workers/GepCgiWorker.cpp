@@ -85,7 +85,12 @@ void GepCgiWorker::onJob(const GEPRequest& job)
     if (!(port.inUse() && port.channelCode() == 0 && port.matchesTarget(job))) {
         if (port.inUse())
             port.disconnect();
-        port.connect(job);
+        // A target that was not taken must not leave the previous recorder's in place.
+        if (port.connect(job) != 0) {
+            post(kGepFailed);
+            ctx_.busy.store(false);
+            return;
+        }
     }
     if (port.requestEventPicture(ctx_.moduleID, static_cast<uint16_t>(job.cameraId), job.timeStamp) != 0) {
         post(kGepFailed);

@@ -239,6 +239,44 @@ TEST_F(ModuleTest, FailedLinksLeaveTheModuleFreeAndMatchable)
     EXPECT_EQ(m.MatchesTarget(eventLink), -1); // another type
 }
 
+TEST_F(ModuleTest, AccountTextsLongerThanTheLinkCarriesAreRefusedNotCut)
+{
+    const std::string fits(kUserMax, 'u');
+    const std::string tooLong(kUserMax + 1, 'u');
+    struct Case {
+        const char* what;
+        std::string address, user, password;
+        bool accepted;
+    } cases[] = {
+        { "longest user and password", "127.0.0.1", fits, fits, true },
+        { "user one too long", "127.0.0.1", tooLong, "secret", false },
+        { "password one too long", "127.0.0.1", "admin", tooLong, false },
+        { "address too long", std::string(kAddressMax + 1, 'a'), "admin", "secret", false },
+    };
+    for (const auto& c : cases) {
+        auto t = target(kStreamLive);
+        t.address = c.address;
+        t.user = c.user;
+        t.password = c.password;
+        const auto before = links.calls.size();
+        EXPECT_EQ(m.Connect(t, true), c.accepted ? kConnectDone : kConnectLinkFailed) << c.what;
+        EXPECT_EQ(m.inUse(), c.accepted) << c.what;
+        if (c.accepted) {
+            EXPECT_EQ(m.target().user, c.user) << c.what;
+            EXPECT_EQ(m.target().password, c.password) << c.what;
+            m.Disconnect();
+        } else {
+            EXPECT_EQ(links.calls.size(), before) << c.what; // nothing reached the client
+        }
+
+        // A back-up target is refused the same way and keeps the previous one.
+        ASSERT_EQ(m.SetTarget(3, "127.0.0.1", 9000, "admin", "secret", 1, 80), 0);
+        EXPECT_EQ(m.SetTarget(4, c.address, 9000, c.user, c.password, 1, 80), c.accepted ? 0 : -1) << c.what;
+        EXPECT_EQ(m.target().channelCode, c.accepted ? 4 : 3) << c.what;
+        EXPECT_EQ(m.target().user, c.accepted ? c.user : std::string("admin")) << c.what;
+    }
+}
+
 TEST_F(ModuleTest, ReconnectAndIdleRemoval)
 {
     EXPECT_EQ(m.PrepareReconnect(), -1); // not in use
@@ -332,6 +370,7 @@ TEST_F(ModuleTest, AviRecordsTheLiveFramesAndReportsAFolderThatCannotBeWritten)
     ASSERT_TRUE(waitUntil([&] { return m.GetWidth() == 320; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     m.StopAVI();
+    EXPECT_FALSE(m.aviRecording()); // stopped means not recording
     while (auto msg = services.next(10))
         ADD_FAILURE() << "unexpected message " << msg->code << " " << (msg->words.size() > 1 ? msg->words[1] : 0);
     std::filesystem::path file;

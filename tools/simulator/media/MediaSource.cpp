@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kAudioBlockBytes = 160;  // 20 ms of 8 kHz G.711
 constexpr auto kAudioBlockTime = std::chrono::milliseconds(20);
 
 // Runs ffmpeg without a shell; the arguments are never re-parsed.
@@ -144,6 +143,81 @@ uint32_t streamTypeOf(VideoCodec codec)
 
 uint32_t audioStreamType() { return uint32_t(kernel::audio::codecs::audio_type::kUlaw); }
 
+std::optional<AudioCodec> parseAudioCodec(std::string_view name)
+{
+    if (name == "g711")
+        return AudioCodec::G711;
+    if (name == "g726" || name == "g726-32")
+        return AudioCodec::G726_32;
+    if (name == "g726-16")
+        return AudioCodec::G726_16;
+    if (name == "g726-24")
+        return AudioCodec::G726_24;
+    if (name == "g726-40")
+        return AudioCodec::G726_40;
+    return std::nullopt;
+}
+
+const char* audioCodecName(AudioCodec codec)
+{
+    switch (codec) {
+    case AudioCodec::G711:
+        return "g711";
+    case AudioCodec::G726_16:
+        return "g726-16";
+    case AudioCodec::G726_24:
+        return "g726-24";
+    case AudioCodec::G726_32:
+        return "g726-32";
+    case AudioCodec::G726_40:
+        return "g726-40";
+    }
+    return "?";
+}
+
+namespace {
+
+// Bits per sample: 8 for G.711, the code width for G.726.
+int audioBits(AudioCodec codec)
+{
+    switch (codec) {
+    case AudioCodec::G711:
+        return 8;
+    case AudioCodec::G726_16:
+        return 2;
+    case AudioCodec::G726_24:
+        return 3;
+    case AudioCodec::G726_32:
+        return 4;
+    case AudioCodec::G726_40:
+        return 5;
+    }
+    return 8;
+}
+
+} // namespace
+
+uint32_t audioStreamTypeOf(AudioCodec codec)
+{
+    namespace at = kernel::audio::codecs::audio_type;
+    switch (codec) {
+    case AudioCodec::G711:
+        return uint32_t(at::kUlaw);
+    case AudioCodec::G726_16:
+        return uint32_t(at::kG726_16Msb);
+    case AudioCodec::G726_24:
+        return uint32_t(at::kG726_24Msb);
+    case AudioCodec::G726_32:
+        return uint32_t(at::kG726_32Msb);
+    case AudioCodec::G726_40:
+        return uint32_t(at::kG726_40Msb);
+    }
+    return 0;
+}
+
+// 160 samples of 20 ms at 8 kHz; whole G.726 packing groups (8 codes) at every width.
+std::size_t audioBlockBytes(AudioCodec codec) { return std::size_t(160 * audioBits(codec) / 8); }
+
 Rgb channelColour(int channel)
 {
     static constexpr Rgb kColours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0},
@@ -225,16 +299,24 @@ std::optional<Clip> loadClip(const ClipSpec& spec, const fs::path& cacheDir, std
         return fail("clip " + videoFile.string() + " holds no key frame");
 
     if (spec.audio) {
-        const fs::path audioFile = cacheDir / ("tone_" + std::to_string(spec.channel) + "_" + std::to_string(spec.seconds) + ".ul");
+        const AudioCodec ac = spec.audioCodec;
+        const bool g711 = ac == AudioCodec::G711;
+        const std::string stem = "tone_" + std::to_string(spec.channel) + "_" + std::to_string(spec.seconds);
+        const fs::path audioFile = cacheDir / (g711 ? stem + ".ul" : stem + "_" + audioCodecName(ac) + ".g726");
         const std::string tone = "sine=frequency=" + std::to_string(300 + 100 * ((spec.channel - 1) % 8))
             + ":sample_rate=8000:duration=" + std::to_string(spec.seconds);
-        if (!makeOnce(audioFile, {"-f", "lavfi", "-i", tone, "-ac", "1", "-ar", "8000", "-c:a", "pcm_mulaw", "-f", "mulaw"},
-                      error))
+        std::vector<std::string> aargs{"-f", "lavfi", "-i", tone, "-ac", "1", "-ar", "8000"};
+        if (g711)
+            aargs.insert(aargs.end(), {"-c:a", "pcm_mulaw", "-f", "mulaw"});
+        else
+            aargs.insert(aargs.end(), {"-c:a", "g726", "-b:a", std::to_string(audioBits(ac) * 8000), "-f", "g726"});
+        if (!makeOnce(audioFile, aargs, error))
             return fail("cannot make " + audioFile.string());
         const auto bytes = readAll(audioFile);
-        for (std::size_t at = 0; at + kAudioBlockBytes <= bytes.size(); at += kAudioBlockBytes)
-            clip.audio.push_back(Frame{{bytes.begin() + long(at), bytes.begin() + long(at + kAudioBlockBytes)}, true, true,
-                                       audioStreamType()});
+        const std::size_t block = audioBlockBytes(ac);
+        const uint32_t type = audioStreamTypeOf(ac);
+        for (std::size_t at = 0; at + block <= bytes.size(); at += block)
+            clip.audio.push_back(Frame{{bytes.begin() + long(at), bytes.begin() + long(at + block)}, true, true, type});
         if (clip.audio.empty())
             return fail("audio clip " + audioFile.string() + " is empty");
     }

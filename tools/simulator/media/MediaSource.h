@@ -1,5 +1,5 @@
 #pragma once
-// Frames of real encoded video (and G.711 audio) for the simulated recorder: clips made
+// Frames of real encoded video (and G.711 or G.726 audio) for the simulated recorder: clips made
 // by ffmpeg once into a cache folder, split into frames, handed out paced at the frame
 // rate and looping for as long as a channel streams.
 #include "tools/simulator/media/PacketReader.h"
@@ -23,7 +23,21 @@ uint32_t streamTypeOf(VideoCodec codec);
 // The decoder type a recorder names a single I-frame's codec by (256 MJPEG, 768 MPEG-4,
 // 1024 H.264), as the kernel's decoder pool takes it.
 uint16_t decoderTypeOf(VideoCodec codec);
-// The G.711 mu-law stream type the simulator sends with audio.
+// The audio a channel sends next to its video: G.711 mu-law, or G.726 at 16, 24, 32 or
+// 40 kbit/s (ffmpeg's "g726", codes packed most significant bits first). All at 8 kHz
+// mono in 20 ms blocks.
+enum class AudioCodec { G711, G726_16, G726_24, G726_32, G726_40 };
+
+// "g711"; "g726" (32 kbit/s) or "g726-16", "g726-24", "g726-32", "g726-40"; nullopt for
+// any other name.
+std::optional<AudioCodec> parseAudioCodec(std::string_view name);
+const char* audioCodecName(AudioCodec codec);
+// The kernel's audio stream type code (kernel/audio/codecs/AudioCodecs.h): 129 for G.711
+// mu-law, 142/141/140/139 for G.726 at 16/24/32/40 kbit/s.
+uint32_t audioStreamTypeOf(AudioCodec codec);
+// Bytes of one 20 ms block.
+std::size_t audioBlockBytes(AudioCodec codec);
+// The G.711 mu-law stream type (129).
 uint32_t audioStreamType();
 
 // The test pattern of one channel: a solid colour known to tests, with a small bar that
@@ -41,7 +55,8 @@ struct ClipSpec {
     int fps = 25;
     int channel = 1;      // picks the colour
     int seconds = 2;      // length of the loop
-    bool audio = false;   // also make a G.711 track
+    bool audio = false;   // also make an audio track
+    AudioCodec audioCodec = AudioCodec::G711;
 };
 
 struct Frame {
@@ -54,7 +69,7 @@ struct Frame {
 struct Clip {
     ClipSpec spec;
     std::vector<Frame> video;   // first one is a key frame
-    std::vector<Frame> audio;   // 20 ms G.711 blocks when spec.audio
+    std::vector<Frame> audio;   // 20 ms blocks of spec.audioCodec when spec.audio
 };
 
 // Makes (or reuses) the clip under `cacheDir` with ffmpeg and reads its frames. nullopt

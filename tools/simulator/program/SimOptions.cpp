@@ -53,7 +53,10 @@ Usage: recorder-sim [options]
   --codec C[,C...]       h264, mpeg4 or mjpeg per channel; the last one repeats (default h264)
   --size WxH             picture size (default 352x288)
   --fps N                frames per second, 1-60 (default 25)
-  --audio                send G.711 mu-law audio with the video
+  --audio                send audio with the video (G.711 mu-law unless --audio-codec)
+  --audio-codec A[,A...] audio per channel, 8 kHz in 20 ms blocks; the last one repeats;
+                         implies --audio: g711 (mu-law, default), g726 (32 kbit/s), or
+                         g726-16, g726-24, g726-32, g726-40 (kbit/s)
   --user NAME            account of the recorder (default admin)
   --password TEXT        its password (default admin)
   --password-file FILE   read the password from the first line of FILE
@@ -191,6 +194,20 @@ ParseResult parseOptions(const std::vector<std::string>& input)
             o.fps = int(n);
         } else if (opt == "--audio") {
             o.audio = true;
+        } else if (opt == "--audio-codec") {
+            if (!value(v))
+                return bad("--audio-codec needs a codec");
+            o.audioCodecs.clear();
+            std::size_t at = 0;
+            while (at <= v.size()) {
+                const auto comma = std::min(v.find(',', at), v.size());
+                const auto c = media::parseAudioCodec(trim(v.substr(at, comma - at)));
+                if (!c)
+                    return bad("unknown audio codec in '" + v + "' (g711, g726, g726-16, g726-24, g726-32, g726-40)");
+                o.audioCodecs.push_back(*c);
+                at = comma + 1;
+            }
+            o.audio = true;
         } else if (opt == "--user") {
             if (!value(o.user) || o.user.empty())
                 return bad("--user needs a name");
@@ -257,6 +274,7 @@ recorder::Options recorderOptions(const SimOptions& o, const std::string& addres
         c.height = o.height;
         c.fps = o.fps;
         c.audio = o.audio;
+        c.audioCodec = o.audioCodecs[std::min<std::size_t>(std::size_t(i), o.audioCodecs.size() - 1)];
         r.channels.push_back(c);
     }
     // The program serves outside clients only: no in-process client sessions beyond one.

@@ -23,6 +23,7 @@ struct SimOptions {
     int height = 288;
     int fps = 25;
     bool audio = false;
+    std::vector<media::AudioCodec> audioCodecs{media::AudioCodec::G711};  // per channel, the last repeats
     std::string user = "admin";
     std::string password = "admin";
     std::string name = "Recorder";

@@ -226,6 +226,7 @@ bool Recorder::Impl::start(std::string* error)
         spec.fps = c.fps;
         spec.channel = int(i + 1);
         spec.audio = c.audio;
+        spec.audioCodec = c.audioCodec;
         std::string why;
         auto clip = media::loadClip(spec, cache, &why);
         if (!clip)

@@ -22,7 +22,8 @@ struct ChannelOptions {
     int width = 352;
     int height = 288;
     int fps = 25;
-    bool audio = false;  // G.711 mu-law next to the video
+    bool audio = false;  // audio next to the video
+    media::AudioCodec audioCodec = media::AudioCodec::G711;
 };
 
 // Faults a test or the program switches on and off while the recorder runs.

@@ -1,3 +1,4 @@
+#include "kernel/control/workers/AviWorker.h"
 #include "kernel/control/workers/EventPictureJobs.h"
 #include "kernel/control/workers/GepWorker.h"
 #include "kernel/control/workers/tests/WorkerTestSupport.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace kernel::control::workers {
 namespace {
@@ -288,6 +290,38 @@ TEST(GepMessages, RecordsRoundTrip)
     ASSERT_TRUE(GEPResult::decode(res.encode(), out));
     EXPECT_EQ(out.path, std::string(255, 'x'));  // cut to the field, never over it
     EXPECT_EQ(out.timeStamp, 99);
+}
+
+// Counts the worker's passes; there is nothing to back up.
+class CountingBackups final : public BackupModules {
+public:
+    bool backupAll() override
+    {
+        ++passes;
+        return false;
+    }
+    void step(uint64_t, int32_t, uint16_t, uint16_t) override {}
+    std::atomic<int> passes { 0 };
+};
+
+TEST(AviWorkerLife, StopIsHeardEvenBeforeTheFirstPassAndTheWorkerRestarts)
+{
+    Modules modules;
+    CountingBackups backups;
+    AviWorker worker(backups, modules.own);
+    // A stop that comes before the thread's first pass must end it (the test would hang
+    // until its time-out otherwise).
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(worker.start());
+        worker.stop();
+    }
+    // Started again after a stop, it runs passes until told to stop.
+    const int before = backups.passes.load();
+    ASSERT_TRUE(worker.start());
+    for (int i = 0; i < 500 && backups.passes.load() < before + 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(backups.passes.load(), before + 3);
+    worker.stop();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "kernel/control/workers/tests/WorkerTestSupport.h"
 #include "kernel/stream/pictures/BackupSession.h"
 #include "kernel/stream/pictures/CgiTransmit.h"
+#include "kernel/stream/pictures/HttpPicture.h"
 #include "kernel/stream/pictures/tests/PictureCheck.h"
 #include "tests/support/TempDir.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
@@ -24,6 +25,44 @@ namespace {
 namespace sim = simulator::devicehttp;
 namespace pics = kernel::stream::pictures;
 using test::Modules;
+
+// The worker's port with no stream module behind it: the recorder's address and account
+// kept from the job (its video port is the HTTP port) and a picture buffer of its own.
+class HttpPicturePort final : public GepCgiPort {
+public:
+    bool inUse() const override { return inUse_; }
+    int32_t channelCode() const override { return 0; }
+    bool matchesTarget(const GEPRequest& job) const override
+    {
+        return inUse_ && job.address == target_.address && job.videoPort == target_.videoPort
+            && job.user == target_.user && job.password == target_.password;
+    }
+    int connect(const GEPRequest& job) override
+    {
+        target_ = job;
+        inUse_ = true;
+        return 0;
+    }
+    void disconnect() override { inUse_ = false; }
+    int requestEventPicture(uint16_t sourceModule, uint16_t camera, int32_t timeStamp) override
+    {
+        if (target_.videoPort <= 0 || target_.videoPort > 65535)
+            return -1;
+        return picture_.request(sourceModule, target_.address, static_cast<uint16_t>(target_.videoPort),
+            target_.user, target_.password, camera, timeStamp, requester());
+    }
+    int savePicture(std::filesystem::path& file, int& isBmp) override { return picture_.save(file, isBmp); }
+    int growPictureBuffer() override { return picture_.grow(); }
+    uint64_t requester() const override { return reinterpret_cast<uint64_t>(this); }
+    int createForCGIImage() override { return picture_.create(); }
+    void freePictureBuffer() override { picture_.free(); }
+    const pics::HttpPicture& picture() const { return picture_; }
+
+private:
+    pics::HttpPicture picture_;
+    GEPRequest target_;
+    bool inUse_ = false;
+};
 
 class HttpWorkersTest : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -87,6 +88,77 @@ INSTANTIATE_TEST_SUITE_P(Codecs, MediaClips,
                                            CodecCase{VideoCodec::Mjpeg, "mjpeg", kernel::media::stream_type::kJpeg}),
                          [](const auto& info) { return std::string(codecName(info.param.codec)); });
 
+struct AudioCase {
+    AudioCodec codec;
+    uint32_t streamType;
+    std::size_t blockBytes;
+    const char* demuxer;  // what ffmpeg reads the blocks back with
+    const char* codeSize; // G.726 bits per code; empty for G.711
+};
+
+class AudioClips : public ::testing::TestWithParam<AudioCase> {};
+
+// The blocks, put back together, decode with ffmpeg to 2 s of a tone (not silence).
+TEST_P(AudioClips, BlocksCarryTheKernelTypeAndDecodeToTheTone)
+{
+    const auto c = GetParam();
+    ClipSpec spec;
+    spec.codec = VideoCodec::Mjpeg;
+    spec.width = 64;
+    spec.height = 48;
+    spec.fps = 5;
+    spec.channel = 2;
+    spec.audio = true;
+    spec.audioCodec = c.codec;
+    std::string error;
+    const auto clip = loadClip(spec, cacheDir(), &error);
+    ASSERT_TRUE(clip) << error;
+    ASSERT_EQ(clip->audio.size(), 100u);  // 2 s of 20 ms blocks
+    dv::test::TempDir dir;
+    const auto es = dir.path() / "audio.raw";
+    {
+        std::ofstream out(es, std::ios::binary);
+        for (const auto& f : clip->audio) {
+            EXPECT_TRUE(f.audio);
+            EXPECT_EQ(f.streamType, c.streamType);
+            EXPECT_EQ(f.bytes.size(), c.blockBytes);
+            out.write(reinterpret_cast<const char*>(f.bytes.data()), std::streamsize(f.bytes.size()));
+        }
+    }
+    EXPECT_EQ(audioStreamTypeOf(c.codec), c.streamType);
+    EXPECT_EQ(audioBlockBytes(c.codec), c.blockBytes);
+    std::vector<std::string> args{"ffmpeg", "-hide_banner", "-loglevel", "error", "-f", c.demuxer};
+    if (*c.codeSize)
+        args.insert(args.end(), {"-code_size", c.codeSize, "-sample_rate", "8000"});
+    else
+        args.insert(args.end(), {"-ar", "8000", "-ac", "1"});
+    const auto pcm = dir.path() / "audio.pcm";
+    args.insert(args.end(), {"-i", es.string(), "-f", "s16le", "-ac", "1", "-ar", "8000", pcm.string()});
+    const auto r = dv::test::runProcess(args);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto bytes = dv::test::readBytes(pcm);
+    ASSERT_EQ(bytes.size(), 16000u * 2);
+    double energy = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto v = int16_t(uint16_t(bytes[i] | (bytes[i + 1] << 8)));
+        energy += double(v) * v;
+    }
+    EXPECT_GT(energy / 16000, 1000.0 * 1000.0);  // a tone of some thousands, RMS
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, AudioClips,
+    ::testing::Values(AudioCase{AudioCodec::G711, 129, 160, "mulaw", ""},
+                      AudioCase{AudioCodec::G726_16, 142, 40, "g726", "2"},
+                      AudioCase{AudioCodec::G726_24, 141, 60, "g726", "3"},
+                      AudioCase{AudioCodec::G726_32, 140, 80, "g726", "4"},
+                      AudioCase{AudioCodec::G726_40, 139, 100, "g726", "5"}),
+    [](const auto& info) {
+        std::string n = audioCodecName(info.param.codec);
+        std::replace(n.begin(), n.end(), '-', '_');
+        return n;
+    });
+
 TEST(MediaClips, BadSpecsAreRefusedWithAReason)
 {
     dv::test::TempDir dir;
@@ -131,6 +203,11 @@ TEST(MediaClips, CodecNamesAndColours)
     for (auto c : {VideoCodec::H264, VideoCodec::Mpeg4, VideoCodec::Mjpeg})
         EXPECT_EQ(parseCodec(codecName(c)), c);
     EXPECT_FALSE(parseCodec("hevc"));
+    for (auto c : {AudioCodec::G711, AudioCodec::G726_16, AudioCodec::G726_24, AudioCodec::G726_32, AudioCodec::G726_40})
+        EXPECT_EQ(parseAudioCodec(audioCodecName(c)), c);
+    EXPECT_EQ(parseAudioCodec("g726"), AudioCodec::G726_32);  // the default rate
+    EXPECT_FALSE(parseAudioCodec("g726-48"));
+    EXPECT_FALSE(parseAudioCodec("aac"));
     EXPECT_EQ(channelColour(1).r, 255);
     EXPECT_EQ(channelColour(9).r, channelColour(1).r);  // round again after eight
     EXPECT_EQ(channelColour(2).g, 255);

@@ -57,6 +57,7 @@ TEST(RecorderSimProgram, HelpAndRefusals)
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.output.find("--port"), std::string::npos);
     EXPECT_NE(r.output.find("--fault"), std::string::npos);
+    EXPECT_NE(r.output.find("--audio-codec"), std::string::npos);
     r = dv::test::runProcess({program(), "--address", "192.168.0.10"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.output.find("loopback"), std::string::npos) << r.output;

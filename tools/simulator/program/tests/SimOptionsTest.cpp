@@ -32,7 +32,19 @@ TEST(SimOptions, DefaultsAndValues)
     EXPECT_EQ(rec.channels[2].codec, media::VideoCodec::H264);  // the last codec repeats
     EXPECT_EQ(rec.channels[1].width, 640);
     EXPECT_TRUE(rec.channels[1].audio);
+    EXPECT_EQ(rec.channels[1].audioCodec, media::AudioCodec::G711);  // the default
     EXPECT_EQ(rec.user, "op");
+
+    // An audio codec per channel (the last repeats) switches audio on.
+    r = parseOptions({"--channels", "3", "--audio-codec", "g726, g711"});
+    ASSERT_TRUE(r.options) << r.error;
+    const auto withAudio = recorderOptions(*r.options, "127.0.0.1");
+    ASSERT_EQ(withAudio.channels.size(), 3u);
+    EXPECT_TRUE(withAudio.channels[0].audio);
+    EXPECT_EQ(withAudio.channels[0].audioCodec, media::AudioCodec::G726_32);
+    EXPECT_EQ(withAudio.channels[1].audioCodec, media::AudioCodec::G711);
+    EXPECT_EQ(withAudio.channels[2].audioCodec, media::AudioCodec::G711);
+    EXPECT_FALSE(recorderOptions(*parseOptions({}).options, "127.0.0.1").channels[0].audio);
     EXPECT_EQ(rec.address, "127.0.1.11");
 }
 
@@ -41,7 +53,8 @@ TEST(SimOptions, BadValuesAreRefusedWithAReason)
     const std::vector<std::vector<std::string>> cases = {
         {"--address", "192.168.1.10"}, {"--address", "0.0.0.0"}, {"--address", "example.org"},
         {"--recorders", "0"}, {"--recorders", "17"}, {"--port", "65536"}, {"--port", "-1"},
-        {"--channels", "0"}, {"--codec", "hevc"}, {"--size", "641x480"}, {"--size", "640"},
+        {"--channels", "0"}, {"--codec", "hevc"}, {"--audio-codec", "aac"}, {"--audio-codec", "g726-48"},
+        {"--audio-codec", "g711,"}, {"--audio-codec"}, {"--size", "641x480"}, {"--size", "640"},
         {"--fps", "0"}, {"--fault", "explode"}, {"--bogus"}, {"--port"},
         {"--address", "127.255.255.250", "--recorders", "8"}};
     for (const auto& c : cases) {
@@ -56,7 +69,7 @@ TEST(SimOptions, ConfigFileAndLaterOptionsWin)
     dv::test::TempDir dir;
     {
         std::ofstream f(dir / "sim.conf");
-        f << "# two small recorders\nrecorders = 2\nchannels = 2  # cameras\nsize = 160x120\naudio\n"
+        f << "# two small recorders\nrecorders = 2\nchannels = 2  # cameras\nsize = 160x120\naudio-codec = g726-24\n"
              "fault = refuse-logins\n";
     }
     auto r = parseOptions({"--config", (dir / "sim.conf").string(), "--channels", "5"});
@@ -65,6 +78,7 @@ TEST(SimOptions, ConfigFileAndLaterOptionsWin)
     EXPECT_EQ(r.options->channels, 5);
     EXPECT_EQ(r.options->width, 160);
     EXPECT_TRUE(r.options->audio);
+    EXPECT_EQ(r.options->audioCodecs, std::vector<media::AudioCodec>{media::AudioCodec::G726_24});
     EXPECT_TRUE(r.options->faults.refuseLogins);
 
     {
