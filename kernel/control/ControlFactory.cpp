@@ -4,9 +4,7 @@
 #include "kernel/control/ControlRegistration.h"
 #include "kernel/control/LiveObjects.h"
 #include "kernel/control/RegistryFile.h"
-#ifdef DV_CONTROL_HAS_STREAMS
 #include "kernel/control/CDrumvaneCtrl.h"
-#endif
 
 #include <cctype>
 #include <string_view>
@@ -40,10 +38,8 @@ public:
 
     std::unique_ptr<IDrumvaneControl> CreateControl() override
     {
-#ifdef DV_CONTROL_HAS_STREAMS
         if (control_)
             return std::make_unique<CDrumvaneCtrl>();
-#endif
         return nullptr;
     }
     std::unique_ptr<DrumvanePropPage> CreatePropertyPage() override

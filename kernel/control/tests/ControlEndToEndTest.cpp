@@ -328,12 +328,22 @@ TEST_F(ControlEndToEnd, EventPictureOverTheRemoteControlLinkIsWrittenAndReported
     EXPECT_EQ(id, 11);
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(std::filesystem::path(path).parent_path(), dir.path());
-    // The frame travelled the whole way; decoding it needs the announce's tag to carry the
-    // frame's codec type, which the simulated recorder does not send yet.
-    ASSERT_TRUE(result == 1 || result == 2) << result;
-    if (result != 1)
-        GTEST_SKIP() << "the recorder announced the I-frame without its codec type";
-    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    ASSERT_EQ(result, 1);
+    // The file is a 24-bit BMP of camera 1's key frame: its centre shows the camera's colour.
+    const auto bytes = dv::test::readBytes(path);
+    ASSERT_GT(bytes.size(), 54u) << path;
+    auto le32 = [&](std::size_t at) {
+        return int32_t(uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16
+            | uint32_t(bytes[at + 3]) << 24);
+    };
+    ASSERT_EQ(bytes[0], 'B');
+    ASSERT_EQ(bytes[1], 'M');
+    const int32_t offset = le32(10), width = le32(18), height = std::abs(le32(22));
+    const std::size_t stride = (std::size_t(width) * 3 + 3) / 4 * 4;
+    const std::size_t centre = std::size_t(offset) + std::size_t(height / 2) * stride + std::size_t(width / 2) * 3;
+    ASSERT_LT(centre + 2, bytes.size());
+    EXPECT_TRUE(colourMatches({ bytes[centre], bytes[centre + 1], bytes[centre + 2] },
+        simulator::media::channelColour(1)));
 }
 
 TEST_F(ControlEndToEnd, ABusyEventPictureWorkerRefusesTheNextJob)

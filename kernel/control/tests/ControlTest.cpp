@@ -336,6 +336,11 @@ TEST(Control, BackupsUseAtMostFourHttpModulesAndReuseIdleOnes)
     EXPECT_EQ(
         c->RDB_ConvertAVI_Start(0, "127.0.0.1", 9, 9, "u", "p", 1, 100, 200, folder, "../x", 10, 0), -1);
     EXPECT_EQ(c->RDB_ConvertAVI_Start(0, "127.0.0.1", 9, 9, "u", "p", 1, 100, 200, "", "x", 10, 0), -1);
+    // A user name the link cannot carry is refused, not cut, and its module goes back idle.
+    EXPECT_EQ(c->RDB_ConvertAVI_Start(
+                  0, "127.0.0.1", 9, 9, std::string(32, 'u'), "p", 1, 100, 200, folder, "x", 10, 0),
+        -1);
+    EXPECT_EQ(c->cgiModulesInUse(), 0u);
 
     std::vector<int32_t> ids;
     for (const char* name : { "a", "b", "c", "d" }) {

@@ -33,8 +33,8 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <set>
+#include <sstream>
 
 using namespace viewer::live;
 
@@ -55,22 +55,32 @@ struct SimRecorder {
     int http = 0;
 };
 
+// "recorder N address A transfer-port P http-port P ..." lines of the simulator.
+bool ParseRecorderLine(const std::string& line, int& number, SimRecorder& out)
+{
+    std::istringstream in(line);
+    std::string w1, w3, w5, w7;
+    if (!(in >> w1 >> number >> w3 >> out.address >> w5 >> out.transfer >> w7 >> out.http))
+        return false;
+    return w1 == "recorder" && w3 == "address" && w5 == "transfer-port" && w7 == "http-port"
+        && out.address.rfind("127.", 0) == 0;
+}
+
 bool WaitForRecorders(const std::filesystem::path& log, dv::test::ChildProcess& child, std::vector<SimRecorder>& out)
 {
-    const std::regex line(R"(recorder (\d+) address (127\.\d+\.\d+\.\d+) transfer-port (\d+) http-port (\d+))");
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < kStartWait_ms && child.running()) {
         std::ifstream in(log);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::vector<SimRecorder> found(kRecorders);
         int count = 0;
-        for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) {
-            const int n = std::stoi((*it)[1]);
-            if (n < 1 || n > kRecorders)
-                continue;
-            found[static_cast<size_t>(n - 1)] = { (*it)[2], std::stoi((*it)[3]), std::stoi((*it)[4]) };
-            ++count;
+        for (std::string line; std::getline(in, line);) {
+            int n = 0;
+            SimRecorder r;
+            if (ParseRecorderLine(line, n, r) && n >= 1 && n <= kRecorders) {
+                found[static_cast<size_t>(n - 1)] = r;
+                ++count;
+            }
         }
         if (count == kRecorders) {
             out = found;
@@ -120,7 +130,7 @@ std::string NameOf(int i)
 }
 simulator::media::Rgb ColourOf(int i)
 {
-    return simulator::media::channelColour(i % kChannelsEach + (std::getenv("DBG_COLOUR") ? 2 : 1));
+    return simulator::media::channelColour(i % kChannelsEach + 1);
 }
 ChannelNames NamesOf(int i)
 {
@@ -381,7 +391,6 @@ TEST(LiveGridReal, ChannelsDroppedOntoPanesInEverySplit)
             // Wait (bounded) for a frame rate on the first pane so the composed title is seen.
             waitUntil([&] { return logs[0].rateChannel == CodeOf(ChannelForPane(sc, 0)); }, kVideoWait_ms);
             expectTitle(sc, 0, ChannelForPane(sc, 0));
-            for (int p = 0; p < std::min<int>(sc.split, 6); ++p) std::fprintf(stderr, "DBG split %d pane %d title [%s] tip [%s] rate %d log %s\n", sc.split, p, grid.pane(p).lbVideoTitle().text().toUtf8().constData(), grid.pane(p).lbVideoTitle().toolTip().toUtf8().constData(), logs[size_t(p)].rate, StatusText(logs[size_t(p)]).c_str());
 
             // Another channel dropped on the last pane: the control lets go of the old
             // stream at the drop, before the connect loop asks for the new one.
