@@ -21,11 +21,11 @@ ViewerSubsystems::ViewerSubsystems()
 {
 }
 
-// The kernel goes first (it calls into the host), then the host, which still holds the routes.
+// The host shuts the kernel down while both live; then the kernel goes (it calls into the
+// host), then the host, which still holds the routes.
 ViewerSubsystems::~ViewerSubsystems()
 {
-    kernel_.reset();
-    host_.reset();
+    UnloadControlHost();
 }
 
 void ViewerSubsystems::setServiceForm(std::function<viewer::service::Form_Service*()> service)
