@@ -1,4 +1,5 @@
 #include "kernel/control/workers/AviWorker.h"
+#include "kernel/control/workers/WorkerLife.h"
 
 #include "kernel/mct/MessageFramework.h"
 #include "kernel/stream/pictures/CgiTransmit.h"
@@ -22,22 +23,12 @@ AviWorker::~AviWorker()
 
 bool AviWorker::start()
 {
-    if (thread_.joinable())
-        return false;
-    // Reset here, not in the thread: a stop() before the first pass must be heard.
-    ctx_.quit.store(false);
-    ctx_.ended.store(false);
-    return thread_.start("DRVN_AVI", 256 * 1024, [this] { run(); });
+    return startWorker(thread_, ctx_, "DRVN_AVI", [this] { run(); });
 }
 
 void AviWorker::stop()
 {
-    if (!thread_.joinable())
-        return;
-    ctx_.quit.store(true);
-    while (!ctx_.ended.load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    thread_.join();
+    stopWorker(thread_, ctx_);
 }
 
 void AviWorker::run()

@@ -1,4 +1,5 @@
 #include "kernel/control/workers/GepCgiWorker.h"
+#include "kernel/control/workers/WorkerLife.h"
 
 #include "kernel/mct/MessageFramework.h"
 #include "kernel/stream/pictures/CgiTransmit.h"
@@ -23,21 +24,12 @@ GepCgiWorker::~GepCgiWorker()
 
 bool GepCgiWorker::start()
 {
-    if (thread_.joinable())
-        return false;
-    ctx_.quit.store(false);
-    ctx_.ended.store(false);
-    return thread_.start("DRVN_GEP_CGI", 256 * 1024, [this] { run(); });
+    return startWorker(thread_, ctx_, "DRVN_GEP_CGI", [this] { run(); });
 }
 
 void GepCgiWorker::stop()
 {
-    if (!thread_.joinable())
-        return;
-    ctx_.quit.store(true);
-    while (!ctx_.ended.load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    thread_.join();
+    stopWorker(thread_, ctx_);
 }
 
 void GepCgiWorker::post(int32_t result)
