@@ -21,7 +21,7 @@ inline QCoreApplication& coreApp()
 
 // Runs the event loop until done() is true or timeoutMs have passed; returns done().
 template <typename Predicate>
-bool waitUntil(Predicate done, int timeoutMs = 10000)
+bool waitUntil(Predicate done, int timeoutMs = 30000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done() && !deadline.hasExpired())

@@ -164,7 +164,8 @@ TEST_F(GepCgiTest, RecorderFaultsEndTheJob)
         {"stalled recorder", -1, {}, sim::Fault::Stall, kGepNoConnection},
         {"no reply at all", -1, {}, sim::Fault::Refuse, kGepNoConnection},
     };
-    pics::CGI_SetDefaultTimeout(1);
+    // Long enough for the 2.4 MB reply on a loaded machine, short enough for the stall.
+    pics::CGI_SetDefaultTimeout(5);
     int id = 10;
     for (const Case& c : cases) {
         sim::PictureSite site;

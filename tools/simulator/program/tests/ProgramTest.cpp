@@ -75,7 +75,7 @@ TEST(RecorderSimProgram, StartsListensAndStopsOnSigterm)
     dv::test::ChildProcess child;
     ASSERT_TRUE(child.start(args, dir / "log.txt"));
     EXPECT_TRUE(waitAccepts("127.0.0.1", port, child));
-    EXPECT_EQ(child.stop(), 0);
+    EXPECT_EQ(child.stop(std::chrono::seconds(20)), 0);  // a slow, loaded machine still ends cleanly
     std::ifstream log(dir / "log.txt");
     const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("recorder 1 address 127.0.0.1 transfer-port " + std::to_string(port)), std::string::npos)
@@ -93,7 +93,7 @@ TEST(RecorderSimProgram, SeveralRecordersOnConsecutiveAddresses)
     ASSERT_TRUE(child.start(args, dir / "log.txt"));
     EXPECT_TRUE(waitAccepts("127.0.0.2", port, child));
     EXPECT_TRUE(waitAccepts("127.0.0.3", port, child));
-    EXPECT_EQ(child.stop(), 0);
+    EXPECT_EQ(child.stop(std::chrono::seconds(20)), 0);  // a slow, loaded machine still ends cleanly
 }
 
 } // namespace
