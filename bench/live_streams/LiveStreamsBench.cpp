@@ -2,15 +2,12 @@
 // through the remote-control client, the media caches and the decode threads into
 // displays that only count: decoded pictures per second, and frames the caches dropped
 // unread because decoding fell behind.
-#include "kernel/decode/CVideoDecodeModule.h"
-#include "kernel/decode/DecoderPool.h"
 #include "kernel/media/MediaPoolManager.h"
 #include "kernel/mct/MessageCodes.h"
 #include "kernel/mct/MessageFramework.h"
-#include "kernel/rctl/RctlClient.h"
 #include "kernel/stream/CRemoteProcessModule.h"
+#include "kernel/stream/tests/SimStreamRig.h"
 #include "tests/support/ProcessRunner.h"
-#include "tools/simulator/recorder/Recorder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,19 +81,14 @@ void LiveStreams(benchmark::State& state)
     o.mediaCache = std::filesystem::path(dv::test::binaryDir()) / "media-cache" / "simulator";
     o.sessions = uint16_t(streams + 8);
     o.clientSessions = uint16_t(streams + 8);
-    sim::Recorder rec(o);
-    std::string error;
-    if (!rec.start(&error)) {
-        state.SkipWithError(("recorder: " + error).c_str());
+    kernel::stream::testing::SimStreamRig rig(o,
+        { .controlKey = 9, .decoders = uint16_t(streams * 4 + 16), .decodeThreads = uint16_t(streams) });
+    if (!rig.ok()) {
+        state.SkipWithError(rig.error().c_str());
         return;
     }
-    mct::MCT_InitLibrary();
-    mct::MCT_Init();
-    const int dest = mct::MCT_RegisterModule(mct::MCT_CLASS_CONTROL, 9);
-    kernel::rctl::RCTL_Init(4, 16, 490);
-    kernel::decode::DecoderPool_Init(uint16_t(streams * 4 + 16));
-    kernel::decode::CVideoDecodeModule threads;
-    threads.InitThreads(uint16_t(streams));
+    sim::Recorder& rec = rig.recorder();
+    const uint16_t dest = rig.dest();
 
     std::vector<std::unique_ptr<CRemoteProcessModule>> modules;
     std::vector<std::unique_ptr<NullSink>> sinks;
@@ -147,13 +139,6 @@ void LiveStreams(benchmark::State& state)
         modules[i]->Release();
     }
     modules.clear();
-    threads.ReleaseThreads();
-    kernel::decode::DecoderPool_Deinit();
-    kernel::rctl::RCTL_Shutdown();
-    mct::MCT_UnregisterModule(uint16_t(dest));
-    mct::MCT_Deinit();
-    mct::MCT_ShutdownLibrary();
-    rec.stop();
 }
 
 BENCHMARK(LiveStreams)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -4,16 +4,13 @@
 // ffprobe and ffmpeg read without a word of complaint, with the codecs sent and as many
 // frames as the recorded span holds.
 #include "kernel/avi/AviWriter.h"
-#include "kernel/decode/CVideoDecodeModule.h"
-#include "kernel/decode/DecoderPool.h"
 #include "kernel/mct/MessageCodes.h"
 #include "kernel/mct/MessageFramework.h"
-#include "kernel/rctl/RctlClient.h"
 #include "drumvane_nb/DisplaySink.h"
 #include "kernel/stream/CRemoteProcessModule.h"
+#include "kernel/stream/tests/SimStreamRig.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/TempDir.h"
-#include "tools/simulator/recorder/Recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -152,19 +149,12 @@ TEST(RecordingAvi, LiveStreamsOfEachCodecPairRecordIntoFilesFfmpegReads)
     }
     o.mediaCache = std::filesystem::path(dv::test::binaryDir()) / "media-cache" / "simulator";
     o.connectTimeoutMs = 5000;
-    sim::Recorder rec(o);
-    std::string error;
-    ASSERT_TRUE(rec.start(&error)) << error;
-
-    mct::MCT_InitLibrary();
-    mct::MCT_Init();
-    const int dest = mct::MCT_RegisterModule(mct::MCT_CLASS_CONTROL, 3);
-    ASSERT_GT(dest, 0);
-    ASSERT_EQ(kernel::rctl::RCTL_Init(4, 16, 490), 0);
-    ASSERT_EQ(kernel::decode::DecoderPool_Init(64), 0);
-    ASSERT_EQ(kernel::avi::AVI_Init(8), 0);
-    kernel::decode::CVideoDecodeModule threads;
-    threads.InitThreads(8);
+    kernel::stream::testing::SimStreamRig rig(o);
+    ASSERT_TRUE(rig.ok()) << rig.error();
+    ASSERT_TRUE(rig.also("AVI_Init", [] { return int(kernel::avi::AVI_Init(8)); }, [] { kernel::avi::AVI_Deinit(); }))
+        << rig.error();
+    sim::Recorder& rec = rig.recorder();
+    const uint16_t dest = rig.dest();
     dv::test::TempDir dir;
     constexpr std::size_t n = std::size(kCases);
     {
@@ -292,12 +282,4 @@ TEST(RecordingAvi, LiveStreamsOfEachCodecPairRecordIntoFilesFfmpegReads)
                 a.number("bit_rate"), audioSeconds, a.number("nb_read_packets"));
         }
     }
-    threads.ReleaseThreads();
-    kernel::avi::AVI_Deinit();
-    kernel::decode::DecoderPool_Deinit();
-    kernel::rctl::RCTL_Shutdown();
-    mct::MCT_UnregisterModule(uint16_t(dest));
-    mct::MCT_Deinit();
-    mct::MCT_ShutdownLibrary();
-    rec.stop();
 }

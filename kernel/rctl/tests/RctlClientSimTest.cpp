@@ -6,6 +6,7 @@
 #include "kernel/rctl/RctlClient.h"
 #include "kernel/rctl/RctlNotify.h"
 #include "kernel/rctl/RctlSingleIFrame.h"
+#include "kernel/vtc/tests/VtcTestRig.h"
 #include "tools/simulator/media/MediaSource.h"
 #include "tools/simulator/recorder/Recorder.h"
 
@@ -13,7 +14,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <deque>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -26,50 +26,7 @@ namespace km = kernel::media;
 
 namespace {
 
-struct Msg {
-    uint16_t code = 0;
-    std::vector<uint8_t> payload;
-    template <class T>
-    T as() const
-    {
-        T t{};
-        std::memcpy(&t, payload.data(), std::min(sizeof(T), payload.size()));
-        return t;
-    }
-    int32_t result() const { return as<int32_t>(); }
-};
-
-class Inbox {
-public:
-    Inbox() : id(uint16_t(MCT_RegisterModule(MCT_CLASS_CONTROL, 0))) {}
-    ~Inbox() { MCT_UnregisterModule(id); }
-    std::optional<Msg> wait(uint16_t code, std::chrono::milliseconds timeout = 10s)
-    {
-        for (auto it = backlog.begin(); it != backlog.end(); ++it)
-            if (it->code == code) {
-                Msg m = *it;
-                backlog.erase(it);
-                return m;
-            }
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            uint8_t buf[2048];
-            uint16_t len = sizeof buf;
-            Msg m;
-            m.code = MCT_ReceiveMessage(id, nullptr, buf, &len, 20);
-            if (m.code == 0)
-                continue;
-            m.payload.assign(buf, buf + std::min<std::size_t>(len, sizeof buf));
-            if (m.code == code)
-                return m;
-            backlog.push_back(std::move(m));
-        }
-        return std::nullopt;
-    }
-    void clear() { backlog.clear(); }
-    const uint16_t id;
-    std::deque<Msg> backlog;
-};
+using kernel::vtc::test::Inbox;
 
 sim::recorder::Options recorderOptions()
 {
@@ -231,7 +188,7 @@ TEST_F(RctlClientSim, LiveStreamSwitchAndSingleIFrame)
     ASSERT_EQ(MCT_SendMessage(requester->id, MCTL_GetSingleIFrame_Request_Msg, 0, RCTL_GetModuleID(), 0, 0, &q,
                               sizeof q),
               0);
-    const auto announced = requester->wait(MCTL_GetSingleIFrame_Response_Msg);
+    const auto announced = requester->wait(MCTL_GetSingleIFrame_Response_Msg, 10s);
     ASSERT_TRUE(announced.has_value());
     const auto a = announced->as<RCTL_SIFResponse>();
     ASSERT_EQ(a.result, 0);
@@ -246,7 +203,7 @@ TEST_F(RctlClientSim, LiveStreamSwitchAndSingleIFrame)
     ASSERT_EQ(MCT_SendMessage(requester->id, MCTL_GetSingleIFrame_Buffer_Request_Msg, 0, RCTL_GetModuleID(), 0, 0,
                               &b, sizeof b),
               0);
-    const auto done = requester->wait(MCTL_GetSingleIFrame_Buffer_Response_Msg);
+    const auto done = requester->wait(MCTL_GetSingleIFrame_Buffer_Response_Msg, 10s);
     ASSERT_TRUE(done.has_value());
     EXPECT_EQ(done->as<RCTL_SIFBufferResponse>().result, 0);
     EXPECT_EQ(done->as<RCTL_SIFBufferResponse>().userData, 99u);

@@ -6,6 +6,7 @@
 #include "kernel/rctl/RctlChannel.h"
 #include "kernel/rctl/RctlEngine.h"
 #include "kernel/vtc/VtcMessages.h"
+#include "kernel/vtc/tests/VtcTestRig.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +21,13 @@ using namespace kernel::mct;
 using namespace kernel::rctl;
 namespace vtc = kernel::vtc;
 
-struct Msg {
-    uint16_t code = 0;
-    uint16_t from = 0;
-    std::vector<uint8_t> payload;
+// A message whose payload must be exactly the record read from it.
+struct Msg : kernel::vtc::test::Msg {
     template <class T>
     T as() const
     {
-        T t{};
         EXPECT_EQ(payload.size(), sizeof(T)) << "code 0x" << std::hex << code;
-        std::memcpy(&t, payload.data(), std::min(sizeof(T), payload.size()));
-        return t;
+        return kernel::vtc::test::Msg::as<T>();
     }
 };
 
@@ -63,19 +60,6 @@ public:
         return all.front();
     }
     const uint16_t id;
-};
-
-struct Library {
-    Library()
-    {
-        MCT_InitLibrary();
-        MCT_Init();
-    }
-    ~Library()
-    {
-        MCT_Deinit();
-        MCT_ShutdownLibrary();
-    }
 };
 
 template <class T>
@@ -182,7 +166,7 @@ public:
         ASSERT_EQ(state(id), RCTL_STATE_TRANSFERRING);
     }
 
-    Library lib;
+    kernel::vtc::test::LibraryUser lib;
     Queue vtcQ;
     Queue destQ;
     Queue requesterQ;

@@ -2,15 +2,12 @@
 // media cache, opens an audio-post link and posts the PC's (silent, dummy-device) sound;
 // the client reports the outcome. A second start adds no second post.
 #include "kernel/audio/io/AudioPost.h"
-#include "kernel/decode/CVideoDecodeModule.h"
-#include "kernel/decode/DecoderPool.h"
 #include "kernel/mct/MessageCodes.h"
 #include "kernel/mct/MessageFramework.h"
-#include "kernel/rctl/RctlClient.h"
 #include "kernel/stream/CRemoteProcessModule.h"
 #include "kernel/stream/tests/RecordingSink.h"
+#include "kernel/stream/tests/SimStreamRig.h"
 #include "tests/support/ProcessRunner.h"
-#include "tools/simulator/recorder/Recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +18,7 @@
 
 using namespace kernel::stream;
 using kernel::stream::testing::RecordingSink;
+using kernel::stream::testing::SimStreamRig;
 namespace mct = kernel::mct;
 namespace sim = simulator::recorder;
 using namespace std::chrono_literals;
@@ -61,19 +59,13 @@ TEST(AudioPost, StartsOncePostsAndStops)
     o.channels = { c };
     o.mediaCache = std::filesystem::path(dv::test::binaryDir()) / "media-cache" / "simulator";
     o.connectTimeoutMs = 5000;
-    sim::Recorder rec(o);
-    std::string error;
-    ASSERT_TRUE(rec.start(&error)) << error;
-
-    mct::MCT_InitLibrary();
-    mct::MCT_Init();
-    const int dest = mct::MCT_RegisterModule(mct::MCT_CLASS_CONTROL, 4);
-    ASSERT_GT(dest, 0);
-    ASSERT_EQ(kernel::rctl::RCTL_Init(4, 16, 490), 0);
-    ASSERT_EQ(kernel::decode::DecoderPool_Init(16), 0);
-    ASSERT_EQ(kernel::audio::io::AudioPost_Init(), 0);
-    kernel::decode::CVideoDecodeModule threads;
-    threads.InitThreads(2);
+    SimStreamRig rig(o, { .controlKey = 4, .decoders = 16, .decodeThreads = 2 });
+    ASSERT_TRUE(rig.ok()) << rig.error();
+    ASSERT_TRUE(rig.also("AudioPost_Init", [] { return int(kernel::audio::io::AudioPost_Init()); },
+        [] { kernel::audio::io::AudioPost_Deinit(); }))
+        << rig.error();
+    sim::Recorder& rec = rig.recorder();
+    const uint16_t dest = rig.dest();
     {
         CRemoteProcessModule m;
         ASSERT_EQ(m.Create(uint16_t(dest), kStreamAudioFrames, kStreamVideoBuffers), 0);
@@ -111,12 +103,4 @@ TEST(AudioPost, StartsOncePostsAndStops)
         m.Disconnect();
         EXPECT_EQ(m.Release(), 0);
     }
-    threads.ReleaseThreads();
-    kernel::audio::io::AudioPost_Deinit();
-    kernel::decode::DecoderPool_Deinit();
-    kernel::rctl::RCTL_Shutdown();
-    mct::MCT_UnregisterModule(uint16_t(dest));
-    mct::MCT_Deinit();
-    mct::MCT_ShutdownLibrary();
-    rec.stop();
 }

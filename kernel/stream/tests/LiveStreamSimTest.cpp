@@ -2,15 +2,12 @@
 // remote-control client, transfer channel, media cache and decode threads: a module
 // connects a camera, its pane gets that camera's colour, the status follows the stream,
 // a stalled recorder is found as video loss, and a dropped connection heals itself.
-#include "kernel/decode/CVideoDecodeModule.h"
-#include "kernel/decode/DecoderPool.h"
 #include "kernel/mct/MessageCodes.h"
 #include "kernel/mct/MessageFramework.h"
-#include "kernel/rctl/RctlClient.h"
 #include "kernel/stream/CRemoteProcessModule.h"
 #include "kernel/stream/tests/RecordingSink.h"
+#include "kernel/stream/tests/SimStreamRig.h"
 #include "tests/support/ProcessRunner.h"
-#include "tools/simulator/recorder/Recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +17,7 @@
 
 using namespace kernel::stream;
 using kernel::stream::testing::RecordingSink;
+using kernel::stream::testing::SimStreamRig;
 namespace mct = kernel::mct;
 namespace sim = simulator::recorder;
 using namespace std::chrono_literals;
@@ -98,18 +96,10 @@ private:
 
 TEST(LiveStream, PicturesStatusVideoLossAndReconnect)
 {
-    sim::Recorder rec(recorderOptions());
-    std::string error;
-    ASSERT_TRUE(rec.start(&error)) << error;
-
-    mct::MCT_InitLibrary();
-    mct::MCT_Init();
-    const int dest = mct::MCT_RegisterModule(mct::MCT_CLASS_CONTROL, 3);
-    ASSERT_GT(dest, 0);
-    ASSERT_EQ(kernel::rctl::RCTL_Init(4, 16, 490), 0);
-    ASSERT_EQ(kernel::decode::DecoderPool_Init(64), 0);
-    kernel::decode::CVideoDecodeModule threads;
-    threads.InitThreads(8);
+    SimStreamRig rig(recorderOptions());
+    ASSERT_TRUE(rig.ok()) << rig.error();
+    sim::Recorder& rec = rig.recorder();
+    const uint16_t dest = rig.dest();
     {
         CRemoteProcessModule m;
         ASSERT_EQ(m.Create(uint16_t(dest), kStreamAudioFrames, kStreamVideoBuffers), 0);
@@ -168,11 +158,4 @@ TEST(LiveStream, PicturesStatusVideoLossAndReconnect)
         m.Disconnect();
         EXPECT_EQ(m.Release(), 0);
     }
-    threads.ReleaseThreads();
-    kernel::decode::DecoderPool_Deinit();
-    kernel::rctl::RCTL_Shutdown();
-    mct::MCT_UnregisterModule(uint16_t(dest));
-    mct::MCT_Deinit();
-    mct::MCT_ShutdownLibrary();
-    rec.stop();
 }

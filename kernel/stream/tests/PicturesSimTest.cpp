@@ -2,21 +2,18 @@
 // simulated recorder, through the real remote-control client, transfer channel, media
 // cache, decode threads, CGI engine and AVI writer. Files are read back with ffmpeg.
 #include "kernel/avi/AviWriter.h"
-#include "kernel/decode/CVideoDecodeModule.h"
-#include "kernel/decode/DecoderPool.h"
 #include "kernel/mct/MessageCodes.h"
 #include "kernel/mct/MessageFramework.h"
-#include "kernel/rctl/RctlClient.h"
 #include "kernel/stream/CRemoteProcessModule.h"
 #include "kernel/stream/pictures/CgiTransmit.h"
 #include "kernel/stream/pictures/SnapshotSeries.h"
 #include "kernel/stream/pictures/tests/PictureCheck.h"
 #include "kernel/stream/tests/RecordingSink.h"
+#include "kernel/stream/tests/SimStreamRig.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/TempDir.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
-#include "tools/simulator/recorder/Recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +27,7 @@
 
 using namespace kernel::stream;
 using kernel::stream::testing::RecordingSink;
+using kernel::stream::testing::SimStreamRig;
 namespace mct = kernel::mct;
 namespace pictures = kernel::stream::pictures;
 namespace rec = simulator::recorder;
@@ -42,12 +40,12 @@ constexpr const char* kPassword = "Snap-Pass9";
 
 // The recorder and the kernel services, once per process (one recorder per process).
 struct Services {
-    std::unique_ptr<rec::Recorder> recorder;
-    std::unique_ptr<kernel::decode::CVideoDecodeModule> threads;
+    explicit Services(const rec::Options& o) : rig(o) {}
+    SimStreamRig rig;
     uint16_t dest = 0; // the modules' messages and their links' notifications
     uint16_t cgi = 0; // the CGI engine's replies (the back-up worker's module)
 };
-Services* g_services = nullptr;
+std::unique_ptr<Services> g_services;
 
 // Messages of the destination module, sorted by the module they concern; RCTL's link
 // notifications move the module's stream state as the control's pump does.
@@ -157,8 +155,8 @@ private:
 StreamTarget liveTarget(int camera, int channelCode)
 {
     StreamTarget t;
-    t.address = g_services->recorder->address();
-    t.videoPort = g_services->recorder->port();
+    t.address = g_services->rig.recorder().address();
+    t.videoPort = g_services->rig.recorder().port();
     t.user = kUser;
     t.password = kPassword;
     t.cameraId = camera;
@@ -189,7 +187,6 @@ class PicturesSim : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        g_services = new Services;
         rec::Options o;
         o.user = kUser;
         o.password = kPassword;
@@ -200,41 +197,26 @@ protected:
         o.channels = { c, c }; // camera 1 red, camera 2 green
         o.mediaCache = std::filesystem::path(dv::test::binaryDir()) / "media-cache" / "simulator";
         o.connectTimeoutMs = 5000;
-        g_services->recorder = std::make_unique<rec::Recorder>(o);
-        std::string error;
-        ASSERT_TRUE(g_services->recorder->start(&error)) << error;
-
-        mct::MCT_InitLibrary();
-        mct::MCT_Init();
-        g_services->dest = uint16_t(mct::MCT_RegisterModule(mct::MCT_CLASS_CONTROL, 3));
-        g_services->cgi = uint16_t(mct::MCT_RegisterModule(mct::MCT_CLASS_CONTROL, 0));
-        ASSERT_EQ(kernel::rctl::RCTL_Init(4, 16, 490), 0);
-        ASSERT_EQ(kernel::decode::DecoderPool_Init(64), 0);
-        g_services->threads = std::make_unique<kernel::decode::CVideoDecodeModule>();
-        g_services->threads->InitThreads(8);
-        ASSERT_EQ(pictures::CGI_Init(4), 0);
-        ASSERT_EQ(kernel::avi::AVI_Init(4), 0);
+        g_services = std::make_unique<Services>(o);
+        SimStreamRig& rig = g_services->rig;
+        ASSERT_TRUE(rig.ok()) << rig.error();
+        g_services->dest = rig.dest();
+        const int cgi = mct::MCT_RegisterModule(mct::MCT_CLASS_CONTROL, 0);
+        g_services->cgi = uint16_t(cgi);
+        ASSERT_TRUE(rig.also("MCT_RegisterModule", [cgi] { return cgi > 0 ? 0 : cgi; },
+            [cgi] { mct::MCT_UnregisterModule(uint16_t(cgi)); }))
+            << rig.error();
+        ASSERT_TRUE(rig.also("CGI_Init", [] { return int(pictures::CGI_Init(4)); }, [] { pictures::CGI_DeInit(); }))
+            << rig.error();
+        ASSERT_TRUE(rig.also("AVI_Init", [] { return int(kernel::avi::AVI_Init(4)); }, [] { kernel::avi::AVI_Deinit(); }))
+            << rig.error();
     }
-    static void TearDownTestSuite()
-    {
-        kernel::avi::AVI_Deinit();
-        pictures::CGI_DeInit();
-        g_services->threads->ReleaseThreads();
-        kernel::decode::DecoderPool_Deinit();
-        kernel::rctl::RCTL_Shutdown();
-        mct::MCT_UnregisterModule(g_services->cgi);
-        mct::MCT_UnregisterModule(g_services->dest);
-        mct::MCT_Deinit();
-        mct::MCT_ShutdownLibrary();
-        g_services->recorder->stop();
-        delete g_services;
-        g_services = nullptr;
-    }
+    static void TearDownTestSuite() { g_services.reset(); }
 
     void SetUp() override
     {
-        if (!g_services || !g_services->recorder->running())
-            GTEST_SKIP() << "the recorder did not start";
+        if (!g_services || !g_services->rig.ok())
+            GTEST_SKIP() << "the recorder or the kernel services did not start";
     }
 
     // A module connected live to `camera`, with pictures arriving.
@@ -406,7 +388,7 @@ TEST_F(PicturesSim, BackupThroughTheModuleWritesTheRangeAsAvi)
     EXPECT_EQ(m.GetBackupProgress(), -1);
     EXPECT_EQ(m.SetBackupRange(1, 2, 0), -1);
     ASSERT_EQ(m.CreateForCGIUse(), 0);
-    m.SetTarget(9, g_services->recorder->address(), g_services->recorder->port(), kUser, kPassword, 2,
+    m.SetTarget(9, g_services->rig.recorder().address(), g_services->rig.recorder().port(), kUser, kPassword, 2,
         device.httpPort());
     const auto start = uint32_t(std::time(nullptr));
     ASSERT_EQ(m.SetBackupRange(start, start + 2, 0), 0);
