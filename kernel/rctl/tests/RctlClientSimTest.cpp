@@ -127,7 +127,7 @@ protected:
     // Each frame is one of the clip's frames, byte for byte, with the clip's key flag.
     void expectFramesOf(const std::vector<ReadFrame>& frames, sim::media::VideoCodec codec, int channel)
     {
-        sim::media::ClipSpec wanted;
+        sim::media::ClipParams wanted;
         wanted.codec = codec;
         wanted.channel = channel;
         const auto clip = sim::media::loadClip(wanted, sim::media::defaultCacheDir());
@@ -207,7 +207,7 @@ TEST_F(RctlClientSim, LiveStreamSwitchAndSingleIFrame)
     ASSERT_TRUE(done.has_value());
     EXPECT_EQ(done->as<RCTL_SIFBufferResponse>().result, 0);
     EXPECT_EQ(done->as<RCTL_SIFBufferResponse>().userData, 99u);
-    sim::media::ClipSpec wanted;
+    sim::media::ClipParams wanted;
     const auto clip = sim::media::loadClip(wanted, sim::media::defaultCacheDir());
     ASSERT_TRUE(clip.has_value());
     EXPECT_EQ(buffer, clip->video.front().bytes);

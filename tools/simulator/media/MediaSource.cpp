@@ -238,34 +238,34 @@ fs::path defaultCacheDir()
     return fs::temp_directory_path() / "drumvane-sim";
 }
 
-std::optional<Clip> loadClip(const ClipSpec& spec, const fs::path& cacheDir, std::string* error)
+std::optional<Clip> loadClip(const ClipParams& wanted, const fs::path& cacheDir, std::string* error)
 {
     auto fail = [&](const std::string& why) -> std::optional<Clip> {
         if (error && error->empty())
             *error = why;
         return std::nullopt;
     };
-    if (spec.width < 16 || spec.height < 16 || spec.width > 4096 || spec.height > 4096 || spec.width % 2
-        || spec.height % 2)
+    if (wanted.width < 16 || wanted.height < 16 || wanted.width > 4096 || wanted.height > 4096 || wanted.width % 2
+        || wanted.height % 2)
         return fail("picture size must be even, 16..4096");
-    if (spec.fps < 1 || spec.fps > 60 || spec.seconds < 1 || spec.seconds > 60)
+    if (wanted.fps < 1 || wanted.fps > 60 || wanted.seconds < 1 || wanted.seconds > 60)
         return fail("frame rate must be 1..60 and the loop 1..60 s");
     std::error_code ec;
     fs::create_directories(cacheDir, ec);
     if (ec)
         return fail("cannot make the media cache " + cacheDir.string() + ": " + ec.message());
 
-    const Rgb c = channelColour(spec.channel);
-    const std::string size = std::to_string(spec.width) + "x" + std::to_string(spec.height);
-    const std::string rate = std::to_string(spec.fps);
-    const int frames = spec.fps * spec.seconds;
-    const int bar = std::max(2, spec.width / 22) & ~1;
+    const Rgb c = channelColour(wanted.channel);
+    const std::string size = std::to_string(wanted.width) + "x" + std::to_string(wanted.height);
+    const std::string rate = std::to_string(wanted.fps);
+    const int frames = wanted.fps * wanted.seconds;
+    const int bar = std::max(2, wanted.width / 22) & ~1;
     const std::string graph = "color=c=" + hexColour(c) + ":size=" + size + ":rate=" + rate
-        + "[bg];color=c=black:size=" + std::to_string(bar) + "x" + std::to_string(spec.height) + ":rate=" + rate
+        + "[bg];color=c=black:size=" + std::to_string(bar) + "x" + std::to_string(wanted.height) + ":rate=" + rate
         + "[bar];[bg][bar]overlay=x='mod(n*" + std::to_string(bar / 2) + ",W-w)':y=0:shortest=1";
     std::vector<std::string> args{"-f", "lavfi", "-i", graph, "-frames:v", std::to_string(frames)};
     std::string ext;
-    switch (spec.codec) {
+    switch (wanted.codec) {
     case VideoCodec::H264:
         args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", rate, "-bf", "0", "-sc_threshold",
                                  "0", "-x264-params", "repeat-headers=1", "-f", "h264"});
@@ -282,14 +282,14 @@ std::optional<Clip> loadClip(const ClipSpec& spec, const fs::path& cacheDir, std
         break;
     }
     const fs::path videoFile = cacheDir
-        / (std::string("ch") + std::to_string(spec.channel) + "_" + codecName(spec.codec) + "_" + size + "_" + rate + "_"
-           + std::to_string(spec.seconds) + ext);
+        / (std::string("ch") + std::to_string(wanted.channel) + "_" + codecName(wanted.codec) + "_" + size + "_" + rate + "_"
+           + std::to_string(wanted.seconds) + ext);
     if (!makeOnce(videoFile, args, error))
         return fail("cannot make " + videoFile.string());
 
     Clip clip;
-    clip.spec = spec;
-    const uint32_t type = streamTypeOf(spec.codec);
+    clip.wanted = wanted;
+    const uint32_t type = streamTypeOf(wanted.codec);
     for (auto& p : readPackets(videoFile))
         clip.video.push_back(Frame{std::move(p.bytes), p.key, false, type});
     // Start at a key frame so the loop's seam is a clean entry point.
@@ -298,13 +298,13 @@ std::optional<Clip> loadClip(const ClipSpec& spec, const fs::path& cacheDir, std
     if (clip.video.empty())
         return fail("clip " + videoFile.string() + " holds no key frame");
 
-    if (spec.audio) {
-        const AudioCodec ac = spec.audioCodec;
+    if (wanted.audio) {
+        const AudioCodec ac = wanted.audioCodec;
         const bool g711 = ac == AudioCodec::G711;
-        const std::string stem = "tone_" + std::to_string(spec.channel) + "_" + std::to_string(spec.seconds);
+        const std::string stem = "tone_" + std::to_string(wanted.channel) + "_" + std::to_string(wanted.seconds);
         const fs::path audioFile = cacheDir / (g711 ? stem + ".ul" : stem + "_" + audioCodecName(ac) + ".g726");
-        const std::string tone = "sine=frequency=" + std::to_string(300 + 100 * ((spec.channel - 1) % 8))
-            + ":sample_rate=8000:duration=" + std::to_string(spec.seconds);
+        const std::string tone = "sine=frequency=" + std::to_string(300 + 100 * ((wanted.channel - 1) % 8))
+            + ":sample_rate=8000:duration=" + std::to_string(wanted.seconds);
         std::vector<std::string> aargs{"-f", "lavfi", "-i", tone, "-ac", "1", "-ar", "8000"};
         if (g711)
             aargs.insert(aargs.end(), {"-c:a", "pcm_mulaw", "-f", "mulaw"});
@@ -324,7 +324,7 @@ std::optional<Clip> loadClip(const ClipSpec& spec, const fs::path& cacheDir, std
 }
 
 FramePacer::FramePacer(const Clip& clip)
-    : clip_(clip), frameTime_(std::chrono::milliseconds(1000 / std::max(1, clip.spec.fps)))
+    : clip_(clip), frameTime_(std::chrono::milliseconds(1000 / std::max(1, clip.wanted.fps)))
 {
 }
 
@@ -341,7 +341,7 @@ std::chrono::milliseconds FramePacer::dueAt() const
     if (served_ == 0)
         return std::chrono::milliseconds(0);
     // Exact per frame over the long run (no drift from a rounded frame time).
-    return std::chrono::milliseconds((served_ - 1) * 1000 / uint64_t(std::max(1, clip_.spec.fps)));
+    return std::chrono::milliseconds((served_ - 1) * 1000 / uint64_t(std::max(1, clip_.wanted.fps)));
 }
 
 std::vector<const Frame*> FramePacer::audioUpTo(std::chrono::milliseconds t)

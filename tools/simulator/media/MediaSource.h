@@ -48,7 +48,7 @@ struct Rgb {
 // Channel 1.. -> red, green, blue, yellow, magenta, cyan, white, grey, then round again.
 Rgb channelColour(int channel);
 
-struct ClipSpec {
+struct ClipParams {
     VideoCodec codec = VideoCodec::H264;
     int width = 352;
     int height = 288;
@@ -67,14 +67,14 @@ struct Frame {
 };
 
 struct Clip {
-    ClipSpec spec;
+    ClipParams wanted;
     std::vector<Frame> video;   // first one is a key frame
-    std::vector<Frame> audio;   // 20 ms blocks of spec.audioCodec when spec.audio
+    std::vector<Frame> audio;   // 20 ms blocks of wanted.audioCodec when wanted.audio
 };
 
 // Makes (or reuses) the clip under `cacheDir` with ffmpeg and reads its frames. nullopt
 // and `error` when ffmpeg failed or the result holds no key frame.
-std::optional<Clip> loadClip(const ClipSpec& spec, const std::filesystem::path& cacheDir, std::string* error = nullptr);
+std::optional<Clip> loadClip(const ClipParams& wanted, const std::filesystem::path& cacheDir, std::string* error = nullptr);
 
 // The default cache folder: $DV_SIM_CACHE, else $XDG_CACHE_HOME/drumvane-sim, else
 // ~/.cache/drumvane-sim.

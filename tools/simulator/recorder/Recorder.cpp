@@ -219,16 +219,16 @@ bool Recorder::Impl::start(std::string* error)
     clips.clear();
     for (std::size_t i = 0; i < options.channels.size(); ++i) {
         const auto& c = options.channels[i];
-        media::ClipSpec spec;
-        spec.codec = c.codec;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.fps = c.fps;
-        spec.channel = int(i + 1);
-        spec.audio = c.audio;
-        spec.audioCodec = c.audioCodec;
+        media::ClipParams wanted;
+        wanted.codec = c.codec;
+        wanted.width = c.width;
+        wanted.height = c.height;
+        wanted.fps = c.fps;
+        wanted.channel = int(i + 1);
+        wanted.audio = c.audio;
+        wanted.audioCodec = c.audioCodec;
         std::string why;
-        auto clip = media::loadClip(spec, cache, &why);
+        auto clip = media::loadClip(wanted, cache, &why);
         if (!clip)
             return fail("channel " + std::to_string(i + 1) + ": " + why);
         clips.push_back(std::move(*clip));
@@ -593,7 +593,7 @@ void Recorder::Impl::announceIFrame(uint16_t session, int camera)
     }
     VTCServerAnnounceRecord r{};
     r.session = session;
-    r.tag = media::decoderTypeOf(clip.spec.codec);  // names the codec the frame is in
+    r.tag = media::decoderTypeOf(clip.wanted.codec);  // names the codec the frame is in
     r.size = size;
     r.bufferAddress = reinterpret_cast<uintptr_t>(block);
     r.cookie = cookie;

@@ -34,15 +34,15 @@ class MediaClips : public ::testing::TestWithParam<CodecCase> {};
 TEST_P(MediaClips, FramesDecodeToTheChannelColour)
 {
     const auto c = GetParam();
-    ClipSpec spec;
-    spec.codec = c.codec;
-    spec.width = 160;
-    spec.height = 120;
-    spec.fps = 10;
-    spec.channel = 3;  // blue
-    spec.audio = true;
+    ClipParams wanted;
+    wanted.codec = c.codec;
+    wanted.width = 160;
+    wanted.height = 120;
+    wanted.fps = 10;
+    wanted.channel = 3;  // blue
+    wanted.audio = true;
     std::string error;
-    const auto clip = loadClip(spec, cacheDir(), &error);
+    const auto clip = loadClip(wanted, cacheDir(), &error);
     ASSERT_TRUE(clip) << error;
     ASSERT_EQ(clip->video.size(), 20u);  // fps x 2 s
     EXPECT_TRUE(clip->video.front().key);
@@ -102,16 +102,16 @@ class AudioClips : public ::testing::TestWithParam<AudioCase> {};
 TEST_P(AudioClips, BlocksCarryTheKernelTypeAndDecodeToTheTone)
 {
     const auto c = GetParam();
-    ClipSpec spec;
-    spec.codec = VideoCodec::Mjpeg;
-    spec.width = 64;
-    spec.height = 48;
-    spec.fps = 5;
-    spec.channel = 2;
-    spec.audio = true;
-    spec.audioCodec = c.codec;
+    ClipParams wanted;
+    wanted.codec = VideoCodec::Mjpeg;
+    wanted.width = 64;
+    wanted.height = 48;
+    wanted.fps = 5;
+    wanted.channel = 2;
+    wanted.audio = true;
+    wanted.audioCodec = c.codec;
     std::string error;
-    const auto clip = loadClip(spec, cacheDir(), &error);
+    const auto clip = loadClip(wanted, cacheDir(), &error);
     ASSERT_TRUE(clip) << error;
     ASSERT_EQ(clip->audio.size(), 100u);  // 2 s of 20 ms blocks
     dv::test::TempDir dir;
@@ -159,30 +159,30 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
-TEST(MediaClips, BadSpecsAreRefusedWithAReason)
+TEST(MediaClips, BadParamsAreRefusedWithAReason)
 {
     dv::test::TempDir dir;
-    for (auto mutate : {+[](ClipSpec& s) { s.width = 161; }, +[](ClipSpec& s) { s.height = 8; },
-                        +[](ClipSpec& s) { s.fps = 0; }, +[](ClipSpec& s) { s.seconds = 0; }}) {
-        ClipSpec spec;
-        mutate(spec);
+    for (auto mutate : {+[](ClipParams& s) { s.width = 161; }, +[](ClipParams& s) { s.height = 8; },
+                        +[](ClipParams& s) { s.fps = 0; }, +[](ClipParams& s) { s.seconds = 0; }}) {
+        ClipParams wanted;
+        mutate(wanted);
         std::string error;
-        EXPECT_FALSE(loadClip(spec, dir.path(), &error));
+        EXPECT_FALSE(loadClip(wanted, dir.path(), &error));
         EXPECT_FALSE(error.empty());
     }
 }
 
 TEST(MediaClips, PacerLoopsAndPaces)
 {
-    ClipSpec spec;
-    spec.codec = VideoCodec::Mjpeg;
-    spec.width = 64;
-    spec.height = 48;
-    spec.fps = 5;
-    spec.seconds = 1;
-    spec.audio = true;
+    ClipParams wanted;
+    wanted.codec = VideoCodec::Mjpeg;
+    wanted.width = 64;
+    wanted.height = 48;
+    wanted.fps = 5;
+    wanted.seconds = 1;
+    wanted.audio = true;
     std::string error;
-    const auto clip = loadClip(spec, cacheDir(), &error);
+    const auto clip = loadClip(wanted, cacheDir(), &error);
     ASSERT_TRUE(clip) << error;
     ASSERT_EQ(clip->video.size(), 5u);
     FramePacer pacer(*clip);
