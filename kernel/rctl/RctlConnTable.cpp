@@ -116,26 +116,25 @@ void clearSlot(rctl_HandleVTCMsg& s)
 }
 } // namespace
 
-rctl_HandleVTCMsg* RctlConnTable::rctl_GetVTCMsg(RCTLConn& c)
+rctl_HandleVTCMsg* RctlConnTable::takeSlot(RCTLConn& c, SlotList& busy)
 {
     std::lock_guard s(slotLock_);
     rctl_HandleVTCMsg* slot = c.freelist.popFront();
     if (slot) {
         clearSlot(*slot);
-        c.activelist.pushBack(*slot);
+        busy.pushBack(*slot);
     }
     return slot;
 }
 
+rctl_HandleVTCMsg* RctlConnTable::rctl_GetVTCMsg(RCTLConn& c)
+{
+    return takeSlot(c, c.activelist);
+}
+
 rctl_HandleVTCMsg* RctlConnTable::rctl_GetSIFVTCMsg(RCTLConn& c)
 {
-    std::lock_guard s(slotLock_);
-    rctl_HandleVTCMsg* slot = c.freelist.popFront();
-    if (slot) {
-        clearSlot(*slot);
-        c.SIFActivelist.pushBack(*slot);
-    }
-    return slot;
+    return takeSlot(c, c.SIFActivelist);
 }
 
 bool RctlConnTable::rctl_RetVTCMsg(rctl_HandleVTCMsg& slot)

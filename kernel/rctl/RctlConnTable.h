@@ -179,6 +179,9 @@ public:
     void forEachActive(F&& f) { active_.forEach(f); }
 
 private:
+    using SlotList = base::IntrusiveList<rctl_HandleVTCMsg, SlotListTag>;
+    // A cleared free slot moved onto `busy`, or nullptr when all are taken.
+    rctl_HandleVTCMsg* takeSlot(RCTLConn& c, SlotList& busy);
     RCTLConn* takeForConnect(uint16_t direction);
     int32_t startCommon(RCTLConn& c, uint16_t camera, int32_t cacheId, uint32_t uid, uint16_t direction);
     int32_t startMulti(const RCTL_MultiStreamRequest& r, bool audio, uint32_t audioFormat, int64_t now);
