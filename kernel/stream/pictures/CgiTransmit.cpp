@@ -6,9 +6,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <set>
+#include <span>
 #include <cstdio>
 #include <cstring>
 #include <list>
@@ -99,7 +101,7 @@ void release(Engine& e, const CgiTransmitRequest* request)
     e.heldChanged.notify_all();
 }
 
-void reply(uint16_t from, uint16_t to, uint16_t code, int32_t result, const CgiTransmitRequest* request)
+std::array<uint8_t, CgiReply::kBytes> encodeReply(int32_t result, const CgiTransmitRequest* request)
 {
     CgiReply r;
     r.result = result;
@@ -107,11 +109,30 @@ void reply(uint16_t from, uint16_t to, uint16_t code, int32_t result, const CgiT
     r.request = reinterpret_cast<uint64_t>(request);
     std::array<uint8_t, CgiReply::kBytes> payload{};
     r.encode(payload);
+    return payload;
+}
+
+void send(uint16_t from, uint16_t to, uint16_t code, std::span<const uint8_t> payload)
+{
     for (int attempt = 0; attempt <= 51; ++attempt) {
-        if (mct::MCT_SendMessage(from, code, 0, to, 0, 0, payload.data(), payload.size()) == 0)
+        if (mct::MCT_SendMessage(from, code, 0, to, 0, 0, payload.data(), static_cast<uint16_t>(payload.size())) == 0)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+void reply(uint16_t from, uint16_t to, uint16_t code, int32_t result, const CgiTransmitRequest* request)
+{
+    send(from, to, code, encodeReply(result, request));
+}
+
+// The final reply: the request is let go before the reply leaves, so a requester that
+// has the reply may reuse or free its request at once.
+void finish(Engine& e, uint16_t from, uint16_t to, uint16_t code, int32_t result, const CgiTransmitRequest* request)
+{
+    const auto payload = encodeReply(result, request);
+    release(e, request);
+    send(from, to, code, payload);
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user)
@@ -219,8 +240,7 @@ void engineLoop(Engine& e, uint16_t moduleId, int slots)
         if (!request)
             continue;
         if (static_cast<int>(e.transfers.size()) >= slots) {
-            reply(moduleId, source, mct::CGI_MSG_REPLY_1805, kCgiNoSlot, request);
-            release(e, request);
+            finish(e, moduleId, source, mct::CGI_MSG_REPLY_1805, kCgiNoSlot, request);
             continue;
         }
         auto t = std::make_unique<Transfer>();
@@ -231,13 +251,11 @@ void engineLoop(Engine& e, uint16_t moduleId, int slots)
         reply(moduleId, source, mct::CGI_MSG_REPLY_1805, kCgiOk, request);
         const bool started = raw->thread.start("CGI_Transfer", 256 * 1024, [&e, raw, moduleId, timeout] {
             const int result = runTransfer(*raw, timeout);
-            reply(moduleId, raw->replyTo, mct::CGI_MSG_REPLY_1806, result, raw->request);
-            release(e, raw->request);
+            finish(e, moduleId, raw->replyTo, mct::CGI_MSG_REPLY_1806, result, raw->request);
             raw->finished.store(true);
         });
         if (!started) {
-            reply(moduleId, source, mct::CGI_MSG_REPLY_1806, kCgiTransferError, request);
-            release(e, request);
+            finish(e, moduleId, source, mct::CGI_MSG_REPLY_1806, kCgiTransferError, request);
             continue;
         }
         e.transfers.push_back(std::move(t));
