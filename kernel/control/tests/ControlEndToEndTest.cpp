@@ -9,6 +9,7 @@
 #include "kernel/control/CDrumvaneCtrl.h"
 #include "kernel/stream/tests/RecordingSink.h"
 #include "tests/support/MediaFixtures.h"
+#include "tests/support/PictureFile.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/TempDir.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
@@ -53,6 +54,12 @@ struct Events : _DDrumvaneEvents {
     std::vector<std::pair<int32_t, int32_t>> avi;
     void OnConvertToAVIResult(int32_t id, int32_t result) override { avi.emplace_back(id, result); }
     void OnConnectionEvent(int32_t ch, int32_t ev) override { connection[ch].push_back(ev); }
+    // Channel and alarm count of each motion alarm summary.
+    std::vector<std::pair<int32_t, int32_t>> motionAlarms;
+    void OnIMDetect(int32_t ch, int32_t, int32_t, int32_t, int32_t count, int32_t) override
+    {
+        motionAlarms.emplace_back(ch, count);
+    }
     std::vector<std::tuple<int32_t, std::string, int32_t>> eventPictures;
     void OnGetEventPictureResult(int32_t id, std::string_view path, int32_t result, int32_t) override
     {
@@ -99,6 +106,13 @@ bool colourMatches(const std::array<uint8_t, 3>& bgr, simulator::media::Rgb want
 {
     auto near = [](int a, int b) { return std::abs(a - b) <= 48; };
     return near(bgr[2], want.r) && near(bgr[1], want.g) && near(bgr[0], want.b);
+}
+
+// A picture file read back by Pillow shows the camera's colour on the whole (the moving bar
+// of the test pattern covers only a sliver of it).
+bool fileShowsColour(const dv::test::PictureFile& picture, simulator::media::Rgb want)
+{
+    return picture.ok() && dv::test::near(picture.meanColour(), { want.r, want.g, want.b }, 48);
 }
 
 bool contains(const std::vector<int32_t>& seq, std::initializer_list<int32_t> ordered, std::size_t from = 0)
@@ -252,7 +266,12 @@ TEST_F(ControlEndToEnd, FourCodecsReachTheirPanesAndShutdownLeavesNoThread)
     ASSERT_TRUE(tickUntil([&] { return events_.snapshots.size() >= 2; }));
     for (const auto& [id, path] : events_.snapshots) {
         EXPECT_EQ(id, 7);
-        EXPECT_GT(std::filesystem::file_size(path), 64u * 48u) << path;
+        const auto picture = dv::test::openPicture(path);
+        ASSERT_TRUE(picture.ok()) << picture.error;
+        EXPECT_EQ(picture.format, "BMP") << path;
+        EXPECT_GT(picture.width, 0) << path;
+        EXPECT_GT(picture.height, 0) << path;
+        EXPECT_TRUE(fileShowsColour(picture, simulator::media::channelColour(3))) << path;
     }
 
     for (auto& p : panes_)
@@ -266,6 +285,29 @@ TEST_F(ControlEndToEnd, FourCodecsReachTheirPanesAndShutdownLeavesNoThread)
     control_.reset();
     recorder_.reset();
     EXPECT_EQ(threadCount(), threadsBefore_);
+}
+
+TEST_F(ControlEndToEnd, MotionOfTheStreamTurnsItsMediaStatusToAlarm)
+{
+    constexpr int32_t kMotionStatus = 2;
+    const int32_t channel = kChannelBase;
+    ASSERT_EQ(connect(0), kConnectShown);
+    ASSERT_TRUE(tickUntil([&] { return panes_[0]->picturesSeen() > 0; }));
+    const int32_t before = control_->get_MediaChStatus(channel);
+    EXPECT_NE(before, kMotionStatus);
+    EXPECT_NE(before, -1);
+    EXPECT_EQ(control_->get_MediaChStatus(channel + 9), -1); // no module there
+
+    // The test pattern's bar moves every picture; a one-second alarm interval.
+    ASSERT_EQ(control_->SetIM_MotionParam(channel, 0, 0, 20, 100, 5, 5, 1), 0);
+    ASSERT_EQ(control_->StartIM_Detection(1, channel, recorder_->address(), 80, recorder_->port(), "viewer",
+                  "pane-Pass1", 1, 5, 0, 1),
+        0);
+    ASSERT_TRUE(tickUntil([&] { return !events_.motionAlarms.empty(); }));
+    EXPECT_EQ(events_.motionAlarms.front().first, channel);
+    EXPECT_GT(events_.motionAlarms.front().second, 0);
+    EXPECT_EQ(control_->get_MediaChStatus(channel), kMotionStatus);
+    control_->StopIM_Detection(channel, 1);
 }
 
 TEST_F(ControlEndToEnd, DroppedConnectionsReportTheirLossAndThePicturesComeBack)
@@ -329,21 +371,16 @@ TEST_F(ControlEndToEnd, EventPictureOverTheRemoteControlLinkIsWrittenAndReported
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(std::filesystem::path(path).parent_path(), dir.path());
     ASSERT_EQ(result, 1);
-    // The file is a 24-bit BMP of camera 1's key frame: its centre shows the camera's colour.
-    const auto bytes = dv::test::readBytes(path);
-    ASSERT_GT(bytes.size(), 54u) << path;
-    auto le32 = [&](std::size_t at) {
-        return int32_t(uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16
-            | uint32_t(bytes[at + 3]) << 24);
-    };
-    ASSERT_EQ(bytes[0], 'B');
-    ASSERT_EQ(bytes[1], 'M');
-    const int32_t offset = le32(10), width = le32(18), height = std::abs(le32(22));
-    const std::size_t stride = (std::size_t(width) * 3 + 3) / 4 * 4;
-    const std::size_t centre = std::size_t(offset) + std::size_t(height / 2) * stride + std::size_t(width / 2) * 3;
-    ASSERT_LT(centre + 2, bytes.size());
-    EXPECT_TRUE(colourMatches({ bytes[centre], bytes[centre + 1], bytes[centre + 2] },
-        simulator::media::channelColour(1)));
+    // The file is a 24-bit BMP of camera 1's key frame in the camera's colour.
+    const auto picture = dv::test::openPicture(path);
+    ASSERT_TRUE(picture.ok()) << picture.error;
+    EXPECT_EQ(picture.format, "BMP");
+    EXPECT_EQ(picture.mode, "RGB");
+    EXPECT_GT(picture.width, 0);
+    EXPECT_GT(picture.height, 0);
+    const auto mean = picture.meanColour();
+    EXPECT_TRUE(fileShowsColour(picture, simulator::media::channelColour(1)))
+        << "mean R" << mean[0] << " G" << mean[1] << " B" << mean[2];
 }
 
 TEST_F(ControlEndToEnd, ABusyEventPictureWorkerRefusesTheNextJob)

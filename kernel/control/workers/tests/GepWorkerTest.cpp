@@ -3,7 +3,8 @@
 #include "kernel/control/workers/GepWorker.h"
 #include "kernel/control/workers/tests/WorkerTestSupport.h"
 #include "kernel/rctl/RctlSingleIFrame.h"
-#include "kernel/stream/pictures/tests/PictureCheck.h"
+#include "tests/support/MediaFixtures.h"
+#include "tests/support/PictureFile.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -154,10 +155,13 @@ TEST_F(GepWorkerTest, PictureOfTheRecorderIsWrittenAsBmp)
     EXPECT_EQ(result->path, (dir / "pic.bmp").string());
     EXPECT_EQ(port->lastCamera.load(), 2);
     EXPECT_EQ(port->lastTime.load(), 1700000101u);
-    const auto decoded = kernel::stream::pictures::test::decodeWithFfmpeg(result->path);
-    ASSERT_EQ(decoded.width, 64) << decoded.log;
+    const auto decoded = dv::test::openPicture(result->path);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    EXPECT_EQ(decoded.format, "BMP");
+    EXPECT_EQ(decoded.mode, "RGB");
+    ASSERT_EQ(decoded.width, 64);
     ASSERT_EQ(decoded.height, 48);
-    EXPECT_TRUE(kernel::stream::pictures::test::near(decoded.pixel(20, 20), {0x30, 0x50, 0xC8}, 12));
+    EXPECT_TRUE(dv::test::near(decoded.meanColour(), {0x30, 0x50, 0xC8}, 12));
     EXPECT_EQ(std::filesystem::file_size(result->path), 54u + 192 * 48);
 
     // The same recorder again: no new connection.

@@ -7,7 +7,9 @@
 #include "kernel/stream/pictures/BackupSession.h"
 #include "kernel/stream/pictures/CgiTransmit.h"
 #include "kernel/stream/pictures/HttpPicture.h"
-#include "kernel/stream/pictures/tests/PictureCheck.h"
+#include "tests/support/MediaFixtures.h"
+#include "tests/support/PictureFile.h"
+#include "tests/support/ProcessRunner.h"
 #include "tests/support/TempDir.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
 #include "tools/simulator/devicehttp/PictureHandlers.h"
@@ -128,9 +130,12 @@ TEST_F(GepCgiTest, JpegEventPictureIsWrittenAsJpg)
     ASSERT_TRUE(result);
     EXPECT_EQ(result->result, kGepWritten);
     EXPECT_EQ(result->path, (dir / "ev.jpg").string());
-    const auto decoded = pics::test::decodeWithFfmpeg(result->path);
-    ASSERT_EQ(decoded.width, 64) << decoded.log;
-    EXPECT_TRUE(pics::test::near(decoded.pixel(32, 24), {30, 180, 90}));
+    const auto decoded = dv::test::openPicture(result->path);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    EXPECT_EQ(decoded.format, "JPEG");
+    ASSERT_EQ(decoded.width, 64);
+    ASSERT_EQ(decoded.height, 48);
+    EXPECT_TRUE(dv::test::near(decoded.meanColour(), {30, 180, 90}));
     ASSERT_FALSE(device->state().received().empty());
     EXPECT_EQ(device->state().received().back().target, "/system/getdbimage.cgi?camera=4&timestamp=1700001000");
 }
@@ -392,7 +397,7 @@ TEST_F(BackupTest, RangeBecomesAnAviFile)
     }
     ASSERT_TRUE(startAndConnect());
     EXPECT_EQ(host->uid.load(), 7);
-    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); })) << "no result in state " << session->state();
     EXPECT_EQ(host->resultsCopy(), std::vector<int32_t>{pics::kBackupComplete});
     EXPECT_EQ(session->progress(), 100);
     EXPECT_EQ(session->state(), 0);
@@ -424,7 +429,7 @@ TEST_F(BackupTest, FramesThatStopEndItAsStalled)
     host->clock += 1;   // the reader finds nothing: activity mark set
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     host->clock += 4;
-    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); })) << "no result in state " << session->state();
     EXPECT_EQ(host->resultsCopy(), std::vector<int32_t>{pics::kBackupStalled});
     EXPECT_GE(host->disconnects.load(), 1);
 }
@@ -467,7 +472,7 @@ TEST_F(BackupTest, StalledRecorderFailsTheStep)
     device->state().setFault(sim::Fault::Stall);
     session->setRange(1000, 1002, 0);
     session->step(0, modules.own, 0);
-    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); })) << "no result in state " << session->state();
     EXPECT_EQ(host->resultsCopy(), std::vector<int32_t>{pics::kBackupUidFailed});
 }
 
@@ -482,9 +487,52 @@ TEST_F(BackupTest, LargeFrameGrowsTheBuffer)
         host->frames.push_back({frames[1], 1002, 0});
     }
     ASSERT_TRUE(startAndConnect());
-    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); })) << "no result in state " << session->state();
     EXPECT_EQ(host->resultsCopy(), std::vector<int32_t>{pics::kBackupComplete});
     EXPECT_GE(host->largestBuffer, 30000u);
+}
+
+TEST_F(BackupTest, FrameOverTheLimitEndsItAndTheNextBackupStillRuns)
+{
+    struct Case {
+        const char* what;
+        std::size_t frameBytes;
+        int32_t expected;
+        std::size_t framesTaken;
+    };
+    // Over the limit first: the buffer it gave up must come back for the next back-up.
+    const Case cases[] = {
+        {"one byte over the limit", pics::kMaxBackupFrameBytes + 1u, pics::kBackupNoFrameMemory, 1},
+        {"at the limit", pics::kMaxBackupFrameBytes, pics::kBackupComplete, 2},
+    };
+    const auto frames = mjpegFrames(2);
+    for (const Case& c : cases) {
+        auto big = frames[0];
+        big.resize(c.frameBytes, 0);  // padding after the JPEG's end marker
+        {
+            std::lock_guard lock(host->mutex);
+            host->frames = {{std::move(big), 1000, 0}, {frames[1], 1002, 0}};
+            host->next = 0;
+            host->results.clear();
+            host->files.clear();
+        }
+        host->readerClosed = false;
+        const int disconnects = host->disconnects.load();
+        ASSERT_TRUE(startAndConnect()) << c.what;
+        ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); })) << c.what;
+        EXPECT_EQ(host->resultsCopy(), std::vector<int32_t>{c.expected}) << c.what;
+        EXPECT_EQ(session->state(), 0) << c.what;
+        EXPECT_TRUE(host->readerClosed.load()) << c.what;
+        EXPECT_GT(host->disconnects.load(), disconnects) << c.what;
+        std::lock_guard lock(host->mutex);
+        EXPECT_EQ(host->next, c.framesTaken) << c.what;
+        if (c.expected == pics::kBackupNoFrameMemory) {
+            EXPECT_TRUE(host->files.empty()) << c.what;  // nothing was written
+        } else {
+            ASSERT_EQ(host->files.size(), 1u) << c.what;
+            EXPECT_GT(std::filesystem::file_size(host->files[0]), c.frameBytes) << c.what;
+        }
+    }
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #include "kernel/stream/pictures/BmpFile.h"
 #include "kernel/stream/pictures/PictureFiles.h"
 #include "kernel/stream/pictures/SnapshotSeries.h"
-#include "kernel/stream/pictures/tests/PictureCheck.h"
+#include "tests/support/PictureFile.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 namespace kernel::stream::pictures {
 namespace {
 
-using test::decodeWithFfmpeg;
-using test::near;
+using dv::test::near;
+using dv::test::openPicture;
 
 // A BGR picture whose top row is `top` and the rest `rest` (colours given as RGB).
 std::vector<uint8_t> twoTonePicture(int width, int height, std::array<int, 3> top, std::array<int, 3> rest)
@@ -61,11 +61,26 @@ TEST(BmpFile, IndependentDecoderSeesTheSamePicture)
     const auto picture = twoTonePicture(642, 20, {250, 200, 10}, {20, 60, 180});
     const auto file = dir / "p.bmp";
     ASSERT_TRUE(writeBmpFile(file, picture, 642, 20));
-    const auto decoded = decodeWithFfmpeg(file);
-    ASSERT_EQ(decoded.width, 642) << decoded.log;
+    const auto decoded = openPicture(file);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    EXPECT_EQ(decoded.format, "BMP");
+    EXPECT_EQ(decoded.mode, "RGB");
+    ASSERT_EQ(decoded.width, 642);
     ASSERT_EQ(decoded.height, 20);
     EXPECT_TRUE(near(decoded.pixel(5, 0), {250, 200, 10}, 0));
     EXPECT_TRUE(near(decoded.pixel(641, 19), {20, 60, 180}, 0));
+    // One row in twenty has the top colour: a row written twice or left out moves the mean.
+    const std::array<double, 3> top{250, 200, 10}, rest{20, 60, 180};
+    for (std::size_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(decoded.mean[c], (top[c] + 19 * rest[c]) / 20, 0.01) << "channel " << c;
+
+    // The reader is strict: a file cut short is refused, not shown with blank rows.
+    const auto cut = dir / "cut.bmp";
+    std::filesystem::copy_file(file, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(file) - 100);
+    const auto truncated = openPicture(cut);
+    EXPECT_FALSE(truncated.ok());
+    EXPECT_NE(truncated.error.find("cut.bmp"), std::string::npos) << truncated.error;
 }
 
 TEST(PictureFiles, NamesStayInsideTheirFolder)
@@ -139,8 +154,11 @@ TEST_F(SnapshotSeriesTest, CountFilesInACreatedFolderThenNothing)
         EXPECT_EQ(messages[i].path, (dir / "a" / "b" / ("cam1_" + std::to_string(i + 1) + ".bmp")).string());
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "a" / "b" / "cam1_4.bmp"));
-    const auto decoded = decodeWithFfmpeg(messages[0].path);
-    ASSERT_EQ(decoded.width, 64) << decoded.log;
+    const auto decoded = openPicture(messages[0].path);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    EXPECT_EQ(decoded.format, "BMP");
+    ASSERT_EQ(decoded.width, 64);
+    ASSERT_EQ(decoded.height, 48);
     EXPECT_TRUE(near(decoded.pixel(3, 0), {10, 220, 30}, 0));
     EXPECT_TRUE(near(decoded.pixel(3, 47), {200, 10, 90}, 0));
     EXPECT_TRUE(series.end());
@@ -180,8 +198,8 @@ TEST_F(SnapshotSeriesTest, TwoSeriesOnOneNameDoNotOverwrite)
     ASSERT_EQ(messages.size(), 4u);
     EXPECT_NE(messages[0].path, messages[2].path);
     EXPECT_EQ(messages[2].path, (dir / "ch1_20261216101010-2_1.bmp").string());
-    EXPECT_TRUE(near(decodeWithFfmpeg(messages[0].path).pixel(0, 0), {255, 0, 0}, 0));
-    EXPECT_TRUE(near(decodeWithFfmpeg(messages[2].path).pixel(0, 0), {0, 0, 255}, 0));
+    EXPECT_TRUE(near(openPicture(messages[0].path).meanColour(), {255, 0, 0}, 0));
+    EXPECT_TRUE(near(openPicture(messages[2].path).meanColour(), {0, 0, 255}, 0));
 }
 
 TEST_F(SnapshotSeriesTest, SeriesStartedTogetherOnOneNameClaimDifferentFiles)
@@ -198,7 +216,7 @@ TEST_F(SnapshotSeriesTest, SeriesStartedTogetherOnOneNameClaimDifferentFiles)
     const auto messages = drain();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_NE(messages[0].path, messages[1].path);
-    EXPECT_TRUE(near(decodeWithFfmpeg(messages[1].path).pixel(0, 0), {0, 255, 0}, 0));
+    EXPECT_TRUE(near(openPicture(messages[1].path).meanColour(), {0, 255, 0}, 0));
 
     // A series that ends before its first picture leaves no empty file behind.
     SnapshotSeries idle(module, 3);

@@ -1,7 +1,7 @@
 #include "kernel/mct/MessageFramework.h"
 #include "kernel/stream/pictures/CgiTransmit.h"
 #include "kernel/stream/pictures/HttpPicture.h"
-#include "kernel/stream/pictures/tests/PictureCheck.h"
+#include "tests/support/PictureFile.h"
 #include "tests/support/TempDir.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
 #include "tools/simulator/devicehttp/PictureHandlers.h"
@@ -105,9 +105,12 @@ TEST_F(EngineTest, JpegFromTheRecorderIsWrittenAsJpg)
     ASSERT_EQ(picture.save(file, isBmp), 0);
     EXPECT_EQ(isBmp, 0);
     EXPECT_EQ(file, dir / "ev1.jpg");
-    const auto decoded = test::decodeWithFfmpeg(file);
-    ASSERT_EQ(decoded.width, 64) << decoded.log;
-    EXPECT_TRUE(test::near(decoded.pixel(10, 10), {200, 40, 30}));
+    const auto decoded = dv::test::openPicture(file);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    EXPECT_EQ(decoded.format, "JPEG");
+    ASSERT_EQ(decoded.width, 64);
+    ASSERT_EQ(decoded.height, 48);
+    EXPECT_TRUE(dv::test::near(decoded.meanColour(), {200, 40, 30}));
     const auto requests = device->state().received();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().target, "/system/getdbimage.cgi?camera=3&timestamp=1700000000");

@@ -2,10 +2,10 @@
 // Pictures read back by an independent decoder (the real ffmpeg) for the tests.
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/MediaFixtures.h"
+#include "tests/support/PictureFile.h"
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,12 +44,6 @@ inline DecodedPicture decodeWithFfmpeg(const std::filesystem::path& file)
     return out;
 }
 
-inline bool near(const std::array<int, 3>& a, const std::array<int, 3>& b, int tolerance = 8)
-{
-    for (int i = 0; i < 3; ++i)
-        if (std::abs(a[i] - b[i]) > tolerance)
-            return false;
-    return true;
-}
+using dv::test::near;
 
 } // namespace kernel::stream::pictures::test
