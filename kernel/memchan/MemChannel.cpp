@@ -1,5 +1,7 @@
 #include "kernel/memchan/MemChannel.h"
 
+#include "kernel/memchan/MemChannelRecords.h"
+
 #include "kernel/base/RecordPool.h"
 #include "kernel/media/MediaPoolManager.h"
 #include "kernel/media/MpStream.h"
@@ -18,75 +20,12 @@ using namespace kernel::media;
 
 namespace {
 
-constexpr const char* kConnectionTag = "VTCMEM Connection";
-constexpr const char* kChannelTag = "VTCMEM Channel";
 constexpr std::size_t kSkipReadBytes = 256; // bytes per read when throwing data away
 
 // What a channel's receive step tells the connection.
 enum class Step { Done, Pending, Drop, Fail };
 
 } // namespace
-
-struct VTCMemChannel : PooledRecord {
-    VTCMemConnection* connection = nullptr;
-    uint32_t handle = 0;
-    uint8_t state = 0; // 0 free, 1 open, 2 stopped, 3 closing
-    uint16_t kind = 0;
-    int32_t poolId = 0;
-    uint8_t side = 0;
-    int32_t session = -1; // media session or stream endpoint
-    uint8_t ack = 0;
-    uint8_t direction = 0;
-    uint16_t channelId = 0;
-    uint16_t sequence = 0;
-    uint8_t option = 0;
-    ChannelEventFn onEvent;
-    bool writePending = false;
-    uint8_t sendBuffer[128] = {};
-    VTCMemTransferState xfer = kXferIdle;
-    // video being received
-    VTC_VideoInfo videoInfo;
-    MediaVideoFrame* frame = nullptr;
-    MediaBuffer* buffer = nullptr;
-    // audio being received
-    VTC_AudioInfo audioInfo;
-    MediaAudioFrame* chainHead = nullptr;
-    MediaAudioFrame* chainTail = nullptr;
-    // stream block being received
-    void* block = nullptr;
-    uint32_t blockLength = 0;
-    uint32_t blockFilled = 0;
-    uint32_t due = 0; // bytes of the current frame still to come
-    bool releaseAfterRead = false; // closed while a read into its records was in flight
-    uint32_t maxVideoBytes = kDefaultMaxVideoFrameBytes;
-    uint32_t maxAudioBytes = kDefaultMaxAudioFrameBytes;
-    VTCMemChannelStats stats;
-};
-
-struct VTCMemConnection : PooledRecord {
-    uint8_t ack = 0;
-    uint8_t direction = 0;
-    VTCMemIo* io = nullptr;
-    ConnectionFaultFn onFault;
-    std::mutex mutex; // "ChannelMutex"
-    uint8_t rxState = 0; // 0 idle, 1 header, 2 info body, 3 data or skipping, 4 reply being written
-    bool readPending = false;
-    std::size_t got = 0;
-    VTC_FrameHeader header;
-    VTCMemChannel* current = nullptr;
-    bool rejectDue = false;
-    uint64_t skip = 0;
-    bool ackAfterSkip = false; // a dropped frame is still confirmed to a waiting sender
-    uint8_t buffer[260] = {};
-    uint8_t replyBuffer[64] = {};
-    VTCMemChannel* channels = nullptr;
-    uint32_t channelCount = 0;
-    VTCMemConnectionStats stats;
-    // Callbacks gathered under the lock and run after it is released.
-    std::vector<std::pair<ChannelEventFn, int32_t>> events;
-    bool faultDue = false;
-    ReceiveFaultReport faultReport;
-};
 
 namespace {
 
@@ -109,34 +48,9 @@ Module& module()
     return m;
 }
 
-bool validConnection(const VTCMemConnection* c) { return checkRecord(c, kConnectionTag) == kSuccess; }
-bool validChannel(const VTCMemChannel* ch) { return checkRecord(ch, kChannelTag) == kSuccess && ch->state != 0; }
-
-// Runs the callbacks gathered while the lock was held.
-class Unlocked {
-public:
-    explicit Unlocked(VTCMemConnection& c) : c_(c), lock_(c.mutex) { }
-    ~Unlocked()
-    {
-        auto events = std::move(c_.events);
-        c_.events.clear();
-        const bool faultDue = std::exchange(c_.faultDue, false);
-        const ReceiveFaultReport report = c_.faultReport;
-        ConnectionFaultFn onFault = faultDue ? c_.onFault : ConnectionFaultFn {};
-        lock_.unlock();
-        for (auto& [fn, code] : events)
-            if (fn)
-                fn(code);
-        if (onFault)
-            onFault(report);
-    }
-
-private:
-    VTCMemConnection& c_;
-    std::unique_lock<std::mutex> lock_;
-};
-
 // ---- connection side ----
+
+} // namespace
 
 void stopReceiving(VTCMemConnection& c, ReceiveFault fault)
 {
@@ -147,6 +61,8 @@ void stopReceiving(VTCMemConnection& c, ReceiveFault fault)
     c.faultDue = true;
     c.faultReport = { fault, c.stats.bytesReceived, c.header };
 }
+
+namespace {
 
 bool postRead(VTCMemConnection& c, uint8_t* into, std::size_t n)
 {
@@ -208,11 +124,6 @@ void startSkip(VTCMemConnection& c, uint64_t bytes, bool counted = true)
 }
 
 // ---- channel side ----
-
-void report(VTCMemChannel& ch, int32_t event)
-{
-    ch.connection->events.emplace_back(ch.onEvent, event);
-}
 
 void discardVideo(VTCMemChannel& ch)
 {
@@ -597,6 +508,12 @@ void onHeaderComplete(VTCMemConnection& c)
     case kMsgAck:
     case kMsgReject:
         // Only sending channels wait for these; a receiving side has nothing to confirm.
+        if (c.current && c.current->direction == kDirectionSend) {
+            if (h.type == kMsgAck)
+                send::onAck(*c.current, h.sequence);
+            else
+                send::onReject(*c.current, h.sequence);
+        }
         postHeaderRead(c);
         return;
     default:
@@ -604,8 +521,6 @@ void onHeaderComplete(VTCMemConnection& c)
         return;
     }
 }
-
-void releaseChannel(VTCMemChannel& ch);
 
 // Bytes of the channel's current frame or block still to come after `n` more arrived.
 uint64_t stillDue(const VTCMemChannel& ch, std::size_t n)
@@ -681,9 +596,13 @@ void onRead(VTCMemConnection& c, std::size_t n)
     }
 }
 
+} // namespace
+
 // Gives back what a channel holds and ends its session; keeps its connection.
 void releaseChannel(VTCMemChannel& ch)
 {
+    if (ch.direction == kDirectionSend)
+        send::release(ch);
     discardVideo(ch);
     discardAudio(ch);
     discardBlock(ch);
@@ -709,9 +628,12 @@ void releaseChannel(VTCMemChannel& ch)
     ch.maxAudioBytes = kDefaultMaxAudioFrameBytes;
     ch.connection = c;
     ch.handle = handle;
+    ch.out = {};
     if (c && c->current == &ch)
         c->current = nullptr;
 }
+
+namespace {
 
 VTCMemChannel* channelByHandle(uint32_t handle)
 {
@@ -866,8 +788,6 @@ Status VTCMem_OpenChannel(VTCMemConnection* c, uint16_t kind, int32_t id, uint8_
     if (!validConnection(c) || (kind != kChannelKindCache && kind != kChannelKindStream) || (side != 1 && side != 2))
         return kStatusInvalid;
     Unlocked guard(*c);
-    if (c->direction != kDirectionReceive)
-        return kStatusNotSupported; // sending channels are not built
     if (findChannel(*c, channelId))
         return kStatusExists;
     VTCMemChannel* ch = nullptr;
@@ -876,9 +796,10 @@ Status VTCMem_OpenChannel(VTCMemConnection* c, uint16_t kind, int32_t id, uint8_
             ch = &c->channels[i];
     if (!ch)
         return kStatusNoMemory;
-    const int32_t session = kind == kChannelKindCache
-        ? MPM_RegisterSession(id, side, kSessionWriter, ch->handle, module().moduleId)
-        : MP_OpenStreamNotify(id, side, side == 1 ? 2 : 1, 2, module().moduleId, ch->handle);
+    const int32_t session = c->direction == kDirectionSend
+        ? send::openSession(kind, id, side, ch->handle, module().moduleId)
+        : kind == kChannelKindCache ? MPM_RegisterSession(id, side, kSessionWriter, ch->handle, module().moduleId)
+                                    : MP_OpenStreamNotify(id, side, side == 1 ? 2 : 1, 2, module().moduleId, ch->handle);
     if (session <= 0)
         return kStatusInvalidOp;
     ch->inUse = true;
@@ -893,6 +814,7 @@ Status VTCMem_OpenChannel(VTCMemConnection* c, uint16_t kind, int32_t id, uint8_
     ch->sequence = 0;
     ch->onEvent = std::move(onEvent);
     ch->xfer = kXferIdle;
+    ch->out = {};
     out = ch;
     return kSuccess;
 }
@@ -904,7 +826,10 @@ Status VTCMem_StartChannel(VTCMemChannel* ch)
     Unlocked guard(*ch->connection);
     if (ch->state != 1 || ch->xfer != kXferIdle)
         return kStatusInvalidOp;
-    ch->xfer = kXferReady;
+    if (ch->direction == kDirectionSend)
+        send::start(*ch);
+    else
+        ch->xfer = kXferReady;
     return kSuccess;
 }
 
@@ -916,6 +841,8 @@ Status VTCMem_StopChannel(VTCMemChannel* ch)
     if (ch->state != 1)
         return kStatusInvalidOp;
     ch->state = 2;
+    if (ch->direction == kDirectionSend)
+        send::stop(*ch);
     report(*ch, kChannelStopped);
     return kSuccess;
 }
@@ -926,8 +853,15 @@ Status VTCMem_CloseChannel(VTCMemChannel* ch)
         return kStatusInvalid;
     VTCMemConnection& c = *ch->connection;
     Unlocked guard(c);
+    if (ch->state == 0 || ch->out.releaseWhenDone)
+        return kStatusInvalidOp; // already closed, finishing its last message
     ch->state = 3;
     report(*ch, kChannelClosed);
+    if (ch->direction == kDirectionSend) {
+        if (send::close(*ch))
+            releaseChannel(*ch);
+        return kSuccess;
+    }
     if (c.current == ch && c.rxState == 3) {
         // A read may be landing in the channel's records: they are given back when it
         // completes. A channel waiting for the pools has no read out: skip its rest now.
@@ -987,6 +921,10 @@ Status VTCMem_OnWriteComplete(VTCMemConnection* c, const void* request)
         VTCMemChannel& ch = c->channels[i];
         if (&ch != request || ch.state == 0)
             continue;
+        if (ch.direction == kDirectionSend) {
+            send::onWritten(ch);
+            return kSuccess;
+        }
         ch.writePending = false;
         if (ch.xfer == kXferSendingAck)
             ch.xfer = kXferReady;
@@ -1001,6 +939,10 @@ Status VTCMem_OnTimer(VTCMemChannel* ch)
         return kStatusInvalid;
     VTCMemConnection& c = *ch->connection;
     Unlocked guard(c);
+    if (ch->direction == kDirectionSend) {
+        send::onTimer(*ch);
+        return kSuccess;
+    }
     if (ch->xfer != kXferWaitStreamBuffer)
         return kSuccess;
     afterStep(c, *ch, receiveStreamBlock(*ch), ch->blockLength);
@@ -1014,6 +956,10 @@ Status VTCMem_OnPoolNotice(uint16_t code, uint32_t channelHandle)
         return kStatusInvalid;
     VTCMemConnection& c = *ch->connection;
     Unlocked guard(c);
+    if (ch->direction == kDirectionSend) {
+        send::onNotice(*ch, code);
+        return kSuccess;
+    }
     if (ch->state == 0 || c.current != ch)
         return kSuccess;
     Step step;

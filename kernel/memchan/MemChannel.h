@@ -1,8 +1,11 @@
 #pragma once
-// Memory channels: the receiving side of a data connection. Each received frame is rebuilt
-// straight inside the media pools (a video frame as a chain of MediaBuffers, an audio or
-// data frame as a chain of MediaAudioFrames, a stream block in a memory-pool stream slot)
-// and published there for the decoders, the AVI writer and audio playback.
+// Memory channels: the media side of a data connection. A receiving channel rebuilds each
+// received frame straight inside the media pools (a video frame as a chain of MediaBuffers,
+// an audio or data frame as a chain of MediaAudioFrames, a stream block in a memory-pool
+// stream slot) and publishes it there for the decoders, the AVI writer and audio playback.
+// A sending channel reads what a writer published into a media cache (or a memory-pool
+// stream) and writes it to the connection, one whole message at a time, straight from the
+// pool records.
 //
 // The layer owns no thread: the owner (the transfer channel) lends it an I/O service and
 // forwards that service's completions, the media pools' notices and its timers. Every
@@ -68,6 +71,7 @@ using ChannelEventFn = std::function<void(int32_t event)>;
 enum VTCMemTransferState : uint8_t {
     kXferIdle = 0,
     kXferReady = 1,
+    kXferWaitCache = 5, // sending: neither side of the cache has a frame now
     kXferReceiving = 6,
     kXferSendingAck = 7,
     kXferWaitStreamBuffer = 11,
@@ -75,6 +79,16 @@ enum VTCMemTransferState : uint8_t {
     kXferWaitMediaBuffer = 13,
     kXferWaitAudioFrame = 14,
     kXferWaitAudioPublish = 15,
+    // sending: a message's header (and info body), then its bytes, then its acknowledgement
+    kXferStreamHeader = 50,
+    kXferStreamData = 51,
+    kXferStreamAck = 52,
+    kXferAudioHeader = 66,
+    kXferAudioData = 67,
+    kXferAudioAck = 68,
+    kXferVideoHeader = 82,
+    kXferVideoData = 83,
+    kXferVideoAck = 84,
 };
 
 // Frames larger than this are skipped whole and counted, never cut; a frame that needs
@@ -82,6 +96,8 @@ enum VTCMemTransferState : uint8_t {
 inline constexpr uint32_t kDefaultMaxVideoFrameBytes = 16u << 20;
 inline constexpr uint32_t kDefaultMaxAudioFrameBytes = 1u << 20;
 
+// On a sending channel the frame and block counts are those sent (and confirmed when the
+// connection acknowledges).
 struct VTCMemChannelStats {
     uint32_t videoFrames = 0;
     uint32_t audioFrames = 0;
@@ -89,6 +105,9 @@ struct VTCMemChannelStats {
     uint32_t droppedTooLarge = 0; // skipped whole: above the limit or the pool's size
     uint32_t droppedEmpty = 0; // announced with no bytes
     uint32_t poolWaits = 0; // times the channel waited for a pool record
+    uint64_t bytesSent = 0; // frame and block bytes, without headers
+    uint32_t notSent = 0; // given back unsent: audio switched off, empty, before the first key frame
+    uint32_t droppedLagging = 0; // given back unsent because the reader fell behind
 };
 
 struct VTCMemConnectionStats {
@@ -107,12 +126,16 @@ Status VTCMem_OpenConnection(uint8_t ackFlag, uint8_t direction, VTCMemIo& io, C
     VTCMemConnection*& out);
 Status VTCMem_CloseConnection(VTCMemConnection* connection);
 
-// kind 1: a writer session on media cache `id` (notices to the module given at Init, with
-// the channel's handle as user value); kind 2: a writer endpoint on memory-pool stream `id`.
-// `side` is the pools' Oriented value. Only receiving connections take channels.
+// kind 1: a session on media cache `id` (notices to the module given at Init, with the
+// channel's handle as user value); kind 2: an endpoint on memory-pool stream `id`. A
+// receiving connection's channel writes into them, a sending connection's channel reads.
+// `side` is the pools' Oriented value.
 Status VTCMem_OpenChannel(VTCMemConnection* connection, uint16_t kind, int32_t id, uint8_t side, uint16_t channelId,
     ChannelEventFn onEvent, VTCMemChannel*& out);
-Status VTCMem_StartChannel(VTCMemChannel* channel); // receiving: ready for frames
+// Receiving: ready for frames. Sending: ready, and the first pump runs after 20 ms.
+Status VTCMem_StartChannel(VTCMemChannel* channel);
+// A sending channel stops after the message it is writing (its acknowledgement can still
+// come); a closed one is released once that message is written.
 Status VTCMem_StopChannel(VTCMemChannel* channel);
 Status VTCMem_CloseChannel(VTCMemChannel* channel);
 Status VTCMem_SetChannelOption(VTCMemChannel* channel, uint8_t option);
@@ -122,6 +145,13 @@ Status VTCMem_SetChannelLimits(VTCMemChannel* channel, uint32_t maxVideoFrameByt
 Status VTCMem_OnReadComplete(VTCMemConnection* connection, std::size_t bytes);
 Status VTCMem_OnWriteComplete(VTCMemConnection* connection, const void* request);
 Status VTCMem_OnTimer(VTCMemChannel* channel);
+// Sending channels: run the pump now (audio side first), resume one side of a media
+// cache channel as its notice would, or take the next block of a stream channel. Option
+// byte 0 gives audio chains back unsent.
+Status VTCMem_PumpSend(VTCMemChannel* channel);
+Status VTCMem_SendAudio(VTCMemChannel* channel);
+Status VTCMem_SendVideo(VTCMemChannel* channel);
+Status VTCMem_SendStreamData(VTCMemChannel* channel);
 // A media-pool notice (codes 0x110F-0x1114) whose payload is a channel handle.
 Status VTCMem_OnPoolNotice(uint16_t code, uint32_t channelHandle);
 

@@ -1,6 +1,8 @@
 // Talking to the simulated recorder: the module probes the recorder's audio format in its
 // media cache, opens an audio-post link and posts the PC's (silent, dummy-device) sound;
-// the client reports the outcome. A second start adds no second post.
+// the recorder receives it over the link's sending session. A second start adds no second
+// post; stopping ends the session; a recorder that refuses is reported as such.
+#include "kernel/audio/codecs/AudioCodecs.h"
 #include "kernel/audio/io/AudioPost.h"
 #include "kernel/mct/MessageCodes.h"
 #include "kernel/mct/MessageFramework.h"
@@ -92,12 +94,49 @@ TEST(AudioPost, StartsOncePostsAndStops)
                 ++running;
         }
         EXPECT_EQ(running, 1);
-        // The post's outcome comes back from the client (the simulator refuses to take
-        // sound, so here it is the refusal).
-        EXPECT_NE(waitForCode(uint16_t(dest), { mct::RCTL_Msg_AudioPost_OK, mct::RCTL_Msg_AudioPost_Fail }, m), 0)
-            << "the post's outcome never came";
+        // The recorder takes the sound: the client reports it, and the posted frames
+        // arrive over the session's data connection.
+        ASSERT_EQ(waitForCode(uint16_t(dest), { mct::RCTL_Msg_AudioPost_OK, mct::RCTL_Msg_AudioPost_Fail }, m),
+            mct::RCTL_Msg_AudioPost_OK);
+        EXPECT_EQ(rec.stats().upSessions, 1u);
+        sim::PostedAudio heard;
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < end) {
+            heard = rec.postedAudio().at(0);
+            if (heard.frames >= 5)
+                break;
+            waitForCode(uint16_t(dest), {}, m, 100ms);
+        }
+        ASSERT_GE(heard.frames, 5u) << "no posted sound reached the recorder";
+        EXPECT_TRUE(heard.active);
+        EXPECT_EQ(heard.posts, 1u);
+        // The simulator's cameras speak G.711 mu-law; the post answers in kind.
+        EXPECT_EQ(heard.streamType, uint32_t(kernel::audio::codecs::audio_type::kUlaw));
+        EXPECT_EQ(heard.audioFormat, heard.streamType);
+        // Every frame is one encoded block of the same length.
+        EXPECT_GT(heard.minFrameBytes, 0u);
+        EXPECT_EQ(heard.minFrameBytes, heard.maxFrameBytes);
+        EXPECT_EQ(heard.bytes, heard.frames * heard.maxFrameBytes);
+        EXPECT_TRUE(rec.postedAudio().at(0).frames >= heard.frames);
+
         EXPECT_EQ(m.SetAudioPost(0), 0);
         EXPECT_EQ(m.SetAudioPost(0), 0);
+        // Stopping ends the sending session at the recorder.
+        const auto stopEnd = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < stopEnd && rec.stats().upSessions != 0)
+            waitForCode(uint16_t(dest), {}, m, 50ms);
+        EXPECT_EQ(rec.stats().upSessions, 0u);
+        EXPECT_FALSE(rec.postedAudio().at(0).active);
+
+        // A recorder that refuses the post: the client reports the refusal.
+        sim::Faults f = rec.faults();
+        f.refuseAudioPost = true;
+        rec.setFaults(f);
+        ASSERT_EQ(m.SetAudioPost(1), 0);
+        EXPECT_EQ(waitForCode(uint16_t(dest), { mct::RCTL_Msg_AudioPost_OK, mct::RCTL_Msg_AudioPost_Fail }, m),
+            mct::RCTL_Msg_AudioPost_Fail);
+        EXPECT_EQ(m.SetAudioPost(0), 0);
+        EXPECT_EQ(rec.postedAudio().at(0).posts, 1u) << "the refused post was not taken";
 
         m.RemoveDisplay(&pane);
         m.Disconnect();

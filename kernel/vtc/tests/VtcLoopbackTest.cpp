@@ -2,6 +2,7 @@
 #include "VtcTestRig.h"
 
 #include "kernel/media/MediaPoolManager.h"
+#include "kernel/media/MpStream.h"
 #include "kernel/memchan/FrameFormat.h"
 
 namespace kernel::vtc::test {
@@ -238,6 +239,126 @@ TEST(VtcLoopback, ChannelCarriesAVideoFrameIntoTheMediaCache)
         MPM_UnregisterSession(reader);
     }
     MPM_Destroy_Cache(cache);
+    MPM_Deinit();
+}
+
+TEST(VtcLoopback, UpSessionCarriesPostedAudioToTheRecordersCache)
+{
+    using namespace kernel::media;
+    ASSERT_EQ(MPM_Init(64, 8, 8), 0);
+    // The pools' notices reach the modules through the message framework, as in the kernel.
+    MP_SetNotifySink([](uint16_t module, uint16_t code, uint32_t user) -> int32_t {
+        return MCT_SendMessage(module, code, 0, module, 0, 0, &user, sizeof user) == 0 ? 0 : -1;
+    });
+    const int32_t postCache = MPM_Create_Media_Cache(8, 0);  // the PC's side
+    const int32_t heardCache = MPM_Create_Media_Cache(8, 0); // the recorder's side
+    ASSERT_GT(postCache, 0);
+    ASSERT_GT(heardCache, 0);
+    {
+        VtcRig r(fastSettings(), 1, true, 1);
+        ASSERT_TRUE(r.ok);
+        VTCConnectRecord c{};
+        std::strncpy(c.host, "127.0.0.1", sizeof c.host - 1);
+        std::strncpy(c.user, "abc", sizeof c.user - 1);
+        std::strncpy(c.password, "xyz", sizeof c.password - 1);
+        c.port = r.port;
+        c.controlAck = c.dataAck = 1;
+        c.requesterHandle = 0x42;
+        c.up = 1;
+        c.transferOption = 1;  // audio on
+        ASSERT_TRUE(r.fromApp(VTC_Msg_Connect, c));
+        auto cr = r.app.wait(VTC_Msg_Connect_Result, 10000ms);
+        ASSERT_TRUE(cr);
+        const auto connected = cr->as<VTCConnectResult>();
+        ASSERT_EQ(connected.result, 0);
+        auto su = r.rec.wait(VTC_Msg_ServerSessionUp);
+        ASSERT_TRUE(su);
+        EXPECT_EQ(su->as<VTCServerSessionUpNotice>().up, 1);
+
+        const int32_t writer = MPM_RegisterSession(postCache, 1, kSessionWriter, 0, r.app.id);
+        const int32_t heard = MPM_RegisterSession(heardCache, 1, kSessionReader, 0, r.rec.id);
+        ASSERT_GT(writer, 0);
+        ASSERT_GT(heard, 0);
+
+        VTCServerOpenChannelRecord prep{uint16_t(heardCache), 1, 1, 0x57, 0x58};
+        ASSERT_TRUE(r.fromRec(VTC_Msg_ServerOpenChannel, prep));
+        auto pr = r.rec.wait(VTC_Msg_ServerOpenChannel_Result);
+        ASSERT_TRUE(pr);
+        const auto prepared = pr->as<VTCServerOpenChannelResult>();
+        ASSERT_EQ(prepared.result, 0);
+
+        VTCOpenChannelRecord open{connected.session, prepared.channelId, uint16_t(postCache), 1, 1, 0xEF};
+        ASSERT_TRUE(r.fromApp(VTC_Msg_OpenChannel, open));
+        auto opened = r.app.wait(VTC_Msg_OpenChannel_Result);
+        ASSERT_TRUE(opened);
+        ASSERT_EQ(opened->as<VTCOpenChannelResult>().code, 0) << "a sending session takes a channel";
+        VTCChannelHandleRecord h{opened->as<VTCOpenChannelResult>().channelHandle};
+        ASSERT_TRUE(r.fromApp(VTC_Msg_StartChannel, h));
+        auto st = r.app.wait(VTC_Msg_StartChannel_Result);
+        ASSERT_TRUE(st);
+        ASSERT_EQ(st->as<VTCCodeHandle>().code, 0);
+
+        // Three blocks of "captured" sound, one of them longer than a pool record.
+        const uint32_t sizes[] = {160, 3000, 160};
+        for (uint32_t k = 0; k < 3; ++k) {
+            MediaAudioFrame* head = nullptr;
+            MediaAudioFrame* tail = nullptr;
+            for (uint32_t done = 0; done < sizes[k];) {
+                MediaAudioFrame* f = nullptr;
+                ASSERT_EQ(MPM_GetAudioFrame(writer, f), 0);
+                f->m_AF_pData = f->m_AF_pPayload;
+                f->m_AF_ulLength = std::min(sizes[k] - done, f->m_AF_ulCapacity);
+                for (uint32_t i = 0; i < f->m_AF_ulLength; ++i)
+                    f->m_AF_pData[i] = uint8_t(k * 50 + done + i);
+                done += f->m_AF_ulLength;
+                f->m_AF_ulStreamType = 129;
+                f->m_AF_ucMark = uint8_t(k);
+                f->m_AF_pPrev = tail;
+                (tail ? tail->m_AF_pNext : head) = f;
+                tail = f;
+            }
+            ASSERT_EQ(MPM_PutAudioFrame(writer, head), 0);
+        }
+        std::vector<std::vector<uint8_t>> got;
+        for (int i = 0; i < 500 && got.size() < 3; ++i) {
+            MediaAudioFrame* f = nullptr;
+            if (MPM_GetAudioFrame(heard, f) != 0) {
+                std::this_thread::sleep_for(10ms);
+                continue;
+            }
+            std::vector<uint8_t> bytes;
+            for (MediaAudioFrame* l = f; l; l = l->m_AF_pNext) {
+                EXPECT_EQ(l->m_AF_ulStreamType, 129u);
+                bytes.insert(bytes.end(), l->m_AF_pData, l->m_AF_pData + l->m_AF_ulLength);
+            }
+            EXPECT_EQ(f->m_AF_ucMark, got.size());
+            got.push_back(std::move(bytes));
+            MPM_PutAudioFrame(heard, f);
+        }
+        ASSERT_EQ(got.size(), 3u);
+        for (uint32_t k = 0; k < 3; ++k) {
+            ASSERT_EQ(got[k].size(), sizes[k]);
+            for (uint32_t i = 0; i < sizes[k]; ++i)
+                ASSERT_EQ(got[k][i], uint8_t(k * 50 + i)) << "block " << k << " byte " << i;
+        }
+
+        ASSERT_TRUE(r.fromApp(VTC_Msg_StopChannel, h));
+        auto sp = r.app.wait(VTC_Msg_StopChannel_Result);
+        ASSERT_TRUE(sp);
+        EXPECT_EQ(sp->as<VTCCodeHandle>().code, 0);
+        ASSERT_TRUE(r.fromApp(VTC_Msg_CloseChannel, h));
+        auto cl = r.app.wait(VTC_Msg_CloseChannel_Result);
+        ASSERT_TRUE(cl);
+        EXPECT_EQ(cl->as<VTCCodeHandle>().code, 0);
+        auto closed = r.rec.wait(VTC_Msg_ServerChannelClosed);
+        ASSERT_TRUE(closed);
+        EXPECT_EQ(closed->as<VTCCodeHandle>().handle, 0x57u);
+        MPM_UnregisterSession(writer);
+        MPM_UnregisterSession(heard);
+    }
+    MP_SetNotifySink({});
+    MPM_Destroy_Cache(postCache);
+    MPM_Destroy_Cache(heardCache);
     MPM_Deinit();
 }
 

@@ -98,10 +98,11 @@ struct LibraryUser {
 
 class VtcRig {
 public:
-    explicit VtcRig(VTCSettings settings = fastSettings(), uint16_t clientSessions = 2, bool withServer = true)
+    explicit VtcRig(VTCSettings settings = fastSettings(), uint16_t clientSessions = 2, bool withServer = true,
+                    uint16_t clientUpSessions = 0)
     {
         VTC_Configure(settings);
-        VTCClientConfig c{0, clientSessions};
+        VTCClientConfig c{clientUpSessions, clientSessions};
         VTCServerConfig s{2, 1, 0, rec.id, 8};
         ok = VTC_Initial(&c, withServer ? &s : nullptr, &vtc) == 0;
         port = VTC_ServerPort();

@@ -63,7 +63,8 @@ Usage: recorder-sim [options]
   --name NAME            device name (default Recorder; the number is appended)
   --media-cache DIR      where the ffmpeg-made clips are kept (default ~/.cache/drumvane-sim
                          or $DV_SIM_CACHE)
-  --fault F              refuse-logins, stall or garbage-frames (may be repeated)
+  --fault F              refuse-logins, stall, garbage-frames or refuse-audio-post
+                         (may be repeated)
   --drop-every S         close every client connection each S seconds
   --help                 this text
 
@@ -236,8 +237,10 @@ ParseResult parseOptions(const std::vector<std::string>& input)
                 o.faults.stall = true;
             else if (v == "garbage-frames")
                 o.faults.garbageFrames = true;
+            else if (v == "refuse-audio-post")
+                o.faults.refuseAudioPost = true;
             else
-                return bad("unknown fault '" + v + "' (refuse-logins, stall, garbage-frames)");
+                return bad("unknown fault '" + v + "' (refuse-logins, stall, garbage-frames, refuse-audio-post)");
         } else if (opt == "--drop-every") {
             if (!number(1, 86400))
                 return bad("--drop-every needs seconds, 1-86400");

@@ -2,6 +2,7 @@
 // data channels, buffer transfers) and the thread that paces frames into the channels.
 #include "tools/simulator/recorder/Recorder.h"
 
+#include "kernel/media/MediaPoolManager.h"
 #include "kernel/mct/MessageCodes.h"
 #include "kernel/mct/MessageFramework.h"
 #include "kernel/memchan/FrameFormat.h"
@@ -29,6 +30,7 @@ using namespace kernel::mct;
 using namespace kernel::vtc;
 using namespace kernel::rctl;
 namespace mem = kernel::memchan;
+namespace mpm = kernel::media;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -39,6 +41,13 @@ constexpr std::size_t kMaxQueuedMessages = 8;
 constexpr std::size_t kMaxAnnounced = 16;
 constexpr uint16_t kChannelKindCache = 1;
 constexpr uint32_t kSideLive = 2;
+constexpr uint32_t kSideEveryFrame = 1;  // audio post: the recorder keeps every frame
+// Media pools for posted sound, made at the first post (in a process that also runs a
+// client, the client's pools are already there and are shared).
+constexpr uint32_t kPoolAudioFrames = 512;
+constexpr uint32_t kPoolMediaBuffers = 8;
+constexpr uint32_t kPoolVideoFrames = 8;
+constexpr uint32_t kPostCacheSlots = 64;
 constexpr int32_t kRefused = -1;
 
 // Only one recorder can own the process's transfer-channel server role.
@@ -66,6 +75,7 @@ struct SharedState {
 struct Session {
     std::string address;
     bool trusted = false;  // came through the loopback front
+    bool up = false;       // its client sends media (audio post)
     uint32_t stream = 0;   // handle of its stream, 0 for none
 };
 
@@ -84,6 +94,19 @@ struct Stream {
     Clock::time_point nextDue{};
     Clock::time_point t0{};
     std::deque<std::vector<uint8_t>> queue;
+    // Audio post: the client's sound arrives in this media cache and is read by `reader`.
+    bool post = false;
+    int32_t cache = -1;
+    int32_t reader = -1;
+    uint32_t audioFormat = 0;
+};
+
+// A post's media cache kept until the channel that writes into it is gone.
+struct RetiredCache {
+    uint32_t handle = 0;
+    uint16_t session = 0;
+    int32_t cache = -1;
+    int32_t reader = -1;
 };
 
 std::vector<uint8_t> videoMessage(uint16_t channelId, uint16_t seq, const media::Frame& f, const ChannelOptions& c,
@@ -171,6 +194,9 @@ struct Recorder::Impl {
     uint32_t nextHandle = 1;
     uint32_t nextCookie = 1;
     Stats stats;
+    std::vector<PostedAudio> posted;  // one per camera
+    std::vector<RetiredCache> retired;
+    bool poolsStarted = false;
     std::atomic<bool> quit{false};
     std::thread messages;
     std::thread sender;
@@ -186,6 +212,11 @@ struct Recorder::Impl {
     StreamInfo streamInfo(int camera, const RctlCommand& cmd) const;
     void startStream(uint16_t session, uint32_t replyKey, uint16_t replyCode, const RctlCommand& cmd);
     void endStream(uint32_t handle);
+    void startPost(uint16_t session, uint32_t replyKey, uint16_t replyCode, const RctlCommand& cmd);
+    void drainPost(Stream& s);
+    void retirePost(Stream& s, bool writerGone);
+    void releaseRetired(bool (*match)(const RetiredCache&, uint32_t), uint32_t key);
+    void releaseCache(int32_t cache, int32_t reader);
     void announceIFrame(uint16_t session, int camera);
     void pumpStream(Stream& s, Clock::time_point now);
     template <class T>
@@ -272,6 +303,9 @@ bool Recorder::Impl::start(std::string* error)
         return fail(why);
     }
     front.setStalled(faults.stall);
+    posted.assign(options.channels.size(), PostedAudio{});
+    for (std::size_t i = 0; i < posted.size(); ++i)
+        posted[i].camera = int(i + 1);
     quit = false;
     running = true;
     messages = std::thread([this] { messageLoop(); });
@@ -294,6 +328,18 @@ void Recorder::Impl::stop()
     if (vtcStarted) {
         VTC_Deinit();
         vtcStarted = false;
+    }
+    {
+        // The transfer channel is gone, and with it every writer of the post caches.
+        std::lock_guard lk(lock);
+        for (auto& [handle, st] : streams)
+            if (st.post)
+                retirePost(st, true);
+        releaseRetired([](const RetiredCache&, uint32_t) { return true; }, 0);
+        if (poolsStarted) {
+            mpm::MPM_Deinit();
+            poolsStarted = false;
+        }
     }
     if (moduleId) {
         MCT_UnregisterModule(moduleId);
@@ -349,8 +395,10 @@ void Recorder::Impl::handle(uint16_t code, const uint8_t* buf, uint16_t len)
         s.address.assign(n.address, strnlen(n.address, sizeof n.address));
         // Clients reach the role only through the loopback front; anything else is not ours.
         s.trusted = isLoopbackAddress(s.address);
+        s.up = n.up != 0;
         sessions[n.session] = s;
         ++stats.sessions;
+        stats.upSessions += s.up ? 1 : 0;
         return;
     }
     case VTC_Msg_ServerSessionDown: {
@@ -361,10 +409,14 @@ void Recorder::Impl::handle(uint16_t code, const uint8_t* buf, uint16_t len)
             if (it->second.stream)
                 if (auto st = streams.find(it->second.stream); st != streams.end())
                     st->second.gone = true;
+            if (it->second.up && stats.upSessions)
+                --stats.upSessions;
             sessions.erase(it);
             if (stats.sessions)
                 --stats.sessions;
         }
+        // Its channels and their writers are gone with it.
+        releaseRetired([](const RetiredCache& r, uint32_t session) { return r.session == session; }, n.session);
         return;
     }
     case VTC_Msg_ServerRequest:
@@ -389,6 +441,10 @@ void Recorder::Impl::handle(uint16_t code, const uint8_t* buf, uint16_t len)
         if (r.result != 0 || s.gone) {
             resp.Result = kRefused;
             respond(s.session, s.replyKey, replyCodeFor, resp);
+            if (s.post)
+                retirePost(s, r.result != 0);  // a prepared channel may still be opened
+            if (auto sit = sessions.find(s.session); sit != sessions.end() && sit->second.stream == s.handle)
+                sit->second.stream = 0;
             streams.erase(it);
             return;
         }
@@ -400,20 +456,30 @@ void Recorder::Impl::handle(uint16_t code, const uint8_t* buf, uint16_t len)
         resp.streamInfo = streamInfo(s.camera, cmd);
         respond(s.session, s.replyKey, replyCodeFor, resp);
         s.replied = true;
+        if (s.post) {
+            PostedAudio& p = posted[std::size_t(s.camera - 1)];
+            ++p.posts;
+            p.active = true;
+            p.audioFormat = s.audioFormat;
+        }
         return;
     }
     case VTC_Msg_ServerChannelClosed: {
         VTCCodeHandle r{};
-        if (take(r))
+        if (take(r)) {
             if (auto it = streams.find(r.handle); it != streams.end())
                 it->second.gone = true;
+            releaseRetired([](const RetiredCache& c, uint32_t h) { return c.handle == h; }, r.handle);
+        }
         return;
     }
     case VTC_Msg_ServerCloseChannel_Result: {
         VTCServerCloseChannelResult r{};
-        if (take(r))
+        if (take(r)) {
             if (auto it = streams.find(r.requesterChannelHandle); it != streams.end())
                 it->second.gone = true;
+            releaseRetired([](const RetiredCache& c, uint32_t h) { return c.handle == h; }, r.requesterChannelHandle);
+        }
         return;
     }
     case VTC_Msg_ServerAnnounce_Result: {
@@ -523,8 +589,35 @@ void Recorder::Impl::onRequest(const VTCServerRequestNotice& n, uint16_t replyCo
         respond(n.session, n.replyKey, replyCode, resp);
         announceIFrame(n.session, camera);
         return;
+    case RCTL_CMD_AudioPostStart:
+    case RCTL_CMD_MultiStreamAudioPostStart:
+        // Only a session whose client sends media can carry the sound.
+        if (!cameraOk || faults.refuseAudioPost || !sit->second.up)
+            break;
+        startPost(n.session, n.replyKey, replyCode, cmd);
+        return;
+    case RCTL_CMD_MultiStreamAudioPostSwitch: {
+        auto st = streams.find(sit->second.stream);
+        if (!cameraOk || faults.refuseAudioPost || st == streams.end() || !st->second.post || st->second.gone
+            || !st->second.replied)
+            break;
+        Stream& s = st->second;
+        drainPost(s);  // what came so far belongs to the old camera
+        posted[std::size_t(s.camera - 1)].active = false;
+        s.camera = camera;
+        s.audioFormat = cmd.body.parameter;
+        PostedAudio& p = posted[std::size_t(camera - 1)];
+        p.active = true;
+        p.audioFormat = s.audioFormat;
+        resp.Result = 0;
+        resp.MemID = s.channelId;
+        resp.hasStreamInfo = true;
+        resp.streamInfo = streamInfo(camera, cmd);
+        respond(n.session, n.replyKey, replyCode, resp);
+        return;
+    }
     default:
-        break;  // audio post is not simulated: refused like an unknown camera
+        break;  // refused like an unknown camera
     }
     resp.Result = kRefused;
     respond(n.session, n.replyKey, replyCode, resp);
@@ -571,9 +664,122 @@ void Recorder::Impl::endStream(uint32_t handle)
         VTCServerCloseChannelRecord r{s.channelId, handle};
         toVtc(VTC_Msg_ServerCloseChannel, r);
     }
+    if (s.post)
+        retirePost(s, s.gone);
     if (auto sit = sessions.find(s.session); sit != sessions.end() && sit->second.stream == handle)
         sit->second.stream = 0;
     streams.erase(it);
+}
+
+void Recorder::Impl::startPost(uint16_t session, uint32_t replyKey, uint16_t replyCode, const RctlCommand& cmd)
+{
+    auto refuse = [&] {
+        RCTL_Response resp;
+        resp.CMDType = cmd.body.CMDType;
+        resp.Result = kRefused;
+        respond(session, replyKey, replyCode, resp);
+    };
+    if (!poolsStarted) {
+        if (mpm::MPM_Init(kPoolAudioFrames, kPoolMediaBuffers, kPoolVideoFrames) != 0)
+            return refuse();
+        poolsStarted = true;
+    }
+    Session& sess = sessions[session];
+    if (sess.stream)
+        endStream(sess.stream);
+    const int32_t cache = mpm::MPM_Create_Media_Cache(kPostCacheSlots, 0);
+    if (cache <= 0)
+        return refuse();
+    const uint32_t handle = nextHandle++;
+    // Read by polling: the reader's notices (if the pools deliver any here) are ignored.
+    const int32_t reader = mpm::MPM_RegisterSession(cache, mpm::kOrientedEveryFrame, mpm::kSessionReader, handle, moduleId);
+    if (reader <= 0) {
+        mpm::MPM_Destroy_Cache(cache);
+        return refuse();
+    }
+    Stream& s = streams[handle];
+    s.handle = handle;
+    s.session = session;
+    s.camera = cmd.body.CamID;
+    s.cmdType = cmd.body.CMDType;
+    s.replyKey = replyKey;
+    s.post = true;
+    s.cache = cache;
+    s.reader = reader;
+    s.audioFormat = cmd.body.parameter;
+    sess.stream = handle;
+    replyCodeFor = replyCode;
+    VTCServerOpenChannelRecord r{};
+    r.cacheOrStreamId = uint16_t(cache);
+    r.kind = kChannelKindCache;
+    r.side = kSideEveryFrame;
+    r.requesterChannelHandle = handle;
+    r.cookie = handle;
+    if (!toVtc(VTC_Msg_ServerOpenChannel, r)) {
+        refuse();
+        retirePost(s, true);
+        streams.erase(handle);
+        sess.stream = 0;
+    }
+}
+
+// Counts what the client's sound channel has put into the post's cache.
+void Recorder::Impl::drainPost(Stream& s)
+{
+    if (s.reader <= 0 || s.camera < 1 || std::size_t(s.camera) > posted.size())
+        return;
+    PostedAudio& p = posted[std::size_t(s.camera - 1)];
+    for (int i = 0; i < int(kPostCacheSlots) * 2; ++i) {
+        mpm::MediaAudioFrame* f = nullptr;
+        if (mpm::MPM_GetAudioFrame(s.reader, f) != 0 || !f)
+            return;
+        uint64_t bytes = 0;
+        int links = 0;
+        for (const mpm::MediaAudioFrame* l = f; l && links < 1024; l = l->m_AF_pNext, ++links)
+            bytes += std::min(l->m_AF_ulLength, l->m_AF_ulCapacity);
+        const uint32_t b = uint32_t(std::min<uint64_t>(bytes, UINT32_MAX));
+        p.minFrameBytes = p.frames == 0 ? b : std::min(p.minFrameBytes, b);
+        p.maxFrameBytes = std::max(p.maxFrameBytes, b);
+        ++p.frames;
+        p.bytes += bytes;
+        p.streamType = f->m_AF_ulStreamType;
+        mpm::MPM_PutAudioFrame(s.reader, f);
+    }
+}
+
+// The post ends: its cache is kept until the channel writing into it is gone.
+void Recorder::Impl::retirePost(Stream& s, bool writerGone)
+{
+    if (!s.post || s.cache <= 0)
+        return;
+    drainPost(s);
+    if (s.camera >= 1 && std::size_t(s.camera) <= posted.size())
+        posted[std::size_t(s.camera - 1)].active = false;
+    if (writerGone)
+        releaseCache(s.cache, s.reader);
+    else
+        retired.push_back({s.handle, s.session, s.cache, s.reader});
+    s.cache = s.reader = -1;
+}
+
+void Recorder::Impl::releaseRetired(bool (*match)(const RetiredCache&, uint32_t), uint32_t key)
+{
+    for (auto it = retired.begin(); it != retired.end();) {
+        if (match(*it, key)) {
+            releaseCache(it->cache, it->reader);
+            it = retired.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Recorder::Impl::releaseCache(int32_t cache, int32_t reader)
+{
+    if (reader > 0)
+        mpm::MPM_UnregisterSession(reader);
+    if (cache > 0)
+        mpm::MPM_Destroy_Cache(cache);
 }
 
 void Recorder::Impl::announceIFrame(uint16_t session, int camera)
@@ -663,7 +869,13 @@ void Recorder::Impl::senderLoop()
                 if (s.gone && s.replied) {
                     if (auto sit = sessions.find(s.session); sit != sessions.end() && sit->second.stream == s.handle)
                         sit->second.stream = 0;
+                    retirePost(s, true);  // its channel is gone, and with it the writer
                     it = streams.erase(it);
+                    continue;
+                }
+                if (s.post) {
+                    drainPost(s);
+                    ++it;
                     continue;
                 }
                 if (s.channelId && !s.gone && !faults.stall) {
@@ -735,6 +947,15 @@ void Recorder::dropConnections()
 {
     if (running())
         impl_->front.dropAll();
+}
+
+std::vector<PostedAudio> Recorder::postedAudio() const
+{
+    std::lock_guard lk(impl_->lock);
+    for (auto& [handle, s] : impl_->streams)
+        if (s.post)
+            impl_->drainPost(s);
+    return impl_->posted;
 }
 
 Stats Recorder::stats() const

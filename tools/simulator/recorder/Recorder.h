@@ -31,6 +31,7 @@ struct Faults {
     bool refuseLogins = false;  // every login is refused as bad credentials
     bool stall = false;         // no answers, no frames; sockets stay open
     bool garbageFrames = false; // frames keep their headers but carry random bytes
+    bool refuseAudioPost = false; // audio-post starts and switches are refused
 };
 
 struct Options {
@@ -58,8 +59,22 @@ struct Stats {
     uint64_t videoFrames = 0;     // frames handed to data channels
     uint64_t audioFrames = 0;
     uint32_t sessions = 0;        // sessions up now
+    uint32_t upSessions = 0;      // of them, sessions whose client sends media (audio post)
     uint32_t streaming = 0;       // data channels sending now
     uint16_t lastCommand = 0;     // type of the last command
+};
+
+// Sound that clients posted to one camera (the recorder's loudspeaker there).
+struct PostedAudio {
+    int camera = 0;               // counted from 1
+    uint32_t posts = 0;           // audio-post starts accepted
+    bool active = false;          // a post runs now
+    uint32_t audioFormat = 0;     // the format the last start or switch named
+    uint32_t streamType = 0;      // stream type of the last frame received
+    uint64_t frames = 0;          // audio frames received
+    uint64_t bytes = 0;           // their bytes
+    uint32_t minFrameBytes = 0;   // smallest and largest frame
+    uint32_t maxFrameBytes = 0;
 };
 
 class Recorder {
@@ -86,6 +101,8 @@ public:
     void dropConnections();
 
     Stats stats() const;
+    // One entry per camera; the counts stay after a post ends.
+    std::vector<PostedAudio> postedAudio() const;
 
 private:
     struct Impl;

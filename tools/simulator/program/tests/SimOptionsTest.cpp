@@ -20,12 +20,13 @@ TEST(SimOptions, DefaultsAndValues)
 
     r = parseOptions({"--recorders", "3", "--address", "127.0.1.10", "--port", "7000", "--channels", "3", "--codec",
                       "mjpeg,h264", "--size", "640x480", "--fps", "12", "--audio", "--user", "op", "--password", "pw",
-                      "--fault", "stall", "--fault", "garbage-frames", "--drop-every", "5"});
+                      "--fault", "stall", "--fault", "garbage-frames", "--fault", "refuse-audio-post", "--drop-every",
+                      "5"});
     ASSERT_TRUE(r.options) << r.error;
     const auto& o = *r.options;
     EXPECT_EQ(o.recorders, 3);
     EXPECT_EQ(o.port, 7000);
-    EXPECT_TRUE(o.faults.stall && o.faults.garbageFrames && !o.faults.refuseLogins);
+    EXPECT_TRUE(o.faults.stall && o.faults.garbageFrames && o.faults.refuseAudioPost && !o.faults.refuseLogins);
     const auto rec = recorderOptions(o, "127.0.1.11");
     ASSERT_EQ(rec.channels.size(), 3u);
     EXPECT_EQ(rec.channels[0].codec, media::VideoCodec::Mjpeg);
