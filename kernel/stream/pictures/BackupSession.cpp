@@ -63,34 +63,46 @@ std::string_view BackupSession::reply() const
     return {reinterpret_cast<const char*>(buffer_.data()), count};
 }
 
+// The result goes out last: whoever hears it may start the next back-up at once.
 void BackupSession::failStep()
 {
-    host_.postResult(kBackupStepFailed);
     host_.disconnect();
     info_.state.store(0);
+    host_.postResult(kBackupStepFailed);
+}
+
+bool BackupSession::advance(int32_t from, int32_t to)
+{
+    return info_.state.compare_exchange_strong(from, to);
 }
 
 int BackupSession::step(int32_t result, uint16_t sourceModule, uint16_t code)
 {
     if (!request_)
         return -1;
+    // Each step that starts something moves the state on before it starts it: the answer
+    // comes on another thread and may arrive before the starting call returns.
     switch (info_.state.load()) {
     case 0:
+        // Only the control starts a back-up: a late reply or link notice of an ended one
+        // must not start another by itself.
+        if (code != 0 || !advance(0, 1))
+            return 0;
         if (send(sourceModule, "/system/getuid.cgi") != 0) {
+            advance(1, 0);
             host_.postResult(kBackupUidFailed);
             return -1;
         }
-        info_.state.store(1);
         return 0;
     case 1:
         if (code != mct::CGI_MSG_REPLY_1805)
             return 0;
         if (result != 0) {
-            host_.postResult(kBackupUidFailed);
-            info_.state.store(0);
+            if (advance(1, 0))
+                host_.postResult(kBackupUidFailed);
             return -1;
         }
-        info_.state.store(2);
+        advance(1, 2);
         return 0;
     case 2: {
         if (code != mct::CGI_MSG_REPLY_1806)
@@ -106,13 +118,19 @@ int BackupSession::step(int32_t result, uint16_t sourceModule, uint16_t code)
                 uid = -1;
         }
         if (at == std::string_view::npos || uid < 0) {
-            host_.postResult(kBackupUidFailed);
-            info_.state.store(0);
+            if (advance(2, 0))
+                host_.postResult(kBackupUidFailed);
             return -1;
         }
         userId_ = uid;
-        host_.reconnectPlayback(uid);
-        info_.state.store(3);
+        if (!advance(2, 3))
+            return 0;
+        // A link that cannot be opened will never report itself connected.
+        if (host_.reconnectPlayback(uid) != 0 && advance(3, 0)) {
+            host_.disconnect();
+            host_.postResult(kBackupStepFailed);
+            return -1;
+        }
         return 0;
     }
     case 3: {
@@ -121,11 +139,12 @@ int BackupSession::step(int32_t result, uint16_t sourceModule, uint16_t code)
         const std::string path = "/system/backupdb.cgi?starttime=" + std::to_string(info_.startTime)
             + "&endtime=" + std::to_string(info_.endTime) + "&uid=" + std::to_string(userId_)
             + "&maxbandwidth=1073741824";
+        if (!advance(3, 4))
+            return 0;
         if (send(sourceModule, path) != 0) {
             failStep();
             return -1;
         }
-        info_.state.store(4);
         return 0;
     }
     case 4:
@@ -135,7 +154,7 @@ int BackupSession::step(int32_t result, uint16_t sourceModule, uint16_t code)
             failStep();
             return -1;
         }
-        info_.state.store(5);
+        advance(4, 5);
         return 0;
     case 5:
         if (code != mct::CGI_MSG_REPLY_1806)
@@ -174,9 +193,9 @@ void BackupSession::finish()
 void BackupSession::end(int32_t code, bool post)
 {
     host_.stopAVI();
+    finish();
     if (post)
         host_.postResult(code);
-    finish();
 }
 
 int BackupSession::backupAVI()

@@ -4,7 +4,9 @@
 // (backupdb.cgi), and then move the range's frames from the media cache into AVI files.
 // BackupStep runs on the control's thread (start, link connected) and on "DRVN_AVI" (the
 // CGI engine's replies); BackupAVI runs on "DRVN_AVI". The state word is atomic: BackupAVI
-// acts only in state 6, which BackupStep sets last.
+// acts only in state 6, which BackupStep sets last. A step moves the state on before it
+// sends a request or reconnects (the answer may come on the other thread first), and a
+// result is posted only once the session is back in state 0.
 #include "kernel/stream/pictures/CgiTransmit.h"
 
 #include <atomic>
@@ -108,6 +110,8 @@ public:
 
 private:
     int send(uint16_t sourceModule, const std::string& path);
+    // Moves the state from `from` to `to`; false when it was not `from`.
+    bool advance(int32_t from, int32_t to);
     void failStep();
     void finish();
     std::string_view reply() const;
