@@ -7,6 +7,7 @@
 #include "kernel/memchan/MemChannelRecords.h"
 
 #include <limits>
+#include <optional>
 
 namespace kernel::memchan {
 
@@ -76,6 +77,14 @@ bool write(VTCMemChannel& ch, const uint8_t* data, std::size_t n, VTCMemTransfer
     return false;
 }
 
+// The first write of a message; its completion moves the channel on.
+Out writeFirst(VTCMemChannel& ch, std::size_t n, VTCMemTransferState next)
+{
+    if (!write(ch, ch.sendBuffer, n, next))
+        return fail(ch, ReceiveFault::IoFailure);
+    return Out::Written;
+}
+
 std::size_t packHeader(VTCMemChannel& ch, uint16_t type, uint32_t length)
 {
     VTC_FrameHeader h;
@@ -88,101 +97,126 @@ std::size_t packHeader(VTCMemChannel& ch, uint16_t type, uint32_t length)
     return size;
 }
 
-Out sendAudio(VTCMemChannel& ch)
+// The header and the info body leave in one write; the records follow it one by one.
+template <class Info>
+Out writeHead(VTCMemChannel& ch, uint16_t type, std::size_t infoBytes, const Info& info,
+    Status (*pack)(const Info&, std::span<uint8_t>, std::size_t&), VTCMemTransferState next)
 {
-    if (ch.state != 1) {
-        ch.xfer = kXferIdle;
+    const std::size_t size = packHeader(ch, type, uint32_t(infoBytes));
+    std::size_t body = sizeof ch.sendBuffer - size;
+    pack(info, std::span(ch.sendBuffer).subspan(size), body);
+    return writeFirst(ch, size + body, next);
+}
+
+// The links of an audio chain and the buffers of a video frame, read alike.
+const uint8_t* dataOf(const MediaAudioFrame& p) { return p.m_AF_pData; }
+const uint8_t* dataOf(const MediaBuffer& b) { return b.m_MB_pData; }
+uint32_t lengthOf(const MediaAudioFrame& p) { return std::min(p.m_AF_ulLength, p.m_AF_ulCapacity); }
+uint32_t lengthOf(const MediaBuffer& b) { return std::min(b.m_MB_ulBytesUsed, b.m_MB_ulCapacity); }
+MediaAudioFrame* nextOf(const MediaAudioFrame& p) { return p.m_AF_pNext; }
+MediaBuffer* nextOf(const MediaBuffer& b) { return b.m_MB_pNext; }
+
+struct ChainWalk {
+    uint64_t bytes = 0;
+    uint32_t links = 0;
+    bool more = false; // links left after `limit`
+};
+
+template <class Link>
+ChainWalk walkChain(const Link* first, uint32_t limit)
+{
+    ChainWalk w;
+    const Link* p = first;
+    for (; p && w.links < limit; p = nextOf(*p), ++w.links)
+        w.bytes += lengthOf(*p);
+    w.more = p != nullptr;
+    return w;
+}
+
+// A step on a channel that is no longer open ends the pass.
+bool closedForSending(VTCMemChannel& ch)
+{
+    if (ch.state == 1)
+        return false;
+    ch.xfer = kXferIdle;
+    return true;
+}
+
+// Takes the next frame of one side of the cache into `held`. Without a frame it says what the
+// step did: the channel is closed, the side waits for the pool's notice, or the channel failed.
+template <class Frame>
+std::optional<Out> takeFrame(VTCMemChannel& ch, int32_t (*get)(int32_t, Frame*&), Frame*& held, bool& sideWaits)
+{
+    if (closedForSending(ch))
         return Out::Stop;
-    }
-    MediaAudioFrame* f = nullptr;
-    const int32_t r = MPM_GetAudioFrame(ch.session, f);
+    Frame* f = nullptr;
+    const int32_t r = get(ch.session, f);
     if (r < 0 || (r == 0 && !f))
         return fail(ch, ReceiveFault::ChannelFailure);
     if (r != 0) {
-        ch.out.audioWait = true;
+        sideWaits = true;
         ch.xfer = kXferWaitCache;
         return Out::Nothing;
     }
-    ch.out.chain = f;
-    uint64_t total = 0;
-    uint32_t links = 0;
-    const MediaAudioFrame* p = f;
-    for (; p && links < kMaxChainLinks; p = p->m_AF_pNext, ++links)
-        total += std::min(p->m_AF_ulLength, p->m_AF_ulCapacity);
-    if (ch.option == 0 || total == 0 || p || total > std::numeric_limits<uint32_t>::max()) {
-        giveBackAudio(ch);
-        ++ch.stats.notSent;
-        return Out::Again;
-    }
-    std::size_t size = packHeader(ch, kMsgAudioFrame, uint32_t(kAudioInfoBytes));
+    held = f;
+    return std::nullopt;
+}
+
+// The frame taken goes back to the cache unsent, counted in `counter`; the channel stays ready.
+Out giveBackUnsent(VTCMemChannel& ch, void (*giveBack)(VTCMemChannel&), uint32_t& counter)
+{
+    giveBack(ch);
+    ++counter;
+    return Out::Again;
+}
+
+Out sendAudio(VTCMemChannel& ch)
+{
+    if (const auto o = takeFrame(ch, &MPM_GetAudioFrame, ch.out.chain, ch.out.audioWait))
+        return *o;
+    const MediaAudioFrame* f = ch.out.chain;
+    const ChainWalk w = walkChain(f, kMaxChainLinks);
+    if (ch.option == 0 || w.bytes == 0 || w.more || w.bytes > std::numeric_limits<uint32_t>::max())
+        return giveBackUnsent(ch, giveBackAudio, ch.stats.notSent);
     VTC_AudioInfo info;
-    info.totalLength = uint32_t(total);
+    info.totalLength = uint32_t(w.bytes);
     info.streamType = f->m_AF_ulStreamType;
     info.sec = f->m_AF_ulSec;
     info.ms = f->m_AF_ulMs;
     info.mark = f->m_AF_ucMark;
     info.single = f->m_AF_pNext ? 0 : 1;
-    std::size_t body = sizeof ch.sendBuffer - size;
-    VTC_PackAudioInfo(info, std::span(ch.sendBuffer).subspan(size), body);
-    ch.out.link = f;
-    ch.out.linksLeft = links;
-    if (!write(ch, ch.sendBuffer, size + body, kXferAudioHeader))
-        return fail(ch, ReceiveFault::IoFailure);
-    return Out::Written;
+    ch.out.link = ch.out.chain;
+    ch.out.linksLeft = w.links;
+    return writeHead(ch, kMsgAudioFrame, kAudioInfoBytes, info, &VTC_PackAudioInfo, kXferAudioHeader);
 }
 
 Out sendVideo(VTCMemChannel& ch)
 {
-    if (ch.state != 1) {
-        ch.xfer = kXferIdle;
-        return Out::Stop;
-    }
-    MediaVideoFrame* f = nullptr;
-    const int32_t r = MPM_GetVideoFrame(ch.session, f);
-    if (r < 0 || (r == 0 && !f))
-        return fail(ch, ReceiveFault::ChannelFailure);
-    if (r != 0) {
-        ch.out.videoWait = true;
-        ch.xfer = kXferWaitCache;
-        return Out::Nothing;
-    }
-    ch.out.frame = f;
+    if (const auto o = takeFrame(ch, &MPM_GetVideoFrame, ch.out.frame, ch.out.videoWait))
+        return *o;
+    const MediaVideoFrame* f = ch.out.frame;
     const auto now = Clock::now();
     const bool key = f->m_VF_bKeyFrame == 1;
     if (!ch.out.keySeen) {
-        if (!key) {
-            giveBackVideo(ch);
-            ++ch.stats.notSent;
-            return Out::Again;
-        }
+        if (!key)
+            return giveBackUnsent(ch, giveBackVideo, ch.stats.notSent);
         ch.out.keySeen = true;
         ch.out.lastKey = now;
         ch.out.lagFrames = 0;
     } else if (ch.side == 2) {
         if (MPM_GetReadState(ch.session) == kReadStateKeyFrameWaiting) {
             ++ch.out.lagFrames;
-            if (ch.out.lagFrames > kLagFrameLimit || now - ch.out.lastKey > kLagTimeLimit) {
-                giveBackVideo(ch);
-                ++ch.stats.droppedLagging;
-                return Out::Again;
-            }
+            if (ch.out.lagFrames > kLagFrameLimit || now - ch.out.lastKey > kLagTimeLimit)
+                return giveBackUnsent(ch, giveBackVideo, ch.stats.droppedLagging);
         } else if (key) {
             ch.out.lagFrames = 0;
             ch.out.lastKey = now;
         }
     }
     // The bytes written must be the bytes announced, or the receiver loses the framing.
-    uint64_t bytes = 0;
-    uint32_t count = 0;
-    const MediaBuffer* b = f->m_VF_pFirstBuffer;
-    for (; b && count < f->m_VF_ulBufferCount; b = b->m_MB_pNext, ++count)
-        bytes += std::min(b->m_MB_ulBytesUsed, b->m_MB_ulCapacity);
-    if (f->m_VF_ulVideoFrameSize == 0 || count != f->m_VF_ulBufferCount || bytes != f->m_VF_ulVideoFrameSize) {
-        giveBackVideo(ch);
-        ++ch.stats.notSent;
-        return Out::Again;
-    }
-    std::size_t size = packHeader(ch, kMsgVideoFrame, uint32_t(kVideoInfoBytes));
+    const ChainWalk w = walkChain(f->m_VF_pFirstBuffer, f->m_VF_ulBufferCount);
+    if (f->m_VF_ulVideoFrameSize == 0 || w.links != f->m_VF_ulBufferCount || w.bytes != f->m_VF_ulVideoFrameSize)
+        return giveBackUnsent(ch, giveBackVideo, ch.stats.notSent);
     VTC_VideoInfo info;
     std::copy(std::begin(f->m_VF_ulHeader), std::end(f->m_VF_ulHeader), info.attributes);
     info.bufferCount = f->m_VF_ulBufferCount;
@@ -192,21 +226,15 @@ Out sendVideo(VTCMemChannel& ch)
     info.streamType = f->m_VF_pFirstBuffer ? f->m_VF_pFirstBuffer->m_MB_ulStreamType : 0;
     info.keyFrame = key ? 1 : 0;
     info.lastAttributeZero = f->m_VF_ulHeader[5] == 0 ? 1 : 0;
-    std::size_t body = sizeof ch.sendBuffer - size;
-    VTC_PackVideoInfo(info, std::span(ch.sendBuffer).subspan(size), body);
     ch.out.buffer = f->m_VF_pFirstBuffer;
     ch.out.buffersLeft = f->m_VF_ulBufferCount;
-    if (!write(ch, ch.sendBuffer, size + body, kXferVideoHeader))
-        return fail(ch, ReceiveFault::IoFailure);
-    return Out::Written;
+    return writeHead(ch, kMsgVideoFrame, kVideoInfoBytes, info, &VTC_PackVideoInfo, kXferVideoHeader);
 }
 
 Out sendStream(VTCMemChannel& ch)
 {
-    if (ch.state != 1) {
-        ch.xfer = kXferIdle;
+    if (closedForSending(ch))
         return Out::Stop;
-    }
     uint32_t length = 0;
     void* data = nullptr;
     const int32_t r = MP_GetFrame(ch.session, length, data);
@@ -219,10 +247,7 @@ Out sendStream(VTCMemChannel& ch)
         return fail(ch, ReceiveFault::ChannelFailure);
     ch.out.block = data;
     ch.out.blockLength = length;
-    const std::size_t size = packHeader(ch, kMsgStreamBlock, length);
-    if (!write(ch, ch.sendBuffer, size, kXferStreamHeader))
-        return fail(ch, ReceiveFault::IoFailure);
-    return Out::Written;
+    return writeFirst(ch, packHeader(ch, kMsgStreamBlock, length), kXferStreamHeader);
 }
 
 // Runs the audio side (up to 16 chains) and then one video step, while the channel is
@@ -264,8 +289,7 @@ void completeMessage(VTCMemChannel& ch)
     ++ch.sequence;
     if (ch.out.chain) {
         ++ch.stats.audioFrames;
-        for (const MediaAudioFrame* p = ch.out.chain; p; p = p->m_AF_pNext)
-            ch.stats.bytesSent += std::min(p->m_AF_ulLength, p->m_AF_ulCapacity);
+        ch.stats.bytesSent += walkChain(ch.out.chain, kMaxChainLinks).bytes;
     } else if (ch.out.frame) {
         ++ch.stats.videoFrames;
         ch.stats.bytesSent += ch.out.frame->m_VF_ulVideoFrameSize;
@@ -298,34 +322,21 @@ void endMessage(VTCMemChannel& ch, VTCMemTransferState ackState, bool videoNext)
         pump(ch, videoNext);
 }
 
-bool writeNextLink(VTCMemChannel& ch)
+// Writes the next link of the message being sent (empty ones are passed over); false when
+// none is left.
+template <class Link>
+bool writeNext(VTCMemChannel& ch, Link*& cursor, uint32_t& left, VTCMemTransferState next)
 {
-    while (ch.out.link && ch.out.linksLeft > 0 && ch.out.link->m_AF_ulLength == 0) {
-        ch.out.link = ch.out.link->m_AF_pNext;
-        --ch.out.linksLeft;
+    while (cursor && left > 0 && lengthOf(*cursor) == 0) {
+        cursor = nextOf(*cursor);
+        --left;
     }
-    if (!ch.out.link || ch.out.linksLeft == 0)
+    if (!cursor || left == 0)
         return false;
-    MediaAudioFrame* p = ch.out.link;
-    ch.out.link = p->m_AF_pNext;
-    --ch.out.linksLeft;
-    if (!write(ch, p->m_AF_pData, std::min(p->m_AF_ulLength, p->m_AF_ulCapacity), kXferAudioData))
-        fail(ch, ReceiveFault::IoFailure);
-    return true;
-}
-
-bool writeNextBuffer(VTCMemChannel& ch)
-{
-    while (ch.out.buffer && ch.out.buffersLeft > 0 && ch.out.buffer->m_MB_ulBytesUsed == 0) {
-        ch.out.buffer = ch.out.buffer->m_MB_pNext;
-        --ch.out.buffersLeft;
-    }
-    if (!ch.out.buffer || ch.out.buffersLeft == 0)
-        return false;
-    MediaBuffer* b = ch.out.buffer;
-    ch.out.buffer = b->m_MB_pNext;
-    --ch.out.buffersLeft;
-    if (!write(ch, b->m_MB_pData, std::min(b->m_MB_ulBytesUsed, b->m_MB_ulCapacity), kXferVideoData))
+    const Link& p = *cursor;
+    cursor = nextOf(p);
+    --left;
+    if (!write(ch, dataOf(p), lengthOf(p), next))
         fail(ch, ReceiveFault::IoFailure);
     return true;
 }
@@ -384,12 +395,12 @@ void onWritten(VTCMemChannel& ch)
     switch (ch.xfer) {
     case kXferAudioHeader:
     case kXferAudioData:
-        if (!writeNextLink(ch))
+        if (!writeNext(ch, ch.out.link, ch.out.linksLeft, kXferAudioData))
             endMessage(ch, kXferAudioAck, false);
         return;
     case kXferVideoHeader:
     case kXferVideoData:
-        if (!writeNextBuffer(ch))
+        if (!writeNext(ch, ch.out.buffer, ch.out.buffersLeft, kXferVideoData))
             endMessage(ch, kXferVideoAck, true);
         return;
     case kXferStreamHeader:

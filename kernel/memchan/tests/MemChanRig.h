@@ -114,6 +114,100 @@ public:
     std::vector<VTCMemChannel*> timers;
 };
 
+// The pools' notices for the rig's module, handed to the channels; false when there were none.
+inline bool passNotices(kernel::media::test::NoticeLog& notices)
+{
+    bool passed = false;
+    for (const auto& n : notices.take()) {
+        if (n.moduleId == kRigModule) {
+            VTCMem_OnPoolNotice(n.code, n.userValue);
+            passed = true;
+        }
+    }
+    return passed;
+}
+
+enum class Pumped { Nothing, Write, Notices, Timer };
+
+// One step of the work the transfer channel hands the memory channels, in its order: a write
+// completion, else the pools' notices (when `notices` is given), else a timer.
+inline Pumped pumpOnce(FakeDataIo& io, VTCMemConnection* connection, kernel::media::test::NoticeLog* notices)
+{
+    if (!io.pendingWrites.empty()) {
+        const void* req = io.pendingWrites.front();
+        io.pendingWrites.erase(io.pendingWrites.begin());
+        VTCMem_OnWriteComplete(connection, req);
+        return Pumped::Write;
+    }
+    if (notices && passNotices(*notices))
+        return Pumped::Notices;
+    if (!io.timers.empty()) {
+        VTCMemChannel* ch = io.timers.front();
+        io.timers.erase(io.timers.begin());
+        VTCMem_OnTimer(ch);
+        return Pumped::Timer;
+    }
+    return Pumped::Nothing;
+}
+
+struct ChannelSetup {
+    uint8_t direction = kDirectionReceive;
+    uint8_t ack = 0;
+    uint8_t side = 2;
+    uint16_t channelId = 1;
+    uint32_t audioFrames = 64;
+    uint32_t mediaBuffers = 64;
+    uint32_t videoFrames = 64;
+    uint32_t audioSlots = 8;
+    uint32_t videoSlots = 16;
+};
+
+// What the receiving and the sending rig share: the pools, a media cache, one channel on a
+// fake data connection and the session the test plays on the cache (reader or writer),
+// torn down in order.
+class CacheChannelRig {
+public:
+    explicit CacheChannelRig(const ChannelSetup& s)
+    {
+        ok = MPM_Init(s.audioFrames, s.mediaBuffers, s.videoFrames) == 0;
+        cache = MPM_Create_Media_Cache(s.audioSlots, s.videoSlots);
+        const uint32_t sending = s.direction == kDirectionSend ? 1 : 0;
+        ok = ok && cache > 0 && VTCMem_Init(1, sending, 1, kRigModule) == 0;
+        ok = ok
+            && VTCMem_OpenConnection(s.ack, s.direction, io,
+                   [this](const ReceiveFaultReport& r) { faults.push_back(r); }, connection)
+                == 0;
+        ok = ok
+            && VTCMem_OpenChannel(connection, kChannelKindCache, cache, s.side, s.channelId,
+                   [this](int32_t e) { events.push_back(e); }, channel)
+                == 0;
+    }
+    ~CacheChannelRig()
+    {
+        if (connection)
+            VTCMem_CloseConnection(connection);
+        VTCMem_Deinit();
+        if (session > 0)
+            MPM_UnregisterSession(session);
+        MPM_Destroy_Cache(cache);
+        MPM_Deinit();
+    }
+    CacheChannelRig(const CacheChannelRig&) = delete;
+    CacheChannelRig& operator=(const CacheChannelRig&) = delete;
+
+    Pumped pump() { return pumpOnce(io, connection, &notices); }
+
+    bool ok = false;
+    int32_t cache = -1;
+    int32_t session = -1;
+    FakeDataIo io;
+    VTCMemConnection* connection = nullptr;
+    VTCMemChannel* channel = nullptr;
+    kernel::media::test::NoticeLog notices;
+    std::vector<ReceiveFaultReport> faults;
+    std::vector<int32_t> events;
+};
+
 struct RigOptions {
     uint32_t audioFrames = 64;
     uint32_t mediaBuffers = 64;
@@ -125,44 +219,34 @@ struct RigOptions {
     bool withReader = true;
 };
 
-class MemChanRig {
+// The receiving side, with a reader that drains the cache.
+class MemChanRig : public CacheChannelRig {
 public:
-    explicit MemChanRig(RigOptions o = {}) : options(o)
+    explicit MemChanRig(RigOptions o = {})
+        : CacheChannelRig({ .direction = kDirectionReceive,
+            .ack = o.ack,
+            .side = 2,
+            .channelId = 1,
+            .audioFrames = o.audioFrames,
+            .mediaBuffers = o.mediaBuffers,
+            .videoFrames = o.videoFrames,
+            .audioSlots = o.audioSlots,
+            .videoSlots = o.videoSlots })
+        , options(o)
     {
-        ok = MPM_Init(o.audioFrames, o.mediaBuffers, o.videoFrames) == 0;
-        cache = MPM_Create_Media_Cache(o.audioSlots, o.videoSlots);
-        ok = ok && cache > 0 && VTCMem_Init(1, 0, 1, kRigModule) == 0;
-        ok = ok
-            && VTCMem_OpenConnection(o.ack, kDirectionReceive, io,
-                   [this](const ReceiveFaultReport& r) { faults.push_back(r); }, connection)
-                == 0;
-        ok = ok
-            && VTCMem_OpenChannel(connection, kChannelKindCache, cache, 2, 1,
-                   [this](int32_t e) { events.push_back(e); }, channel)
-                == 0;
         ok = ok && VTCMem_StartChannel(channel) == 0;
         if (o.withReader)
-            reader = MPM_RegisterSession(cache, o.readerOriented, kSessionReader, 99, kRigModule + 1);
-    }
-    ~MemChanRig()
-    {
-        if (connection)
-            VTCMem_CloseConnection(connection);
-        VTCMem_Deinit();
-        if (reader > 0)
-            MPM_UnregisterSession(reader);
-        MPM_Destroy_Cache(cache);
-        MPM_Deinit();
+            session = MPM_RegisterSession(cache, o.readerOriented, kSessionReader, 99, kRigModule + 1);
     }
 
     // Reads every published frame out of the cache and checks its bytes.
     void drain()
     {
-        if (reader <= 0)
+        if (session <= 0)
             return;
         for (;;) {
             MediaVideoFrame* f = nullptr;
-            if (MPM_GetVideoFrame(reader, f) != 0)
+            if (MPM_GetVideoFrame(session, f) != 0)
                 break;
             ReceivedFrame r;
             r.tag = uint8_t(f->m_VF_ulHeader[0]);
@@ -179,11 +263,11 @@ public:
             r.whole = r.whole && seen == r.size && r.links == f->m_VF_ulBufferCount;
             r.intact = r.intact && r.whole;
             frames.push_back(r);
-            MPM_PutVideoFrame(reader, f);
+            MPM_PutVideoFrame(session, f);
         }
         for (;;) {
             MediaAudioFrame* f = nullptr;
-            if (MPM_GetAudioFrame(reader, f) != 0)
+            if (MPM_GetAudioFrame(session, f) != 0)
                 break;
             ReceivedFrame r;
             r.video = false;
@@ -196,39 +280,20 @@ public:
             }
             r.intact = r.intact && r.whole;
             frames.push_back(r);
-            MPM_PutAudioFrame(reader, f);
+            MPM_PutAudioFrame(session, f);
         }
     }
 
     // Plays `wire` into the connection, `chunk(i)` bytes at most per completion, handing
-    // on pool notices and write completions; drains the reader only when `drainWhenStuck`
-    // and nothing else can move. Bounded by the wire's size.
+    // on pool notices, write completions and timers; drains the reader after every read
+    // when `drainAlways`, else only when nothing else can move. Bounded by the wire's size.
     void play(const std::vector<uint8_t>& wire, const std::function<std::size_t(std::size_t)>& chunk,
         bool drainAlways = true)
     {
         std::size_t pos = 0;
         for (std::size_t step = 0; step < wire.size() * 4 + 64; ++step) {
-            if (!io.pendingWrites.empty()) {
-                const void* req = io.pendingWrites.front();
-                io.pendingWrites.erase(io.pendingWrites.begin());
-                VTCMem_OnWriteComplete(connection, req);
+            if (pump() != Pumped::Nothing)
                 continue;
-            }
-            bool moved = false;
-            for (const auto& n : notices.take()) {
-                if (n.moduleId == kRigModule) {
-                    VTCMem_OnPoolNotice(n.code, n.userValue);
-                    moved = true;
-                }
-            }
-            if (moved)
-                continue;
-            if (!io.timers.empty()) {
-                VTCMemChannel* ch = io.timers.front();
-                io.timers.erase(io.timers.begin());
-                VTCMem_OnTimer(ch);
-                continue;
-            }
             if (io.readOut && pos < wire.size()) {
                 const std::size_t n
                     = std::min({ std::max<std::size_t>(chunk(step), 1), io.pendingRead.size(), wire.size() - pos });
@@ -242,13 +307,7 @@ public:
             }
             const std::size_t before = frames.size();
             drain();
-            bool resumed = false;
-            for (const auto& n : notices.take()) {
-                if (n.moduleId == kRigModule) {
-                    VTCMem_OnPoolNotice(n.code, n.userValue);
-                    resumed = true;
-                }
-            }
+            const bool resumed = passNotices(notices);
             if (frames.size() == before && !resumed)
                 break;
         }
@@ -257,15 +316,6 @@ public:
     }
 
     RigOptions options;
-    bool ok = false;
-    int32_t cache = -1;
-    int32_t reader = -1;
-    FakeDataIo io;
-    VTCMemConnection* connection = nullptr;
-    VTCMemChannel* channel = nullptr;
-    kernel::media::test::NoticeLog notices;
-    std::vector<ReceiveFaultReport> faults;
-    std::vector<int32_t> events;
     std::vector<ReceivedFrame> frames;
     std::size_t consumed = 0;
 };

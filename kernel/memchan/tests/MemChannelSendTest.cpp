@@ -31,6 +31,14 @@ Wire parse(const std::vector<std::vector<uint8_t>>& writes)
         append(all, w);
     Wire out;
     std::size_t pos = 0;
+    // The info body a frame's header announces.
+    auto info = [&](const SentMessage& m, auto& into, std::size_t infoBytes, auto unpack) {
+        std::size_t n = all.size() - pos;
+        if (m.header.length != infoBytes || unpack(into, std::span(all).subspan(pos), n) != 0)
+            return false;
+        pos += infoBytes;
+        return true;
+    };
     while (pos < all.size()) {
         SentMessage m;
         std::size_t n = all.size() - pos;
@@ -41,16 +49,12 @@ Wire parse(const std::vector<std::vector<uint8_t>>& writes)
         pos += kFrameHeaderBytes;
         uint64_t bytes = 0;
         if (m.header.type == kMsgAudioFrame) {
-            n = all.size() - pos;
-            if (m.header.length != kAudioInfoBytes || VTC_UnpackAudioInfo(m.audio, std::span(all).subspan(pos), n) != 0)
+            if (!info(m, m.audio, kAudioInfoBytes, VTC_UnpackAudioInfo))
                 return out.ok = false, out;
-            pos += kAudioInfoBytes;
             bytes = m.audio.totalLength;
         } else if (m.header.type == kMsgVideoFrame) {
-            n = all.size() - pos;
-            if (m.header.length != kVideoInfoBytes || VTC_UnpackVideoInfo(m.video, std::span(all).subspan(pos), n) != 0)
+            if (!info(m, m.video, kVideoInfoBytes, VTC_UnpackVideoInfo))
                 return out.ok = false, out;
-            pos += kVideoInfoBytes;
             bytes = m.video.frameSize;
         } else if (m.header.type == kMsgStreamBlock) {
             bytes = m.header.length;
@@ -80,36 +84,21 @@ struct SendOptions {
     uint32_t videoSlots = 8;
 };
 
-// A cache with a writer playing audio capture, and a sending channel reading it.
-class SendRig {
+// A cache with a writer playing audio capture, and a started sending channel reading it.
+class SendRig : public CacheChannelRig {
 public:
     explicit SendRig(SendOptions o = {})
+        : CacheChannelRig({ .direction = kDirectionSend,
+            .ack = o.ack,
+            .side = o.side,
+            .channelId = 4,
+            .audioSlots = o.audioSlots,
+            .videoSlots = o.videoSlots })
     {
-        ok = MPM_Init(64, 64, 64) == 0;
-        cache = MPM_Create_Media_Cache(o.audioSlots, o.videoSlots);
-        ok = ok && cache > 0 && VTCMem_Init(1, 1, 1, kRigModule) == 0;
-        // Start the sending channel first so it reads every frame the writer publishes.
-        ok = ok
-            && VTCMem_OpenConnection(o.ack, kDirectionSend, io,
-                   [this](const ReceiveFaultReport& r) { faults.push_back(r); }, connection)
-                == 0;
-        ok = ok
-            && VTCMem_OpenChannel(connection, kChannelKindCache, cache, o.side, 4,
-                   [this](int32_t e) { events.push_back(e); }, channel)
-                == 0;
+        // The channel's reader is on the cache before the writer, so it sees every frame.
         ok = ok && VTCMem_SetChannelOption(channel, o.option) == 0;
-        writer = MPM_RegisterSession(cache, 1, kSessionWriter, 0, kRigModule + 1);
-        ok = ok && writer > 0;
-    }
-    ~SendRig()
-    {
-        if (connection)
-            VTCMem_CloseConnection(connection);
-        VTCMem_Deinit();
-        if (writer > 0)
-            MPM_UnregisterSession(writer);
-        MPM_Destroy_Cache(cache);
-        MPM_Deinit();
+        session = MPM_RegisterSession(cache, 1, kSessionWriter, 0, kRigModule + 1);
+        ok = ok && session > 0 && VTCMem_StartChannel(channel) == 0;
     }
 
     // A chain of `size` bytes (as many records as it needs), bytes (tag + i).
@@ -120,7 +109,7 @@ public:
         uint32_t done = 0;
         do {
             MediaAudioFrame* f = nullptr;
-            if (MPM_GetAudioFrame(writer, f) != 0)
+            if (MPM_GetAudioFrame(session, f) != 0)
                 return false;
             f->m_AF_pData = f->m_AF_pPayload;
             f->m_AF_ulLength = std::min(size - done, f->m_AF_ulCapacity);
@@ -133,11 +122,11 @@ public:
             (tail ? tail->m_AF_pNext : head) = f;
             tail = f;
         } while (done < size);
-        if (MPM_PutAudioFrame(writer, head) == 0)
+        if (MPM_PutAudioFrame(session, head) == 0)
             return true;
         for (MediaAudioFrame* f = head; f;) { // the cache is full: the chain stays ours
             MediaAudioFrame* next = f->m_AF_pNext;
-            MPM_FreeAudioFrame(writer, f);
+            MPM_FreeAudioFrame(session, f);
             f = next;
         }
         return false;
@@ -146,7 +135,7 @@ public:
     bool publishVideo(uint32_t size, bool key, uint8_t tag)
     {
         MediaVideoFrame* f = nullptr;
-        if (MPM_GetVideoFrame(writer, f) != 0)
+        if (MPM_GetVideoFrame(session, f) != 0)
             return false;
         f->m_VF_bKeyFrame = key ? 1 : 0;
         f->m_VF_ulHeader[0] = tag;
@@ -154,7 +143,7 @@ public:
         MediaBuffer* last = nullptr;
         for (uint32_t done = 0; done < size;) {
             MediaBuffer* b = nullptr;
-            if (MPM_GetMediaBuffer(writer, b) != 0)
+            if (MPM_GetMediaBuffer(session, b) != 0)
                 return false;
             b->m_MB_pData = b->m_MB_pPayload;
             b->m_MB_ulBytesUsed = std::min(size - done, b->m_MB_ulCapacity);
@@ -169,35 +158,15 @@ public:
         }
         if (last)
             last->m_MB_bLast = 1;
-        return MPM_PutVideoFrame(writer, f) == 0;
+        return MPM_PutVideoFrame(session, f) == 0;
     }
 
     // Completes writes, hands on pool notices and fires timers until nothing moves.
     void run()
     {
-        for (int step = 0; step < 10000; ++step) {
-            if (!io.pendingWrites.empty()) {
-                const void* req = io.pendingWrites.front();
-                io.pendingWrites.erase(io.pendingWrites.begin());
-                VTCMem_OnWriteComplete(connection, req);
-                continue;
-            }
-            bool moved = false;
-            for (const auto& n : notices.take())
-                if (n.moduleId == kRigModule) {
-                    VTCMem_OnPoolNotice(n.code, n.userValue);
-                    moved = true;
-                }
-            if (moved)
-                continue;
-            if (!io.timers.empty()) {
-                VTCMemChannel* ch = io.timers.front();
-                io.timers.erase(io.timers.begin());
-                VTCMem_OnTimer(ch);
-                continue;
-            }
-            return;
-        }
+        for (int step = 0; step < 10000; ++step)
+            if (pump() == Pumped::Nothing)
+                return;
         ADD_FAILURE() << "the channel never settled";
     }
 
@@ -219,16 +188,6 @@ public:
         return free.audioFrames == total.audioFrames && free.mediaBuffers == total.mediaBuffers
             && free.videoFrames == total.videoFrames;
     }
-
-    bool ok = false;
-    int32_t cache = -1;
-    int32_t writer = -1;
-    FakeDataIo io;
-    VTCMemConnection* connection = nullptr;
-    VTCMemChannel* channel = nullptr;
-    kernel::media::test::NoticeLog notices;
-    std::vector<ReceiveFaultReport> faults;
-    std::vector<int32_t> events;
 };
 
 } // namespace
@@ -237,7 +196,6 @@ TEST(MemChannelSend, AudioChainsLeaveWholeInOrderOneWritePerRecord)
 {
     SendRig rig;
     ASSERT_TRUE(rig.ok);
-    ASSERT_EQ(VTCMem_StartChannel(rig.channel), 0);
     ASSERT_TRUE(rig.publishAudio(160, 1));
     ASSERT_TRUE(rig.publishAudio(5000, 2)); // 2112 + 2112 + 776
     rig.run();
@@ -273,7 +231,6 @@ TEST(MemChannelSend, VideoStartsAtAKeyFrameAndSplitsNoBytes)
 {
     SendRig rig;
     ASSERT_TRUE(rig.ok);
-    ASSERT_EQ(VTCMem_StartChannel(rig.channel), 0);
     ASSERT_TRUE(rig.publishVideo(700, false, 1)); // before the first key frame: not sent
     ASSERT_TRUE(rig.publishVideo(3300, true, 2));
     ASSERT_TRUE(rig.publishVideo(10, false, 3));
@@ -301,11 +258,8 @@ TEST(MemChannelSend, VideoStartsAtAKeyFrameAndSplitsNoBytes)
 
 TEST(MemChannelSend, AcknowledgementsPaceTheMessages)
 {
-    SendOptions o;
-    o.ack = 1;
-    SendRig rig(o);
+    SendRig rig({ .ack = 1 });
     ASSERT_TRUE(rig.ok);
-    ASSERT_EQ(VTCMem_StartChannel(rig.channel), 0);
     for (uint8_t t = 1; t <= 3; ++t)
         ASSERT_TRUE(rig.publishAudio(200, t));
     rig.run();
@@ -334,12 +288,8 @@ TEST(MemChannelSend, AcknowledgementsPaceTheMessages)
 
 TEST(MemChannelSend, AFullCacheDrainsInOrderOnceTheReceiverConfirms)
 {
-    SendOptions o;
-    o.ack = 1;
-    o.audioSlots = 4;
-    SendRig rig(o);
+    SendRig rig({ .ack = 1, .audioSlots = 4 });
     ASSERT_TRUE(rig.ok);
-    ASSERT_EQ(VTCMem_StartChannel(rig.channel), 0);
     ASSERT_TRUE(rig.publishAudio(50, 1));
     rig.run(); // chain 1 sent, waiting for its acknowledgement
     // The writer fills the cache (and more) while the receiver is slow.
@@ -372,11 +322,8 @@ TEST(MemChannelSend, AFullCacheDrainsInOrderOnceTheReceiverConfirms)
 
 TEST(MemChannelSend, AudioOffGivesChainsBackUnsent)
 {
-    SendOptions o;
-    o.option = 0;
-    SendRig rig(o);
+    SendRig rig({ .option = 0 });
     ASSERT_TRUE(rig.ok);
-    ASSERT_EQ(VTCMem_StartChannel(rig.channel), 0);
     ASSERT_TRUE(rig.publishAudio(100, 1));
     ASSERT_TRUE(rig.publishAudio(100, 2));
     rig.run();
@@ -389,16 +336,11 @@ TEST(MemChannelSend, ClosingMidMessageFinishesItThenReleases)
 {
     SendRig rig;
     ASSERT_TRUE(rig.ok);
-    ASSERT_EQ(VTCMem_StartChannel(rig.channel), 0);
     ASSERT_TRUE(rig.publishAudio(5000, 1));
     ASSERT_TRUE(rig.publishAudio(100, 2));
     // Let the header and the first record go out, then close with the second record's
     // write outstanding.
-    while (rig.io.pendingWrites.empty() && !rig.io.timers.empty()) {
-        VTCMemChannel* ch = rig.io.timers.front();
-        rig.io.timers.erase(rig.io.timers.begin());
-        VTCMem_OnTimer(ch);
-    }
+    while (rig.io.pendingWrites.empty() && pumpOnce(rig.io, rig.connection, nullptr) == Pumped::Timer) { }
     ASSERT_EQ(rig.io.pendingWrites.size(), 1u);
     VTCMem_OnWriteComplete(rig.connection, rig.io.pendingWrites.front());
     rig.io.pendingWrites.erase(rig.io.pendingWrites.begin());
@@ -422,11 +364,8 @@ TEST(MemChannelSend, ClosingMidMessageFinishesItThenReleases)
 TEST(MemChannelSend, RejectClosesTheChannelAndStopKeepsTheAcknowledgement)
 {
     {
-        SendOptions o;
-        o.ack = 1;
-        SendRig rig(o);
+        SendRig rig({ .ack = 1 });
         ASSERT_TRUE(rig.ok);
-        ASSERT_EQ(VTCMem_StartChannel(rig.channel), 0);
         ASSERT_TRUE(rig.publishAudio(100, 1));
         rig.run();
         rig.reply(kMsgReject, 4, 5); // another message's number: ignored
@@ -437,11 +376,8 @@ TEST(MemChannelSend, RejectClosesTheChannelAndStopKeepsTheAcknowledgement)
         EXPECT_TRUE(rig.io.readOut) << "the connection keeps reading";
     }
     {
-        SendOptions o;
-        o.ack = 1;
-        SendRig rig(o);
+        SendRig rig({ .ack = 1 });
         ASSERT_TRUE(rig.ok);
-        ASSERT_EQ(VTCMem_StartChannel(rig.channel), 0);
         ASSERT_TRUE(rig.publishAudio(100, 1));
         ASSERT_TRUE(rig.publishAudio(100, 2));
         rig.run();
@@ -469,21 +405,14 @@ TEST(MemChannelSend, StreamBlocksGoOutAsTheyArePublished)
     const int32_t writer = MP_OpenStream(stream, 1, 2);
     ASSERT_GT(writer, 0);
     ASSERT_EQ(VTCMem_StartChannel(channel), 0);
+    // Nothing published leaves the channel retrying on its timer: that ends a settle.
     auto settle = [&] {
         for (int step = 0; step < 100; ++step) {
-            if (!io.pendingWrites.empty()) {
-                const void* req = io.pendingWrites.front();
-                io.pendingWrites.erase(io.pendingWrites.begin());
-                VTCMem_OnWriteComplete(connection, req);
-            } else if (!io.timers.empty()) {
-                VTCMemChannel* ch = io.timers.front();
-                io.timers.erase(io.timers.begin());
-                VTCMem_OnTimer(ch);
-                if (VTCMem_TransferState(channel) == kXferWaitStreamBuffer && io.pendingWrites.empty())
-                    return; // nothing published: it retries later
-            } else {
+            const Pumped p = pumpOnce(io, connection, nullptr);
+            if (p == Pumped::Nothing
+                || (p == Pumped::Timer && VTCMem_TransferState(channel) == kXferWaitStreamBuffer
+                    && io.pendingWrites.empty()))
                 return;
-            }
         }
     };
     settle();

@@ -20,6 +20,48 @@ struct Connected : VtcRig {
     uint16_t serverSession = 0;
 };
 
+// The recorder prepares a channel on one of its caches; the answer names the channel id the
+// PC opens. No answer reads as result -1.
+VTCServerOpenChannelResult prepareChannel(VtcRig& r, const VTCServerOpenChannelRecord& prep)
+{
+    EXPECT_TRUE(r.fromRec(VTC_Msg_ServerOpenChannel, prep));
+    auto m = r.rec.wait(VTC_Msg_ServerOpenChannel_Result);
+    EXPECT_TRUE(m) << "no answer to the prepare";
+    return m ? m->as<VTCServerOpenChannelResult>() : VTCServerOpenChannelResult{-1, 0, 0, 0, 0};
+}
+
+// The PC's start, stop or close of a channel and its answer; no answer reads as code -1.
+VTCCodeHandle onChannel(VtcRig& r, uint16_t request, uint16_t answer, VTCChannelHandleRecord h)
+{
+    EXPECT_TRUE(r.fromApp(request, h));
+    auto m = r.app.wait(answer);
+    EXPECT_TRUE(m) << "no answer to " << request;
+    return m ? m->as<VTCCodeHandle>() : VTCCodeHandle{-1, 0};
+}
+
+VTCCodeHandle startChannel(VtcRig& r, VTCChannelHandleRecord h)
+{
+    return onChannel(r, VTC_Msg_StartChannel, VTC_Msg_StartChannel_Result, h);
+}
+
+VTCCodeHandle closeChannel(VtcRig& r, VTCChannelHandleRecord h)
+{
+    return onChannel(r, VTC_Msg_CloseChannel, VTC_Msg_CloseChannel_Result, h);
+}
+
+// Stops and closes a started channel: the stop answers under the requester's handle, and the
+// recorder hears of the close under its own.
+void stopAndClose(VtcRig& r, VTCChannelHandleRecord h, uint32_t requesterHandle, uint32_t recorderHandle)
+{
+    const VTCCodeHandle stopped = onChannel(r, VTC_Msg_StopChannel, VTC_Msg_StopChannel_Result, h);
+    EXPECT_EQ(stopped.code, 0);
+    EXPECT_EQ(stopped.handle, requesterHandle);
+    EXPECT_EQ(closeChannel(r, h).code, 0);
+    auto closed = r.rec.wait(VTC_Msg_ServerChannelClosed);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->as<VTCCodeHandle>().handle, recorderHandle);
+}
+
 TEST(VtcLoopback, LoginKeepsTheRequesterHandleAndNegotiatesAcknowledgements)
 {
     for (uint8_t ack : {0, 1}) {
@@ -137,11 +179,7 @@ TEST(VtcLoopback, ChannelCarriesAVideoFrameIntoTheMediaCache)
         const int32_t reader = MPM_RegisterSession(cache, 2, kSessionReader, 1, r.app.id);
         ASSERT_GT(reader, 0);
 
-        VTCServerOpenChannelRecord prep{uint16_t(cache), 1, 2, 0x55, 0x66};
-        ASSERT_TRUE(r.fromRec(VTC_Msg_ServerOpenChannel, prep));
-        auto pr = r.rec.wait(VTC_Msg_ServerOpenChannel_Result);
-        ASSERT_TRUE(pr);
-        const auto prepared = pr->as<VTCServerOpenChannelResult>();
+        const auto prepared = prepareChannel(r, {uint16_t(cache), 1, 2, 0x55, 0x66});
         ASSERT_EQ(prepared.result, 0);
         EXPECT_GE(prepared.channelId, 1001);
 
@@ -170,14 +208,8 @@ TEST(VtcLoopback, ChannelCarriesAVideoFrameIntoTheMediaCache)
         EXPECT_EQ(o.requesterChannelHandle, 0xCDu);
         VTCChannelHandleRecord h{o.channelHandle};
 
-        ASSERT_TRUE(r.fromApp(VTC_Msg_StartChannel, h));
-        auto st = r.app.wait(VTC_Msg_StartChannel_Result);
-        ASSERT_TRUE(st);
-        EXPECT_EQ(st->as<VTCCodeHandle>().code, 0);
-        ASSERT_TRUE(r.fromApp(VTC_Msg_StartChannel, h));
-        st = r.app.wait(VTC_Msg_StartChannel_Result);
-        ASSERT_TRUE(st);
-        EXPECT_EQ(st->as<VTCCodeHandle>().code, vtc_code::kWrongChannelState);
+        EXPECT_EQ(startChannel(r, h).code, 0);
+        EXPECT_EQ(startChannel(r, h).code, vtc_code::kWrongChannelState);
 
         // One 3300-byte key frame from the recorder's side.
         std::vector<uint8_t> frame(memchan::kFrameHeaderBytes + memchan::kVideoInfoBytes);
@@ -218,24 +250,8 @@ TEST(VtcLoopback, ChannelCarriesAVideoFrameIntoTheMediaCache)
         }
         EXPECT_EQ(s, 0);
 
-        ASSERT_TRUE(r.fromApp(VTC_Msg_StopChannel, h));
-        auto sp = r.app.wait(VTC_Msg_StopChannel_Result);
-        ASSERT_TRUE(sp);
-        EXPECT_EQ(sp->as<VTCCodeHandle>().code, 0);
-        EXPECT_EQ(sp->as<VTCCodeHandle>().handle, 0xCDu);
-
-        ASSERT_TRUE(r.fromApp(VTC_Msg_CloseChannel, h));
-        auto cl = r.app.wait(VTC_Msg_CloseChannel_Result);
-        ASSERT_TRUE(cl);
-        EXPECT_EQ(cl->as<VTCCodeHandle>().code, 0);
-        auto closed = r.rec.wait(VTC_Msg_ServerChannelClosed);
-        ASSERT_TRUE(closed);
-        EXPECT_EQ(closed->as<VTCCodeHandle>().handle, 0x55u);
-        // The handle is stale now.
-        ASSERT_TRUE(r.fromApp(VTC_Msg_CloseChannel, h));
-        cl = r.app.wait(VTC_Msg_CloseChannel_Result);
-        ASSERT_TRUE(cl);
-        EXPECT_EQ(cl->as<VTCCodeHandle>().code, vtc_code::kNoOpenChannel);
+        ASSERT_NO_FATAL_FAILURE(stopAndClose(r, h, 0xCD, 0x55));
+        EXPECT_EQ(closeChannel(r, h).code, vtc_code::kNoOpenChannel) << "the handle is stale now";
         MPM_UnregisterSession(reader);
     }
     MPM_Destroy_Cache(cache);
@@ -280,11 +296,7 @@ TEST(VtcLoopback, UpSessionCarriesPostedAudioToTheRecordersCache)
         ASSERT_GT(writer, 0);
         ASSERT_GT(heard, 0);
 
-        VTCServerOpenChannelRecord prep{uint16_t(heardCache), 1, 1, 0x57, 0x58};
-        ASSERT_TRUE(r.fromRec(VTC_Msg_ServerOpenChannel, prep));
-        auto pr = r.rec.wait(VTC_Msg_ServerOpenChannel_Result);
-        ASSERT_TRUE(pr);
-        const auto prepared = pr->as<VTCServerOpenChannelResult>();
+        const auto prepared = prepareChannel(r, {uint16_t(heardCache), 1, 1, 0x57, 0x58});
         ASSERT_EQ(prepared.result, 0);
 
         VTCOpenChannelRecord open{connected.session, prepared.channelId, uint16_t(postCache), 1, 1, 0xEF};
@@ -293,10 +305,7 @@ TEST(VtcLoopback, UpSessionCarriesPostedAudioToTheRecordersCache)
         ASSERT_TRUE(opened);
         ASSERT_EQ(opened->as<VTCOpenChannelResult>().code, 0) << "a sending session takes a channel";
         VTCChannelHandleRecord h{opened->as<VTCOpenChannelResult>().channelHandle};
-        ASSERT_TRUE(r.fromApp(VTC_Msg_StartChannel, h));
-        auto st = r.app.wait(VTC_Msg_StartChannel_Result);
-        ASSERT_TRUE(st);
-        ASSERT_EQ(st->as<VTCCodeHandle>().code, 0);
+        ASSERT_EQ(startChannel(r, h).code, 0);
 
         // Three blocks of "captured" sound, one of them longer than a pool record.
         const uint32_t sizes[] = {160, 3000, 160};
@@ -342,17 +351,7 @@ TEST(VtcLoopback, UpSessionCarriesPostedAudioToTheRecordersCache)
                 ASSERT_EQ(got[k][i], uint8_t(k * 50 + i)) << "block " << k << " byte " << i;
         }
 
-        ASSERT_TRUE(r.fromApp(VTC_Msg_StopChannel, h));
-        auto sp = r.app.wait(VTC_Msg_StopChannel_Result);
-        ASSERT_TRUE(sp);
-        EXPECT_EQ(sp->as<VTCCodeHandle>().code, 0);
-        ASSERT_TRUE(r.fromApp(VTC_Msg_CloseChannel, h));
-        auto cl = r.app.wait(VTC_Msg_CloseChannel_Result);
-        ASSERT_TRUE(cl);
-        EXPECT_EQ(cl->as<VTCCodeHandle>().code, 0);
-        auto closed = r.rec.wait(VTC_Msg_ServerChannelClosed);
-        ASSERT_TRUE(closed);
-        EXPECT_EQ(closed->as<VTCCodeHandle>().handle, 0x57u);
+        ASSERT_NO_FATAL_FAILURE(stopAndClose(r, h, 0xEF, 0x57));
         MPM_UnregisterSession(writer);
         MPM_UnregisterSession(heard);
     }

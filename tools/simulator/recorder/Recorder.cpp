@@ -210,6 +210,11 @@ struct Recorder::Impl {
     void onRequest(const VTCServerRequestNotice& n, uint16_t replyCode);
     void respond(uint16_t session, uint32_t replyKey, uint16_t replyCode, const RCTL_Response& r);
     StreamInfo streamInfo(int camera, const RctlCommand& cmd) const;
+    RCTL_Response streamAnswer(uint16_t cmdType, const Stream& s, const RctlCommand& cmd) const;
+    void refuse(uint16_t session, uint32_t replyKey, uint16_t replyCode, uint16_t cmdType);
+    Stream& beginStream(uint32_t handle, uint16_t session, uint32_t replyKey, uint16_t replyCode, const RctlCommand& cmd);
+    void prepareChannel(Stream& s, uint16_t cacheId, uint32_t side);
+    void dropRefused(Stream& s, bool writerGone);
     void startStream(uint16_t session, uint32_t replyKey, uint16_t replyCode, const RctlCommand& cmd);
     void endStream(uint32_t handle);
     void startPost(uint16_t session, uint32_t replyKey, uint16_t replyCode, const RctlCommand& cmd);
@@ -436,25 +441,14 @@ void Recorder::Impl::handle(uint16_t code, const uint8_t* buf, uint16_t len)
         if (it == streams.end())
             return;
         Stream& s = it->second;
-        RCTL_Response resp;
-        resp.CMDType = s.cmdType;
         if (r.result != 0 || s.gone) {
-            resp.Result = kRefused;
-            respond(s.session, s.replyKey, replyCodeFor, resp);
-            if (s.post)
-                retirePost(s, r.result != 0);  // a prepared channel may still be opened
-            if (auto sit = sessions.find(s.session); sit != sessions.end() && sit->second.stream == s.handle)
-                sit->second.stream = 0;
-            streams.erase(it);
+            dropRefused(s, r.result != 0);  // a prepared channel may still be opened
             return;
         }
         s.channelId = r.channelId;
-        resp.MemID = r.channelId;
-        resp.hasStreamInfo = true;
         RctlCommand cmd;
         cmd.body.CamID = uint16_t(s.camera);
-        resp.streamInfo = streamInfo(s.camera, cmd);
-        respond(s.session, s.replyKey, replyCodeFor, resp);
+        respond(s.session, s.replyKey, replyCodeFor, streamAnswer(s.cmdType, s, cmd));
         s.replied = true;
         if (s.post) {
             PostedAudio& p = posted[std::size_t(s.camera - 1)];
@@ -559,11 +553,7 @@ void Recorder::Impl::onRequest(const VTCServerRequestNotice& n, uint16_t replyCo
         s.pacer = std::make_unique<media::FramePacer>(clips[std::size_t(camera - 1)]);
         s.queue.clear();
         s.nextDue = Clock::now();
-        resp.Result = 0;
-        resp.MemID = s.channelId;
-        resp.hasStreamInfo = true;
-        resp.streamInfo = streamInfo(camera, cmd);
-        respond(n.session, n.replyKey, replyCode, resp);
+        respond(n.session, n.replyKey, replyCode, streamAnswer(type, s, cmd));
         return;
     }
     case RCTL_CMD_LiveStop:
@@ -609,11 +599,7 @@ void Recorder::Impl::onRequest(const VTCServerRequestNotice& n, uint16_t replyCo
         PostedAudio& p = posted[std::size_t(camera - 1)];
         p.active = true;
         p.audioFormat = s.audioFormat;
-        resp.Result = 0;
-        resp.MemID = s.channelId;
-        resp.hasStreamInfo = true;
-        resp.streamInfo = streamInfo(camera, cmd);
-        respond(n.session, n.replyKey, replyCode, resp);
+        respond(n.session, n.replyKey, replyCode, streamAnswer(type, s, cmd));
         return;
     }
     default:
@@ -623,35 +609,74 @@ void Recorder::Impl::onRequest(const VTCServerRequestNotice& n, uint16_t replyCo
     respond(n.session, n.replyKey, replyCode, resp);
 }
 
-void Recorder::Impl::startStream(uint16_t session, uint32_t replyKey, uint16_t replyCode, const RctlCommand& cmd)
+// The accepted answer to a start or a switch: the stream's channel and what it carries.
+RCTL_Response Recorder::Impl::streamAnswer(uint16_t cmdType, const Stream& s, const RctlCommand& cmd) const
 {
-    Session& sess = sessions[session];
-    if (sess.stream)
-        endStream(sess.stream);
-    const uint32_t handle = nextHandle++;
+    RCTL_Response resp;
+    resp.CMDType = cmdType;
+    resp.Result = 0;
+    resp.MemID = s.channelId;
+    resp.hasStreamInfo = true;
+    resp.streamInfo = streamInfo(s.camera, cmd);
+    return resp;
+}
+
+void Recorder::Impl::refuse(uint16_t session, uint32_t replyKey, uint16_t replyCode, uint16_t cmdType)
+{
+    RCTL_Response resp;
+    resp.CMDType = cmdType;
+    resp.Result = kRefused;
+    respond(session, replyKey, replyCode, resp);
+}
+
+// A new stream for the session's start command; the answer waits for its channel.
+Stream& Recorder::Impl::beginStream(uint32_t handle, uint16_t session, uint32_t replyKey, uint16_t replyCode,
+                                    const RctlCommand& cmd)
+{
     Stream& s = streams[handle];
     s.handle = handle;
     s.session = session;
     s.camera = cmd.body.CamID;
     s.cmdType = cmd.body.CMDType;
     s.replyKey = replyKey;
-    s.pacer = std::make_unique<media::FramePacer>(clips[std::size_t(s.camera - 1)]);
-    sess.stream = handle;
+    sessions[session].stream = handle;
     replyCodeFor = replyCode;
+    return s;
+}
+
+// Asks the transfer channel to prepare the stream's channel; its result answers the start.
+void Recorder::Impl::prepareChannel(Stream& s, uint16_t cacheId, uint32_t side)
+{
     VTCServerOpenChannelRecord r{};
-    r.cacheOrStreamId = 0;
+    r.cacheOrStreamId = cacheId;
     r.kind = kChannelKindCache;
-    r.side = kSideLive;
-    r.requesterChannelHandle = handle;
-    r.cookie = handle;
-    if (!toVtc(VTC_Msg_ServerOpenChannel, r)) {
-        RCTL_Response resp;
-        resp.CMDType = s.cmdType;
-        resp.Result = kRefused;
-        respond(session, replyKey, replyCode, resp);
-        streams.erase(handle);
-        sess.stream = 0;
-    }
+    r.side = side;
+    r.requesterChannelHandle = s.handle;
+    r.cookie = s.handle;
+    if (!toVtc(VTC_Msg_ServerOpenChannel, r))
+        dropRefused(s, true);
+}
+
+// The start is refused and the stream dropped; `writerGone` when no channel can still write
+// into a post's cache.
+void Recorder::Impl::dropRefused(Stream& s, bool writerGone)
+{
+    refuse(s.session, s.replyKey, replyCodeFor, s.cmdType);
+    if (s.post)
+        retirePost(s, writerGone);
+    const uint32_t handle = s.handle;  // `s` goes with the erase
+    if (auto sit = sessions.find(s.session); sit != sessions.end() && sit->second.stream == handle)
+        sit->second.stream = 0;
+    streams.erase(handle);
+}
+
+void Recorder::Impl::startStream(uint16_t session, uint32_t replyKey, uint16_t replyCode, const RctlCommand& cmd)
+{
+    if (const uint32_t old = sessions[session].stream)
+        endStream(old);
+    Stream& s = beginStream(nextHandle++, session, replyKey, replyCode, cmd);
+    s.pacer = std::make_unique<media::FramePacer>(clips[std::size_t(s.camera - 1)]);
+    prepareChannel(s, 0, kSideLive);
 }
 
 void Recorder::Impl::endStream(uint32_t handle)
@@ -673,54 +698,30 @@ void Recorder::Impl::endStream(uint32_t handle)
 
 void Recorder::Impl::startPost(uint16_t session, uint32_t replyKey, uint16_t replyCode, const RctlCommand& cmd)
 {
-    auto refuse = [&] {
-        RCTL_Response resp;
-        resp.CMDType = cmd.body.CMDType;
-        resp.Result = kRefused;
-        respond(session, replyKey, replyCode, resp);
-    };
+    auto refused = [&] { refuse(session, replyKey, replyCode, cmd.body.CMDType); };
     if (!poolsStarted) {
         if (mpm::MPM_Init(kPoolAudioFrames, kPoolMediaBuffers, kPoolVideoFrames) != 0)
-            return refuse();
+            return refused();
         poolsStarted = true;
     }
-    Session& sess = sessions[session];
-    if (sess.stream)
-        endStream(sess.stream);
+    if (const uint32_t old = sessions[session].stream)
+        endStream(old);
     const int32_t cache = mpm::MPM_Create_Media_Cache(kPostCacheSlots, 0);
     if (cache <= 0)
-        return refuse();
+        return refused();
     const uint32_t handle = nextHandle++;
     // Read by polling: the reader's notices (if the pools deliver any here) are ignored.
     const int32_t reader = mpm::MPM_RegisterSession(cache, mpm::kOrientedEveryFrame, mpm::kSessionReader, handle, moduleId);
     if (reader <= 0) {
         mpm::MPM_Destroy_Cache(cache);
-        return refuse();
+        return refused();
     }
-    Stream& s = streams[handle];
-    s.handle = handle;
-    s.session = session;
-    s.camera = cmd.body.CamID;
-    s.cmdType = cmd.body.CMDType;
-    s.replyKey = replyKey;
+    Stream& s = beginStream(handle, session, replyKey, replyCode, cmd);
     s.post = true;
     s.cache = cache;
     s.reader = reader;
     s.audioFormat = cmd.body.parameter;
-    sess.stream = handle;
-    replyCodeFor = replyCode;
-    VTCServerOpenChannelRecord r{};
-    r.cacheOrStreamId = uint16_t(cache);
-    r.kind = kChannelKindCache;
-    r.side = kSideEveryFrame;
-    r.requesterChannelHandle = handle;
-    r.cookie = handle;
-    if (!toVtc(VTC_Msg_ServerOpenChannel, r)) {
-        refuse();
-        retirePost(s, true);
-        streams.erase(handle);
-        sess.stream = 0;
-    }
+    prepareChannel(s, uint16_t(cache), kSideEveryFrame);
 }
 
 // Counts what the client's sound channel has put into the post's cache.
