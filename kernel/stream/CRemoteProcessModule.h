@@ -352,8 +352,8 @@ private:
     bool videoLost_ = false;
     bool reconnectPending_ = false;
     bool firstPictureReported_ = false; // guarded by lock_
-    // The detector's messages go on to the destination module; the module keeps the third
-    // word of the last alarm summary on the way.
+    // The detector's messages go on to the destination module; on the way the module notes
+    // whether an alarm interval is open now (0 when none is).
     class MotionPost final : public analytics::events::MessagePost {
     public:
         explicit MotionPost(CRemoteProcessModule& m) : m_(m) {}

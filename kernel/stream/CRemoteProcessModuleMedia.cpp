@@ -38,11 +38,16 @@ std::string timeSuffix()
 
 // ---- motion and analytics ---------------------------------------------------------------
 
+// The motion value is the detector's alarm count of the interval now open: the detector
+// opens an interval with the first picture over the threshold (count 1) and starts it
+// again from 0 once the interval's summary has gone out. A finished interval's count stays
+// in its summary only, or the status would show motion long after it stopped.
 int CRemoteProcessModule::MotionPost::post(uint16_t code, std::span<const uint8_t> payload)
 {
-    if (code == mct::IM_MSG_MOTION_ALARM && payload.size() >= 12)
-        m_.motionValue_ = int32_t(uint32_t(payload[8]) | uint32_t(payload[9]) << 8 | uint32_t(payload[10]) << 16
-            | uint32_t(payload[11]) << 24);
+    if (code == mct::IM_MSG_DETECT_START)
+        m_.motionValue_ = 1;
+    else if (code == mct::IM_MSG_MOTION_ALARM)
+        m_.motionValue_ = 0;
     return analytics::events::MctMessagePost(m_.destModule_).post(code, payload);
 }
 

@@ -306,7 +306,17 @@ TEST_F(ControlEndToEnd, MotionOfTheStreamTurnsItsMediaStatusToAlarm)
     ASSERT_TRUE(tickUntil([&] { return !events_.motionAlarms.empty(); }));
     EXPECT_EQ(events_.motionAlarms.front().first, channel);
     EXPECT_GT(events_.motionAlarms.front().second, 0);
-    EXPECT_EQ(control_->get_MediaChStatus(channel), kMotionStatus);
+    // The bar keeps moving, so the next interval opens with the next picture.
+    EXPECT_TRUE(tickUntil([&] { return control_->get_MediaChStatus(channel) == kMotionStatus; }));
+
+    // With no cell analysed the alarms stop: once the open interval's summary is out, the
+    // status is the stream's own again.
+    for (int32_t row = 0; row < 24; ++row)
+        for (int32_t col = 0; col < 32; ++col)
+            ASSERT_EQ(control_->put_IM_ROI(channel, row, col, 0), 0);
+    control_->CommitIM_ROI(channel);
+    EXPECT_TRUE(tickUntil([&] { return control_->get_MediaChStatus(channel) != kMotionStatus; }));
+    EXPECT_EQ(control_->get_MediaChStatus(channel), before);
     control_->StopIM_Detection(channel, 1);
 }
 

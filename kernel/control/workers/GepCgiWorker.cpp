@@ -32,8 +32,11 @@ void GepCgiWorker::stop()
     stopWorker(thread_, ctx_);
 }
 
+// Ends the job: free before the result leaves, so a host that asks again as soon as it
+// hears of it is not refused as busy (only this thread takes jobs and touches the job).
 void GepCgiWorker::post(int32_t result)
 {
+    ctx_.busy.store(false);
     const GEPRequest& job = *ctx_.job;
     PostGEPResult(result, job.id, job.timeStamp, path_, ctx_.controlModuleID);
 }
@@ -71,7 +74,6 @@ void GepCgiWorker::onJob(const GEPRequest& job)
     GepCgiPort& port = *ctx_.m_pCGIImageRPM;
     if (!job.valid()) {
         post(kGepFailed);
-        ctx_.busy.store(false);
         return;
     }
     if (!(port.inUse() && port.channelCode() == 0 && port.matchesTarget(job))) {
@@ -80,13 +82,11 @@ void GepCgiWorker::onJob(const GEPRequest& job)
         // A target that was not taken must not leave the previous recorder's in place.
         if (port.connect(job) != 0) {
             post(kGepFailed);
-            ctx_.busy.store(false);
             return;
         }
     }
     if (port.requestEventPicture(ctx_.moduleID, static_cast<uint16_t>(job.cameraId), job.timeStamp) != 0) {
         post(kGepFailed);
-        ctx_.busy.store(false);
         return;
     }
     outstanding_ = true;
@@ -102,7 +102,6 @@ void GepCgiWorker::onReply(uint16_t code, std::span<const uint8_t> payload)
         if (reply.result != 0) {
             outstanding_ = false;
             post(kGepFailed);
-            ctx_.busy.store(false);
         }
         return;
     }

@@ -131,11 +131,14 @@ void GepWorker::run()
     ctx_.running.store(false);
 }
 
+// Free before the result leaves: a host that asks for the next picture as soon as it hears
+// of this one must not be refused as busy. Only this thread takes jobs, so the job's fields
+// stay as they are until the post.
 void GepWorker::finish(int32_t result)
 {
-    PostGEPResult(result, jobId_, ctx_.timeStamp, path_, ctx_.controlModuleID);
     ctx_.busy.store(false);
     ctx_.state = kGepIdle;
+    PostGEPResult(result, jobId_, ctx_.timeStamp, path_, ctx_.controlModuleID);
 }
 
 void GepWorker::connectJob(const GEPRequest& job)
@@ -333,10 +336,8 @@ void GepWorker::onFrameData()
                                            static_cast<uint32_t>(height)))
             result = kGepWritten;
     }
-    PostGEPResult(result, jobId_, ctx_.timeStamp, path_, ctx_.controlModuleID);
+    finish(result);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ctx_.busy.store(false);
-    ctx_.state = kGepIdle;
 }
 
 } // namespace kernel::control::workers

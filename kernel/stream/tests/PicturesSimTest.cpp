@@ -1,15 +1,17 @@
 // Snapshots and the recorded-video back-up of a remote process module against the
 // simulated recorder, through the real remote-control client, transfer channel, media
-// cache, decode threads, CGI engine and AVI writer. Files are read back with ffmpeg.
+// cache, decode threads, CGI engine and AVI writer. Pictures are read back with Pillow,
+// AVI files with ffmpeg.
 #include "kernel/avi/AviWriter.h"
 #include "kernel/mct/MessageCodes.h"
 #include "kernel/mct/MessageFramework.h"
 #include "kernel/stream/CRemoteProcessModule.h"
 #include "kernel/stream/pictures/CgiTransmit.h"
 #include "kernel/stream/pictures/SnapshotSeries.h"
-#include "kernel/stream/pictures/tests/PictureCheck.h"
 #include "kernel/stream/tests/RecordingSink.h"
 #include "kernel/stream/tests/SimStreamRig.h"
+#include "tests/support/MediaFixtures.h"
+#include "tests/support/PictureFile.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/TempDir.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
@@ -178,7 +180,7 @@ bool mostlyColour(std::span<const uint8_t> rgb, std::array<int, 3> colour)
     const std::size_t pixels = rgb.size() / 3;
     for (std::size_t i = 0; i < pixels; ++i) {
         const std::array<int, 3> p { rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2] };
-        near += pictures::test::near(p, colour, 40) ? 1 : 0;
+        near += dv::test::near(p, colour, 40) ? 1 : 0;
     }
     return pixels > 0 && near * 10 >= pixels * 7;
 }
@@ -271,8 +273,10 @@ TEST_F(PicturesSim, SnapshotSeriesWritesTheChannelColour)
         EXPECT_EQ(s.last, i == 2 ? 1 : 0);
         const auto expected = dir / "snaps" / "cam2" / ("ch12_20260101120000_" + std::to_string(i + 1) + ".bmp");
         EXPECT_EQ(s.path, expected.string());
-        const auto picture = pictures::test::decodeWithFfmpeg(expected);
-        ASSERT_EQ(picture.width, 352) << picture.log;
+        const auto picture = dv::test::openPicture(expected);
+        ASSERT_TRUE(picture.ok()) << picture.error;
+        EXPECT_EQ(picture.format, "BMP");
+        ASSERT_EQ(picture.width, 352);
         EXPECT_EQ(picture.height, 240);
         EXPECT_TRUE(mostlyColour(picture.rgb, rgbOf(2))) << "file " << i + 1;
     }
@@ -308,8 +312,9 @@ TEST_F(PicturesSim, SeriesStartedInTheSameSecondKeepTheirFiles)
     for (const auto& s : all) {
         ASSERT_FALSE(s.path.empty());
         EXPECT_TRUE(paths.insert(s.path).second) << s.path << " written twice";
-        const auto picture = pictures::test::decodeWithFfmpeg(s.path);
-        ASSERT_EQ(picture.width, 352) << picture.log;
+        const auto picture = dv::test::openPicture(s.path);
+        ASSERT_TRUE(picture.ok()) << picture.error;
+        ASSERT_EQ(picture.width, 352);
         EXPECT_TRUE(mostlyColour(picture.rgb, rgbOf(1))) << s.path;
     }
     for (const char* f : { "ch5_20260101120000_1.bmp", "ch5_20260101120000-2_1.bmp", "ch5_20260101120000-3_2.bmp" })

@@ -151,6 +151,8 @@ TEST_F(GepWorkerTest, PictureOfTheRecorderIsWrittenAsBmp)
     ASSERT_TRUE(result);
     EXPECT_EQ(result->id, 1);
     EXPECT_EQ(result->result, kGepWritten);
+    // Free by the time the result is heard: the next picture can be asked for at once.
+    EXPECT_FALSE(worker->busy());
     EXPECT_EQ(result->timeStamp, 1700000101);
     EXPECT_EQ(result->path, (dir / "pic.bmp").string());
     EXPECT_EQ(port->lastCamera.load(), 2);
@@ -169,6 +171,7 @@ TEST_F(GepWorkerTest, PictureOfTheRecorderIsWrittenAsBmp)
     const auto second = modules.waitResult();
     ASSERT_TRUE(second);
     EXPECT_EQ(second->result, kGepWritten);
+    EXPECT_FALSE(worker->busy());
     EXPECT_EQ(port->connects.load(), 1);
 
     // Another recorder: disconnect, connect, picture.
@@ -176,11 +179,9 @@ TEST_F(GepWorkerTest, PictureOfTheRecorderIsWrittenAsBmp)
     const auto third = modules.waitResult();
     ASSERT_TRUE(third);
     EXPECT_EQ(third->result, kGepWritten);
+    EXPECT_FALSE(worker->busy());
     EXPECT_EQ(port->connects.load(), 2);
     EXPECT_EQ(port->disconnects.load(), 1);
-    for (int i = 0; i < 100 && worker->busy(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(worker->busy());
 }
 
 TEST_F(GepWorkerTest, RefusedRequestGivesTwo)
@@ -190,6 +191,7 @@ TEST_F(GepWorkerTest, RefusedRequestGivesTwo)
     const auto result = modules.waitResult();
     ASSERT_TRUE(result);
     EXPECT_EQ(result->result, kGepFailed);
+    EXPECT_FALSE(worker->busy());
     EXPECT_FALSE(std::filesystem::exists(dir / "pic.bmp"));
 }
 
@@ -215,8 +217,6 @@ TEST_F(GepWorkerTest, WaitingStatesTimeOut)
         ASSERT_TRUE(result) << c.what;
         EXPECT_EQ(result->id, id);
         EXPECT_EQ(result->result, kGepNoConnection) << c.what;
-        for (int i = 0; i < 100 && worker->busy(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_FALSE(worker->busy()) << c.what;
     }
 }

@@ -4,6 +4,7 @@
 #include "kernel/control/workers/AviWorker.h"
 #include "kernel/control/workers/GepCgiWorker.h"
 #include "kernel/control/workers/tests/WorkerTestSupport.h"
+#include "kernel/mct/MessageCodes.h"
 #include "kernel/stream/pictures/BackupSession.h"
 #include "kernel/stream/pictures/CgiTransmit.h"
 #include "kernel/stream/pictures/HttpPicture.h"
@@ -129,6 +130,7 @@ TEST_F(GepCgiTest, JpegEventPictureIsWrittenAsJpg)
     const auto result = modules.waitResult();
     ASSERT_TRUE(result);
     EXPECT_EQ(result->result, kGepWritten);
+    EXPECT_FALSE(worker->busy());  // free by the time the result is heard
     EXPECT_EQ(result->path, (dir / "ev.jpg").string());
     const auto decoded = dv::test::openPicture(result->path);
     ASSERT_TRUE(decoded.ok()) << decoded.error;
@@ -184,6 +186,7 @@ TEST_F(GepCgiTest, RecorderFaultsEndTheJob)
         ASSERT_TRUE(result) << c.what;
         EXPECT_EQ(result->id, id);
         EXPECT_EQ(result->result, c.expected) << c.what;
+        EXPECT_FALSE(worker->busy()) << c.what;
         EXPECT_EQ(port.picture().bufferSize(), pics::kInitialPictureBufferBytes) << c.what;
     }
 }
@@ -233,6 +236,11 @@ public:
     int reconnectPlayback(int32_t userId) override
     {
         uid = userId;
+        if (reconnectFails)
+            return -1;
+        // A link that reports itself connected before the reconnect call has returned.
+        if (connectAtOnce && session)
+            session->step(0, linkModule, pics::BackupSession::kCodeLinkConnected);
         return 0;
     }
     void disconnect() override { ++disconnects; }
@@ -240,6 +248,7 @@ public:
     {
         std::lock_guard lock(mutex);
         results.push_back(code);
+        statesAtResult.push_back(session ? session->state() : -1);
     }
     int32_t openReader(uint16_t) override { return 1; }
     void closeReader(int32_t) override { readerClosed = true; }
@@ -303,11 +312,21 @@ public:
         std::lock_guard lock(mutex);
         return results;
     }
+    std::vector<int32_t> statesAtResultCopy()
+    {
+        std::lock_guard lock(mutex);
+        return statesAtResult;
+    }
 
     std::mutex mutex;
     std::vector<Frame> frames;
     std::size_t next = 0;
     std::vector<int32_t> results;
+    std::vector<int32_t> statesAtResult;  // the session's state as each result was posted
+    pics::BackupSession* session = nullptr;
+    uint16_t linkModule = 0;
+    bool connectAtOnce = false;
+    bool reconnectFails = false;
     std::atomic<int32_t> uid{-1};
     std::atomic<int> disconnects{0};
     std::atomic<bool> recordingOn{false};
@@ -349,6 +368,8 @@ protected:
         ASSERT_EQ(avi::AVI_Init(4), 0);
         host = std::make_unique<TestBackupHost>(device->httpPort(), dir.path().string() + "/");
         session = std::make_unique<pics::BackupSession>(*host);
+        host->session = session.get();
+        host->linkModule = modules.own;
         ASSERT_EQ(session->create(), 0);
         modulesView = std::make_unique<OneBackup>(*session, *host);
         worker = std::make_unique<AviWorker>(*modulesView, modules.own);
@@ -399,6 +420,7 @@ TEST_F(BackupTest, RangeBecomesAnAviFile)
     EXPECT_EQ(host->uid.load(), 7);
     ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); })) << "no result in state " << session->state();
     EXPECT_EQ(host->resultsCopy(), std::vector<int32_t>{pics::kBackupComplete});
+    EXPECT_EQ(host->statesAtResultCopy(), std::vector<int32_t>{0});  // idle before anyone hears of it
     EXPECT_EQ(session->progress(), 100);
     EXPECT_EQ(session->state(), 0);
     EXPECT_TRUE(host->readerClosed.load());
@@ -431,6 +453,7 @@ TEST_F(BackupTest, FramesThatStopEndItAsStalled)
     host->clock += 4;
     ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); })) << "no result in state " << session->state();
     EXPECT_EQ(host->resultsCopy(), std::vector<int32_t>{pics::kBackupStalled});
+    EXPECT_EQ(host->statesAtResultCopy(), std::vector<int32_t>{0});
     EXPECT_GE(host->disconnects.load(), 1);
 }
 
@@ -450,6 +473,7 @@ TEST_F(BackupTest, RecorderRefusalsEndWithTheirCodes)
         {
             std::lock_guard lock(host->mutex);
             host->results.clear();
+            host->statesAtResult.clear();
         }
         const int before = host->disconnects.load();
         session->setRange(1000, 1002, 0);
@@ -459,11 +483,55 @@ TEST_F(BackupTest, RecorderRefusalsEndWithTheirCodes)
             session->step(0, modules.own, pics::BackupSession::kCodeLinkConnected);
         ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); })) << c.what;
         EXPECT_EQ(host->resultsCopy(), std::vector<int32_t>{c.expected}) << c.what;
+        EXPECT_EQ(host->statesAtResultCopy(), std::vector<int32_t>{0}) << c.what;
         EXPECT_EQ(session->state(), 0);
         if (c.expected == pics::kBackupStepFailed) {
             EXPECT_EQ(host->disconnects.load(), before + 1);
         }
     }
+}
+
+TEST_F(BackupTest, LinkConnectedBeforeTheReconnectReturnsIsHeard)
+{
+    const auto frames = mjpegFrames(2);
+    {
+        std::lock_guard lock(host->mutex);
+        host->frames = {{frames[0], 1000, 0}, {frames[1], 1002, 0}};
+    }
+    host->connectAtOnce = true;
+    session->setRange(1000, 1002, 0);
+    ASSERT_EQ(session->step(0, modules.own, 0), 0);
+    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); })) << "no result in state " << session->state();
+    EXPECT_EQ(host->resultsCopy(), std::vector<int32_t>{pics::kBackupComplete});
+    EXPECT_EQ(device->state().received().size(), 2u);
+}
+
+TEST_F(BackupTest, PlaybackLinkThatCannotOpenFailsTheStep)
+{
+    host->reconnectFails = true;
+    session->setRange(1000, 1002, 0);
+    ASSERT_EQ(session->step(0, modules.own, 0), 0);
+    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); })) << "no result in state " << session->state();
+    EXPECT_EQ(host->resultsCopy(), std::vector<int32_t>{pics::kBackupStepFailed});
+    EXPECT_EQ(host->statesAtResultCopy(), std::vector<int32_t>{0});
+    EXPECT_EQ(host->disconnects.load(), 1);
+    EXPECT_EQ(device->state().received().size(), 1u);  // getuid only
+}
+
+// Replies and link notices that reach an idle back-up (those of an ended one) start nothing;
+// only the control's start does.
+TEST_F(BackupTest, IdleBackupActsOnlyOnItsStart)
+{
+    session->setRange(1000, 1002, 0);
+    for (const uint16_t code : {mct::CGI_MSG_REPLY_1805, mct::CGI_MSG_REPLY_1806, pics::BackupSession::kCodeLinkConnected})
+        EXPECT_EQ(session->step(0, modules.own, code), 0) << code;
+    EXPECT_EQ(session->state(), 0);
+    EXPECT_TRUE(host->resultsCopy().empty());
+    ASSERT_EQ(session->step(0, modules.own, 0), 0);
+    ASSERT_TRUE(waitFor([&] { return session->state() == 3; })) << "state " << session->state();
+    const auto received = device->state().received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].target, "/system/getuid.cgi");
 }
 
 TEST_F(BackupTest, StalledRecorderFailsTheStep)
@@ -514,6 +582,7 @@ TEST_F(BackupTest, FrameOverTheLimitEndsItAndTheNextBackupStillRuns)
             host->frames = {{std::move(big), 1000, 0}, {frames[1], 1002, 0}};
             host->next = 0;
             host->results.clear();
+            host->statesAtResult.clear();
             host->files.clear();
         }
         host->readerClosed = false;
@@ -521,6 +590,7 @@ TEST_F(BackupTest, FrameOverTheLimitEndsItAndTheNextBackupStillRuns)
         ASSERT_TRUE(startAndConnect()) << c.what;
         ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); })) << c.what;
         EXPECT_EQ(host->resultsCopy(), std::vector<int32_t>{c.expected}) << c.what;
+        EXPECT_EQ(host->statesAtResultCopy(), std::vector<int32_t>{0}) << c.what;
         EXPECT_EQ(session->state(), 0) << c.what;
         EXPECT_TRUE(host->readerClosed.load()) << c.what;
         EXPECT_GT(host->disconnects.load(), disconnects) << c.what;
