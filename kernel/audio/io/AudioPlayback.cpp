@@ -71,8 +71,10 @@ struct PlayModule {
     std::unique_ptr<base::Semaphore> sem;
     base::Thread thread;
     std::atomic<bool> threadRunning { false };
-    std::atomic<AudioPlayTap> tap { nullptr };
-    std::atomic<void*> tapUser { nullptr };
+    // The tap and its user change together, and not while a callback is inside the tap.
+    std::mutex tapMutex;
+    AudioPlayTap tap = nullptr;
+    void* tapUser = nullptr;
     bool sdlStarted = false;
 };
 
@@ -111,8 +113,11 @@ void playCallback(void* user, Uint8* stream, int len)
         const std::size_t n = std::min<std::size_t>(b.length - s.playOffset, total - done);
         std::memcpy(stream + done, b.data + s.playOffset, n);
         applyVolume(s, stream + done, n);
-        if (AudioPlayTap tap = m.tap.load())
-            tap(m.tapUser.load(), s.index, std::span<const uint8_t>(stream + done, n));
+        {
+            std::lock_guard lock(m.tapMutex);
+            if (m.tap)
+                m.tap(m.tapUser, s.index, std::span<const uint8_t>(stream + done, n));
+        }
         s.bytesPlayed.fetch_add(n, std::memory_order_relaxed);
         done += n;
         s.playOffset += uint32_t(n);
@@ -568,8 +573,9 @@ bool AudioPlay_GetSlotInfo(int32_t slot, AudioPlaySlotInfo& info)
 void AudioPlay_SetOutputTap(AudioPlayTap tap, void* user)
 {
     PlayModule& m = mod();
-    m.tapUser.store(user);
-    m.tap.store(tap);
+    std::lock_guard lock(m.tapMutex);
+    m.tap = tap;
+    m.tapUser = user;
 }
 
 } // namespace kernel::audio::io

@@ -40,6 +40,7 @@ struct AudioPlaySlotInfo {
 bool AudioPlay_GetSlotInfo(int32_t slot, AudioPlaySlotInfo& info);
 
 // Sees every PCM byte the device consumes, after the volume, on the device's thread.
+// Once a call returns, the tap it replaced is no longer running.
 using AudioPlayTap = void (*)(void* user, int32_t slot, std::span<const uint8_t> pcm);
 void AudioPlay_SetOutputTap(AudioPlayTap tap, void* user);
 

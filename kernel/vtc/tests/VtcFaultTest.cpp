@@ -271,24 +271,31 @@ TEST(VtcFaults, NameQueryThatNeverAnswersTimesOut)
     dns.retransmitDelay = 60000ms;
     kernel::net::DNS_Configure(dns);
     VTCSettings s = fastSettings();
-    s.resolveTimeout = 300ms;
+    // Long enough that the disconnect below is always handled while the query runs, short
+    // enough that the quiet wait at the end would see a time-out left armed.
+    s.resolveTimeout = 1000ms;
     VtcRig r(s, 1, false);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.connect("recorder.example", 7000).result, vtc_code::kBadAddress);
-    // The session is free again; a disconnect while resolving answers 0 at once.
+    // The time-out reports the result before its session is back in the one-session
+    // table. A literal address that cannot be one is refused on the message thread, which
+    // frees the session before it reads the next message: once that answer is in, the
+    // session is free for the connect below.
+    EXPECT_EQ(r.connect("127.0.0.300", 7000).result, vtc_code::kBadAddress) << "the session is free again";
+    // A disconnect while resolving answers 0 at once. The message thread handles the two
+    // in the order sent, so the disconnect finds the session resolving.
     VTCConnectRecord c{};
     std::strcpy(c.host, "recorder.example");
     c.port = 7000;
     c.requesterHandle = 5;
     ASSERT_TRUE(r.fromApp(VTC_Msg_Connect, c));
-    std::this_thread::sleep_for(50ms);
     VTCSessionRecord d{0, 0};
     ASSERT_TRUE(r.fromApp(VTC_Msg_Disconnect, d));
     auto res = r.app.wait(VTC_Msg_Disconnect_Result);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->as<VTCCodeHandle>().code, 0);
     EXPECT_EQ(res->as<VTCCodeHandle>().handle, 5u);
-    EXPECT_TRUE(r.app.quiet(VTC_Msg_Connect_Result, 500ms));
+    EXPECT_TRUE(r.app.quiet(VTC_Msg_Connect_Result, 1500ms));
     kernel::net::DNS_Configure({});
 }
 

@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace viewer::overview {
 namespace {
 
@@ -53,6 +57,37 @@ int camstatusCount(SimulatedDevice& d)
     return n;
 }
 
+// Holds the recorders' replies until opened, so that a test can act while requests are
+// known to be still waiting. Each recorder answers on a thread of its own; the hold is
+// bounded so that a failed test never hangs a recorder.
+class ReplyGate {
+public:
+    void pass()
+    {
+        std::unique_lock lock(mutex_);
+        ++arrived_;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+    }
+    void open()
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    int arrived()
+    {
+        std::lock_guard lock(mutex_);
+        return arrived_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int arrived_ = 0;
+    bool open_ = false;
+};
+
 class OverviewPollingTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -63,10 +98,12 @@ protected:
         device::ResetDeviceGlobals();
         for (auto* d : {&a, &b})
             ASSERT_TRUE(d->start());
-        a.state().setCgiHandler("/camstatus.cgi", [](const HttpRequest&) {
+        a.state().setCgiHandler("/camstatus.cgi", [this](const HttpRequest&) {
+            gate.pass();
             return HttpResponse {200, "text/plain", "OK\n1,2,0,99\n"};
         });
-        b.state().setCgiHandler("/camstatus.cgi", [](const HttpRequest&) {
+        b.state().setCgiHandler("/camstatus.cgi", [this](const HttpRequest&) {
+            gate.pass();
             return HttpResponse {200, "text/plain", "OK\n5,1\n"};
         });
         auto& kdt = Module_DB_Access::KDTList();
@@ -96,6 +133,7 @@ protected:
     }
     void TearDown() override
     {
+        gate.open();
         overview.reset();
         host.reset();
     }
@@ -121,6 +159,7 @@ protected:
         return g.CellBackColor();
     }
 
+    ReplyGate gate; // outlives the recorders that use it
     SimulatedDevice a, b;
     Service service;
     std::unique_ptr<device::Form_COM> host;
@@ -138,9 +177,11 @@ TEST_F(OverviewPollingTest, PollsShowsAndMarksARecorderThatStopsAnswering)
 
     overview->Timer_GetNVRStatus_Timer();
     EXPECT_EQ(overview->Timer_GetNVRStatus().interval(), kPollInterval_ms);
-    ASSERT_TRUE(waitUntil([&] { return camstatusCount(a) == 1 && camstatusCount(b) == 1; }));
+    // Both recorders hold their replies until the gate opens.
+    ASSERT_TRUE(waitUntil([&] { return gate.arrived() == 2; }));
     // The first requests still wait in the control host's queue: no second ones.
     overview->Timer_GetNVRStatus_Timer();
+    gate.open();
     serveReplies();
     EXPECT_EQ(camstatusCount(a), 1);
     EXPECT_EQ(camstatusCount(b), 1);

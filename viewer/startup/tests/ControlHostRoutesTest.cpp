@@ -15,6 +15,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace viewer::startup {
@@ -91,15 +93,14 @@ TEST(ControlHostRoutesTest, OverviewRepliesReachTheOpenOverviewThroughTheHost)
         overview.Timer_GetNVRStatus().stop(); // driven by hand
         overview.show();
         overview.Timer_GetNVRStatus_Timer();
+        // The request goes out during the poll. The host's own 100 ms timer may serve the
+        // reply (and empty its entry) as soon as it comes in, so the wait is for nothing
+        // being left waiting, not for a finished entry still being there.
         auto& queue = viewer::device::ProXMLReturnArray();
+        ASSERT_TRUE(std::any_of(queue.begin(), queue.end(), [](const auto& e) { return e.lHandle >= 0; }))
+            << "the poll sent a request";
         ASSERT_TRUE(waitUntil([&] {
-            bool sent = false;
-            for (const auto& e : queue) {
-                if (e.lHandle >= 0 && !e.bDone)
-                    return false;
-                sent |= e.lHandle >= 0;
-            }
-            return sent;
+            return std::none_of(queue.begin(), queue.end(), [](const auto& e) { return e.lHandle >= 0 && !e.bDone; });
         }));
         for (int i = 0; i < 8; ++i)
             subsystems.controlHost()->Timer100_Timer();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
 #include <vector>
 
 using namespace kernel::audio::io;
@@ -29,6 +30,15 @@ struct Tap {
             t.samples.push_back(s);
         }
     }
+};
+
+// Installs a tap for its lifetime; declared after the tap, it is removed first even when
+// an assertion leaves the test early.
+struct TapInstalled {
+    explicit TapInstalled(Tap& tap) { AudioPlay_SetOutputTap(&Tap::take, &tap); }
+    ~TapInstalled() { AudioPlay_SetOutputTap(nullptr, nullptr); }
+    TapInstalled(const TapInstalled&) = delete;
+    TapInstalled& operator=(const TapInstalled&) = delete;
 };
 
 AudioPlaySlotInfo infoOf(int32_t slot)
@@ -71,6 +81,13 @@ TEST_F(AudioPlayback, MuLawFramesReachTheDeviceDecodedAndScaledByTheVolume)
         ASSERT_GT(cache, 0);
         const int32_t writer = MPM_RegisterAudioSession(cache, kOrientedMayLose, 1, kSessionWriter, 0, 0);
         ASSERT_GT(writer, 0);
+        Tap tap;
+        std::optional<TapInstalled> hook(std::in_place, tap);
+        const int32_t slot = AudioPlay_Start(cache, 129);
+        ASSERT_EQ(slot, 0);
+        // The volume is set before the first frame goes in: the device plays as soon as
+        // four buffers are queued, and a start always begins at full volume.
+        ASSERT_EQ(AudioPlay_SetVolume(slot, c.volume), 0);
         // 15 frames of 160 codes: five device buffers of 960 PCM bytes (60 ms) each.
         std::vector<uint8_t> codes;
         for (int f = 0; f < 15; ++f) {
@@ -92,11 +109,6 @@ TEST_F(AudioPlayback, MuLawFramesReachTheDeviceDecodedAndScaledByTheVolume)
                 writeFrame(writer, 129, frame);
             }
         }
-        Tap tap;
-        AudioPlay_SetOutputTap(&Tap::take, &tap);
-        const int32_t slot = AudioPlay_Start(cache, 129);
-        ASSERT_EQ(slot, 0);
-        ASSERT_EQ(AudioPlay_SetVolume(slot, c.volume), 0);
         ASSERT_TRUE(waitUntil([&] { return infoOf(slot).bytesPlayed >= 4800; }));
         ASSERT_TRUE(waitUntil([&] { return infoOf(slot).paused; })) << "an emptied device is paused";
         const AudioPlaySlotInfo info = infoOf(slot);
@@ -106,7 +118,7 @@ TEST_F(AudioPlayback, MuLawFramesReachTheDeviceDecodedAndScaledByTheVolume)
         EXPECT_EQ(info.queuedBuffers, 0);
         EXPECT_EQ(info.sampleRate, 8000);
         EXPECT_EQ(info.channels, 1);
-        AudioPlay_SetOutputTap(nullptr, nullptr);
+        hook.reset();
         {
             std::lock_guard lock(tap.mutex);
             ASSERT_EQ(tap.samples.size(), codes.size());
