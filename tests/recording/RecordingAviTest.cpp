@@ -1,8 +1,11 @@
 // Live streams of the simulated recorder recorded into AVI files by the remote process
 // module, through the real remote-control client, transfer channel, media cache and
 // decode threads, one camera per video/audio codec pair. Each file must be one that
-// ffprobe and ffmpeg read without a word of complaint, with the codecs sent and as many
-// frames as the recorded span holds.
+// ffprobe and ffmpeg read without a word of complaint, with the codecs sent and exactly
+// the frames the decode thread handed to the module while it recorded. The counts come
+// from the frames themselves, never from the clock: a loaded machine drops and delays
+// frames, and the file must still hold what was handed over, no more and no less.
+#include "kernel/audio/AudioStreamFormat.h"
 #include "kernel/avi/AviWriter.h"
 #include "kernel/mct/MessageCodes.h"
 #include "kernel/mct/MessageFramework.h"
@@ -22,9 +25,11 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <span>
 #include <sstream>
+#include <vector>
 
 using namespace kernel::stream;
 namespace mct = kernel::mct;
@@ -34,11 +39,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kRecordFor = 4s;
-// Live recording is not frame-exact: the first key frame may come up to a second after
-// the start, and frames in flight at either end may or may not be in the file.
-constexpr double kKeyGap = 1.0;
-constexpr double kSlack = 0.3;
+// Recording runs until every file has this much video and audio (or the limit passes).
+constexpr int kRecordSeconds = 3;
+constexpr auto kRecordLimit = 90s;
+constexpr uint32_t kFileFrameRate = 30; // the module's files run at a nominal 30 frames a second
+constexpr uint32_t kSampleRate = 8000;
+constexpr double kBlockSamples = 160; // the recorder sends its sound in 20 ms blocks
 const char* kUser = "viewer";
 const char* kPassword = "rec-Pass-7";
 
@@ -49,15 +55,16 @@ struct Case {
     const char* videoCodec; // as ffprobe names them
     const char* audioCodec;
     int fps;
+    double audioBitRate; // 8 kHz at the codec's bits per sample
 };
 
 // MPEG-4 runs at the files' nominal 30 frames a second: ffmpeg's encoder writes the
 // frame rate into the stream's own header, and a 25-frame MPEG-4 stream in a 30-frame
 // file with fill chunks makes ffmpeg's transcoder see clashing time stamps.
 const Case kCases[] = {
-    {"h264_g711", media::VideoCodec::H264, media::AudioCodec::G711, "h264", "pcm_mulaw", 25},
-    {"mpeg4_g726", media::VideoCodec::Mpeg4, media::AudioCodec::G726_32, "mpeg4", "adpcm_g726", 30},
-    {"mjpeg_g711", media::VideoCodec::Mjpeg, media::AudioCodec::G711, "mjpeg", "pcm_mulaw", 25},
+    {"h264_g711", media::VideoCodec::H264, media::AudioCodec::G711, "h264", "pcm_mulaw", 25, 64000},
+    {"mpeg4_g726", media::VideoCodec::Mpeg4, media::AudioCodec::G726_32, "mpeg4", "adpcm_g726", 30, 32000},
+    {"mjpeg_g711", media::VideoCodec::Mjpeg, media::AudioCodec::G711, "mjpeg", "pcm_mulaw", 25, 64000},
 };
 
 // Consumes pictures: the decode thread reads frames only while a display is bound.
@@ -75,6 +82,80 @@ public:
 
     std::atomic<int> pictures{0};
     std::atomic<int32_t> overlays{0};
+};
+
+// Stands between the decode thread and the module's own frame callback, so the test
+// knows exactly what the module was handed while it recorded. Recording starts on the
+// decode thread itself (the module's lock is held there), so no frame slips past
+// uncounted between the start and this callback going back in; it stops by taking the
+// callback away first, which waits for a frame being handed over.
+class AviFeed {
+public:
+    explicit AviFeed(CRemoteProcessModule& m) : module_(m) {}
+
+    void install() { module_.decodeModule()->SetRawFrameCallback(&AviFeed::frame, this, 1); }
+    void start() { startWanted_ = true; }
+    // After this no frame reaches the module; then StopAVI closes the file.
+    void detach() { module_.decodeModule()->SetRawFrameCallback(nullptr, nullptr, 1); }
+
+    struct Counts {
+        bool started = false;
+        uint32_t video = 0; // from the first key frame on: what the file holds
+        uint32_t keys = 0;
+        uint32_t audio = 0; // audio frames after that key frame
+        uint64_t audioBytes = 0; // their payload, media-info headers left out
+        std::vector<int64_t> stampsMs; // of each counted video frame
+        // Audio bytes handed before each counted video frame.
+        std::vector<uint64_t> audioBefore;
+    };
+    Counts counts() const
+    {
+        std::lock_guard g(mutex_);
+        return counts_;
+    }
+
+private:
+    static int frame(void* user, const void* frame, uint32_t size, int32_t width, int32_t height,
+        uint32_t streamType, uint8_t keyFrame, uint32_t seconds, uint32_t milliseconds)
+    {
+        auto& f = *static_cast<AviFeed*>(user);
+        std::lock_guard g(f.mutex_);
+        Counts& c = f.counts_;
+        if (!c.started) {
+            if (!f.startWanted_)
+                return 0;
+            f.module_.StartAVIRecording();
+            f.module_.decodeModule()->SetRawFrameCallback(&AviFeed::frame, &f, 0);
+            c.started = true;
+        }
+        const int r = f.module_.WriteAVIFrame(frame, size, width, height, streamType, keyFrame, seconds, milliseconds);
+        if (size != 0) {
+            if (keyFrame != 0)
+                ++c.keys;
+            if (c.keys == 0)
+                return r; // the writer skips what comes before the first key frame
+            c.audioBefore.push_back(c.audioBytes);
+            ++c.video;
+            c.stampsMs.push_back(int64_t(seconds) * 1000 + milliseconds);
+        } else if (c.keys != 0 && frame) {
+            // What the module writes of an audio frame: the payload after any media-info header.
+            const auto* a = static_cast<const kernel::media::MediaAudioFrame*>(frame);
+            kernel::audio::AudioStreamFormat fmt;
+            if (a->m_AF_pData && kernel::audio::Audio_GetStreamFormat(*a, fmt) == 0) {
+                const uint32_t skip = fmt.headerFlag ? fmt.headerLength : 0;
+                if (skip < a->m_AF_ulLength) {
+                    ++c.audio;
+                    c.audioBytes += a->m_AF_ulLength - skip;
+                }
+            }
+        }
+        return r;
+    }
+
+    CRemoteProcessModule& module_;
+    std::atomic<bool> startWanted_ { false };
+    mutable std::mutex mutex_;
+    Counts counts_;
 };
 
 // What ffprobe says of a file: "key=value" lines into `values` (packet sizes of the
@@ -158,6 +239,7 @@ TEST(RecordingAvi, LiveStreamsOfEachCodecPairRecordIntoFilesFfmpegReads)
     dv::test::TempDir dir;
     constexpr std::size_t n = std::size(kCases);
     {
+        std::vector<std::unique_ptr<AviFeed>> feeds; // outlive the modules that call them
         std::vector<std::unique_ptr<CRemoteProcessModule>> modules;
         std::vector<std::unique_ptr<CountingSink>> sinks;
         std::map<uint32_t, CRemoteProcessModule*> byHandle;
@@ -216,14 +298,25 @@ TEST(RecordingAvi, LiveStreamsOfEachCodecPairRecordIntoFilesFfmpegReads)
         }, 30s)) << "streams never started";
 
         for (std::size_t i = 0; i < n; ++i) {
+            feeds.push_back(std::make_unique<AviFeed>(*modules[i]));
+            feeds[i]->install();
             modules[i]->SetAVITarget(dir.path(), kCases[i].name, 64);
-            modules[i]->StartAVIRecording();
+            feeds[i]->start();
         }
-        const auto recordStart = std::chrono::steady_clock::now();
-        pump([] { return false; }, kRecordFor);
-        for (auto& m : modules)
-            m->StopAVI();
-        const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - recordStart).count();
+        // Record until every file has a few seconds of frames; a slow machine takes longer.
+        const bool enough = pump([&] {
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto k = feeds[i]->counts();
+                if (k.video < uint32_t(kRecordSeconds * kCases[i].fps) || k.audioBytes == 0)
+                    return false;
+            }
+            return true;
+        }, kRecordLimit);
+        EXPECT_TRUE(enough) << "the streams did not deliver " << kRecordSeconds << " s of frames";
+        for (std::size_t i = 0; i < n; ++i) {
+            feeds[i]->detach();
+            modules[i]->StopAVI();
+        }
         pump([] { return false; }, 200ms); // any late result message
 
         for (std::size_t i = 0; i < n; ++i) {
@@ -231,19 +324,25 @@ TEST(RecordingAvi, LiveStreamsOfEachCodecPairRecordIntoFilesFfmpegReads)
             modules[i]->Disconnect();
             EXPECT_EQ(modules[i]->Release(), 0);
         }
+        std::vector<AviFeed::Counts> counts;
+        for (const auto& f : feeds)
+            counts.push_back(f->counts());
         modules.clear();
 
-        for (const auto& c : kCases) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const Case& c = kCases[i];
+            const AviFeed::Counts& k = counts[i];
             SCOPED_TRACE(c.name);
             std::vector<std::filesystem::path> files;
             for (const auto& e : std::filesystem::directory_iterator(dir.path()))
                 if (e.path().extension() == ".avi" && e.path().filename().string().rfind(std::string(c.name) + "_", 0) == 0)
                     files.push_back(e.path());
             ASSERT_EQ(files.size(), 1u) << "one file per recording, no continuation";
+            ASSERT_GE(k.video, 2u) << "no recording to check";
             const auto& f = files.front();
-            const Probe v = probe(f, "v:0", "stream=codec_name,width,height,nb_frames,nb_read_packets,nb_read_frames");
+            const Probe v = probe(f, "v:0", "stream=codec_name,width,height,nb_frames,duration,nb_read_packets,nb_read_frames");
             const Probe a = probe(f, "a:0", "stream=codec_name,sample_rate,channels,bit_rate,nb_read_packets:packet=size");
-            const Probe box = probe(f, "", "format=duration,nb_streams");
+            const Probe box = probe(f, "", "format=nb_streams");
             for (const Probe* p : {&v, &a, &box}) {
                 EXPECT_EQ(p->exitCode, 0);
                 EXPECT_EQ(p->log, "") << "ffprobe complained";
@@ -253,33 +352,65 @@ TEST(RecordingAvi, LiveStreamsOfEachCodecPairRecordIntoFilesFfmpegReads)
             EXPECT_EQ(v.number("width"), 352);
             EXPECT_EQ(v.number("height"), 240);
             EXPECT_EQ(a.text("codec_name"), c.audioCodec);
-            EXPECT_EQ(a.number("sample_rate"), 8000);
+            EXPECT_EQ(a.number("sample_rate"), kSampleRate);
             EXPECT_EQ(a.number("channels"), 1);
+            EXPECT_EQ(a.number("bit_rate"), c.audioBitRate);
 
-            // The file starts at the first key frame after recording started (one a
-            // second at most) and ends where it stopped; the module's files run at a
-            // nominal 30 frames a second, the writer filling with empty chunks, which the
-            // reader skips: the frames read are the recorder's.
-            const double duration = box.number("duration");
-            const double frames = v.number("nb_read_packets");
-            EXPECT_GE(duration, span - kKeyGap - kSlack);
-            EXPECT_LE(duration, span + kSlack);
-            EXPECT_NEAR(v.number("nb_frames"), duration * 30, 1.0);
-            EXPECT_NEAR(frames, c.fps * duration, std::max(3.0, c.fps * kSlack));
-            EXPECT_EQ(v.number("nb_read_frames"), frames) << "every frame decodes";
-            // Audio from the first video frame on, 20 ms blocks as long as the video.
-            const double audioSeconds = a.number("packet_bytes") * 8 / a.number("bit_rate");
-            EXPECT_NEAR(audioSeconds, duration, kSlack);
+            // Every frame handed over from the first key frame on is in the file, once, and
+            // decodes; the reader skips the writer's empty fill chunks.
+            EXPECT_EQ(v.number("nb_read_packets"), k.video);
+            EXPECT_EQ(v.number("nb_read_frames"), k.video) << "every frame decodes";
+            // Fill chunks keep the file at its nominal rate: a frame stamped e ms after the
+            // first sits no earlier than chunk (e - p) / p, p being the nominal period in
+            // whole milliseconds. The stamps are the recorder's, so this is exact however
+            // late the frames came.
+            const int64_t period = 1000 / kFileFrameRate;
+            int64_t position = 0;
+            for (std::size_t j = 1; j < k.stampsMs.size(); ++j) {
+                const int64_t e = k.stampsMs[j] - k.stampsMs.front();
+                ASSERT_GE(e, 0) << "stamps run backwards at frame " << j;
+                position = std::max(position + 1, (e - period) / period);
+            }
+            const double chunks = double(position + 1);
+            EXPECT_EQ(v.number("nb_frames"), chunks) << "frames plus fill chunks";
+            EXPECT_NEAR(v.number("duration"), chunks / kFileFrameRate, 0.5 / kFileFrameRate);
+
+            // Audio: every block handed over after the first key frame, byte for byte, each
+            // 20 ms of sound at the format's bits per sample.
+            const double bitsPerSample = double(c.audioBitRate) / kSampleRate;
+            const double samples = a.number("packet_bytes") * 8 / bitsPerSample;
+            EXPECT_EQ(a.number("nb_read_packets"), k.audio);
+            EXPECT_EQ(a.number("packet_bytes"), double(k.audioBytes));
+            EXPECT_EQ(samples, double(k.audio) * kBlockSamples);
+
+            // Audio against video: the recorder sends, ahead of each video frame, the
+            // sound of one frame's time, so ahead of the j-th frame written the module has
+            // been handed about j frames' worth of sound.
+            const double audioSeconds = samples / kSampleRate;
+            const double videoSeconds = double(k.video) / c.fps;
+            double lead = -1e9, lag = 1e9;
+            for (std::size_t j = 0; j < k.audioBefore.size(); ++j) {
+                const double d = double(k.audioBefore[j]) * 8 / bitsPerSample / kSampleRate - double(j) / c.fps;
+                lead = std::max(lead, d);
+                lag = std::min(lag, d);
+            }
+
+            // Sound against pictures: the recorder sends, ahead of each frame, one frame's
+            // time of sound, so the sound handed over never runs longer than the pictures by
+            // more than the module's audio queue and a frame. It may run shorter: a loaded
+            // process loses sound when that queue overflows, which no count here reveals.
+            const double slack = kStreamAudioFrames * kBlockSamples / kSampleRate + 1.0 / c.fps;
+            EXPECT_LE(audioSeconds, videoSeconds + slack) << "more sound than the pictures' time";
 
             const auto decode
                 = dv::test::runProcess({"ffmpeg", "-nostdin", "-v", "error", "-i", f.string(), "-f", "null", "-"});
             EXPECT_EQ(decode.exitCode, 0);
             EXPECT_EQ(decode.output, "") << "ffmpeg complained";
-            std::printf("[ %s ] recorded %.2f s at %d fps: %s %gx%g, %g frames (%g with fill), %.3f s; "
-                        "%s %g Hz %g bit/s, %.3f s in %g packets\n",
-                c.name, span, c.fps, v.text("codec_name").c_str(), v.number("width"), v.number("height"), frames,
-                v.number("nb_frames"), duration, a.text("codec_name").c_str(), a.number("sample_rate"),
-                a.number("bit_rate"), audioSeconds, a.number("nb_read_packets"));
+            std::printf("[ %s ] %d fps: %s %gx%g, %u frames (%u key, %g chunks, %.3f s); %s %g Hz %g bit/s, "
+                        "%.3f s in %u blocks; audio-video %.3f s, lead %.3f lag %.3f\n",
+                c.name, c.fps, v.text("codec_name").c_str(), v.number("width"), v.number("height"), k.video, k.keys,
+                chunks, v.number("duration"), a.text("codec_name").c_str(), a.number("sample_rate"),
+                a.number("bit_rate"), audioSeconds, k.audio, audioSeconds - videoSeconds, lead, lag);
         }
     }
 }
