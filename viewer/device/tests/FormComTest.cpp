@@ -19,6 +19,7 @@
 #include "viewer/device/ServiceForm.h"
 
 #include <QTcpServer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,10 @@ protected:
         form->setServiceForm(&service);
         form->setRecordingIndexWriter(&writer);
         form->setClock([this] { return now; });
+        // The tests drive Timer100_Timer and Timer1000_Timer by hand: the form's own timers
+        // would serve the queues while a test still waits for all its answers.
+        for (QTimer* t : form->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+            t->stop();
     }
     void TearDown() override { form.reset(); }
 
