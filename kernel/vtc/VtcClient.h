@@ -202,7 +202,11 @@ public:
     // ---- used by the session code ----
     void closeSession(VTCSession& s);  // sends no notice
     void notice(VTCSession& s, uint16_t code, int32_t result, uint32_t handle);
-    void connectResult(VTCSession& s, int32_t result);
+    void connectResult(VTCSession& s, int32_t result);  // a session that stays
+    // Close the session, then send its last notice: a requester that acts on the notice
+    // at once finds the record free.
+    void failConnect(VTCSession& s, int32_t result);
+    void closeWithNotice(VTCSession& s, uint16_t code, int32_t result);
     bool startConnection(VTCSession& s, VTCConnection& c);
     void sendControl(VTCSession& s, const WireMessage& m, uint8_t action = 0, uint32_t arg = 0);
     void armControlRead(VTCSession& s);

@@ -96,6 +96,27 @@ void ClientRole::connectResult(VTCSession& s, int32_t result)
     detail::notify(s.requesterModule, VTC_Msg_Connect_Result, p);
 }
 
+// The requester may connect again the moment it reads a failure, possibly before this
+// thread lets go of the session: the record goes back to the free list first.
+void ClientRole::failConnect(VTCSession& s, int32_t result)
+{
+    VTCConnectResult p{};
+    p.result = result;
+    p.requesterHandle = s.requesterHandle;
+    const uint16_t to = s.requesterModule;
+    closeSession(s);
+    detail::notify(to, VTC_Msg_Connect_Result, p);
+}
+
+// Likewise for every other notice that ends a session.
+void ClientRole::closeWithNotice(VTCSession& s, uint16_t code, int32_t result)
+{
+    const VTCCodeHandle p{result, s.requesterHandle};
+    const uint16_t to = s.requesterModule;
+    closeSession(s);
+    detail::notify(to, code, p);
+}
+
 void ClientRole::connect(const VTCConnectRecord& r, uint16_t from)
 {
     VTCSession* sp = nullptr;
@@ -134,16 +155,14 @@ void ClientRole::connect(const VTCConnectRecord& r, uint16_t from)
     s.host = boundedText(r.host, sizeof r.host);
     // Credentials that cannot be carried are refused before anything goes out.
     if (s.user.size() + 1 + s.password.size() > kMaxCredentialsText) {
-        connectResult(s, vtc_code::kBadLoginReply);
-        closeSession(s);
+        failConnect(s, vtc_code::kBadLoginReply);
         return;
     }
     if (onlyDigitsAndDots(s.host)) {
         asio::error_code ec;
         const auto a = asio::ip::make_address_v4(s.host, ec);
         if (ec) {
-            connectResult(s, vtc_code::kBadAddress);
-            closeSession(s);
+            failConnect(s, vtc_code::kBadAddress);
             return;
         }
         s.address = asio::ip::tcp::endpoint(a, s.port);
@@ -158,15 +177,13 @@ void ClientRole::connect(const VTCConnectRecord& r, uint16_t from)
         if (s.gen != gen || s.state != kResolving)
             return;
         KLOG(0, 1)("vtc: name query for session %u timed out", unsigned(s.index));
-        connectResult(s, vtc_code::kBadAddress);
-        closeSession(s);
+        failConnect(s, vtc_code::kBadAddress);
     });
     const int rc = kernel::net::DNS_StartQuery(
         s.host, [this, &s, gen](int status, const kernel::net::DnsAResult* res) { onResolved(s, gen, status, res); },
         &s.query);
     if (rc != 0) {
-        connectResult(s, vtc_code::kBadAddress);
-        closeSession(s);
+        failConnect(s, vtc_code::kBadAddress);
     }
 }
 
@@ -179,8 +196,7 @@ void ClientRole::onResolved(VTCSession& s, uint32_t gen, int status, const kerne
     context.sessionHeap.cancel(s.connectTimer);
     s.connectTimer = 0;
     if (status != 0 || !res || res->addressCount == 0) {
-        connectResult(s, vtc_code::kBadAddress);
-        closeSession(s);
+        failConnect(s, vtc_code::kBadAddress);
         return;
     }
     asio::ip::address_v4::bytes_type b;
@@ -193,8 +209,7 @@ void ClientRole::onResolved(VTCSession& s, uint32_t gen, int status, const kerne
 void ClientRole::beginConnect(VTCSession& s)
 {
     if (!startConnection(s, s.ctrl)) {
-        connectResult(s, vtc_code::kBadLoginReply);
-        closeSession(s);
+        failConnect(s, vtc_code::kBadLoginReply);
         return;
     }
     const uint32_t gen = s.gen;
@@ -202,8 +217,7 @@ void ClientRole::beginConnect(VTCSession& s)
         std::lock_guard lock(s.lock);
         if (s.gen != gen || s.state != kConnecting)
             return;
-        connectResult(s, vtc_code::kConnectFailed);
-        closeSession(s);
+        failConnect(s, vtc_code::kConnectFailed);
     });
 }
 
@@ -231,8 +245,7 @@ void ClientRole::onConnected(VTCSession& s, VTCConnection& c, uint32_t gen, cons
     if (c.gen != gen || s.state != kConnecting)
         return;
     if (ec) {
-        connectResult(s, vtc_code::kConnectFailed);
-        closeSession(s);
+        failConnect(s, vtc_code::kConnectFailed);
         return;
     }
     c.outstandingSeq = c.nextSeq();
@@ -248,8 +261,7 @@ void ClientRole::onConnected(VTCSession& s, VTCConnection& c, uint32_t gen, cons
     login.transferOption = s.transferOption;
     auto bytes = buildLoginMessage(c.outstandingSeq, login);
     if (!bytes || bytes->size() > WireMessage{}.bytes.size()) {
-        connectResult(s, vtc_code::kBadLoginReply);
-        closeSession(s);
+        failConnect(s, vtc_code::kBadLoginReply);
         return;
     }
     WireMessage m;
@@ -297,10 +309,8 @@ void ClientRole::startWrite(VTCSession& s, VTCConnection& c)
         c.sends.pop();
         c.sends.writing = false;
         if (ec) {
-            if (s.state == kConnecting) {
-                notice(s, VTC_Msg_Error, vtc_code::kLoginSendFailed, s.requesterHandle);
-                closeSession(s);
-            }
+            if (s.state == kConnecting)
+                closeWithNotice(s, VTC_Msg_Error, vtc_code::kLoginSendFailed);
             // Once connected, the reader sees the broken connection.
             return;
         }
@@ -324,8 +334,7 @@ void ClientRole::readLogin(VTCSession& s, VTCConnection& c, std::size_t offset, 
                          if (c.gen != gen || s.state != kConnecting)
                              return;
                          if (ec) {
-                             connectResult(s, vtc_code::kBrokenDuringLogin);
-                             closeSession(s);
+                             failConnect(s, vtc_code::kBrokenDuringLogin);
                              return;
                          }
                          onLoginBytes(s, c, n);
@@ -339,8 +348,7 @@ void ClientRole::onLoginBytes(VTCSession& s, VTCConnection& c, std::size_t)
     case 0:
         if (b[0] != kTypeResponse || getBe16(&b[2]) != c.outstandingSeq) {
             KLOG(0, 1)("vtc: session %u: the first reply is not a login response", unsigned(s.index));
-            connectResult(s, vtc_code::kBadLoginReply);
-            closeSession(s);
+            failConnect(s, vtc_code::kBadLoginReply);
             return;
         }
         if (b[1] != 0)
@@ -360,14 +368,12 @@ void ClientRole::onLoginBytes(VTCSession& s, VTCConnection& c, std::size_t)
     default: {
         const std::size_t more = b[4] == kExtensionMarker ? b[5] : 4;
         if (s.refusal != 0) {
-            connectResult(s, s.refusal);
-            closeSession(s);
+            failConnect(s, s.refusal);
             return;
         }
         auto reply = parseLoginReplyBody(std::span<const uint8_t>(&b[4], 2 + more));
         if (!reply) {
-            connectResult(s, vtc_code::kBadLoginReply);
-            closeSession(s);
+            failConnect(s, vtc_code::kBadLoginReply);
             return;
         }
         loginDone(s, c, *reply);
@@ -386,8 +392,7 @@ void ClientRole::loginDone(VTCSession& s, VTCConnection& c, const LoginReply& re
         s.extendedLogin = reply.extended;
         s.loginPhase = 1;
         if (!startConnection(s, s.data)) {
-            connectResult(s, vtc_code::kBadLoginReply);
-            closeSession(s);
+            failConnect(s, vtc_code::kBadLoginReply);
         }
         return;
     }
@@ -407,8 +412,7 @@ void ClientRole::loginDone(VTCSession& s, VTCConnection& c, const LoginReply& re
         s.mem);
     if (st != 0) {
         s.mem = nullptr;
-        connectResult(s, vtc_code::kBadLoginReply);
-        closeSession(s);
+        failConnect(s, vtc_code::kBadLoginReply);
         return;
     }
     connectResult(s, 0);
@@ -458,24 +462,27 @@ void ClientRole::onKeepAliveTimer(VTCSession& s, uint32_t gen)
         return;
     }
     const bool leaving = s.state == kDisconnecting;
-    const uint32_t handle = s.requesterHandle;
-    closeSession(s);
-    notice(s, leaving ? VTC_Msg_Disconnect_Result : VTC_Msg_Error, leaving ? 0 : vtc_code::kSessionLost, handle);
+    closeWithNotice(s, leaving ? VTC_Msg_Disconnect_Result : VTC_Msg_Error, leaving ? 0 : vtc_code::kSessionLost);
 }
 
 void ClientRole::onControlLost(VTCSession& s)
 {
-    const VTCSessionState st = s.state;
-    const uint32_t handle = s.requesterHandle;
-    if (st == kFree)
+    switch (s.state) {
+    case kConnected:
+        closeWithNotice(s, VTC_Msg_Error, vtc_code::kSessionLost);
         return;
-    closeSession(s);
-    if (st == kConnected)
-        notice(s, VTC_Msg_Error, vtc_code::kSessionLost, handle);
-    else if (st == kDisconnecting)
-        notice(s, VTC_Msg_Disconnect_Result, 0, handle);
-    else if (st == kConnecting)
-        connectResult(s, vtc_code::kBrokenDuringLogin);
+    case kDisconnecting:
+        closeWithNotice(s, VTC_Msg_Disconnect_Result, 0);
+        return;
+    case kConnecting:
+        failConnect(s, vtc_code::kBrokenDuringLogin);
+        return;
+    case kResolving:
+        closeSession(s);
+        return;
+    case kFree:
+        return;
+    }
 }
 
 void ClientRole::disconnect(uint16_t index, uint16_t from)
@@ -490,20 +497,23 @@ void ClientRole::disconnect(uint16_t index, uint16_t from)
     std::lock_guard lock(s.lock);
     switch (s.state) {
     case kResolving:
-    case kConnecting: {
-        const uint32_t handle = s.requesterHandle;
-        closeSession(s);
-        notice(s, VTC_Msg_Disconnect_Result, 0, handle);
+    case kConnecting:
+        closeWithNotice(s, VTC_Msg_Disconnect_Result, 0);
         return;
-    }
     case kConnected:
         s.state = kDisconnecting;
         s.ctrl.outstandingSeq = s.ctrl.nextSeq();
         s.ctrl.outstandingCmd = kCmdLogout;
         sendControl(s, makeHeaderOnly(kTypeRequest, kCmdLogout, s.ctrl.outstandingSeq));
         return;
-    default:
+    case kDisconnecting:
+        return;  // its logout is under way and answers once
+    case kFree: {
+        // Closed by the poll thread between the look-up and the lock: no such session.
+        VTCCodeHandle p{vtc_code::kChannelNoSession, index};
+        detail::notify(from, VTC_Msg_Disconnect_Result, p);
         return;
+    }
     }
 }
 

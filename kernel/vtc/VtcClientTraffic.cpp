@@ -138,12 +138,9 @@ private:
         case kCmdKeepAlive:
             r_.restartKeepAlive(s_);
             return true;
-        case kCmdLogout: {
-            const uint32_t handle = s_.requesterHandle;
-            r_.closeSession(s_);
-            r_.notice(s_, VTC_Msg_Disconnect_Result, m.header.code, handle);
+        case kCmdLogout:
+            r_.closeWithNotice(s_, VTC_Msg_Disconnect_Result, m.header.code);
             return false;
-        }
         case kCmdRequest:
         case kCmdRequest51: {
             ResponseRecord* rec = freeResponse();
@@ -223,11 +220,13 @@ private:
                 VTCOpenChannelResult p{0, ch.requesterHandle, r_.channelHandle(s_)};
                 detail::notify(s_.requesterModule, VTC_Msg_OpenChannel_Result, p);
             } else {
+                // The requester may open again as soon as it reads the refusal: the
+                // record is returned before the answer goes out.
                 VTCOpenChannelResult p{vtc_code::kChannelRefused, ch.requesterHandle, 0};
-                detail::notify(s_.requesterModule, VTC_Msg_OpenChannel_Result, p);
                 ch.closeReason = 8;
                 ch.state = kChClosing;
-                requestMemClose(ch);
+                releaseAtOnce(ch);
+                detail::notify(s_.requesterModule, VTC_Msg_OpenChannel_Result, p);
             }
             return;
         case kCtlStart:
@@ -278,11 +277,12 @@ private:
         } else if (ch.state == kChClosing) {
             ch.closeFlags |= 4;
         } else {
-            r_.notice(s_, VTC_Msg_Error, vtc_code::kChannelRefused, ch.requesterHandle);
+            const uint32_t handle = ch.requesterHandle;
             ch.state = kChClosing;
             ch.closeReason = 4;
             ch.closeFlags |= 4;
-            requestMemClose(ch);
+            releaseAtOnce(ch);
+            r_.notice(s_, VTC_Msg_Error, vtc_code::kChannelRefused, handle);
         }
     }
 
@@ -293,6 +293,16 @@ private:
             mem::VTCMem_CloseChannel(ch.mem);  // reports closed at once
         else
             r_.onChannelEvent(s_, ch.gen, mem::kChannelClosed);
+    }
+
+    // For a channel the recorder no longer holds: once its memory channel is closed the
+    // record is returned without waiting for a control still being written (that write's
+    // completion names the old generation and is ignored).
+    void releaseAtOnce(VTCChannel& ch)
+    {
+        requestMemClose(ch);
+        if (ch.inUse && ch.state == kChClosing && ch.memClosed)
+            r_.finishChannel(s_);
     }
 
     bool onAnnounce(const ControlMessage& m)
@@ -630,15 +640,16 @@ void ClientRole::finishChannel(VTCSession& s)
     VTCChannel& ch = s.channel;
     if (!ch.inUse)
         return;
-    if (ch.pendingControl == kCtlStart)
-        notice(s, VTC_Msg_StartChannel_Result, vtc_code::kSuperseded, ch.requesterHandle);
-    else if (ch.pendingControl == kCtlStop)
-        notice(s, VTC_Msg_StopChannel_Result, vtc_code::kSuperseded, ch.requesterHandle);
-    if (ch.closeReason == 1)
-        notice(s, VTC_Msg_CloseChannel_Result, ch.lastError, ch.requesterHandle);
-    const uint8_t gen = ch.gen;
+    // The record is free before any answer goes out.
+    const VTCChannel done = ch;
     ch = {};
-    ch.gen = uint8_t(gen + 1);
+    ch.gen = uint8_t(done.gen + 1);
+    if (done.pendingControl == kCtlStart)
+        notice(s, VTC_Msg_StartChannel_Result, vtc_code::kSuperseded, done.requesterHandle);
+    else if (done.pendingControl == kCtlStop)
+        notice(s, VTC_Msg_StopChannel_Result, vtc_code::kSuperseded, done.requesterHandle);
+    if (done.closeReason == 1)
+        notice(s, VTC_Msg_CloseChannel_Result, done.lastError, done.requesterHandle);
 }
 
 void ClientRole::onChannelEvent(VTCSession& s, uint8_t gen, int32_t event)

@@ -277,13 +277,9 @@ TEST(VtcFaults, NameQueryThatNeverAnswersTimesOut)
     VtcRig r(s, 1, false);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.connect("recorder.example", 7000).result, vtc_code::kBadAddress);
-    // The time-out reports the result before its session is back in the one-session
-    // table. A literal address that cannot be one is refused on the message thread, which
-    // frees the session before it reads the next message: once that answer is in, the
-    // session is free for the connect below.
-    EXPECT_EQ(r.connect("127.0.0.300", 7000).result, vtc_code::kBadAddress) << "the session is free again";
-    // A disconnect while resolving answers 0 at once. The message thread handles the two
-    // in the order sent, so the disconnect finds the session resolving.
+    // The time-out frees the one session before it reports: a connect sent right after
+    // the result gets it, and the disconnect that follows finds it resolving and answers 0
+    // at once (the message thread handles the two in the order sent).
     VTCConnectRecord c{};
     std::strcpy(c.host, "recorder.example");
     c.port = 7000;
@@ -297,6 +293,33 @@ TEST(VtcFaults, NameQueryThatNeverAnswersTimesOut)
     EXPECT_EQ(res->as<VTCCodeHandle>().handle, 5u);
     EXPECT_TRUE(r.app.quiet(VTC_Msg_Connect_Result, 1500ms));
     kernel::net::DNS_Configure({});
+}
+
+// A failure reported from the poll thread (here a refused TCP connect) must leave the
+// one-session table free by the time the requester reads it: each connect sent right after
+// the previous result gets the session, and a disconnect of a session that is free answers
+// "no such session" with the index.
+TEST(VtcFaults, FailedConnectFreesTheSessionBeforeItsResult)
+{
+    uint16_t closedPort = 0;
+    {
+        asio::io_context io;
+        tcp::acceptor a(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+        closedPort = a.local_endpoint().port();
+    }
+    VtcRig r(fastSettings(), 1, false);
+    ASSERT_TRUE(r.ok);
+    for (uint32_t round = 0; round < 500; ++round) {
+        const auto res = r.connect("127.0.0.1", closedPort, 1, 1, "abc", "xyz", round);
+        ASSERT_EQ(res.result, vtc_code::kConnectFailed) << "round " << round;
+        ASSERT_EQ(res.requesterHandle, round);
+    }
+    VTCSessionRecord d{0, 0};
+    ASSERT_TRUE(r.fromApp(VTC_Msg_Disconnect, d));
+    auto res = r.app.wait(VTC_Msg_Disconnect_Result);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->as<VTCCodeHandle>().code, vtc_code::kChannelNoSession);
+    EXPECT_EQ(res->as<VTCCodeHandle>().handle, 0u);
 }
 
 } // namespace

@@ -125,7 +125,9 @@ TEST(VtcLoopback, RequestsAndResponsesOfBothClasses)
             EXPECT_EQ(a.data[2], '0' + i);
         }
         // Data messages: more than the three records, each one given back after its
-        // acknowledgement.
+        // acknowledgement. The client's acknowledgement may reach the recorder after the
+        // requester has read the message: a recorder short of records is told so and
+        // sends again.
         for (int i = 0; i < 5; ++i) {
             VTCServerDataRecord d{};
             d.session = r.serverSession;
@@ -133,7 +135,14 @@ TEST(VtcLoopback, RequestsAndResponsesOfBothClasses)
             d.cookie = 9;
             d.data[0] = uint8_t(i);
             ASSERT_TRUE(r.fromRec(VTC_Msg_ServerData, d));
-            auto got = r.app.wait(VTC_Msg_Data);
+            std::optional<Msg> got;
+            for (int rounds = 0; rounds < 100 && !got; ++rounds) {
+                got = r.app.wait(VTC_Msg_Data, 50ms);
+                if (auto busy = got ? std::nullopt : r.rec.wait(VTC_Msg_Error, 5ms)) {
+                    ASSERT_EQ(busy->as<VTCCodeHandle>().code, vtc_code::kServerNoDataRecord) << i;
+                    ASSERT_TRUE(r.fromRec(VTC_Msg_ServerData, d));
+                }
+            }
             ASSERT_TRUE(got) << i;
             EXPECT_EQ(got->as<VTCDataNotice>().data[0], i);
             EXPECT_EQ(got->as<VTCDataNotice>().length, 2);
@@ -191,17 +200,10 @@ TEST(VtcLoopback, ChannelCarriesAVideoFrameIntoTheMediaCache)
         EXPECT_EQ(wr->as<VTCOpenChannelResult>().code, vtc_code::kChannelRefused);
         EXPECT_EQ(wr->as<VTCOpenChannelResult>().channelHandle, 0u);
 
+        // The refused channel's record is free by the time its answer is read.
         VTCOpenChannelRecord open{r.result.session, prepared.channelId, uint16_t(cache), 1, 2, 0xCD};
-        std::optional<Msg> opened;
-        for (int tries = 0; tries < 50 && !opened; ++tries) {  // the refused record returns first
-            ASSERT_TRUE(r.fromApp(VTC_Msg_OpenChannel, open));
-            opened = r.app.wait(VTC_Msg_OpenChannel_Result);
-            ASSERT_TRUE(opened);
-            if (opened->as<VTCOpenChannelResult>().code == vtc_code::kNoRecord) {
-                opened.reset();
-                std::this_thread::sleep_for(20ms);
-            }
-        }
+        ASSERT_TRUE(r.fromApp(VTC_Msg_OpenChannel, open));
+        auto opened = r.app.wait(VTC_Msg_OpenChannel_Result);
         ASSERT_TRUE(opened);
         const auto o = opened->as<VTCOpenChannelResult>();
         ASSERT_EQ(o.code, 0);

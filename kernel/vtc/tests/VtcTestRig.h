@@ -137,19 +137,10 @@ public:
         r.controlAck = ctrlAck;
         r.dataAck = dataAck;
         r.requesterHandle = handle;
-        // The session record of an earlier failed connect comes back shortly after its
-        // result; with a one-session table ask again for a bounded while.
-        for (int attempt = 0;; ++attempt) {
-            EXPECT_TRUE(fromApp(VTC_Msg_Connect, r));
-            auto m = app.wait(VTC_Msg_Connect_Result, 10000ms);
-            EXPECT_TRUE(m) << "no connect result";
-            if (!m)
-                return VTCConnectResult{-99, 0, 0, 0, 0};
-            const auto result = m->as<VTCConnectResult>();
-            if (result.result != vtc_code::kNoRecord || attempt == 50)
-                return result;
-            std::this_thread::sleep_for(20ms);
-        }
+        EXPECT_TRUE(fromApp(VTC_Msg_Connect, r));
+        auto m = app.wait(VTC_Msg_Connect_Result, 10000ms);
+        EXPECT_TRUE(m) << "no connect result";
+        return m ? m->as<VTCConnectResult>() : VTCConnectResult{-99, 0, 0, 0, 0};
     }
 
     LibraryUser lib;
