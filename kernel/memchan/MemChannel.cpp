@@ -824,8 +824,13 @@ Status VTCMem_StartChannel(VTCMemChannel* ch)
     if (!validChannel(ch))
         return kStatusInvalid;
     Unlocked guard(*ch->connection);
-    if (ch->state != 1 || ch->xfer != kXferIdle)
+    // A stopped channel starts again once its last message is done (a receiving one is
+    // then ready, a sending one idle).
+    const bool idle = ch->xfer == kXferIdle
+        || (ch->state == 2 && ch->direction == kDirectionReceive && ch->xfer == kXferReady);
+    if ((ch->state != 1 && ch->state != 2) || !idle)
         return kStatusInvalidOp;
+    ch->state = 1;
     if (ch->direction == kDirectionSend)
         send::start(*ch);
     else
@@ -856,12 +861,16 @@ Status VTCMem_CloseChannel(VTCMemChannel* ch)
     if (ch->state == 0 || ch->out.releaseWhenDone)
         return kStatusInvalidOp; // already closed, finishing its last message
     ch->state = 3;
-    report(*ch, kChannelClosed);
     if (ch->direction == kDirectionSend) {
-        if (send::close(*ch))
+        // With a write out, the record stays busy until it completes: closed is reported
+        // then, so the owner never reopens on a record still in use.
+        if (send::close(*ch)) {
+            report(*ch, kChannelClosed);
             releaseChannel(*ch);
+        }
         return kSuccess;
     }
+    report(*ch, kChannelClosed);
     if (c.current == ch && c.rxState == 3) {
         // A read may be landing in the channel's records: they are given back when it
         // completes. A channel waiting for the pools has no read out: skip its rest now.

@@ -151,9 +151,9 @@ std::optional<Out> takeFrame(VTCMemChannel& ch, int32_t (*get)(int32_t, Frame*&)
         return Out::Stop;
     Frame* f = nullptr;
     const int32_t r = get(ch.session, f);
-    if (r < 0 || (r == 0 && !f))
+    if (r < 0 || r > 1 || (r == 0 && !f))
         return fail(ch, ReceiveFault::ChannelFailure);
-    if (r != 0) {
+    if (r == 1) { // nothing now: the pool's notice comes
         sideWaits = true;
         ch.xfer = kXferWaitCache;
         return Out::Nothing;
@@ -308,6 +308,7 @@ void completeMessage(VTCMemChannel& ch)
 void endMessage(VTCMemChannel& ch, VTCMemTransferState ackState, bool videoNext)
 {
     if (ch.out.releaseWhenDone) {
+        report(ch, kChannelClosed);
         releaseChannel(ch);
         return;
     }
@@ -396,12 +397,12 @@ void onWritten(VTCMemChannel& ch)
     case kXferAudioHeader:
     case kXferAudioData:
         if (!writeNext(ch, ch.out.link, ch.out.linksLeft, kXferAudioData))
-            endMessage(ch, kXferAudioAck, false);
+            endMessage(ch, kXferAudioAck, true); // the other side's turn, as after an acknowledgement
         return;
     case kXferVideoHeader:
     case kXferVideoData:
         if (!writeNext(ch, ch.out.buffer, ch.out.buffersLeft, kXferVideoData))
-            endMessage(ch, kXferVideoAck, true);
+            endMessage(ch, kXferVideoAck, false);
         return;
     case kXferStreamHeader:
         if (ch.out.blockLength > 0) {
@@ -415,8 +416,10 @@ void onWritten(VTCMemChannel& ch)
         endMessage(ch, kXferStreamAck, false);
         return;
     default:
-        if (ch.out.releaseWhenDone)
+        if (ch.out.releaseWhenDone) {
+            report(ch, kChannelClosed);
             releaseChannel(ch);
+        }
         return;
     }
 }
@@ -469,10 +472,10 @@ void onReject(VTCMemChannel& ch, uint16_t sequence)
     if (!inFlight || sequence != ch.sequence || ch.out.releaseWhenDone)
         return;
     report(ch, kChannelRejected);
-    report(ch, kChannelClosed);
     ch.state = 3;
     if (!close(ch))
-        return;
+        return; // closed is reported when the write out completes and the record is free
+    report(ch, kChannelClosed);
     releaseChannel(ch);
 }
 

@@ -290,7 +290,7 @@ private:
     {
         ch.memCloseRequested = true;
         if (ch.mem && !ch.memClosed)
-            mem::VTCMem_CloseChannel(ch.mem);  // reports closed at once
+            mem::VTCMem_CloseChannel(ch.mem);  // reports closed once its record is free
         else
             r_.onChannelEvent(s_, ch.gen, mem::kChannelClosed);
     }
@@ -579,9 +579,9 @@ void ClientRole::changeChannel(uint32_t handle, uint16_t from, uint8_t control)
         return reply(vtc_code::kChannelNotConnected, ch.requesterHandle);
     if (ch.state != (starting ? kChOpen : kChStarted))
         return reply(vtc_code::kWrongChannelState, ch.requesterHandle);
+    if (starting && ch.mem && mem::VTCMem_StartChannel(ch.mem) != 0)
+        return reply(vtc_code::kMemChannelFailed, ch.requesterHandle);
     ch.state = starting ? kChStarting : kChStopping;
-    if (starting && ch.mem)
-        mem::VTCMem_StartChannel(ch.mem);
     ch.pendingControl = control;
     ch.pendingSeq = s.ctrl.nextSeq();
     ++ch.controlSends;

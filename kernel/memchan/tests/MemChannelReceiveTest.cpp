@@ -290,3 +290,18 @@ TEST(MemChannelReceive, ApiRefusesBadRecordsAndArguments)
     EXPECT_EQ(VTCMem_StopChannel(rig.channel), kernel::base::kStatusInvalidOp);
     EXPECT_EQ(rig.events, std::vector<int32_t> { kChannelStopped });
 }
+
+TEST(MemChannelReceive, AStoppedChannelTakesFramesAgainOnceStarted)
+{
+    MemChanRig rig;
+    ASSERT_TRUE(rig.ok);
+    ASSERT_EQ(VTCMem_StopChannel(rig.channel), 0);
+    rig.play(videoMessage(1, 0, 100, true, 1), fixedChunk(65536));
+    EXPECT_TRUE(rig.frames.empty()) << "a stopped channel takes nothing";
+    ASSERT_EQ(VTCMem_StartChannel(rig.channel), 0);
+    rig.play(videoMessage(1, 1, 100, true, 2), fixedChunk(65536));
+    ASSERT_EQ(rig.frames.size(), 1u);
+    EXPECT_EQ(rig.frames[0].tag, 2);
+    EXPECT_TRUE(rig.frames[0].intact);
+    EXPECT_TRUE(rig.faults.empty());
+}

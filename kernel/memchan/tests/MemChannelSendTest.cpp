@@ -346,19 +346,69 @@ TEST(MemChannelSend, ClosingMidMessageFinishesItThenReleases)
     rig.io.pendingWrites.erase(rig.io.pendingWrites.begin());
     ASSERT_EQ(rig.io.pendingWrites.size(), 1u);
     ASSERT_EQ(VTCMem_CloseChannel(rig.channel), 0);
-    EXPECT_EQ(rig.events, std::vector<int32_t> { kChannelClosed });
+    EXPECT_TRUE(rig.events.empty()) << "closed only once the record is free";
     EXPECT_EQ(VTCMem_CloseChannel(rig.channel), kernel::base::kStatusInvalidOp) << "closed once";
+    // The owner reopens the moment it hears of the close: the record must be free by then.
+    VTCMemChannel* again = nullptr;
+    Status reopened = kernel::base::kStatusInvalid;
+    for (int step = 0; step < 1000 && rig.events.empty(); ++step)
+        if (rig.pump() == Pumped::Nothing)
+            break;
+    EXPECT_EQ(rig.events, std::vector<int32_t> { kChannelClosed });
+    reopened = VTCMem_OpenChannel(rig.connection, kChannelKindCache, rig.cache, 1, 4, {}, again);
+    EXPECT_EQ(reopened, 0) << "the record is free when closed is reported";
     rig.run();
     const Wire w = parse(rig.io.writes);
     ASSERT_TRUE(w.ok) << "the message in flight is finished, not cut";
     ASSERT_EQ(w.messages.size(), 1u);
     EXPECT_TRUE(follows(w.messages[0].bytes, 1));
     EXPECT_EQ(rig.events, std::vector<int32_t> { kChannelClosed });
-    EXPECT_EQ(VTCMem_TransferState(rig.channel), kXferIdle) << "released";
-    // The record is free again: a new channel opens on the connection.
-    VTCMemChannel* again = nullptr;
-    EXPECT_EQ(VTCMem_OpenChannel(rig.connection, kChannelKindCache, rig.cache, 1, 5, {}, again), 0);
-    rig.channel = again;
+    if (reopened == 0)
+        rig.channel = again;
+}
+
+TEST(MemChannelSend, AStoppedChannelSendsAgainOnceStarted)
+{
+    SendRig rig;
+    ASSERT_TRUE(rig.ok);
+    ASSERT_TRUE(rig.publishAudio(100, 1));
+    rig.run();
+    ASSERT_EQ(VTCMem_StopChannel(rig.channel), 0);
+    rig.run();
+    ASSERT_TRUE(rig.publishAudio(100, 2)); // published while stopped: waits in the cache
+    rig.run();
+    EXPECT_EQ(parse(rig.io.writes).messages.size(), 1u);
+    ASSERT_EQ(VTCMem_StartChannel(rig.channel), 0);
+    EXPECT_EQ(VTCMem_StartChannel(rig.channel), kernel::base::kStatusInvalidOp) << "started once";
+    rig.run();
+    ASSERT_TRUE(rig.publishAudio(100, 3));
+    rig.run();
+    const Wire w = parse(rig.io.writes);
+    ASSERT_TRUE(w.ok);
+    ASSERT_EQ(w.messages.size(), 3u);
+    for (uint16_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(w.messages[i].header.sequence, i);
+        EXPECT_EQ(w.messages[i].audio.mark, i + 1);
+    }
+}
+
+TEST(MemChannelSend, WithoutAcknowledgementsTheSidesTakeTurns)
+{
+    SendRig rig;
+    ASSERT_TRUE(rig.ok);
+    for (uint8_t t = 1; t <= 3; ++t) {
+        ASSERT_TRUE(rig.publishAudio(100, t));
+        ASSERT_TRUE(rig.publishVideo(300, t == 1, uint8_t(10 + t)));
+    }
+    rig.run();
+    const Wire w = parse(rig.io.writes);
+    ASSERT_TRUE(w.ok);
+    std::vector<uint16_t> types;
+    for (const SentMessage& m : w.messages)
+        types.push_back(m.header.type);
+    const std::vector<uint16_t> turns { kMsgAudioFrame, kMsgVideoFrame, kMsgAudioFrame, kMsgVideoFrame,
+        kMsgAudioFrame, kMsgVideoFrame };
+    EXPECT_EQ(types, turns);
 }
 
 TEST(MemChannelSend, RejectClosesTheChannelAndStopKeepsTheAcknowledgement)

@@ -47,6 +47,7 @@ constexpr uint32_t kSideEveryFrame = 1;  // audio post: the recorder keeps every
 constexpr uint32_t kPoolAudioFrames = 512;
 constexpr uint32_t kPoolMediaBuffers = 8;
 constexpr uint32_t kPoolVideoFrames = 8;
+constexpr int32_t kCacheBusy = -23;  // MPM_Destroy_Cache: a session still holds the cache
 constexpr uint32_t kPostCacheSlots = 64;
 constexpr int32_t kRefused = -1;
 
@@ -107,6 +108,7 @@ struct RetiredCache {
     uint16_t session = 0;
     int32_t cache = -1;
     int32_t reader = -1;
+    bool busy = false;  // its writer is gone but still held the cache: the sender loop retries
 };
 
 std::vector<uint8_t> videoMessage(uint16_t channelId, uint16_t seq, const media::Frame& f, const ChannelOptions& c,
@@ -221,7 +223,7 @@ struct Recorder::Impl {
     void drainPost(Stream& s);
     void retirePost(Stream& s, bool writerGone);
     void releaseRetired(bool (*match)(const RetiredCache&, uint32_t), uint32_t key);
-    void releaseCache(int32_t cache, int32_t reader);
+    bool releaseCache(int32_t cache, int32_t reader);
     void announceIFrame(uint16_t session, int camera);
     void pumpStream(Stream& s, Clock::time_point now);
     template <class T>
@@ -345,6 +347,7 @@ void Recorder::Impl::stop()
             mpm::MPM_Deinit();
             poolsStarted = false;
         }
+        retired.clear();  // the pools are gone, and with them any cache still held
     }
     if (moduleId) {
         MCT_UnregisterModule(moduleId);
@@ -756,31 +759,35 @@ void Recorder::Impl::retirePost(Stream& s, bool writerGone)
     drainPost(s);
     if (s.camera >= 1 && std::size_t(s.camera) <= posted.size())
         posted[std::size_t(s.camera - 1)].active = false;
-    if (writerGone)
-        releaseCache(s.cache, s.reader);
-    else
+    if (!writerGone)
         retired.push_back({s.handle, s.session, s.cache, s.reader});
+    else if (!releaseCache(s.cache, s.reader))
+        retired.push_back({s.handle, s.session, s.cache, -1, true});
     s.cache = s.reader = -1;
 }
 
 void Recorder::Impl::releaseRetired(bool (*match)(const RetiredCache&, uint32_t), uint32_t key)
 {
     for (auto it = retired.begin(); it != retired.end();) {
-        if (match(*it, key)) {
-            releaseCache(it->cache, it->reader);
+        if (match(*it, key) && releaseCache(it->cache, it->reader)) {
             it = retired.erase(it);
+        } else if (match(*it, key)) {
+            it->reader = -1;  // gone already; only the cache waits
+            it->busy = true;
+            ++it;
         } else {
             ++it;
         }
     }
 }
 
-void Recorder::Impl::releaseCache(int32_t cache, int32_t reader)
+// False while a receiving channel still holds the cache's writer session (until its read
+// in flight lands): the cache is destroyed on a later try, or it would leak.
+bool Recorder::Impl::releaseCache(int32_t cache, int32_t reader)
 {
     if (reader > 0)
         mpm::MPM_UnregisterSession(reader);
-    if (cache > 0)
-        mpm::MPM_Destroy_Cache(cache);
+    return cache <= 0 || mpm::MPM_Destroy_Cache(cache) != kCacheBusy;
 }
 
 void Recorder::Impl::announceIFrame(uint16_t session, int camera)
@@ -888,6 +895,7 @@ void Recorder::Impl::senderLoop()
                 ++it;
             }
             stats.streaming = flowing;
+            releaseRetired([](const RetiredCache& c, uint32_t) { return c.busy; }, 0);
         }
         std::this_thread::sleep_for(kSendTick);
     }
