@@ -187,6 +187,17 @@ protected:
         return true;
     }
 
+    // The recorder's web side, with the same account as its video side.
+    static std::unique_ptr<simulator::devicehttp::SimulatedDevice> startWebSide()
+    {
+        simulator::devicehttp::coreApp();
+        simulator::devicehttp::DeviceConfig cfg;
+        cfg.user = "viewer";
+        cfg.password = "pane-Pass1";
+        auto device = std::make_unique<simulator::devicehttp::SimulatedDevice>(cfg);
+        return device->start() ? std::move(device) : nullptr;
+    }
+
     int threadsBefore_ = 0;
     std::unique_ptr<simulator::recorder::Recorder> recorder_;
     std::unique_ptr<IDrumvaneControl> control_;
@@ -414,15 +425,11 @@ TEST_F(ControlEndToEnd, ABusyEventPictureWorkerRefusesTheNextJob)
 
 TEST_F(ControlEndToEnd, EventPictureOverHttpIsWrittenAndReported)
 {
-    simulator::devicehttp::coreApp();
-    simulator::devicehttp::DeviceConfig cfg;
-    cfg.user = "viewer";
-    cfg.password = "pane-Pass1";
-    simulator::devicehttp::SimulatedDevice device(cfg);
-    ASSERT_TRUE(device.start());
+    const auto device = startWebSide();
+    ASSERT_TRUE(device);
     dv::test::TempDir dir;
     // Over HTTP the job's port is the recorder's web port.
-    ASSERT_EQ(control_->GetEventPictureToFile(31, "127.0.0.1", device.httpPort(), "viewer", "pane-Pass1", 2,
+    ASSERT_EQ(control_->GetEventPictureToFile(31, "127.0.0.1", device->httpPort(), "viewer", "pane-Pass1", 2,
                   static_cast<int32_t>(std::time(nullptr)), dir.path().string(), "http", 1),
         0);
     ASSERT_TRUE(tickUntil([&] { return !events_.eventPictures.empty(); }, 30s));
@@ -435,15 +442,11 @@ TEST_F(ControlEndToEnd, EventPictureOverHttpIsWrittenAndReported)
 
 TEST_F(ControlEndToEnd, RecordedVideoBackupOverHttpWritesAnAviFile)
 {
-    simulator::devicehttp::coreApp();
-    simulator::devicehttp::DeviceConfig cfg;
-    cfg.user = "viewer";
-    cfg.password = "pane-Pass1";
-    simulator::devicehttp::SimulatedDevice device(cfg);
-    ASSERT_TRUE(device.start());
+    const auto device = startWebSide();
+    ASSERT_TRUE(device);
     dv::test::TempDir dir;
     const int32_t now = static_cast<int32_t>(std::time(nullptr));
-    const int32_t id = control_->RDB_ConvertAVI_Start(kChannelBase, recorder_->address(), device.httpPort(),
+    const int32_t id = control_->RDB_ConvertAVI_Start(kChannelBase, recorder_->address(), device->httpPort(),
         recorder_->port(), "viewer", "pane-Pass1", 1, now, now + 2, dir.path().string(), "backup", 10, 0);
     ASSERT_NE(id, -1);
     ASSERT_TRUE(tickUntil([&] { return !events_.avi.empty(); }, 30s));

@@ -127,8 +127,7 @@ int BackupSession::step(int32_t result, uint16_t sourceModule, uint16_t code)
             return 0;
         // A link that cannot be opened will never report itself connected.
         if (host_.reconnectPlayback(uid) != 0 && advance(3, 0)) {
-            host_.disconnect();
-            host_.postResult(kBackupStepFailed);
+            failStep();
             return -1;
         }
         return 0;

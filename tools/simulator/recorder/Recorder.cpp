@@ -769,13 +769,13 @@ void Recorder::Impl::retirePost(Stream& s, bool writerGone)
 void Recorder::Impl::releaseRetired(bool (*match)(const RetiredCache&, uint32_t), uint32_t key)
 {
     for (auto it = retired.begin(); it != retired.end();) {
-        if (match(*it, key) && releaseCache(it->cache, it->reader)) {
+        if (!match(*it, key)) {
+            ++it;
+        } else if (releaseCache(it->cache, it->reader)) {
             it = retired.erase(it);
-        } else if (match(*it, key)) {
+        } else {
             it->reader = -1;  // gone already; only the cache waits
             it->busy = true;
-            ++it;
-        } else {
             ++it;
         }
     }
