@@ -16,7 +16,10 @@ namespace {
 // start the viewer again when none runs (no Running.txt beside the programs).
 class SetupWindow : public QMainWindow {
 public:
-    explicit SetupWindow(common::login::MessageBoxSink& messages) : messages_(messages) { }
+    explicit SetupWindow(common::login::MessageBoxSink& messages)
+        : messages_(messages)
+    {
+    }
     // Stopped by the session: end without asking.
     void endWithoutQuestion() { ask_ = false; }
 
@@ -45,14 +48,15 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Prelune");
-    common::app::setAppFolder(common::app::resolveAppFolder({argv, static_cast<size_t>(argc)}));
+    common::app::setAppFolder(common::app::resolveAppFolder({ argv, static_cast<size_t>(argc) }));
     platform::QuitOnSignal quitOnSignal;
 
     common::login::QtMessageBoxSink messages;
     SetupWindow window(messages);
     window.setWindowTitle("Prelune");
     window.resize(1024, 768);
-    QObject::connect(&quitOnSignal, &platform::QuitOnSignal::signalled, [&window](int) { window.endWithoutQuestion(); });
+    QObject::connect(
+        &quitOnSignal, &platform::QuitOnSignal::signalled, [&window](int) { window.endWithoutQuestion(); });
     window.show();
     return QApplication::exec();
 }

@@ -40,7 +40,8 @@ protected:
         if (e->type() == QEvent::Show && o->isWidgetType()) {
             auto* w = static_cast<QWidget*>(o);
             if (w->isWindow() && w->isModal())
-                QMetaObject::invokeMethod(w, [w] { dismiss(w); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    w, [w] { dismiss(w); }, Qt::QueuedConnection);
         }
         return false;
     }
@@ -56,7 +57,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tarvex");
     QApplication::setQuitOnLastWindowClosed(false); // the service form ends the viewer
-    common::app::setAppFolder(common::app::resolveAppFolder({argv, static_cast<size_t>(argc)}));
+    common::app::setAppFolder(common::app::resolveAppFolder({ argv, static_cast<size_t>(argc) }));
     platform::QuitOnSignal quitOnSignal;
     // quit() does nothing before exec(): a signal caught while the start-up still runs
     // (a modal box, the database conversion) is remembered here instead.

@@ -100,8 +100,9 @@ void BM_ObjectLoss(benchmark::State& state)
     handlers::ObjectLossHandlerSet set(1);
     set.open(1, w, h);
     for (uint8_t id = 1; id <= 3; ++id)
-        set.setRegion(1, handlers::ObjectLossRegionRecord { id, 50, uint16_t(w), uint16_t(h), (id - 1) * w / 3, 0,
-                              id * w / 3 - 1, h - 1 });
+        set.setRegion(1,
+            handlers::ObjectLossRegionRecord {
+                id, 50, uint16_t(w), uint16_t(h), (id - 1) * w / 3, 0, id * w / 3 - 1, h - 1 });
     int64_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(set.analyse(1, w, h, pics[std::size_t(i % 16)].data(), stampOf(i, w, h)));

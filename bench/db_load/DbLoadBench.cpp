@@ -53,8 +53,8 @@ struct Folder {
                         row.emplace_back("3,Gate,gate.jpg");
                     else if (n.starts_with("sCH_Pro_FPS") || n.starts_with("sCH_Pro_BPS"))
                         row.emplace_back("30,25,15;15;5");
-                    else if (n.starts_with("sCH_Pro_") && n != "sCH_Pro_Mac" && n != "sCH_Pro_Model" && n != "sCH_Pro_AudioType"
-                             && n.find("Mode") == std::string::npos)
+                    else if (n.starts_with("sCH_Pro_") && n != "sCH_Pro_Mac" && n != "sCH_Pro_Model"
+                        && n != "sCH_Pro_AudioType" && n.find("Mode") == std::string::npos)
                         row.emplace_back("1;2;3");
                     else if (n[0] == 's')
                         row.emplace_back("text of " + n);
@@ -63,12 +63,12 @@ struct Folder {
                 }
                 st.reset();
                 st.bindAll(row);
-                while (st.step()) {
-                }
+                while (st.step()) { }
             }
         }
         for (int u = 0; u < 20; ++u)
-            c.execute("INSERT INTO UserData (sUser, sPSWD, bEnable, iGroup) VALUES (?, 'x', 1, ?)", { "user" + std::to_string(u), u % 7 });
+            c.execute("INSERT INTO UserData (sUser, sPSWD, bEnable, iGroup) VALUES (?, 'x', 1, ?)",
+                { "user" + std::to_string(u), u % 7 });
         for (int g = 1; g <= 7; ++g)
             for (int k = 1; k <= 16; ++k)
                 c.execute("INSERT INTO NVRPrivilege VALUES (?, ?, '0:15,15,15,8,8,8,0,0')", { g, k });

@@ -1,8 +1,8 @@
 // Decoding and converting one stream through the decoder pool: the cost per picture of
 // the decode threads' work, with and without the conversion to blue-green-red.
 #include "kernel/decode/DecoderPool.h"
-#include "tools/simulator/media/PacketReader.h"
 #include "tests/support/MediaFixtures.h"
+#include "tools/simulator/media/PacketReader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -85,7 +85,8 @@ double cpuSeconds(int who)
 {
     rusage u {};
     getrusage(who, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+        + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // User and system CPU seconds of a process (from /proc/<pid>/stat); 0 when it is gone.
@@ -136,7 +137,8 @@ struct Recorder {
 // Reads the simulator's start lines until every recorder has printed one.
 std::vector<Recorder> waitForRecorders(const fs::path& log, dv::test::ChildProcess& child, int count)
 {
-    const std::regex line(R"(recorder (\d+) address (127\.\d+\.\d+\.\d+) transfer-port (\d+) http-port (\d+))");
+    const std::regex line(
+        R"(recorder (\d+) address (127\.\d+\.\d+\.\d+) transfer-port (\d+) http-port (\d+))");
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < kStartWait_ms && child.running()) {
@@ -159,7 +161,8 @@ std::vector<Recorder> waitForRecorders(const fs::path& log, dv::test::ChildProce
 }
 
 // Servers 0..n-1, one per recorder, each with its first kChannelsPerRecorder slots.
-void configureServers(const std::vector<Recorder>& recorders, const std::string& user, const std::string& password)
+void configureServers(
+    const std::vector<Recorder>& recorders, const std::string& user, const std::string& password)
 {
     Module_DB_Access::ResetGlobals();
     for (size_t s = 0; s < recorders.size(); ++s) {
@@ -222,8 +225,8 @@ void LiveGridPanes(benchmark::State& state)
     const int recorders = (panes + kChannelsPerRecorder - 1) / kChannelsPerRecorder;
     dv::test::ChildProcess sim;
     if (!sim.start({ build + "/bin/recorder-sim", "--recorders", std::to_string(recorders), "--channels",
-                       std::to_string(kChannelsPerRecorder), "--codec", "h264", "--size", "704x480", "--fps", "25",
-                       "--user", user, "--password-file", (dir / "pw").string(), "--media-cache",
+                       std::to_string(kChannelsPerRecorder), "--codec", "h264", "--size", "704x480", "--fps",
+                       "25", "--user", user, "--password-file", (dir / "pw").string(), "--media-cache",
                        build + "/media-cache/simulator" },
             dir / "sim.log")) {
         state.SkipWithError("recorder-sim did not start");

@@ -2,9 +2,9 @@
 // through the remote-control client, the media caches and the decode threads into
 // displays that only count: decoded pictures per second, and frames the caches dropped
 // unread because decoding fell behind.
-#include "kernel/media/MediaPoolManager.h"
 #include "kernel/mct/MessageCodes.h"
 #include "kernel/mct/MessageFramework.h"
+#include "kernel/media/MediaPoolManager.h"
 #include "kernel/stream/CRemoteProcessModule.h"
 #include "kernel/stream/tests/SimStreamRig.h"
 #include "tests/support/ProcessRunner.h"
@@ -30,10 +30,10 @@ constexpr auto kMeasure = std::chrono::seconds(5);
 
 class NullSink final : public drumvane_nb::DisplaySink {
 public:
-    void set_lCurrentChannel(int32_t) override {}
-    void set_lConnectStatus(int32_t) override {}
+    void set_lCurrentChannel(int32_t) override { }
+    void set_lConnectStatus(int32_t) override { }
     void DrawPicture(const uint8_t*, int32_t, int32_t, int32_t) override { pictures.fetch_add(1); }
-    void Notify(drumvane_nb::DisplayNotifyKind, int32_t, std::span<const std::byte>) override {}
+    void Notify(drumvane_nb::DisplayNotifyKind, int32_t, std::span<const std::byte>) override { }
     int32_t AddOverlay(drumvane_nb::DisplayOverlayKind, std::span<const std::byte>) override { return 1; }
     int32_t RemoveOverlay(drumvane_nb::DisplayOverlayKind, int32_t) override { return 0; }
     int32_t DetachStream() override { return 0; }
@@ -63,8 +63,7 @@ uint64_t pictures(const std::vector<std::unique_ptr<NullSink>>& sinks)
 
 void drain(uint16_t module)
 {
-    while (mct::MCT_PeekMessage(module, nullptr, nullptr, nullptr) != 0) {
-    }
+    while (mct::MCT_PeekMessage(module, nullptr, nullptr, nullptr) != 0) { }
 }
 
 void LiveStreams(benchmark::State& state)
@@ -81,8 +80,8 @@ void LiveStreams(benchmark::State& state)
     o.mediaCache = std::filesystem::path(dv::test::binaryDir()) / "media-cache" / "simulator";
     o.sessions = uint16_t(streams + 8);
     o.clientSessions = uint16_t(streams + 8);
-    kernel::stream::testing::SimStreamRig rig(o,
-        { .controlKey = 9, .decoders = uint16_t(streams * 4 + 16), .decodeThreads = uint16_t(streams) });
+    kernel::stream::testing::SimStreamRig rig(
+        o, { .controlKey = 9, .decoders = uint16_t(streams * 4 + 16), .decodeThreads = uint16_t(streams) });
     if (!rig.ok()) {
         state.SkipWithError(rig.error().c_str());
         return;

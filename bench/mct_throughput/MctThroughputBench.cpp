@@ -17,7 +17,7 @@ static void BM_MctTwoModules(benchmark::State& state)
     MCT_Init();
     const auto sender = static_cast<uint16_t>(MCT_RegisterModule(MCT_CLASS_CONTROL, 0));
     const auto receiver = static_cast<uint16_t>(MCT_RegisterModule(MCT_CLASS_VTC, 0));
-    std::atomic<uint64_t> received{0};
+    std::atomic<uint64_t> received { 0 };
     std::thread serving([&] {
         std::vector<uint8_t> buf(8192);
         for (;;) {

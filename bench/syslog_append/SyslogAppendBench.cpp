@@ -33,12 +33,12 @@ struct Folder {
         platform::db::Connection c;
         c.open(SystemLogFile(), key);
         platform::db::Transaction t(c);
-        auto st = c.prepare("INSERT INTO SystemLog (TimeStamp, User, Description) VALUES (?, 'admin', 'Open Live Monitor')");
+        auto st = c.prepare(
+            "INSERT INTO SystemLog (TimeStamp, User, Description) VALUES (?, 'admin', 'Open Live Monitor')");
         for (int i = 0; i < kRows; ++i) {
             st.reset();
             st.bind(1, 1700000000 + i);
-            while (st.step()) {
-            }
+            while (st.step()) { }
         }
         t.commit();
     }

@@ -47,13 +47,16 @@ struct SettingsTable {
 
 // The region readers' shared walk: one entry per row, the analytics id translated.
 template <class Info, class ReadRow>
-void readRegions(const char* procedure, const char* table, std::vector<Info>& list, std::vector<Info>& edit, ReadRow&& readRow)
+void readRegions(const char* procedure, const char* table, std::vector<Info>& list, std::vector<Info>& edit,
+    ReadRow&& readRow)
 {
     const auto label = detail::Label(procedure);
     if (!detail::TableOpens(table))
         return;
     platform::db::Recordset rs;
-    if (!detail::step(label, [&] { rs.openQuery(detail::Database(), std::string("SELECT * FROM ") + table + " ORDER BY rowid"); }))
+    if (!detail::step(label, [&] {
+            rs.openQuery(detail::Database(), std::string("SELECT * FROM ") + table + " ORDER BY rowid");
+        }))
         return;
     const auto n = rs.recordCount();
     if (n == 0) {
@@ -98,14 +101,38 @@ void readRectangle(std::string_view label, const platform::db::Recordset& rs, In
 
 } // namespace
 
-std::array<IntelligentSettingInfo, kMaxKDT>& IntelligentSettingList() { return globals().settings; }
-std::vector<MotionROIInfo>& MotionROIList() { return globals().motion; }
-std::vector<MotionROIInfo>& MotionROIEditList() { return globals().motionEdit; }
-std::vector<ObjectLossROIInfo>& ObjectLossROIList() { return globals().objectLoss; }
-std::vector<ObjectLossROIInfo>& ObjectLossROIEditList() { return globals().objectLossEdit; }
-std::vector<TripwireLineInfo>& TripwireLineList() { return globals().tripwire; }
-std::vector<TripwireLineInfo>& TripwireLineEditList() { return globals().tripwireEdit; }
-void ResetAnalyticsGlobals() { globals() = AnalyticsGlobals {}; }
+std::array<IntelligentSettingInfo, kMaxKDT>& IntelligentSettingList()
+{
+    return globals().settings;
+}
+std::vector<MotionROIInfo>& MotionROIList()
+{
+    return globals().motion;
+}
+std::vector<MotionROIInfo>& MotionROIEditList()
+{
+    return globals().motionEdit;
+}
+std::vector<ObjectLossROIInfo>& ObjectLossROIList()
+{
+    return globals().objectLoss;
+}
+std::vector<ObjectLossROIInfo>& ObjectLossROIEditList()
+{
+    return globals().objectLossEdit;
+}
+std::vector<TripwireLineInfo>& TripwireLineList()
+{
+    return globals().tripwire;
+}
+std::vector<TripwireLineInfo>& TripwireLineEditList()
+{
+    return globals().tripwireEdit;
+}
+void ResetAnalyticsGlobals()
+{
+    globals() = AnalyticsGlobals {};
+}
 
 void GetEventInfo()
 {
@@ -121,17 +148,22 @@ void GetEventInfo()
         s.lObjectLossSensitivity.fill(kDefaultSensitivity);
     }
     static constexpr SettingsTable tables[] = {
-        { "MotionSettings", &IntelligentSettingInfo::bMotionEnable, &IntelligentSettingInfo::lMotionSensitivity },
-        { "MaliciousAttackSettings", &IntelligentSettingInfo::bMaliciousEnable, &IntelligentSettingInfo::lMaliciousSensitivity },
-        { "ObjectLossSettings", &IntelligentSettingInfo::bObjectLossEnable, &IntelligentSettingInfo::lObjectLossSensitivity },
-        { "TripwireSettings", &IntelligentSettingInfo::bTripwireEnable, &IntelligentSettingInfo::lTripwireSensitivity },
+        { "MotionSettings", &IntelligentSettingInfo::bMotionEnable,
+            &IntelligentSettingInfo::lMotionSensitivity },
+        { "MaliciousAttackSettings", &IntelligentSettingInfo::bMaliciousEnable,
+            &IntelligentSettingInfo::lMaliciousSensitivity },
+        { "ObjectLossSettings", &IntelligentSettingInfo::bObjectLossEnable,
+            &IntelligentSettingInfo::lObjectLossSensitivity },
+        { "TripwireSettings", &IntelligentSettingInfo::bTripwireEnable,
+            &IntelligentSettingInfo::lTripwireSensitivity },
     };
     for (const auto& t : tables) {
         if (!detail::TableOpens(t.table))
             continue;
         platform::db::Recordset rs;
         if (!detail::step(label, [&] {
-                rs.openQuery(detail::Database(), std::string("SELECT * FROM ") + t.table + " ORDER BY Channel ASC, rowid");
+                rs.openQuery(detail::Database(),
+                    std::string("SELECT * FROM ") + t.table + " ORDER BY Channel ASC, rowid");
             }))
             continue;
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
@@ -163,7 +195,8 @@ void GetMDROI()
 
 void GetOBLossROI()
 {
-    readRegions<ObjectLossROIInfo>("GetOBLossROI", "ObjectLossROI", ObjectLossROIList(), ObjectLossROIEditList(),
+    readRegions<ObjectLossROIInfo>("GetOBLossROI", "ObjectLossROI", ObjectLossROIList(),
+        ObjectLossROIEditList(),
         [](std::string_view label, const platform::db::Recordset& rs, ObjectLossROIInfo& e, auto&& number) {
             readRectangle(label, rs, e, number);
         });
@@ -171,7 +204,8 @@ void GetOBLossROI()
 
 void GetTripWireROI()
 {
-    readRegions<TripwireLineInfo>("GetTripWireROI", "TripwireLine", TripwireLineList(), TripwireLineEditList(),
+    readRegions<TripwireLineInfo>("GetTripWireROI", "TripwireLine", TripwireLineList(),
+        TripwireLineEditList(),
         [](std::string_view label, const platform::db::Recordset& rs, TripwireLineInfo& e, auto&& number) {
             readRectangle(label, rs, e, number);
             number("Direction", e.lDirection);

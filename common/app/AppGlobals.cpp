@@ -45,10 +45,22 @@ std::filesystem::path resolveAppFolder(std::span<char* const> args)
     return executableFolder();
 }
 
-const std::filesystem::path& AppFolder() { return globals().appFolder; }
-void setAppFolder(std::filesystem::path folder) { globals().appFolder = std::move(folder); }
+const std::filesystem::path& AppFolder()
+{
+    return globals().appFolder;
+}
+void setAppFolder(std::filesystem::path folder)
+{
+    globals().appFolder = std::move(folder);
+}
 
-const std::string& LoginUserName() { return globals().loginUserName; }
-void setLoginUserName(std::string name) { globals().loginUserName = std::move(name); }
+const std::string& LoginUserName()
+{
+    return globals().loginUserName;
+}
+void setLoginUserName(std::string name)
+{
+    globals().loginUserName = std::move(name);
+}
 
 } // namespace common::app

@@ -36,7 +36,8 @@ bool CheckPrivilege(int16_t group, int16_t recorder, int16_t channel, int16_t ri
     if (colon == std::string::npos || channel < 0)
         return false;
     const auto end = text.find(':', colon + 1);
-    const auto values = detail::split(text.substr(colon + 1, end == std::string::npos ? std::string::npos : end - colon - 1), ',');
+    const auto values = detail::split(
+        text.substr(colon + 1, end == std::string::npos ? std::string::npos : end - colon - 1), ',');
     if (static_cast<size_t>(channel) >= values.size())
         return false;
     int64_t v = numberOr0(values[channel]);

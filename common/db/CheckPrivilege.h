@@ -4,10 +4,10 @@
 namespace Module_PublicFunction {
 
 enum PrivilegeRight : int16_t {
-    RightLive = 0,     // value bit 8
-    RightPTZ = 1,      // value bit 4
+    RightLive = 0, // value bit 8
+    RightPTZ = 1, // value bit 4
     RightPlayback = 2, // value bit 2
-    RightAudio = 3,    // value bit 1
+    RightAudio = 3, // value bit 1
 };
 
 // Whether group (0-6) has the right on channel (0-63) of recorder slot (0-15), from

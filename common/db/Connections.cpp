@@ -34,14 +34,35 @@ constexpr const char* kLabelOpenRecset = "Module_DB_Access - OpenRecset";
 
 } // namespace
 
-std::filesystem::path DatabaseFolder() { return common::app::AppFolder() / "Database"; }
-std::filesystem::path DatabaseFile() { return DatabaseFolder() / "Database.mdb"; }
-std::filesystem::path SystemLogFile() { return DatabaseFolder() / "SystemLog.mdb"; }
+std::filesystem::path DatabaseFolder()
+{
+    return common::app::AppFolder() / "Database";
+}
+std::filesystem::path DatabaseFile()
+{
+    return DatabaseFolder() / "Database.mdb";
+}
+std::filesystem::path SystemLogFile()
+{
+    return DatabaseFolder() / "SystemLog.mdb";
+}
 
-Connection* DBConnection() { return shared().db ? &*shared().db : nullptr; }
-Recordset* DBRecordset() { return shared().dbRecordset ? &*shared().dbRecordset : nullptr; }
-Connection* SystemLogConnection() { return shared().systemLog ? &*shared().systemLog : nullptr; }
-Recordset* SystemLogRecordset() { return shared().systemLogRecordset ? &*shared().systemLogRecordset : nullptr; }
+Connection* DBConnection()
+{
+    return shared().db ? &*shared().db : nullptr;
+}
+Recordset* DBRecordset()
+{
+    return shared().dbRecordset ? &*shared().dbRecordset : nullptr;
+}
+Connection* SystemLogConnection()
+{
+    return shared().systemLog ? &*shared().systemLog : nullptr;
+}
+Recordset* SystemLogRecordset()
+{
+    return shared().systemLogRecordset ? &*shared().systemLogRecordset : nullptr;
+}
 
 int16_t InitialDB()
 {
@@ -108,7 +129,10 @@ void ReleaseDB()
     s.systemLogRecordset.reset();
 }
 
-std::string GetZeroString(int16_t count) { return count > 0 ? std::string(static_cast<size_t>(count), '0') : std::string(); }
+std::string GetZeroString(int16_t count)
+{
+    return count > 0 ? std::string(static_cast<size_t>(count), '0') : std::string();
+}
 
 void ClearReset()
 {
@@ -131,11 +155,14 @@ namespace {
 
 int64_t nowSeconds()
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 // A file name in the folder that does not exist yet: "<seconds>.<name><suffix>".
-std::filesystem::path freeName(const std::filesystem::path& folder, const std::string& name, const std::string& suffix)
+std::filesystem::path freeName(
+    const std::filesystem::path& folder, const std::string& name, const std::string& suffix)
 {
     const auto base = std::to_string(nowSeconds()) + "." + name + suffix;
     std::filesystem::path p = folder / base;
@@ -165,7 +192,8 @@ bool restoreFrom(const std::filesystem::path& source, const std::filesystem::pat
     auto temp = target;
     temp += ".restoring";
     std::filesystem::remove(temp, ec);
-    if (!std::filesystem::copy_file(source, temp, std::filesystem::copy_options::overwrite_existing, ec) || !opensWithKey(temp)) {
+    if (!std::filesystem::copy_file(source, temp, std::filesystem::copy_options::overwrite_existing, ec)
+        || !opensWithKey(temp)) {
         std::filesystem::remove(temp, ec);
         return false;
     }
@@ -188,7 +216,8 @@ void setAside(const std::filesystem::path& file)
         return;
     std::filesystem::rename(file, freeName(file.parent_path(), file.filename().string(), ".damaged"), ec);
     if (ec)
-        Module_Log::LogError(kLabelInitialDB, "cannot keep the unreadable " + file.filename().string() + ": " + ec.message());
+        Module_Log::LogError(
+            kLabelInitialDB, "cannot keep the unreadable " + file.filename().string() + ": " + ec.message());
 }
 
 } // namespace

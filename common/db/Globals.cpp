@@ -27,17 +27,50 @@ std::unique_ptr<Store>& store()
 
 } // namespace
 
-KDTArray& KDTList() { return store()->kdtList; }
-KDTArray& KDTEditList() { return store()->kdtEditList; }
-std::array<KDTProInfo, kMaxKDT>& KDTProList() { return store()->kdtProList; }
-int16_t& MaxKDTNum() { return store()->maxKDTNum; }
-int16_t& MaxKDTChannelCount() { return store()->maxKDTChannelCount; }
-BasicDefaultRecord& BasicDefaultInfo() { return store()->basicDefault; }
-std::vector<UserInfo>& UserList() { return store()->userList; }
-int32_t& FirstGroupUserCount() { return store()->firstGroupUserCount; }
-std::array<GroupInfo, kGroupCount>& GroupList() { return store()->groupList; }
-std::array<ListenServerInfo, kListenServerCount>& ListenServerList() { return store()->listenServerList; }
+KDTArray& KDTList()
+{
+    return store()->kdtList;
+}
+KDTArray& KDTEditList()
+{
+    return store()->kdtEditList;
+}
+std::array<KDTProInfo, kMaxKDT>& KDTProList()
+{
+    return store()->kdtProList;
+}
+int16_t& MaxKDTNum()
+{
+    return store()->maxKDTNum;
+}
+int16_t& MaxKDTChannelCount()
+{
+    return store()->maxKDTChannelCount;
+}
+BasicDefaultRecord& BasicDefaultInfo()
+{
+    return store()->basicDefault;
+}
+std::vector<UserInfo>& UserList()
+{
+    return store()->userList;
+}
+int32_t& FirstGroupUserCount()
+{
+    return store()->firstGroupUserCount;
+}
+std::array<GroupInfo, kGroupCount>& GroupList()
+{
+    return store()->groupList;
+}
+std::array<ListenServerInfo, kListenServerCount>& ListenServerList()
+{
+    return store()->listenServerList;
+}
 
-void ResetGlobals() { store() = std::make_unique<Store>(); }
+void ResetGlobals()
+{
+    store() = std::make_unique<Store>();
+}
 
 } // namespace Module_DB_Access

@@ -119,11 +119,29 @@ const ProRangeColumn kProRange[] = {
 
 } // namespace
 
-std::span<const RecorderColumn> recorderColumns() { return kRecorder; }
-std::span<const ChannelColumn> channelColumns() { return kChannel; }
-std::span<const ChannelColumn> streamColumns() { return kStream; }
-std::span<const ProChannelColumn> proChannelColumns() { return kProChannel; }
-std::span<const ProStreamColumn> proStreamColumns() { return kProStream; }
-std::span<const ProRangeColumn> proRangeColumns() { return kProRange; }
+std::span<const RecorderColumn> recorderColumns()
+{
+    return kRecorder;
+}
+std::span<const ChannelColumn> channelColumns()
+{
+    return kChannel;
+}
+std::span<const ChannelColumn> streamColumns()
+{
+    return kStream;
+}
+std::span<const ProChannelColumn> proChannelColumns()
+{
+    return kProChannel;
+}
+std::span<const ProStreamColumn> proStreamColumns()
+{
+    return kProStream;
+}
+std::span<const ProRangeColumn> proRangeColumns()
+{
+    return kProRange;
+}
 
 } // namespace Module_DB_Access

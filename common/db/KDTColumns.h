@@ -9,13 +9,14 @@
 
 namespace Module_DB_Access {
 
-using RecorderField = std::variant<int16_t KDTInfo::*, int32_t KDTInfo::*, bool KDTInfo::*, std::string KDTInfo::*>;
+using RecorderField
+    = std::variant<int16_t KDTInfo::*, int32_t KDTInfo::*, bool KDTInfo::*, std::string KDTInfo::*>;
 using ChannelField = std::variant<PerChannel<int16_t> KDTInfo::*, PerChannel<int32_t> KDTInfo::*,
     PerChannel<bool> KDTInfo::*, PerChannel<std::string> KDTInfo::*>;
 using ProChannelField = std::variant<PerChannel<int16_t> KDTProInfo::*, PerChannel<int32_t> KDTProInfo::*,
     PerChannel<bool> KDTProInfo::*, PerChannel<std::string> KDTProInfo::*>;
-using ProStreamField = std::variant<PerStream<int16_t> KDTProChannelInfo::*, PerStream<bool> KDTProChannelInfo::*,
-    PerStream<std::string> KDTProChannelInfo::*>;
+using ProStreamField = std::variant<PerStream<int16_t> KDTProChannelInfo::*,
+    PerStream<bool> KDTProChannelInfo::*, PerStream<std::string> KDTProChannelInfo::*>;
 
 struct RecorderColumn {
     const char* name;

@@ -43,7 +43,7 @@ struct KDTInfo {
     std::string sKDT_Version;
     int16_t iKDT_ValidCH = 0;
     PerChannel<bool> bSub_CH_ManualRec {}; // run-time
-    bool bKDT_ProEventLink = false;       // run-time
+    bool bKDT_ProEventLink = false; // run-time
     PerChannel<int16_t> iSub_Channel {}, iSub_ChannelID {};
     PerChannel<std::string> sSub_CH_Name {}, sSub_CH_IP {};
     PerChannel<int32_t> iSub_CH_HttpPort {};
@@ -58,21 +58,24 @@ struct KDTInfo {
     PerChannel<int16_t> iPower {};
     PerChannel<KDTPresetInfo> Sub_CH_Presets {};
     PerChannel<bool> bEventSet {};
-    PerChannel<bool> bSub_CH_DigitalPTZ {};                                        // run-time
-    PerChannel<int32_t> lSub_CH_Status {}, lSub_CH_LastEventTime {};               // run-time
-    PerChannel<int32_t> lSub_CH_FirstRecTime {}, lSub_CH_LastRecTime {};           // run-time
+    PerChannel<bool> bSub_CH_DigitalPTZ {}; // run-time
+    PerChannel<int32_t> lSub_CH_Status {}, lSub_CH_LastEventTime {}; // run-time
+    PerChannel<int32_t> lSub_CH_FirstRecTime {}, lSub_CH_LastRecTime {}; // run-time
     PerChannel<std::string> sSub_CH_MD_FishEyeModeList {};
-    PerChannel<std::string> sSub_CH_FishEyeMode {};                                // run-time
+    PerChannel<std::string> sSub_CH_FishEyeMode {}; // run-time
     PerChannel<std::vector<FisheyeModeInfo>> Sub_CH_FishEyeModes {};
-    PerChannel<int16_t> iCH_MultiStream {}, iCH_FPS {}, iCH_Quality {}, iCH_Rotation {}, iCH_RateCtrl {}, iCH_BitRate {};
+    PerChannel<int16_t> iCH_MultiStream {}, iCH_FPS {}, iCH_Quality {}, iCH_Rotation {}, iCH_RateCtrl {},
+        iCH_BitRate {};
     PerChannel<std::string> sCH_ResolutionList {}, sCH_FMTList {};
     PerChannel<int16_t> iCH_GOP {};
-    PerChannel<std::string> sCH_FPS_Range {}, sCH_Quality_Range {}, sCH_RateCtrl_Range {}, sCH_BitRate_Range {},
-        sCH_Relativeformat {}, sCH_FPS_Customer {}, sCH_FPS_List_Customer {}, sCH_PTZ_Speed_Range {},
-        sCH_PTZ_PanTilt_Range {};
-    PerChannel<int16_t> iCH_PTZ_MoveContCap {}, iCH_PTZ_ZoomContCap {}, iCH_PTZ_FocusContCap {}, iCH_PTZ_IrisContCap {};
-    PerChannel<std::string> sCH_Onvif_Quality {}, sCH_Onvif_JPEG_FPS {}, sCH_Onvif_MPEG_FPS {}, sCH_Onvif_H264_FPS {},
-        sCH_Onvif_JPEG_Resolution {}, sCH_Onvif_MPEG_Resolution {}, sCH_Onvif_H264_Resolution {};
+    PerChannel<std::string> sCH_FPS_Range {}, sCH_Quality_Range {}, sCH_RateCtrl_Range {},
+        sCH_BitRate_Range {}, sCH_Relativeformat {}, sCH_FPS_Customer {}, sCH_FPS_List_Customer {},
+        sCH_PTZ_Speed_Range {}, sCH_PTZ_PanTilt_Range {};
+    PerChannel<int16_t> iCH_PTZ_MoveContCap {}, iCH_PTZ_ZoomContCap {}, iCH_PTZ_FocusContCap {},
+        iCH_PTZ_IrisContCap {};
+    PerChannel<std::string> sCH_Onvif_Quality {}, sCH_Onvif_JPEG_FPS {}, sCH_Onvif_MPEG_FPS {},
+        sCH_Onvif_H264_FPS {}, sCH_Onvif_JPEG_Resolution {}, sCH_Onvif_MPEG_Resolution {},
+        sCH_Onvif_H264_Resolution {};
     bool bKDT_Reachable = false; // run-time
 };
 

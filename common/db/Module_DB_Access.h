@@ -17,7 +17,7 @@ namespace Module_DB_Access {
 // ---- Connections ----
 // The files, under AppFolder()/Database.
 std::filesystem::path DatabaseFolder();
-std::filesystem::path DatabaseFile();  // Database.mdb
+std::filesystem::path DatabaseFile(); // Database.mdb
 std::filesystem::path SystemLogFile(); // SystemLog.mdb
 
 // 1 when both connections are open, 0 after an error (logged). Replaces all four objects.
@@ -89,6 +89,7 @@ int CompareDBVersion(std::string_view a, std::string_view b);
 // convert is set, and keeps the old file as "<seconds>.Database.mdb". 1 done, -1 a file
 // step failed or the database is newer than this program (refused, file kept), 0 the
 // progress display failed.
-int32_t UpdateDatabase(ConversionProgress* progress, bool convert, const std::string& title = "Update Database ...");
+int32_t UpdateDatabase(
+    ConversionProgress* progress, bool convert, const std::string& title = "Update Database ...");
 
 } // namespace Module_DB_Access

@@ -32,7 +32,8 @@ std::string SchemaFor(std::string_view fileName)
         throw std::out_of_range("the schema has no file " + std::string(fileName));
     const size_t start = at + marker.size();
     const size_t end = text.find(kMarker, start);
-    return std::string(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    return std::string(
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
 }
 
 void CreateDatabase(const std::filesystem::path& file, std::string_view fileName, std::string_view key)

@@ -20,7 +20,10 @@ std::function<void()>& proConnectionReset()
     return reset;
 }
 
-bool isXmlFamily(const std::string& deviceType) { return deviceType == "OrlaqPro" || deviceType == "KDT856"; }
+bool isXmlFamily(const std::string& deviceType)
+{
+    return deviceType == "OrlaqPro" || deviceType == "KDT856";
+}
 
 // The per-stream step: "a;b;c" sets stream 0, 1 and 2; a missing value is an error.
 template <class T> void readStreams(PerStream<T>& target, const Value& v, const char* name)
@@ -38,7 +41,8 @@ template <class T> void readStreams(PerStream<T>& target, const Value& v, const 
     }
 }
 
-void readRanges(PerStream<KDTProRanges>& ranges, std::vector<int16_t> KDTProRanges::*list, const Value& v, const char* name)
+void readRanges(PerStream<KDTProRanges>& ranges, std::vector<int16_t> KDTProRanges::*list, const Value& v,
+    const char* name)
 {
     const std::string text = v.textOrEmpty();
     if (text.empty())
@@ -62,7 +66,9 @@ void readRanges(PerStream<KDTProRanges>& ranges, std::vector<int16_t> KDTProRang
 void readProColumns(const Recordset& rs, KDTProInfo& pro, size_t c)
 {
     for (const auto& col : proChannelColumns())
-        detail::step(kLabel, [&] { std::visit([&](auto member) { detail::assign((pro.*member)[c], rs.field(col.name)); }, col.field); });
+        detail::step(kLabel, [&] {
+            std::visit([&](auto member) { detail::assign((pro.*member)[c], rs.field(col.name)); }, col.field);
+        });
     auto& streams = pro.CH_Pro_Streams[c];
     for (const auto& col : proStreamColumns()) {
         detail::step(kLabel, [&] {
@@ -71,7 +77,8 @@ void readProColumns(const Recordset& rs, KDTProInfo& pro, size_t c)
         });
     }
     for (const auto& col : proRangeColumns())
-        detail::step(kLabel, [&] { readRanges(streams.*(col.ranges), col.list, rs.field(col.name), col.name); });
+        detail::step(
+            kLabel, [&] { readRanges(streams.*(col.ranges), col.list, rs.field(col.name), col.name); });
 }
 
 void readPresets(const Recordset& rs, KDTPresetInfo& presets)
@@ -142,7 +149,8 @@ void readRow(const Recordset& rs)
     for (const auto& col : channelColumns())
         detail::step(kLabel, [&] {
             requireChannel();
-            std::visit([&](auto member) { detail::assign((slot->*member)[c], rs.field(col.name)); }, col.field);
+            std::visit(
+                [&](auto member) { detail::assign((slot->*member)[c], rs.field(col.name)); }, col.field);
         });
     detail::step(kLabel, [&] {
         requireChannel();
@@ -157,17 +165,22 @@ void readRow(const Recordset& rs)
     for (const auto& col : streamColumns())
         detail::step(kLabel, [&] {
             requireChannel();
-            std::visit([&](auto member) { detail::assign((slot->*member)[c], rs.field(col.name)); }, col.field);
+            std::visit(
+                [&](auto member) { detail::assign((slot->*member)[c], rs.field(col.name)); }, col.field);
         });
     if (slot && c >= 0 && isXmlFamily(slot->sKDT_DeviceType)) {
-        detail::step(kLabel, [&] { detail::assign(slot->iSub_CH_VideoIDCount[c], rs.field("iSub_CH_VideoIDCount")); });
+        detail::step(
+            kLabel, [&] { detail::assign(slot->iSub_CH_VideoIDCount[c], rs.field("iSub_CH_VideoIDCount")); });
         readProColumns(rs, KDTProList()[k], static_cast<size_t>(c));
     }
 }
 
 } // namespace
 
-void SetProConnectionTableReset(std::function<void()> reset) { proConnectionReset() = std::move(reset); }
+void SetProConnectionTableReset(std::function<void()> reset)
+{
+    proConnectionReset() = std::move(reset);
+}
 
 void GetKDTEx()
 {
@@ -213,7 +226,8 @@ bool CheckInitialRun()
     for (const auto& slot : KDTList()) {
         for (int c = 0; c < slot.iKDT_Maxchannel; ++c) {
             if (c >= kMaxChannel) {
-                Module_Log::LogError("Module_DB_Access - CheckInitialRun", "subscript out of range: channel index " + std::to_string(c));
+                Module_Log::LogError("Module_DB_Access - CheckInitialRun",
+                    "subscript out of range: channel index " + std::to_string(c));
                 return false;
             }
             if (!slot.sSub_CH_IP[c].empty())

@@ -84,9 +84,11 @@ int32_t UpdateDatabase(ConversionProgress* progress, bool convert, const std::st
 
     const std::string version = BasicDefaultInfo().sDBVer;
     if (!versionParts(version))
-        return finish("database version '" + version.substr(0, 40) + "' is unknown: the database is kept as it is");
+        return finish(
+            "database version '" + version.substr(0, 40) + "' is unknown: the database is kept as it is");
     if (CompareDBVersion(version, kCurrentDBVersion) > 0)
-        return finish("database version " + version + " is newer than " + kCurrentDBVersion + ": the database is kept as it is");
+        return finish("database version " + version + " is newer than " + kCurrentDBVersion
+            + ": the database is kept as it is");
 
     const auto folder = DatabaseFolder();
     const auto live = DatabaseFile();

@@ -26,12 +26,16 @@ std::string HashUserPassword(std::string_view password)
     ensureSodium();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+            crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
         throw std::runtime_error("out of memory while hashing a password");
     return out;
 }
 
-bool IsPasswordHash(std::string_view stored) { return stored.starts_with("$argon2"); }
+bool IsPasswordHash(std::string_view stored)
+{
+    return stored.starts_with("$argon2");
+}
 
 bool CheckUserPassword(size_t index, std::string_view typed)
 {
@@ -53,7 +57,8 @@ bool CheckUserPassword(size_t index, std::string_view typed)
             return false;
         const std::string hash = HashUserPassword(typed);
         if (auto* db = DBConnection(); db && db->isOpen())
-            db->execute("UPDATE UserData SET sPSWD = ? WHERE sUser = ? AND sPSWD = ?", { hash, user.sUser, plain });
+            db->execute(
+                "UPDATE UserData SET sPSWD = ? WHERE sUser = ? AND sPSWD = ?", { hash, user.sUser, plain });
         user.sPSWD = hash;
         return true;
     } catch (const std::exception& e) {

@@ -158,7 +158,7 @@ void clsDBConvert::ConvertMotionData(const std::filesystem::path& source)
     lookup.open(source, platform::db::DatabasePassword());
     const auto findChannel = [&](const Recordset& grid, Recordset& out) {
         out.openQuery(lookup, "Select * From KDT Where iKDT_Num = ? And iSub_Channel = ?",
-                      { grid.field("iKDT").toInt32(), grid.field("iCH").toInt32() });
+            { grid.field("iKDT").toInt32(), grid.field("iCH").toInt32() });
         return out.recordCount() > 0;
     };
 

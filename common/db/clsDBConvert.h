@@ -10,7 +10,10 @@ namespace Module_DB_Access {
 
 class clsDBConvert {
 public:
-    explicit clsDBConvert(ConversionProgress* progress = nullptr) : progress_(progress) {}
+    explicit clsDBConvert(ConversionProgress* progress = nullptr)
+        : progress_(progress)
+    {
+    }
 
     // -1 when either file is missing (nothing done); 1 when every step worked; 0 when a
     // step failed (the copy goes on; the target keeps the template's value there).

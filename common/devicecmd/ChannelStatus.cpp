@@ -65,8 +65,8 @@ void GetChannelStatus(std::string_view reply, Module_DB_Access::KDTArray& kdtLis
 
 void GetChannelStatus(std::string_view reply)
 {
-    GetChannelStatus(reply, Module_DB_Access::KDTList(), common::time::StoredFromDate(Module_Time::LocalNow()));
+    GetChannelStatus(
+        reply, Module_DB_Access::KDTList(), common::time::StoredFromDate(Module_Time::LocalNow()));
 }
 
 } // namespace Module_XML
-

@@ -81,7 +81,7 @@ std::string CmdDocument::text() const
 {
     std::ostringstream out;
     doc_.print(out, "", pugi::format_raw | pugi::format_no_declaration | pugi::format_no_empty_element_tags,
-               pugi::encoding_utf8);
+        pugi::encoding_utf8);
     std::string s = out.str();
     if (blank_) {
         const auto gt = s.find('>');

@@ -12,10 +12,13 @@ namespace {
 constexpr int32_t kDefaultTimeout_s = 60;
 constexpr int32_t kGidTimeout_s = 2;
 
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString q(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 std::string waitFor(Quillon& control, std::string_view address, int32_t port, std::string_view user,
-                    std::string_view password, const std::string& path, int32_t timeout_s)
+    std::string_view password, const std::string& path, int32_t timeout_s)
 {
     return SendCGIRequest(control, address, port, user, password, path, {}, timeout_s, "-", 1, 1);
 }
@@ -28,16 +31,18 @@ std::string presetSeqPath(int32_t cameraId, std::string_view what)
 } // namespace
 
 std::string SendCGIRequest(Quillon& control, std::string_view address, int32_t port, std::string_view user,
-                           std::string_view password, std::string_view path, std::string_view body,
-                           int32_t& timeout_s, std::string_view tag, int32_t wait, int32_t mode, bool noReply)
+    std::string_view password, std::string_view path, std::string_view body, int32_t& timeout_s,
+    std::string_view tag, int32_t wait, int32_t mode, bool noReply)
 {
     if (timeout_s == -1)
         timeout_s = kDefaultTimeout_s;
     control.setTimeout(timeout_s);
     std::string result;
-    const int handle = control.SendCGI(q(address), port, q(user), q(password), 1, q(path), q(body), q(tag), wait, mode);
+    const int handle
+        = control.SendCGI(q(address), port, q(user), q(password), 1, q(path), q(body), q(tag), wait, mode);
     if (handle < 0) {
-        Module_Log::LogError("ModuleCGI - SendCGIRequest", "request failed with code " + std::to_string(handle));
+        Module_Log::LogError(
+            "ModuleCGI - SendCGIRequest", "request failed with code " + std::to_string(handle));
     } else if (wait == 1) {
         if (noReply) {
             result = "SUCCESSED";
@@ -53,17 +58,17 @@ std::string SendCGIRequest(Quillon& control, std::string_view address, int32_t p
 }
 
 bool GetGID(Quillon& control, std::string_view address, int32_t port, std::string_view user,
-            std::string_view password)
+    std::string_view password)
 {
     const std::string reply = waitFor(control, address, port, user, password, "/getgid.cgi", kGidTimeout_s);
     return reply.find("OK") != std::string::npos;
 }
 
 bool GetPresetSeq(Quillon& control, std::string_view address, int32_t port, std::string_view user,
-                  std::string_view password, int32_t cameraId)
+    std::string_view password, int32_t cameraId)
 {
-    const std::string reply =
-        waitFor(control, address, port, user, password, presetSeqPath(cameraId, "presetseq"), -1);
+    const std::string reply
+        = waitFor(control, address, port, user, password, presetSeqPath(cameraId, "presetseq"), -1);
     const auto fields = Module_XML::SplitFields(Module_XML::Trim(reply), '=');
     if (fields.size() < 2 || fields[1].empty() || !std::isdigit(static_cast<unsigned char>(fields[1][0])))
         return false;
@@ -71,10 +76,10 @@ bool GetPresetSeq(Quillon& control, std::string_view address, int32_t port, std:
 }
 
 bool SetPresetSeq(Quillon& control, std::string_view address, int32_t port, std::string_view user,
-                  std::string_view password, int32_t cameraId, int16_t state)
+    std::string_view password, int32_t cameraId, int16_t state)
 {
-    const std::string path = "/param.cgi?action=set&camera_c" + std::to_string(cameraId) + ".ptz.presetseq="
-        + (state != 0 ? "1" : "0");
+    const std::string path = "/param.cgi?action=set&camera_c" + std::to_string(cameraId)
+        + ".ptz.presetseq=" + (state != 0 ? "1" : "0");
     const std::string reply = waitFor(control, address, port, user, password, path, -1);
     if (reply.size() < 2)
         return false;
@@ -83,10 +88,10 @@ bool SetPresetSeq(Quillon& control, std::string_view address, int32_t port, std:
 }
 
 std::string GetPresetSeqList(Quillon& control, std::string_view address, int32_t port, std::string_view user,
-                             std::string_view password, int32_t cameraId)
+    std::string_view password, int32_t cameraId)
 {
-    const std::string reply =
-        waitFor(control, address, port, user, password, presetSeqPath(cameraId, "presetseqlist"), -1);
+    const std::string reply
+        = waitFor(control, address, port, user, password, presetSeqPath(cameraId, "presetseqlist"), -1);
     const auto fields = Module_XML::SplitFields(reply, '=');
     if (fields.size() < 2)
         return {};

@@ -17,19 +17,19 @@ using platform::quillon::Quillon;
 // otherwise the request handle in decimal. Empty on any failure (logged). The control's
 // time-out is 60 again afterwards.
 std::string SendCGIRequest(Quillon& control, std::string_view address, int32_t port, std::string_view user,
-                           std::string_view password, std::string_view path, std::string_view body,
-                           int32_t& timeout_s, std::string_view tag, int32_t wait, int32_t mode, bool noReply = false);
+    std::string_view password, std::string_view path, std::string_view body, int32_t& timeout_s,
+    std::string_view tag, int32_t wait, int32_t mode, bool noReply = false);
 
 // True when the recorder answers /getgid.cgi with a text holding "OK".
 bool GetGID(Quillon& control, std::string_view address, int32_t port, std::string_view user,
-            std::string_view password);
+    std::string_view password);
 
 // The preset sequence of camera cameraId: running or not, switch it, its list text.
 bool GetPresetSeq(Quillon& control, std::string_view address, int32_t port, std::string_view user,
-                  std::string_view password, int32_t cameraId);
+    std::string_view password, int32_t cameraId);
 bool SetPresetSeq(Quillon& control, std::string_view address, int32_t port, std::string_view user,
-                  std::string_view password, int32_t cameraId, int16_t state);
+    std::string_view password, int32_t cameraId, int16_t state);
 std::string GetPresetSeqList(Quillon& control, std::string_view address, int32_t port, std::string_view user,
-                             std::string_view password, int32_t cameraId);
+    std::string_view password, int32_t cameraId);
 
 } // namespace ModuleCGI

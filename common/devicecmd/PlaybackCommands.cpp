@@ -6,8 +6,8 @@
 
 namespace Module_XML {
 
-std::string Compose_PlaybackControl_XML(int32_t groupId, int16_t action, int16_t direction, int16_t speed,
-                                        int32_t time)
+std::string Compose_PlaybackControl_XML(
+    int32_t groupId, int16_t action, int16_t direction, int16_t speed, int32_t time)
 {
     CmdDocument cmd(NvrCommandId::PlaybackControl);
     cmd.add("GroupID", groupId).add("Action", action).add("Direction", direction).add("Speed", speed);

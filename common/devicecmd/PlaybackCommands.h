@@ -9,8 +9,8 @@
 namespace Module_XML {
 
 // 20491: GroupID, Action (0 stop, 1 pause, 2 play), Direction, Speed, Time.
-std::string Compose_PlaybackControl_XML(int32_t groupId, int16_t action, int16_t direction, int16_t speed,
-                                        int32_t time);
+std::string Compose_PlaybackControl_XML(
+    int32_t groupId, int16_t action, int16_t direction, int16_t speed, int32_t time);
 // 24579 (start) or 24580: UserData the server index, CHList with one CH per non-empty item
 // of the comma-separated list.
 std::string Compose_ManualRecord_XML(int16_t serverIndex, std::string_view channelList, bool start);

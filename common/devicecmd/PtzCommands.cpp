@@ -8,8 +8,8 @@
 
 namespace Module_XML {
 
-std::string Get_PTZ_XML_String(int16_t commandId, int16_t channel, int16_t direction, int16_t speed, int16_t cont,
-                               std::string_view target)
+std::string Get_PTZ_XML_String(int16_t commandId, int16_t channel, int16_t direction, int16_t speed,
+    int16_t cont, std::string_view target)
 {
     CmdDocument cmd(commandId);
     cmd.add("CH", channel);

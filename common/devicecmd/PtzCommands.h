@@ -15,8 +15,8 @@ struct PresetListRec {
 };
 
 // 12289-12293: CH, Target (only when not empty), Direction, Speed, Cont. Empty on error.
-std::string Get_PTZ_XML_String(int16_t commandId, int16_t channel, int16_t direction, int16_t speed, int16_t cont,
-                               std::string_view target);
+std::string Get_PTZ_XML_String(int16_t commandId, int16_t channel, int16_t direction, int16_t speed,
+    int16_t cont, std::string_view target);
 // 12307 (CHList holding one CH) when listForm is not 0, else 12299 (CH).
 std::string Get_PRESET_XML_String(int16_t listForm, int16_t channel);
 // The Status of a 12299 (listForm 0) or 12307 reply; 0 when none, -1 for a Status that is

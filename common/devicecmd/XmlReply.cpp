@@ -29,8 +29,14 @@ std::string_view afterPrefix(const char* name)
 }
 } // namespace
 
-std::string_view BaseName(const pugi::xml_node& node) { return afterPrefix(node.name()); }
-std::string_view BaseName(const pugi::xml_attribute& attribute) { return afterPrefix(attribute.name()); }
+std::string_view BaseName(const pugi::xml_node& node)
+{
+    return afterPrefix(node.name());
+}
+std::string_view BaseName(const pugi::xml_attribute& attribute)
+{
+    return afterPrefix(attribute.name());
+}
 
 pugi::xml_attribute NthAttribute(const pugi::xml_node& node, int n)
 {

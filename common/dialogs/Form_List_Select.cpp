@@ -20,8 +20,8 @@ namespace {
 
 constexpr int kTwips = 15;
 constexpr int kIdColumnTwips = 450;
-constexpr int kTextRefused = 562;      // "Select item is less than 2 items, it can not be saved!"
-constexpr int kTextAskSave = 514;      // "Settings have changed , Do you want to save ?"
+constexpr int kTextRefused = 562; // "Select item is less than 2 items, it can not be saved!"
+constexpr int kTextAskSave = 514; // "Settings have changed , Do you want to save ?"
 constexpr int kTextRecorderTitle = 558;
 constexpr int kTextPatternTitle = 559;
 constexpr int kTextName = 362;
@@ -41,8 +41,8 @@ public:
     }
     bool askYesNo(const QString& text) override
     {
-        return QMessageBox::question(nullptr, QApplication::applicationDisplayName(), text,
-                                     QMessageBox::Yes | QMessageBox::No)
+        return QMessageBox::question(
+                   nullptr, QApplication::applicationDisplayName(), text, QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes;
     }
 };
@@ -77,7 +77,7 @@ Form_List_Select::Form_List_Select(QWidget* owner, std::shared_ptr<ListSelectPro
     label1_->setProperty(Module_PublicFunction::kTagProperty, "Caption:561");
     label1_->setGeometry(twipsRect(4920, 120, 2895, 255));
 
-    const QRect listRects[2] = {twipsRect(120, 480, 4215, 4095), twipsRect(4850, 480, 4215, 4095)};
+    const QRect listRects[2] = { twipsRect(120, 480, 4215, 4095), twipsRect(4850, 480, 4215, 4095) };
     for (int i = 0; i < 2; ++i) {
         auto* list = new QTreeWidget(this);
         list->setObjectName(QStringLiteral("lstSet%1").arg(i));
@@ -89,7 +89,8 @@ Form_List_Select::Form_List_Select(QWidget* owner, std::shared_ptr<ListSelectPro
         list->header()->setSectionsClickable(true);
         list->header()->setStretchLastSection(true);
         list->viewport()->installEventFilter(this);
-        connect(list, &QTreeWidget::itemClicked, this, [this, i] { lstSet_ItemClick(static_cast<ListSide>(i)); });
+        connect(
+            list, &QTreeWidget::itemClicked, this, [this, i] { lstSet_ItemClick(static_cast<ListSide>(i)); });
         connect(list->header(), &QHeaderView::sectionClicked, this, [this] { lstSet_ColumnClick(); });
         lstSet_[i] = list;
     }
@@ -99,10 +100,10 @@ Form_List_Select::Form_List_Select(QWidget* owner, std::shared_ptr<ListSelectPro
         QStyle::StandardPixmap icon;
         const char* tag;
     } arrows[4] = {
-        {twipsRect(4350, 1960, 465, 465), QStyle::SP_ArrowRight, "ToolTip:385"},
-        {twipsRect(4350, 2520, 465, 465), QStyle::SP_ArrowLeft, "ToolTip:386"},
-        {twipsRect(4800, 4600, 465, 450), QStyle::SP_ArrowDown, "ToolTip:247"},
-        {twipsRect(5400, 4600, 465, 450), QStyle::SP_ArrowUp, "ToolTip:246"},
+        { twipsRect(4350, 1960, 465, 465), QStyle::SP_ArrowRight, "ToolTip:385" },
+        { twipsRect(4350, 2520, 465, 465), QStyle::SP_ArrowLeft, "ToolTip:386" },
+        { twipsRect(4800, 4600, 465, 450), QStyle::SP_ArrowDown, "ToolTip:247" },
+        { twipsRect(5400, 4600, 465, 450), QStyle::SP_ArrowUp, "ToolTip:246" },
     };
     for (int i = 0; i < 4; ++i) {
         auto* b = new QToolButton(this);
@@ -118,9 +119,9 @@ Form_List_Select::Form_List_Select(QWidget* owner, std::shared_ptr<ListSelectPro
     cmdDirection_[2]->move(cmdDirection_[2]->x(), std::min(cmdDirection_[2]->y(), height() - 60));
     cmdDirection_[3]->move(cmdDirection_[3]->x(), std::min(cmdDirection_[3]->y(), height() - 60));
 
-    const QRect applyRects[2] = {twipsRect(6000, 5040, 1500, 375), twipsRect(7560, 5040, 1500, 375)};
-    const char* applyTags[2] = {"Caption:755", "Caption:475"};
-    const char* applyTexts[2] = {"OK", "Cancel"};
+    const QRect applyRects[2] = { twipsRect(6000, 5040, 1500, 375), twipsRect(7560, 5040, 1500, 375) };
+    const char* applyTags[2] = { "Caption:755", "Caption:475" };
+    const char* applyTexts[2] = { "OK", "Cancel" };
     for (int i = 0; i < 2; ++i) {
         auto* b = new QPushButton(applyTexts[i], this);
         b->setObjectName(QStringLiteral("lbApply%1").arg(i));
@@ -141,20 +142,23 @@ Form_List_Select::Form_List_Select(QWidget* owner, std::shared_ptr<ListSelectPro
 
 Form_List_Select::~Form_List_Select() = default;
 
-void Form_List_Select::ChangeLanguage() { Module_PublicFunction::LoadFormCaptions(*this); }
+void Form_List_Select::ChangeLanguage()
+{
+    Module_PublicFunction::LoadFormCaptions(*this);
+}
 
-void Form_List_Select::SetSettingLiveNVR(int16_t iMode, const QString& sNVRList, bool bSortByID,
-                                         std::span<const RecorderSlot> kdtEditList)
+void Form_List_Select::SetSettingLiveNVR(
+    int16_t iMode, const QString& sNVRList, bool bSortByID, std::span<const RecorderSlot> kdtEditList)
 {
     if (const auto error = prepareRecorders(state_, iMode, sNVRList, bSortByID, kdtEditList))
         Module_Log::LogError("Form_List_Select - SetSettingLiveNVR", error->toStdString());
 }
 
-void Form_List_Select::SetSettingPattern(int16_t iMode, std::span<const PatternEntry> PatternList,
-                                         const QString& sPatternList, bool bSortByID)
+void Form_List_Select::SetSettingPattern(
+    int16_t iMode, std::span<const PatternEntry> PatternList, const QString& sPatternList, bool bSortByID)
 {
     preparePatterns(state_, iMode, PatternList, sPatternList, bSortByID,
-                    QString::fromStdString(common::app::LoginUserName()));
+        QString::fromStdString(common::app::LoginUserName()));
 }
 
 void Form_List_Select::showEvent(QShowEvent* e)
@@ -167,7 +171,8 @@ void Form_List_Select::Form_Activate()
 {
     cmdDirection_[2]->setVisible(!state_.bSortByID);
     cmdDirection_[3]->setVisible(!state_.bSortByID);
-    setWindowTitle(Module_PublicFunction::GetLangText(isRecorderMode(state_) ? kTextRecorderTitle : kTextPatternTitle));
+    setWindowTitle(
+        Module_PublicFunction::GetLangText(isRecorderMode(state_) ? kTextRecorderTitle : kTextPatternTitle));
     setColumns();
     activate(state_);
     render();
@@ -181,11 +186,11 @@ void Form_List_Select::setColumns()
     for (auto* list : lstSet_) {
         list->clear();
         list->setColumnCount(3);
-        list->setHeaderLabels({QStringLiteral("ID"), middle, name});
+        list->setHeaderLabels({ QStringLiteral("ID"), middle, name });
         const double points = list->font().pointSizeF() > 0 ? list->font().pointSizeF() : 9;
         // The middle column is as wide as its heading's byte length in the list's font size.
-        const double middleTwips = recorders ? points * kTwips * 5
-                                             : points * kTwips * middle.toLocal8Bit().size() + 100;
+        const double middleTwips
+            = recorders ? points * kTwips * 5 : points * kTwips * middle.toLocal8Bit().size() + 100;
         list->setColumnWidth(0, kIdColumnTwips / kTwips);
         list->setColumnWidth(1, static_cast<int>(middleTwips / kTwips));
         list->headerItem()->setTextAlignment(1, Qt::AlignHCenter);
@@ -212,13 +217,15 @@ void Form_List_Select::render()
         bool same = list->topLevelItemCount() == static_cast<int>(rows.size());
         for (int i = 0; same && i < list->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* it = list->topLevelItem(i);
-            same = it->text(0).toInt() == rows[static_cast<size_t>(i)].id && it->text(2) == rows[static_cast<size_t>(i)].name
+            same = it->text(0).toInt() == rows[static_cast<size_t>(i)].id
+                && it->text(2) == rows[static_cast<size_t>(i)].name
                 && it->text(1).toInt() == rows[static_cast<size_t>(i)].middle;
         }
         if (!same) {
             list->clear();
             for (const auto& r : rows) {
-                auto* it = new QTreeWidgetItem(list, {QString::number(r.id), QString::number(r.middle), r.name});
+                auto* it
+                    = new QTreeWidgetItem(list, { QString::number(r.id), QString::number(r.middle), r.name });
                 it->setTextAlignment(1, Qt::AlignHCenter);
             }
         }
@@ -256,11 +263,20 @@ void Form_List_Select::cmdDirection_Click(int index)
     state_.selection[TotalList] = viewSelection(TotalList);
     state_.selection[SelectedList] = viewSelection(SelectedList);
     switch (index) {
-    case 0: addSelected(state_); break;
-    case 1: removeSelected(state_); break;
-    case 2: moveSelected(state_, true); break;
-    case 3: moveSelected(state_, false); break;
-    default: return;
+    case 0:
+        addSelected(state_);
+        break;
+    case 1:
+        removeSelected(state_);
+        break;
+    case 2:
+        moveSelected(state_, true);
+        break;
+    case 3:
+        moveSelected(state_, false);
+        break;
+    default:
+        return;
     }
     render();
 }

@@ -34,10 +34,10 @@ public:
     explicit Form_List_Select(QWidget* owner = nullptr, std::shared_ptr<ListSelectPrompts> prompts = {});
     ~Form_List_Select() override;
 
-    void SetSettingLiveNVR(int16_t iMode, const QString& sNVRList, bool bSortByID,
-                           std::span<const RecorderSlot> kdtEditList);
-    void SetSettingPattern(int16_t iMode, std::span<const PatternEntry> PatternList, const QString& sPatternList,
-                           bool bSortByID);
+    void SetSettingLiveNVR(
+        int16_t iMode, const QString& sNVRList, bool bSortByID, std::span<const RecorderSlot> kdtEditList);
+    void SetSettingPattern(int16_t iMode, std::span<const PatternEntry> PatternList,
+        const QString& sPatternList, bool bSortByID);
 
     const ListSelectState& state() const { return state_; }
     void ChangeLanguage();

@@ -6,10 +6,10 @@
 namespace common::dialogs {
 namespace {
 
-template <class Entry>
-void renumber(std::vector<Entry>& list)
+template <class Entry> void renumber(std::vector<Entry>& list)
 {
-    std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.iOrder < b.iOrder; });
+    std::stable_sort(
+        list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.iOrder < b.iOrder; });
     for (size_t i = 0; i < list.size(); ++i)
         list[i].iOrder = static_cast<int16_t>(i);
 }
@@ -17,13 +17,13 @@ void renumber(std::vector<Entry>& list)
 bool recorderSelected(const ListSelectState& s, int number)
 {
     return std::any_of(s.SelectKDTList.begin(), s.SelectKDTList.end(),
-                       [&](const SelectKDTInfo& e) { return e.kdt.iKDT_Num == number; });
+        [&](const SelectKDTInfo& e) { return e.kdt.iKDT_Num == number; });
 }
 
 bool patternNameSelected(const ListSelectState& s, const QString& name)
 {
     return std::any_of(s.SelectPatternList.begin(), s.SelectPatternList.end(),
-                       [&](const SelectPatternInfo& e) { return e.pattern.sName == name; });
+        [&](const SelectPatternInfo& e) { return e.pattern.sName == name; });
 }
 
 bool ownPattern(const ListSelectState& s, const PatternEntry& p)
@@ -32,8 +32,7 @@ bool ownPattern(const ListSelectState& s, const PatternEntry& p)
 }
 
 // Exchanges the entries shown at rows a and b (from 0) of an ordered list.
-template <class Entry>
-void swapRows(std::vector<Entry>& list, int a, int b)
+template <class Entry> void swapRows(std::vector<Entry>& list, int a, int b)
 {
     auto at = [&](int order) {
         return std::find_if(list.begin(), list.end(), [&](const Entry& e) { return e.iOrder == order; });
@@ -52,10 +51,13 @@ void arrowUsed(ListSelectState& s)
 
 } // namespace
 
-bool isRecorderMode(const ListSelectState& s) { return s.iMode == ModeRecorders; }
+bool isRecorderMode(const ListSelectState& s)
+{
+    return s.iMode == ModeRecorders;
+}
 
-std::optional<QString> prepareRecorders(ListSelectState& s, int16_t iMode, const QString& sNVRList, bool bSortByID,
-                                        std::span<const RecorderSlot> kdtEditList)
+std::optional<QString> prepareRecorders(ListSelectState& s, int16_t iMode, const QString& sNVRList,
+    bool bSortByID, std::span<const RecorderSlot> kdtEditList)
 {
     s.SelectKDTList.clear();
     s.bSortByID = bSortByID;
@@ -71,7 +73,7 @@ std::optional<QString> prepareRecorders(ListSelectState& s, int16_t iMode, const
         // The match is by number alone; the slot's address is not looked at.
         for (const auto& slot : s.KDTEditList) {
             if (slot.iKDT_Num == number) {
-                s.SelectKDTList.push_back({slot, static_cast<int16_t>(s.SelectKDTList.size())});
+                s.SelectKDTList.push_back({ slot, static_cast<int16_t>(s.SelectKDTList.size()) });
                 break;
             }
         }
@@ -80,7 +82,7 @@ std::optional<QString> prepareRecorders(ListSelectState& s, int16_t iMode, const
 }
 
 void preparePatterns(ListSelectState& s, int16_t iMode, std::span<const PatternEntry> patternList,
-                     const QString& sPatternList, bool bSortByID, const QString& loginUser)
+    const QString& sPatternList, bool bSortByID, const QString& loginUser)
 {
     s.bSortByID = bSortByID;
     s.iMode = iMode;
@@ -92,7 +94,7 @@ void preparePatterns(ListSelectState& s, int16_t iMode, std::span<const PatternE
     for (const QString& name : sPatternList.split(',')) {
         for (const auto& p : s.PatternSource) {
             if (ownPattern(s, p) && p.sName == name) {
-                s.SelectPatternList.push_back({p, static_cast<int16_t>(s.SelectPatternList.size())});
+                s.SelectPatternList.push_back({ p, static_cast<int16_t>(s.SelectPatternList.size()) });
                 break;
             }
         }
@@ -105,8 +107,8 @@ int channelCount(const ListSelectState& s, int recorderNumber)
     for (const auto& slot : s.KDTEditList) {
         if (slot.iKDT_Num != recorderNumber)
             continue;
-        const int n = std::min<int>({slot.iKDT_Maxchannel, ListSelectState::kMaxChannels,
-                                     static_cast<int>(slot.sSub_CH_IP.size())});
+        const int n = std::min<int>({ slot.iKDT_Maxchannel, ListSelectState::kMaxChannels,
+            static_cast<int>(slot.sSub_CH_IP.size()) });
         for (int j = 0; j < n; ++j)
             count += slot.sSub_CH_IP[static_cast<size_t>(j)].isEmpty() ? 0 : 1;
     }
@@ -124,27 +126,27 @@ void fillLists(ListSelectState& s)
     if (isRecorderMode(s)) {
         for (const auto& slot : s.KDTEditList) {
             if (!slot.sKDT_IP.isEmpty() && !recorderSelected(s, slot.iKDT_Num))
-                total.push_back({slot.iKDT_Num, channelCount(s, slot.iKDT_Num), slot.sKDT_Name});
+                total.push_back({ slot.iKDT_Num, channelCount(s, slot.iKDT_Num), slot.sKDT_Name });
         }
         auto ordered = s.SelectKDTList;
         renumber(ordered);
         if (s.bSortByID) {
             for (int n = 1; n <= 16; ++n) {
                 auto it = std::find_if(ordered.begin(), ordered.end(),
-                                       [&](const SelectKDTInfo& e) { return e.kdt.iKDT_Num == n; });
+                    [&](const SelectKDTInfo& e) { return e.kdt.iKDT_Num == n; });
                 if (it != ordered.end())
-                    chosen.push_back({n, channelCount(s, n), it->kdt.sKDT_Name});
+                    chosen.push_back({ n, channelCount(s, n), it->kdt.sKDT_Name });
             }
         } else {
             for (const auto& e : ordered)
-                chosen.push_back({e.kdt.iKDT_Num, channelCount(s, e.kdt.iKDT_Num), e.kdt.sKDT_Name});
+                chosen.push_back({ e.kdt.iKDT_Num, channelCount(s, e.kdt.iKDT_Num), e.kdt.sKDT_Name });
         }
         return;
     }
     for (const auto& p : s.PatternSource) {
         if (ownPattern(s, p) && !patternNameSelected(s, p.sName)
             && (s.iMode != ModeWallPatterns || p.iSplit <= ListSelectState::kWallSplitLimit))
-            total.push_back({p.iID, p.iSplit, p.sName});
+            total.push_back({ p.iID, p.iSplit, p.sName });
     }
     auto ordered = s.SelectPatternList;
     renumber(ordered);
@@ -152,12 +154,12 @@ void fillLists(ListSelectState& s)
         for (int id = 1; id <= static_cast<int>(s.PatternSource.size()); ++id) {
             for (const auto& e : ordered) {
                 if (e.pattern.iID == id)
-                    chosen.push_back({id, e.pattern.iSplit, e.pattern.sName});
+                    chosen.push_back({ id, e.pattern.iSplit, e.pattern.sName });
             }
         }
     } else {
         for (const auto& e : ordered)
-            chosen.push_back({e.pattern.iID, e.pattern.iSplit, e.pattern.sName});
+            chosen.push_back({ e.pattern.iID, e.pattern.iSplit, e.pattern.sName });
     }
 }
 
@@ -199,15 +201,15 @@ void addSelected(ListSelectState& s)
         const ListRow& r = s.rows[TotalList][static_cast<size_t>(row)];
         if (isRecorderMode(s)) {
             auto slot = std::find_if(s.KDTEditList.begin(), s.KDTEditList.end(),
-                                     [&](const RecorderSlot& k) { return k.iKDT_Num == r.id; });
+                [&](const RecorderSlot& k) { return k.iKDT_Num == r.id; });
             if (slot != s.KDTEditList.end())
-                s.SelectKDTList.push_back({*slot, static_cast<int16_t>(s.SelectKDTList.size())});
+                s.SelectKDTList.push_back({ *slot, static_cast<int16_t>(s.SelectKDTList.size()) });
         } else {
             PatternEntry p;
             p.iID = static_cast<int16_t>(r.id);
             p.iSplit = static_cast<int16_t>(r.middle);
             p.sName = r.name;
-            s.SelectPatternList.push_back({p, static_cast<int16_t>(s.SelectPatternList.size())});
+            s.SelectPatternList.push_back({ p, static_cast<int16_t>(s.SelectPatternList.size()) });
         }
     }
     fillLists(s);
@@ -227,7 +229,8 @@ void removeSelected(ListSelectState& s)
         std::erase_if(s.SelectKDTList, [&](const SelectKDTInfo& e) { return ids.count(e.kdt.iKDT_Num) > 0; });
         renumber(s.SelectKDTList);
     } else {
-        std::erase_if(s.SelectPatternList, [&](const SelectPatternInfo& e) { return ids.count(e.pattern.iID) > 0; });
+        std::erase_if(
+            s.SelectPatternList, [&](const SelectPatternInfo& e) { return ids.count(e.pattern.iID) > 0; });
         renumber(s.SelectPatternList);
     }
     fillLists(s);

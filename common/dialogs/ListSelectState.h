@@ -15,7 +15,7 @@ namespace common::dialogs {
 struct RecorderSlot {
     int16_t iKDT_Num = 0; // recorder number 1 to 16
     QString sKDT_Name;
-    QString sKDT_IP;      // empty for a free slot
+    QString sKDT_IP; // empty for a free slot
     int16_t iKDT_Maxchannel = 0;
     std::vector<QString> sSub_CH_IP; // channel addresses; empty for no channel
 };
@@ -56,7 +56,7 @@ struct ListSelectState {
     int16_t iMode = ModeRecorders;
     bool bSortByID = false;
     std::vector<RecorderSlot> KDTEditList; // the slots recorder mode reads
-    std::vector<SelectKDTInfo> SelectKDTList;     // ordered by iOrder 0 .. n-1
+    std::vector<SelectKDTInfo> SelectKDTList; // ordered by iOrder 0 .. n-1
     std::vector<PatternEntry> PatternSource;
     std::vector<SelectPatternInfo> SelectPatternList;
     QString loginUser;
@@ -68,21 +68,21 @@ struct ListSelectState {
     bool downEnabled = false;
     bool upEnabled = false;
 
-    std::vector<ListRow> rows[2];       // what each list shows
-    std::set<int> selection[2];         // selected row positions (from 0) of each list
-    std::optional<ListSide> focus;      // the list that gets the focus after an action
+    std::vector<ListRow> rows[2]; // what each list shows
+    std::set<int> selection[2]; // selected row positions (from 0) of each list
+    std::optional<ListSide> focus; // the list that gets the focus after an action
 };
 
 bool isRecorderMode(const ListSelectState& s);
 
 // Recorder mode from a list of recorder numbers separated by ","; an item that is not a
 // number ends the preparation there and is returned as the error's text.
-std::optional<QString> prepareRecorders(ListSelectState& s, int16_t iMode, const QString& sNVRList, bool bSortByID,
-                                        std::span<const RecorderSlot> kdtEditList);
+std::optional<QString> prepareRecorders(ListSelectState& s, int16_t iMode, const QString& sNVRList,
+    bool bSortByID, std::span<const RecorderSlot> kdtEditList);
 // Pattern mode 1 or 2 from a list of pattern names separated by ",": only the login
 // user's patterns count.
 void preparePatterns(ListSelectState& s, int16_t iMode, std::span<const PatternEntry> patternList,
-                     const QString& sPatternList, bool bSortByID, const QString& loginUser);
+    const QString& sPatternList, bool bSortByID, const QString& loginUser);
 
 // The channels of a recorder number: set channel addresses below its channel count, over
 // every slot that carries the number.

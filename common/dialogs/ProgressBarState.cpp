@@ -71,10 +71,13 @@ void setExit(ProgressBarState& s)
     s.loaded = false;
 }
 
-void cancelClicked(ProgressBarState& s) { s.bCancel = true; }
+void cancelClicked(ProgressBarState& s)
+{
+    s.bCancel = true;
+}
 
 TwipsPoint activatePosition(std::optional<TwipsRect> owner, double dialogWidth, double dialogHeight,
-                            double screenWidth, double screenHeight)
+    double screenWidth, double screenHeight)
 {
     const double screenTop = (screenHeight - dialogHeight) / 2;
     const double screenLeft = (screenWidth - dialogWidth) / 2;

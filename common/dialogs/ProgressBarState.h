@@ -13,8 +13,8 @@ struct ProgressBarState {
     static constexpr int kHeightWithCancel = 1275;
 
     bool loaded = false;
-    bool bCancel = false;   // set by Cancel, never reset by the dialog
-    bool exitFlag = false;  // set by SetExit, never cleared
+    bool bCancel = false; // set by Cancel, never reset by the dialog
+    bool exitFlag = false; // set by SetExit, never cleared
     bool cycling = false;
     bool timerRunning = false;
     QString title;
@@ -68,6 +68,6 @@ struct TwipsPoint {
 // Centred over the owner when there is one, else on the screen; a top or left of exactly
 // 0 is replaced by the screen-centred coordinate.
 TwipsPoint activatePosition(std::optional<TwipsRect> owner, double dialogWidth, double dialogHeight,
-                            double screenWidth, double screenHeight);
+    double screenWidth, double screenHeight);
 
 } // namespace common::dialogs

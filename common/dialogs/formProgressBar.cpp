@@ -90,7 +90,8 @@ void formProgressBar::ensureLoaded()
     owner_.clear();
 }
 
-void formProgressBar::SetCount(int16_t tmpCount, const QString& pTittle, int16_t, QWidget* oForm, bool RecycleDisplay)
+void formProgressBar::SetCount(
+    int16_t tmpCount, const QString& pTittle, int16_t, QWidget* oForm, bool RecycleDisplay)
 {
     const bool wasLoaded = state_.loaded;
     state_.title = pTittle; // stored first, so a load by this call shows it
@@ -135,7 +136,10 @@ void formProgressBar::SetExit()
     hide();
 }
 
-void formProgressBar::ChangeLanguage() { Module_PublicFunction::LoadFormCaptions(*this); }
+void formProgressBar::ChangeLanguage()
+{
+    Module_PublicFunction::LoadFormCaptions(*this);
+}
 
 void formProgressBar::render()
 {
@@ -174,12 +178,12 @@ void formProgressBar::placeOnActivate()
     std::optional<TwipsRect> owner;
     if (owner_) {
         const QRect g = owner_->frameGeometry();
-        owner = TwipsRect {double(g.left() * kTwips), double(g.top() * kTwips), double(g.width() * kTwips),
-                           double(g.height() * kTwips)};
+        owner = TwipsRect { double(g.left() * kTwips), double(g.top() * kTwips), double(g.width() * kTwips),
+            double(g.height() * kTwips) };
     }
     const QSize outer = frameGeometry().size();
-    const TwipsPoint p = activatePosition(owner, outer.width() * kTwips, state_.heightTwips, scr.width() * kTwips,
-                                          scr.height() * kTwips);
+    const TwipsPoint p = activatePosition(
+        owner, outer.width() * kTwips, state_.heightTwips, scr.width() * kTwips, scr.height() * kTwips);
     move(static_cast<int>(std::lround(p.left / kTwips)), static_cast<int>(std::lround(p.top / kTwips)));
 }
 
@@ -194,6 +198,9 @@ bool formProgressBar::eventFilter(QObject* watched, QEvent* e)
 
 // The dialog has no close box; Escape or a window manager's close only hides it until the
 // caller's SetExit.
-void formProgressBar::closeEvent(QCloseEvent* e) { e->ignore(); }
+void formProgressBar::closeEvent(QCloseEvent* e)
+{
+    e->ignore();
+}
 
 } // namespace common::dialogs

@@ -23,7 +23,8 @@ public:
 
     // tmpCount: the bar's maximum; iTiming is not used; oForm: the window to centre over;
     // RecycleDisplay: cycling mode.
-    void SetCount(int16_t tmpCount, const QString& pTittle, int16_t iTiming, QWidget* oForm, bool RecycleDisplay);
+    void SetCount(
+        int16_t tmpCount, const QString& pTittle, int16_t iTiming, QWidget* oForm, bool RecycleDisplay);
     void SetProgressCaption(const QString& sContent);
     void SetProgressCancelVisable(bool bEnable);
     void SetExit();
@@ -41,7 +42,7 @@ protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void reject() override {} // Escape does not close it either
+    void reject() override { } // Escape does not close it either
 
 private:
     void ensureLoaded();

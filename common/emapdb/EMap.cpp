@@ -33,10 +33,22 @@ void readDouble(std::string_view label, const platform::db::Recordset& rs, const
 
 } // namespace
 
-std::vector<EMapGroupInfo>& EMapGroupList() { return globals().groups; }
-std::vector<EMapGroupInfo>& EMapGroupEditList() { return globals().editGroups; }
-std::array<EMapIconInfo, kMaxKDT>& EMapIconList() { return globals().icons; }
-void ResetEMapGlobals() { globals() = EMapGlobals {}; }
+std::vector<EMapGroupInfo>& EMapGroupList()
+{
+    return globals().groups;
+}
+std::vector<EMapGroupInfo>& EMapGroupEditList()
+{
+    return globals().editGroups;
+}
+std::array<EMapIconInfo, kMaxKDT>& EMapIconList()
+{
+    return globals().icons;
+}
+void ResetEMapGlobals()
+{
+    globals() = EMapGlobals {};
+}
 
 bool GetEMapGroup()
 {
@@ -89,11 +101,13 @@ bool GetEMapIconEx()
             detail::read(label, rs, "iKDT", kdt);
             detail::read(label, rs, "iChannel", channel);
             if (kdt < 1 || kdt > kMaxKDT || channel < 1 || channel > kMaxChannel) {
-                Module_Log::LogError(label, "icon row of recorder " + std::to_string(kdt) + " channel "
-                        + std::to_string(channel) + " is outside the recorders and channels; skipped");
+                Module_Log::LogError(label,
+                    "icon row of recorder " + std::to_string(kdt) + " channel " + std::to_string(channel)
+                        + " is outside the recorders and channels; skipped");
                 continue;
             }
-            auto& slot = EMapIconList()[static_cast<size_t>(kdt - 1)].iconSlots[static_cast<size_t>(channel - 1)];
+            auto& slot
+                = EMapIconList()[static_cast<size_t>(kdt - 1)].iconSlots[static_cast<size_t>(channel - 1)];
             detail::read(label, rs, "sParent", slot.sParent);
             readDouble(label, rs, "dMapX", slot.dMapX);
             readDouble(label, rs, "dMapY", slot.dMapY);

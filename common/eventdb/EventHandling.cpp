@@ -17,9 +17,8 @@ void GetEventHandling()
         return;
     auto& r = EventHandlingInfo();
     platform::db::Recordset rs;
-    const bool queried = detail::step(label, [&] {
-        rs.openQuery(detail::Database(), "SELECT * FROM EventHandling ORDER BY rowid LIMIT 1");
-    });
+    const bool queried = detail::step(label,
+        [&] { rs.openQuery(detail::Database(), "SELECT * FROM EventHandling ORDER BY rowid LIMIT 1"); });
     if (queried && rs.eof()) {
         const bool changed = r.bChanged;
         r = EventHandlingRecord {};

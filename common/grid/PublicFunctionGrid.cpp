@@ -17,12 +17,15 @@ constexpr OleColor kSelectedBack = 0xFF0000;
 constexpr OleColor kSelectedFore = platform::flexgrid::kSysWindowBackground;
 constexpr OleColor kNormalBack = platform::flexgrid::kSysWindowBackground;
 constexpr OleColor kNormalFore = platform::flexgrid::kSysWindowText;
-constexpr int kFixedRowHeight = 285;   // twips
-constexpr int kScrollBarRoom = 300;    // twips kept for the scroll bar with fixed rows
-constexpr int kSpacerColumnTrim = 3;   // twips taken off each spacer column
+constexpr int kFixedRowHeight = 285; // twips
+constexpr int kScrollBarRoom = 300; // twips kept for the scroll bar with fixed rows
+constexpr int kSpacerColumnTrim = 3; // twips taken off each spacer column
 
 // Sizes are whole twips, halves to even (the default rounding mode).
-int32_t nearest(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
+int32_t nearest(double v)
+{
+    return static_cast<int32_t>(std::nearbyint(v));
+}
 
 void paintRow(FlexGrid& grid, int row, OleColor back, OleColor fore)
 {
@@ -37,14 +40,15 @@ void paintRow(FlexGrid& grid, int row, OleColor back, OleColor fore)
 } // namespace
 
 void G_Grid_Draw(FlexGrid& grid, int16_t q, int16_t r, int32_t heightTwips, int32_t widthTwips, float ratio,
-                 std::string_view /*colourText*/, bool numbering, int16_t fontSize, bool fixedRow)
+    std::string_view /*colourText*/, bool numbering, int16_t fontSize, bool fixedRow)
 {
     constexpr std::string_view label = "Module_PublicFunction - G_Grid_Draw";
     grid.setRedraw(false);
     grid.setHeight(heightTwips);
     grid.setWidth(widthTwips);
     if (q < 1 || r < 1) {
-        Module_Log::LogError(label, "Invalid procedure call or argument: the grid needs at least one row and column");
+        Module_Log::LogError(
+            label, "Invalid procedure call or argument: the grid needs at least one row and column");
         grid.setRedraw(true);
         return;
     }
@@ -62,7 +66,8 @@ void G_Grid_Draw(FlexGrid& grid, int16_t q, int16_t r, int32_t heightTwips, int3
             grid.setRowHeight(i, fixedRow ? kFixedRowHeight : nearest(H * k / q));
             for (int j = 0; j < grid.Cols(); ++j) {
                 if (j % 2 == 0) {
-                    grid.setColWidth(j, fixedRow ? nearest((W - kScrollBarRoom) * k / r) : nearest(W * k / r));
+                    grid.setColWidth(
+                        j, fixedRow ? nearest((W - kScrollBarRoom) * k / r) : nearest(W * k / r));
                     grid.setRow(i);
                     grid.setCol(j);
                     grid.setColAlignment(j, platform::flexgrid::flexAlignCenterTop);
@@ -77,8 +82,9 @@ void G_Grid_Draw(FlexGrid& grid, int16_t q, int16_t r, int32_t heightTwips, int3
                     grid.setRow(i);
                     grid.setCol(j);
                     grid.setCellBackColor(kSpacerBack);
-                    grid.setColWidth(j, fixedRow ? nearest((W - kScrollBarRoom) * (1 - k) / (r - 1))
-                                                 : nearest(W * (1 - k) / (r - 1) - kSpacerColumnTrim));
+                    grid.setColWidth(j,
+                        fixedRow ? nearest((W - kScrollBarRoom) * (1 - k) / (r - 1))
+                                 : nearest(W * (1 - k) / (r - 1) - kSpacerColumnTrim));
                 }
             }
         } else {

@@ -17,14 +17,14 @@ namespace Module_PublicFunction {
 // fixedRow every content row is 285 twips high and 300 twips of the width stay free for
 // a scroll bar. colourText is accepted for the callers' sake and not used.
 void G_Grid_Draw(platform::flexgrid::FlexGrid& grid, int16_t q, int16_t r, int32_t heightTwips,
-                 int32_t widthTwips, float ratio, std::string_view colourText, bool numbering, int16_t fontSize,
-                 bool fixedRow);
+    int32_t widthTwips, float ratio, std::string_view colourText, bool numbering, int16_t fontSize,
+    bool fixedRow);
 
 // How many characters of text fit into the cell (row, col) in the cell's font, measured
 // the way `form` measures (twips). The room of a cell that holds no text yet is 0, so a
 // non-empty text gives -1 there; the callers rely on that. 0 on failure.
-int16_t calFixColTextCount(const QWidget& form, platform::flexgrid::FlexGrid& grid, int16_t col, int16_t row,
-                           const QString& text);
+int16_t calFixColTextCount(
+    const QWidget& form, platform::flexgrid::FlexGrid& grid, int16_t col, int16_t row, const QString& text);
 
 // Paints `row` as selected (blue, window-background text) or normal, and returns every
 // coloured row below it to normal colours. Row 0 is the title row and is never painted.

@@ -41,7 +41,9 @@ Form_Login::Form_Login(MessageBoxSink& messages, QWidget* parent, PasswordCheck 
     , passwordMatches_(std::move(passwordMatches))
 {
     if (!passwordMatches_)
-        passwordMatches_ = [](std::size_t i, std::string_view typed) { return Module_DB_Access::CheckUserPassword(i, typed); };
+        passwordMatches_ = [](std::size_t i, std::string_view typed) {
+            return Module_DB_Access::CheckUserPassword(i, typed);
+        };
     setObjectName("Form_Login");
     setWindowTitle("Login");
     setModal(true);
@@ -108,7 +110,10 @@ void Form_Login::UpdatingLogo()
     image1_->resize(logo.size());
 }
 
-void Form_Login::ChangeLanguage() { Module_PublicFunction::LoadFormCaptions(*this); }
+void Form_Login::ChangeLanguage()
+{
+    Module_PublicFunction::LoadFormCaptions(*this);
+}
 
 bool Form_Login::bIsUser()
 {
@@ -121,7 +126,8 @@ bool Form_Login::bIsUser()
         return true;
     }
     const int32_t style = InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage());
-    messages_.Show(this, Module_PublicFunction::GetLangText(TextOf(r.outcome)), Module_PublicFunction::GetLangText(kTextTitle), style);
+    messages_.Show(this, Module_PublicFunction::GetLangText(TextOf(r.outcome)),
+        Module_PublicFunction::GetLangText(kTextTitle), style);
     switch (r.outcome) {
     case LoginOutcome::BlankUser:
         txtLogin_[0]->setFocus();
@@ -162,7 +168,10 @@ void Form_Login::imgBtn_Exit_Click()
     QDialog::reject();
 }
 
-void Form_Login::reject() { imgBtn_Exit_Click(); }
+void Form_Login::reject()
+{
+    imgBtn_Exit_Click();
+}
 
 void Form_Login::mousePressEvent(QMouseEvent* e)
 {
@@ -176,7 +185,10 @@ void Form_Login::mouseMoveEvent(QMouseEvent* e)
         move(e->globalPosition().toPoint() - dragOffset_);
 }
 
-void Form_Login::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+void Form_Login::mouseReleaseEvent(QMouseEvent*)
+{
+    dragging_ = false;
+}
 
 bool Form_Login::eventFilter(QObject* watched, QEvent* e)
 {

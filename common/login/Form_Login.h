@@ -24,7 +24,8 @@ public:
     static constexpr int kLogoMaxHeight_px = 89;
 
     // passwordMatches defaults to Module_DB_Access::CheckUserPassword.
-    explicit Form_Login(MessageBoxSink& messages, QWidget* parent = nullptr, PasswordCheck passwordMatches = {});
+    explicit Form_Login(
+        MessageBoxSink& messages, QWidget* parent = nullptr, PasswordCheck passwordMatches = {});
 
     // True after a successful check; the dialog then closed with Accepted.
     bool loggedIn() const { return loggedIn_; }

@@ -40,7 +40,8 @@ bool CheckUnlockPassword(std::span<const Module_DB_Access::UserInfo> users, std:
     std::string_view password, const PasswordCheck& passwordMatches)
 {
     for (std::size_t i = 0; i < users.size(); ++i)
-        if (!userName.empty() && users[i].sUser == userName && users[i].bEnable && passwordMatches(i, password))
+        if (!userName.empty() && users[i].sUser == userName && users[i].bEnable
+            && passwordMatches(i, password))
             return true;
     return false;
 }

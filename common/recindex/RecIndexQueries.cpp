@@ -49,7 +49,10 @@ struct ChannelPick {
 
 } // namespace
 
-bool GetFrontTimeNoFinishItem(RecSyncRec& entry, int16_t mode) { return GetFrontTimeNoFinishItem(entry, mode, RecIndexNow()); }
+bool GetFrontTimeNoFinishItem(RecSyncRec& entry, int16_t mode)
+{
+    return GetFrontTimeNoFinishItem(entry, mode, RecIndexNow());
+}
 
 bool GetFrontTimeNoFinishItem(RecSyncRec& entry, int16_t mode, int64_t now)
 {
@@ -72,11 +75,11 @@ bool GetFrontTimeNoFinishItem(RecSyncRec& entry, int16_t mode, int64_t now)
                 "SELECT * FROM " + table + " WHERE lEndTime < ?1 AND lEndTime = " + pick("lEndTime")
                     + " AND lBeginTime = " + pick("lBeginTime") + " ORDER BY rowid",
                 { static_cast<long long>(now) });
-        }
-        else
+        } else
             rs.openQuery(detail::Database(),
                 "SELECT * FROM " + table
-                    + " WHERE lEndTime > ? AND (lEndTime - lBeginTime) > 3600 ORDER BY lEndTime DESC, lBeginTime DESC",
+                    + " WHERE lEndTime > ? AND (lEndTime - lBeginTime) > 3600 ORDER BY lEndTime DESC, "
+                      "lBeginTime DESC",
                 { static_cast<long long>(now) });
         if (rs.eof())
             return;
@@ -150,8 +153,8 @@ std::vector<std::string> GetMaxTimeOfCHListForMinumValue(int16_t serverIndex)
     return out;
 }
 
-RecSyncRec GetDBNewestSegmentInCurrentTime(int16_t serverIndex, int64_t now, int16_t allChannels, int16_t finishedTable,
-    int32_t syncStatus)
+RecSyncRec GetDBNewestSegmentInCurrentTime(
+    int16_t serverIndex, int64_t now, int16_t allChannels, int16_t finishedTable, int32_t syncStatus)
 {
     // Nothing to ask: an entry with handle 0 and server 0, every other field empty.
     RecSyncRec none;
@@ -194,7 +197,8 @@ RecSyncRec GetDBNewestSegmentInCurrentTime(int16_t serverIndex, int64_t now, int
             pick.offer(ch, rs.field("lReturnTime").isNull() ? 0 : rs.field("lReturnTime").toInt64());
             r.lBeginTime = rs.field("lEndTime").toInt64();
             const int64_t behind = now - r.lBeginTime;
-            r.lEndTime = behind > kDay_s ? r.lBeginTime + kDay_s : r.lBeginTime + (behind / vf::kHour_s) * vf::kHour_s;
+            r.lEndTime = behind > kDay_s ? r.lBeginTime + kDay_s
+                                         : r.lBeginTime + (behind / vf::kHour_s) * vf::kHour_s;
         }
         std::vector<int32_t>& channels = allChannels != 0 ? all : pick.channels;
         r.lReturnTime = allChannels != 0 ? 0 : pick.returnTime;
@@ -210,8 +214,9 @@ int64_t GetEventLogMaxTimeOfNVR(int16_t serverIndex)
 {
     int64_t t = 0;
     detail::step(detail::Label("GetEventLogMaxTimeOfNVR"), [&] {
-        const auto v = detail::Database().scalar("SELECT Max(TimeStamp) FROM EventLog WHERE KDT = ? AND bSync = True",
-            { static_cast<int>(serverIndex + 1) });
+        const auto v
+            = detail::Database().scalar("SELECT Max(TimeStamp) FROM EventLog WHERE KDT = ? AND bSync = True",
+                { static_cast<int>(serverIndex + 1) });
         t = v.isNull() ? 0 : v.toInt64();
     });
     return t;

@@ -26,14 +26,16 @@ std::string tableOf(int16_t serverNumber, bool finished)
 }
 
 // The steps below run inside the caller's transaction.
-void deleteRows(const platform::db::Connection& db, int16_t server, int16_t channel, int64_t begin, bool finished)
+void deleteRows(
+    const platform::db::Connection& db, int16_t server, int16_t channel, int64_t begin, bool finished)
 {
     db.execute("DELETE FROM " + tableOf(server, finished) + " WHERE CH = ? AND lBeginTime = ?",
         { static_cast<int>(channel), static_cast<long long>(begin) });
 }
 
-void replaceRow(const platform::db::Connection& db, bool finished, int16_t server, int16_t channel, int64_t begin,
-    int64_t end, std::string_view flags, int64_t returnTime, std::string_view beginUtc, int64_t now)
+void replaceRow(const platform::db::Connection& db, bool finished, int16_t server, int16_t channel,
+    int64_t begin, int64_t end, std::string_view flags, int64_t returnTime, std::string_view beginUtc,
+    int64_t now)
 {
     deleteRows(db, server, channel, begin, finished);
     if (now < begin)
@@ -45,8 +47,8 @@ void replaceRow(const platform::db::Connection& db, bool finished, int16_t serve
             static_cast<long long>(returnTime), beginUtc });
 }
 
-void storeSegment(const platform::db::Connection& db, const RecSyncRec& entry, int16_t channel, std::string_view flags,
-    int64_t now)
+void storeSegment(const platform::db::Connection& db, const RecSyncRec& entry, int16_t channel,
+    std::string_view flags, int64_t now)
 {
     if (now < entry.lBeginTime)
         return;
@@ -55,12 +57,12 @@ void storeSegment(const platform::db::Connection& db, const RecSyncRec& entry, i
     const auto utc = Module_PublicFunction::SecondsToNVRTime(entry.lBeginTime);
     if (!utc)
         throw DbError("begin time " + std::to_string(entry.lBeginTime) + " is no calendar time");
-    replaceRow(db, finished, static_cast<int16_t>(entry.lServer), channel, entry.lBeginTime, entry.lEndTime, flags,
-        entry.lReturnTime, *utc, now);
+    replaceRow(db, finished, static_cast<int16_t>(entry.lServer), channel, entry.lBeginTime, entry.lEndTime,
+        flags, entry.lReturnTime, *utc, now);
 }
 
-void storeSplit(const platform::db::Connection& db, const RecSyncRec& entry, int16_t channel, std::string_view flags,
-    int64_t now)
+void storeSplit(const platform::db::Connection& db, const RecSyncRec& entry, int16_t channel,
+    std::string_view flags, int64_t now)
 {
     if (entry.sSegData.empty() || flags.empty())
         return;
@@ -70,7 +72,8 @@ void storeSplit(const platform::db::Connection& db, const RecSyncRec& entry, int
     }
     const auto parsed = vf::ParseRecFlagString(entry.lBeginTime, entry.lEndTime, flags);
     if (!parsed.ok())
-        throw DbError("segment " + std::to_string(entry.lBeginTime) + "-" + std::to_string(entry.lEndTime) + ": " + parsed.problem);
+        throw DbError("segment " + std::to_string(entry.lBeginTime) + "-" + std::to_string(entry.lEndTime)
+            + ": " + parsed.problem);
     for (const auto& slice : parsed.slices) {
         RecSyncRec hourEntry = entry;
         hourEntry.lBeginTime = slice.begin;
@@ -112,7 +115,10 @@ int16_t saveSync(const char* procedure, std::vector<RecSyncRec>& queue, int16_t 
 
 } // namespace
 
-int64_t RecIndexNow() { return modTimeZone::GetUnixTime(Module_Time::LocalNow()); }
+int64_t RecIndexNow()
+{
+    return modTimeZone::GetUnixTime(Module_Time::LocalNow());
+}
 
 std::optional<std::string> RecIndexTable(int16_t serverNumber, bool finished)
 {
@@ -123,19 +129,23 @@ std::optional<std::string> RecIndexTable(int16_t serverNumber, bool finished)
     return std::string(finished ? "RecData" : "RecDataNoFinished") + digits;
 }
 
-int16_t SaveRECSynctoDB(std::vector<RecSyncRec>& queue, int16_t queueIndex, int16_t channel, std::string_view flags)
+int16_t SaveRECSynctoDB(
+    std::vector<RecSyncRec>& queue, int16_t queueIndex, int16_t channel, std::string_view flags)
 {
     return SaveRECSynctoDB(queue, queueIndex, channel, flags, RecIndexNow());
 }
-int16_t SaveRECSynctoDB(std::vector<RecSyncRec>& queue, int16_t queueIndex, int16_t channel, std::string_view flags, int64_t now)
+int16_t SaveRECSynctoDB(
+    std::vector<RecSyncRec>& queue, int16_t queueIndex, int16_t channel, std::string_view flags, int64_t now)
 {
     return saveSync("SaveRECSynctoDB", queue, queueIndex, channel, flags, now);
 }
-int16_t SaveProRECSynctoDB(std::vector<RecSyncRec>& queue, int16_t queueIndex, int16_t channel, std::string_view flags)
+int16_t SaveProRECSynctoDB(
+    std::vector<RecSyncRec>& queue, int16_t queueIndex, int16_t channel, std::string_view flags)
 {
     return SaveProRECSynctoDB(queue, queueIndex, channel, flags, RecIndexNow());
 }
-int16_t SaveProRECSynctoDB(std::vector<RecSyncRec>& queue, int16_t queueIndex, int16_t channel, std::string_view flags, int64_t now)
+int16_t SaveProRECSynctoDB(
+    std::vector<RecSyncRec>& queue, int16_t queueIndex, int16_t channel, std::string_view flags, int64_t now)
 {
     return saveSync("SaveProRECSynctoDB", queue, queueIndex, channel, flags, now);
 }
@@ -146,7 +156,8 @@ void SaveRECSegmentSplitToDB(const RecSyncRec& entry, int16_t channel, std::stri
 }
 void SaveRECSegmentSplitToDB(const RecSyncRec& entry, int16_t channel, std::string_view flags, int64_t now)
 {
-    inTransaction("SaveRECSegmentSplitToDB", [&](const auto& db) { storeSplit(db, entry, channel, flags, now); });
+    inTransaction(
+        "SaveRECSegmentSplitToDB", [&](const auto& db) { storeSplit(db, entry, channel, flags, now); });
 }
 
 void SaveRecIndexToDB(const RecSyncRec& entry, int16_t channel, std::string_view flags)
@@ -161,7 +172,8 @@ void SaveRecIndexToDB(const RecSyncRec& entry, int16_t channel, std::string_view
 void UpdateRECIndexToRECMDB(bool finished, int16_t serverNumber, int16_t channel, int64_t begin, int64_t end,
     std::string_view flags, int64_t returnTime, std::string_view beginUtc)
 {
-    UpdateRECIndexToRECMDB(finished, serverNumber, channel, begin, end, flags, returnTime, beginUtc, RecIndexNow());
+    UpdateRECIndexToRECMDB(
+        finished, serverNumber, channel, begin, end, flags, returnTime, beginUtc, RecIndexNow());
 }
 void UpdateRECIndexToRECMDB(bool finished, int16_t serverNumber, int16_t channel, int64_t begin, int64_t end,
     std::string_view flags, int64_t returnTime, std::string_view beginUtc, int64_t now)
@@ -177,15 +189,17 @@ void DeleteRecSyncData(int16_t serverNumber, int16_t channel, int64_t begin, boo
         [&] { deleteRows(detail::Database(), serverNumber, channel, begin, finished); });
 }
 
-void UpdateReturnTimeToDB(int16_t serverNumber, std::string_view channelList, int64_t begin, int64_t end, int64_t returnTime)
+void UpdateReturnTimeToDB(
+    int16_t serverNumber, std::string_view channelList, int64_t begin, int64_t end, int64_t returnTime)
 {
     inTransaction("UpdateReturnTimeToDB", [&](const auto& db) {
-        std::vector<platform::db::Value> params { static_cast<long long>(returnTime), static_cast<long long>(begin),
-            static_cast<long long>(end) };
+        std::vector<platform::db::Value> params { static_cast<long long>(returnTime),
+            static_cast<long long>(begin), static_cast<long long>(end) };
         std::string in;
         for (const auto& e : vf::ParseNumberList(channelList)) {
             if (!e.value)
-                throw DbError("channel list \"" + std::string(channelList) + "\" is not a list of channel numbers");
+                throw DbError(
+                    "channel list \"" + std::string(channelList) + "\" is not a list of channel numbers");
             in += in.empty() ? "?" : ", ?";
             params.emplace_back(static_cast<int>(*e.value));
         }

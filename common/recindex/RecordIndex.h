@@ -25,10 +25,14 @@ std::optional<std::string> RecIndexTable(int16_t serverNumber, bool finished);
 // Stores the flag string in entry queueIndex's segment text and, when it is not empty,
 // the entry's segment. 1 done, 0 after an error (a queue index outside the queue).
 // `queue` is KDTGroupReturnArray for SaveRECSynctoDB, ProXMLReturnArray for SaveProRECSynctoDB.
-int16_t SaveRECSynctoDB(std::vector<RecSyncRec>& queue, int16_t queueIndex, int16_t channel, std::string_view flags);
-int16_t SaveRECSynctoDB(std::vector<RecSyncRec>& queue, int16_t queueIndex, int16_t channel, std::string_view flags, int64_t now);
-int16_t SaveProRECSynctoDB(std::vector<RecSyncRec>& queue, int16_t queueIndex, int16_t channel, std::string_view flags);
-int16_t SaveProRECSynctoDB(std::vector<RecSyncRec>& queue, int16_t queueIndex, int16_t channel, std::string_view flags, int64_t now);
+int16_t SaveRECSynctoDB(
+    std::vector<RecSyncRec>& queue, int16_t queueIndex, int16_t channel, std::string_view flags);
+int16_t SaveRECSynctoDB(
+    std::vector<RecSyncRec>& queue, int16_t queueIndex, int16_t channel, std::string_view flags, int64_t now);
+int16_t SaveProRECSynctoDB(
+    std::vector<RecSyncRec>& queue, int16_t queueIndex, int16_t channel, std::string_view flags);
+int16_t SaveProRECSynctoDB(
+    std::vector<RecSyncRec>& queue, int16_t queueIndex, int16_t channel, std::string_view flags, int64_t now);
 
 // One answered segment; longer than an hour it is split into one entry per flag.
 void SaveRECSegmentSplitToDB(const RecSyncRec& entry, int16_t channel, std::string_view flags);
@@ -49,7 +53,8 @@ void DeleteRecSyncData(int16_t serverNumber, int16_t channel, int64_t begin, boo
 
 // Records the return time of a failed request on the stored rows of its segment, for
 // every channel of the list, in both tables.
-void UpdateReturnTimeToDB(int16_t serverNumber, std::string_view channelList, int64_t begin, int64_t end, int64_t returnTime);
+void UpdateReturnTimeToDB(
+    int16_t serverNumber, std::string_view channelList, int64_t begin, int64_t end, int64_t returnTime);
 
 // ---- Queries (the record and event synchronisation) ----
 
@@ -66,8 +71,8 @@ std::vector<std::string> GetMaxTimeOfCHListForMinumValue(int16_t serverIndex);
 // The segment from the lagging channels' newest end up to now (whole hours, at most a
 // day), or all channels of a table. `syncStatus` is the recorder's sync status from
 // MyDeviceArray (the entry GetNVRArrayIndex finds); when negative, one channel at a time.
-RecSyncRec GetDBNewestSegmentInCurrentTime(int16_t serverIndex, int64_t now, int16_t allChannels, int16_t finishedTable,
-    int32_t syncStatus);
+RecSyncRec GetDBNewestSegmentInCurrentTime(
+    int16_t serverIndex, int64_t now, int16_t allChannels, int16_t finishedTable, int32_t syncStatus);
 
 // The newest TimeStamp of the recorder's synchronised events; 0 when none.
 int64_t GetEventLogMaxTimeOfNVR(int16_t serverIndex);

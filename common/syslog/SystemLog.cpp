@@ -59,9 +59,11 @@ void compact()
     try {
         mode = guard.scalar("PRAGMA journal_mode=DELETE").textOrEmpty();
     } catch (const DbError& e) {
-        throw DbError(std::string("SystemLog.mdb is open in another program; left uncompacted (") + e.what() + ")");
+        throw DbError(
+            std::string("SystemLog.mdb is open in another program; left uncompacted (") + e.what() + ")");
     }
-    std::transform(mode.begin(), mode.end(), mode.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+    std::transform(
+        mode.begin(), mode.end(), mode.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
     if (mode != "delete")
         throw DbError("SystemLog.mdb is open in another program; left uncompacted");
     // Hold the file until it is replaced, so nobody writes into the old one meanwhile.
@@ -88,7 +90,10 @@ void compact()
 
 } // namespace
 
-std::filesystem::path SystemLogDoneFile() { return DatabaseFolder() / "SystemLog_Done.mdb"; }
+std::filesystem::path SystemLogDoneFile()
+{
+    return DatabaseFolder() / "SystemLog_Done.mdb";
+}
 
 int32_t TrimSystemLog(const Connection& c, int32_t keep)
 {
@@ -99,7 +104,8 @@ int32_t TrimSystemLog(const Connection& c, int32_t keep)
         return 0;
     // Oldest first: the rows added first have the lowest row numbers.
     const int deleted = c.execute(
-        "DELETE FROM SystemLog WHERE rowid IN (SELECT rowid FROM SystemLog ORDER BY rowid LIMIT ?)", { excess });
+        "DELETE FROM SystemLog WHERE rowid IN (SELECT rowid FROM SystemLog ORDER BY rowid LIMIT ?)",
+        { excess });
     t.commit();
     return deleted;
 }

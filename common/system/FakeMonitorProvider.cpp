@@ -11,10 +11,10 @@ constexpr int32_t kTaskBar = 40;
 
 MonitorDesc monitor(int32_t handle, int32_t left, int32_t top)
 {
-    const PixelRect r {left, top, left + kW, top + kH};
+    const PixelRect r { left, top, left + kW, top + kH };
     PixelRect work = r;
     work.bottom -= kTaskBar;
-    return MonitorDesc {handle, r, work};
+    return MonitorDesc { handle, r, work };
 }
 
 } // namespace
@@ -25,22 +25,25 @@ FakeMonitorProvider::FakeMonitorProvider(std::vector<MonitorDesc> monitors, int 
 {
 }
 
-FakeMonitorProvider FakeMonitorProvider::single() { return FakeMonitorProvider({monitor(101, 0, 0)}); }
+FakeMonitorProvider FakeMonitorProvider::single()
+{
+    return FakeMonitorProvider({ monitor(101, 0, 0) });
+}
 
 FakeMonitorProvider FakeMonitorProvider::twoPrimaryRight()
 {
-    return FakeMonitorProvider({monitor(101, 0, 0), monitor(102, -kW, 0)});
+    return FakeMonitorProvider({ monitor(101, 0, 0), monitor(102, -kW, 0) });
 }
 
 FakeMonitorProvider FakeMonitorProvider::fourAroundPrimary()
 {
     return FakeMonitorProvider(
-        {monitor(101, 0, 0), monitor(102, -kW, 0), monitor(103, -kW, -kH), monitor(104, 0, -kH)});
+        { monitor(101, 0, 0), monitor(102, -kW, 0), monitor(103, -kW, -kH), monitor(104, 0, -kH) });
 }
 
 FakeMonitorProvider FakeMonitorProvider::noMultiMonitor(int32_t width, int32_t height)
 {
-    return FakeMonitorProvider({MonitorDesc {0, {0, 0, width, height}, {0, 0, width, height}}}, 0);
+    return FakeMonitorProvider({ MonitorDesc { 0, { 0, 0, width, height }, { 0, 0, width, height } } }, 0);
 }
 
 int32_t FakeMonitorProvider::screenWidth() const
@@ -66,13 +69,13 @@ std::optional<PixelRect> FakeMonitorProvider::windowRect(const QWidget& window) 
     if (auto it = windows_.find(&window); it != windows_.end())
         return it->second;
     const QRect g = window.frameGeometry();
-    return PixelRect {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    return PixelRect { g.left(), g.top(), g.left() + g.width(), g.top() + g.height() };
 }
 
 void FakeMonitorProvider::moveWindow(QWidget& window, int32_t left, int32_t top) const
 {
     const PixelRect old = windowRect(window).value_or(PixelRect {});
-    windows_[&window] = PixelRect {left, top, left + old.width(), top + old.height()};
+    windows_[&window] = PixelRect { left, top, left + old.width(), top + old.height() };
 }
 
 } // namespace common::system

@@ -31,10 +31,10 @@ int32_t MonitorEnumProc(int32_t, const common::system::PixelRect& rect)
     if (i < 0 || static_cast<size_t>(i) >= list.size()) {
         // This handler writes its record under the library's own name and no user.
         Module_Log::LogSave("R_QDX", Module_Log::LogSys, "", "Module_GetMonitorInfo - MonitorEnumProc",
-                            "Subscript out of range");
+            "Subscript out of range");
         return 0;
     }
-    list[static_cast<size_t>(i)] = MonitorRect {rect.left, rect.top, rect.height(), rect.width()};
+    list[static_cast<size_t>(i)] = MonitorRect { rect.left, rect.top, rect.height(), rect.width() };
     ++MonitorFillIndex();
     return 1;
 }

@@ -11,16 +11,16 @@ namespace {
 
 int64_t overlapArea(const PixelRect& a, const PixelRect& b)
 {
-    const int64_t w = int64_t {std::min(a.right, b.right)} - std::max(a.left, b.left);
-    const int64_t h = int64_t {std::min(a.bottom, b.bottom)} - std::max(a.top, b.top);
+    const int64_t w = int64_t { std::min(a.right, b.right) } - std::max(a.left, b.left);
+    const int64_t h = int64_t { std::min(a.bottom, b.bottom) } - std::max(a.top, b.top);
     return w > 0 && h > 0 ? w * h : 0;
 }
 
 // Squared distance between two rectangles (0 when they touch or overlap).
 int64_t distance2(const PixelRect& a, const PixelRect& b)
 {
-    const int64_t dx = std::max<int64_t>({0, int64_t {b.left} - a.right, int64_t {a.left} - b.right});
-    const int64_t dy = std::max<int64_t>({0, int64_t {b.top} - a.bottom, int64_t {a.top} - b.bottom});
+    const int64_t dx = std::max<int64_t>({ 0, int64_t { b.left } - a.right, int64_t { a.left } - b.right });
+    const int64_t dy = std::max<int64_t>({ 0, int64_t { b.top } - a.bottom, int64_t { a.top } - b.bottom });
     return dx * dx + dy * dy;
 }
 
@@ -29,8 +29,8 @@ int64_t distance2(const PixelRect& a, const PixelRect& b)
 std::optional<PixelRect> MonitorProvider::windowRect(const QWidget& window) const
 {
     const QRect g = window.frameGeometry();
-    return PixelRect {g.left() - originX(), g.top() - originY(), g.left() - originX() + g.width(),
-                      g.top() - originY() + g.height()};
+    return PixelRect { g.left() - originX(), g.top() - originY(), g.left() - originX() + g.width(),
+        g.top() - originY() + g.height() };
 }
 
 void MonitorProvider::moveWindow(QWidget& window, int32_t left, int32_t top) const
@@ -133,15 +133,19 @@ std::vector<MonitorDesc> QtMonitorProvider::monitors() const
     const int32_t ox = originX();
     const int32_t oy = originY();
     const auto toRect = [&](const QRect& g) {
-        return PixelRect {g.left() - ox, g.top() - oy, g.left() - ox + g.width(), g.top() - oy + g.height()};
+        return PixelRect { g.left() - ox, g.top() - oy, g.left() - ox + g.width(),
+            g.top() - oy + g.height() };
     };
     int32_t handle = 1;
     for (const QScreen* s : QGuiApplication::screens())
-        out.push_back(MonitorDesc {handle++, toRect(s->geometry()), toRect(s->availableGeometry())});
+        out.push_back(MonitorDesc { handle++, toRect(s->geometry()), toRect(s->availableGeometry()) });
     return out;
 }
 
-int QtMonitorProvider::systemMonitorCount() const { return static_cast<int>(QGuiApplication::screens().size()); }
+int QtMonitorProvider::systemMonitorCount() const
+{
+    return static_cast<int>(QGuiApplication::screens().size());
+}
 
 int32_t QtMonitorProvider::screenWidth() const
 {

@@ -23,7 +23,7 @@ struct PixelRect {
 struct MonitorDesc {
     int32_t handle = 0; // never 0 for a real monitor
     PixelRect rect;
-    PixelRect work;     // without task bars and docked bars
+    PixelRect work; // without task bars and docked bars
 };
 
 // What a point or window outside every monitor gives.

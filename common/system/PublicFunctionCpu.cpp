@@ -21,6 +21,9 @@ std::optional<QString> GetCPUUsageText(const common::system::SystemInfoSource& s
     return QLocale::system().toString(*busy) + QLocale::system().percent();
 }
 
-std::optional<QString> GetCPUUsageText() { return GetCPUUsageText(common::system::LinuxSystemInfoSource {}); }
+std::optional<QString> GetCPUUsageText()
+{
+    return GetCPUUsageText(common::system::LinuxSystemInfoSource {});
+}
 
 } // namespace Module_PublicFunction

@@ -28,7 +28,8 @@ std::string unquote(std::string_view v)
             return std::string(v);
         std::string out;
         for (size_t i = 0; i < v.size(); ++i) {
-            if (v[i] == '\\' && i + 1 < v.size() && std::string_view("\"\\$`").find(v[i + 1]) != std::string_view::npos)
+            if (v[i] == '\\' && i + 1 < v.size()
+                && std::string_view("\"\\$`").find(v[i + 1]) != std::string_view::npos)
                 ++i;
             out += v[i];
         }
@@ -72,7 +73,8 @@ std::string unescapeOctal(std::string_view s)
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\\' && i + 3 < s.size()) {
             const std::string_view oct = s.substr(i + 1, 3);
-            if (oct.size() == 3 && std::all_of(oct.begin(), oct.end(), [](char c) { return c >= '0' && c <= '7'; })) {
+            if (oct.size() == 3
+                && std::all_of(oct.begin(), oct.end(), [](char c) { return c >= '0' && c <= '7'; })) {
                 out += static_cast<char>(((oct[0] - '0') << 6) | ((oct[1] - '0') << 3) | (oct[2] - '0'));
                 i += 3;
                 continue;
@@ -148,7 +150,8 @@ std::optional<int> cpuBusyPercent(const CpuTimes& previous, const CpuTimes& curr
     if (current.idle < previous.idle || current.kernel < previous.kernel || current.user < previous.user)
         return std::nullopt;
     const double idle = static_cast<double>(current.idle - previous.idle);
-    const double total = static_cast<double>((current.kernel - previous.kernel) + (current.user - previous.user));
+    const double total
+        = static_cast<double>((current.kernel - previous.kernel) + (current.user - previous.user));
     if (total <= 0)
         return std::nullopt;
     return static_cast<int>(std::nearbyint((total - idle) / total * 100.0));
@@ -161,15 +164,15 @@ std::vector<MountEntry> parseMounts(std::string_view mounts)
         const auto f = fields(line);
         if (f.size() < 3)
             continue;
-        out.push_back(MountEntry {unescapeOctal(f[0]), unescapeOctal(f[1]), std::string(f[2])});
+        out.push_back(MountEntry { unescapeOctal(f[0]), unescapeOctal(f[1]), std::string(f[2]) });
     }
     return out;
 }
 
 bool isDiskMount(const MountEntry& m)
 {
-    static constexpr std::string_view diskTypes[] = {"ext2", "ext3", "ext4", "xfs", "btrfs", "f2fs", "jfs",
-                                                     "reiserfs", "vfat", "exfat", "ntfs", "ntfs3", "fuseblk"};
+    static constexpr std::string_view diskTypes[] = { "ext2", "ext3", "ext4", "xfs", "btrfs", "f2fs", "jfs",
+        "reiserfs", "vfat", "exfat", "ntfs", "ntfs3", "fuseblk" };
     if (!m.source.starts_with("/dev/") || m.source.starts_with("/dev/loop"))
         return false;
     return std::find(std::begin(diskTypes), std::end(diskTypes), m.fsType) != std::end(diskTypes);
@@ -178,7 +181,7 @@ bool isDiskMount(const MountEntry& m)
 std::vector<std::string> blockDeviceNames(std::string_view source)
 {
     std::string name(source.substr(source.rfind('/') + 1));
-    std::vector<std::string> out {name};
+    std::vector<std::string> out { name };
     std::string parent = name;
     while (!parent.empty() && std::isdigit(static_cast<unsigned char>(parent.back())))
         parent.pop_back();

@@ -21,7 +21,7 @@ std::optional<std::string> LinuxSystemInfoSource::readText(const std::string& pa
 
 std::optional<DriveSpaceInfo> LinuxSystemInfoSource::diskSpace(const std::string& path) const
 {
-    struct statvfs st {};
+    struct statvfs st { };
     if (::statvfs(path.c_str(), &st) != 0)
         return std::nullopt;
     const auto unit = static_cast<int64_t>(st.f_frsize ? st.f_frsize : st.f_bsize);

@@ -8,8 +8,8 @@
 namespace common::system {
 
 struct DriveSpaceInfo {
-    std::string Drive;               // left empty
-    int64_t FreeBytesAvailable = 0;  // free for the calling user
+    std::string Drive; // left empty
+    int64_t FreeBytesAvailable = 0; // free for the calling user
     int64_t TotalBytes = 0;
     int64_t TotalFreeBytes = 0;
     bool operator==(const DriveSpaceInfo&) const = default;

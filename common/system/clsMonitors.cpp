@@ -10,16 +10,19 @@ namespace {
 
 constexpr int32_t kTw = clsMonitors::kTwipsPerPixel;
 
-int32_t nearest(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
+int32_t nearest(double v)
+{
+    return static_cast<int32_t>(std::nearbyint(v));
+}
 
 } // namespace
 
 TwipsPoint centerOnMonitorTwips(const MonitorDesc& m, int32_t formWidthTwips, int32_t formHeightTwips)
 {
-    const int32_t workWidth = nearest(double {kTw} * (m.work.right - m.work.left));
-    const int32_t workHeight = nearest(double {kTw} * (m.work.bottom - m.work.top));
-    return TwipsPoint {m.rect.left * kTw + nearest(workWidth - formWidthTwips) / 2,
-                       m.rect.top * kTw + nearest(workHeight - formHeightTwips) / 2};
+    const int32_t workWidth = nearest(double { kTw } * (m.work.right - m.work.left));
+    const int32_t workHeight = nearest(double { kTw } * (m.work.bottom - m.work.top));
+    return TwipsPoint { m.rect.left * kTw + nearest(workWidth - formWidthTwips) / 2,
+        m.rect.top * kTw + nearest(workHeight - formHeightTwips) / 2 };
 }
 
 clsMonitors::clsMonitors(const MonitorProvider& provider)
@@ -43,18 +46,34 @@ int32_t clsMonitors::GetSystemMetrics2(Metric metric, int32_t fallback) const
         return fallback;
     const PixelRect d = provider_.virtualDesktop();
     switch (metric) {
-    case Metric::XVirtual: return d.left;
-    case Metric::YVirtual: return d.top;
-    case Metric::CxVirtual: return d.width();
-    case Metric::CyVirtual: return d.height();
+    case Metric::XVirtual:
+        return d.left;
+    case Metric::YVirtual:
+        return d.top;
+    case Metric::CxVirtual:
+        return d.width();
+    case Metric::CyVirtual:
+        return d.height();
     }
     return 0;
 }
 
-int32_t clsMonitors::DesktopLeft() const { return GetSystemMetrics2(Metric::XVirtual, 0); }
-int32_t clsMonitors::DesktopTop() const { return GetSystemMetrics2(Metric::YVirtual, 0); }
-int32_t clsMonitors::DesktopWidth() const { return GetSystemMetrics2(Metric::CxVirtual, provider_.screenWidth()); }
-int32_t clsMonitors::DesktopHeight() const { return GetSystemMetrics2(Metric::CyVirtual, provider_.screenHeight()); }
+int32_t clsMonitors::DesktopLeft() const
+{
+    return GetSystemMetrics2(Metric::XVirtual, 0);
+}
+int32_t clsMonitors::DesktopTop() const
+{
+    return GetSystemMetrics2(Metric::YVirtual, 0);
+}
+int32_t clsMonitors::DesktopWidth() const
+{
+    return GetSystemMetrics2(Metric::CxVirtual, provider_.screenWidth());
+}
+int32_t clsMonitors::DesktopHeight() const
+{
+    return GetSystemMetrics2(Metric::CyVirtual, provider_.screenHeight());
+}
 
 int32_t clsMonitors::GetMonitorFromWindow(const QWidget& window, int32_t flags) const
 {
@@ -66,7 +85,7 @@ int32_t clsMonitors::GetMonitorFromXYPoint(int32_t x, int32_t y, int32_t flags) 
     constexpr int32_t maxI32 = std::numeric_limits<int32_t>::max();
     if (x == maxI32 || y == maxI32)
         return 0;
-    return provider_.monitorFromRect(PixelRect {x, y, x + 1, y + 1}, flags);
+    return provider_.monitorFromRect(PixelRect { x, y, x + 1, y + 1 }, flags);
 }
 
 int32_t clsMonitors::ReadMonitorInfo(int32_t handle, clsMonitor& m) const
@@ -106,12 +125,11 @@ void clsMonitors::Refresh()
     for (int64_t y = top; y <= height; y += kProbeCellHeight) {
         for (int64_t x = left; x <= width; x += kProbeCellWidth) {
             const int32_t handle = GetMonitorFromXYPoint(static_cast<int32_t>(x + kProbeCellWidth / 2),
-                                                         static_cast<int32_t>(y + kProbeCellHeight / 2),
-                                                         MONITOR_DEFAULTTONULL);
+                static_cast<int32_t>(y + kProbeCellHeight / 2), MONITOR_DEFAULTTONULL);
             if (handle == 0)
                 continue;
-            const bool known = std::any_of(Monitors.begin(), Monitors.end(),
-                                           [&](const clsMonitor& m) { return m.Handle == handle; });
+            const bool known = std::any_of(
+                Monitors.begin(), Monitors.end(), [&](const clsMonitor& m) { return m.Handle == handle; });
             if (known)
                 continue; // the same monitor hit by an earlier probe
             clsMonitor m;
@@ -140,7 +158,7 @@ void clsMonitors::CenterFormOnMonitor(QWidget& form, const QWidget* referenceFor
         p.left = nearest(static_cast<double>(provider_.screenWidth()) * kTw - formWidth) / 2;
         p.top = nearest(static_cast<double>(provider_.screenHeight()) * kTw - formHeight) / 2;
     }
-    provider_.moveWindow(form, nearest(p.left / double {kTw}), nearest(p.top / double {kTw}));
+    provider_.moveWindow(form, nearest(p.left / double { kTw }), nearest(p.top / double { kTw }));
 }
 
 } // namespace common::system

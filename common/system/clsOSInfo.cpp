@@ -9,7 +9,10 @@
 namespace common::system {
 namespace {
 
-QString percentText(int percent) { return QLocale::system().toString(percent) + QLocale::system().percent(); }
+QString percentText(int percent)
+{
+    return QLocale::system().toString(percent) + QLocale::system().percent();
+}
 
 int32_t clampToI32(double v)
 {
@@ -143,7 +146,7 @@ MonitorInfoRec clsOSInfo::GetMonitorInfo(int32_t handle) const
         return {};
     for (const auto& m : monitors_->Monitors) {
         if (m.Handle == handle)
-            return MonitorInfoRec {m.Left, m.Top, m.Right, m.Bottom, m.Width, m.Height, m.Handle};
+            return MonitorInfoRec { m.Left, m.Top, m.Right, m.Bottom, m.Width, m.Height, m.Handle };
     }
     return {};
 }
@@ -155,13 +158,15 @@ int32_t clsOSInfo::GetDiskSpace(DiskMode mode, const std::string& path) const
         return 0;
     constexpr double MB = 1024.0 * 1024.0;
     switch (mode) {
-    case DiskMode::Total: return clampToI32(std::nearbyint(static_cast<double>(d->TotalBytes) / MB));
-    case DiskMode::Free: return clampToI32(std::nearbyint(static_cast<double>(d->TotalFreeBytes) / MB));
+    case DiskMode::Total:
+        return clampToI32(std::nearbyint(static_cast<double>(d->TotalBytes) / MB));
+    case DiskMode::Free:
+        return clampToI32(std::nearbyint(static_cast<double>(d->TotalFreeBytes) / MB));
     case DiskMode::Usage:
         if (d->TotalBytes <= 0)
             return 0;
-        return clampToI32(std::nearbyint(
-            static_cast<double>(d->TotalBytes - d->TotalFreeBytes) / static_cast<double>(d->TotalBytes) * 100.0));
+        return clampToI32(std::nearbyint(static_cast<double>(d->TotalBytes - d->TotalFreeBytes)
+            / static_cast<double>(d->TotalBytes) * 100.0));
     }
     return 0;
 }

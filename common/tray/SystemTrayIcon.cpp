@@ -6,10 +6,14 @@ namespace {
 QSystemTrayIcon::MessageIcon messageIcon(int32_t flags)
 {
     switch (flags & 0x0F) {
-    case NIIF_INFO: return QSystemTrayIcon::Information;
-    case NIIF_WARNING: return QSystemTrayIcon::Warning;
-    case NIIF_ERROR: return QSystemTrayIcon::Critical;
-    default: return QSystemTrayIcon::NoIcon;
+    case NIIF_INFO:
+        return QSystemTrayIcon::Information;
+    case NIIF_WARNING:
+        return QSystemTrayIcon::Warning;
+    case NIIF_ERROR:
+        return QSystemTrayIcon::Critical;
+    default:
+        return QSystemTrayIcon::NoIcon;
     }
 }
 
@@ -19,15 +23,25 @@ SystemTrayIcon::SystemTrayIcon()
 {
     QObject::connect(&icon_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
         switch (reason) {
-        case QSystemTrayIcon::Context: notifyMouse(TrayMouse::RightButtonDown); break;
-        case QSystemTrayIcon::Trigger: notifyMouse(TrayMouse::LeftButtonDown); break;
-        case QSystemTrayIcon::DoubleClick: notifyMouse(TrayMouse::DoubleClick); break;
-        default: break;
+        case QSystemTrayIcon::Context:
+            notifyMouse(TrayMouse::RightButtonDown);
+            break;
+        case QSystemTrayIcon::Trigger:
+            notifyMouse(TrayMouse::LeftButtonDown);
+            break;
+        case QSystemTrayIcon::DoubleClick:
+            notifyMouse(TrayMouse::DoubleClick);
+            break;
+        default:
+            break;
         }
     });
 }
 
-SystemTrayIcon::~SystemTrayIcon() { icon_.hide(); }
+SystemTrayIcon::~SystemTrayIcon()
+{
+    icon_.hide();
+}
 
 void SystemTrayIcon::add(const QIcon& icon, const QString& tip)
 {
@@ -37,9 +51,13 @@ void SystemTrayIcon::add(const QIcon& icon, const QString& tip)
     icon_.show();
 }
 
-bool SystemTrayIcon::TrayBalloonsSupported() const { return QSystemTrayIcon::supportsMessages(); }
+bool SystemTrayIcon::TrayBalloonsSupported() const
+{
+    return QSystemTrayIcon::supportsMessages();
+}
 
-void SystemTrayIcon::ModifyTrayIcon(const QString& text, const QString& title, int32_t flags, int32_t timeout_ms)
+void SystemTrayIcon::ModifyTrayIcon(
+    const QString& text, const QString& title, int32_t flags, int32_t timeout_ms)
 {
     if (!TrayBalloonsSupported())
         return;
@@ -48,6 +66,9 @@ void SystemTrayIcon::ModifyTrayIcon(const QString& text, const QString& title, i
         icon_.showMessage(record_.balloonTitle, record_.balloonText, messageIcon(flags), timeout_ms);
 }
 
-void SystemTrayIcon::remove() { icon_.hide(); }
+void SystemTrayIcon::remove()
+{
+    icon_.hide();
+}
 
 } // namespace common::tray

@@ -12,7 +12,8 @@ public:
     ~SystemTrayIcon() override;
 
     void add(const QIcon& icon, const QString& tip) override;
-    void ModifyTrayIcon(const QString& text, const QString& title, int32_t flags, int32_t timeout_ms) override;
+    void ModifyTrayIcon(
+        const QString& text, const QString& title, int32_t flags, int32_t timeout_ms) override;
     void remove() override;
     bool TrayBalloonsSupported() const override;
     bool isShown() const override { return icon_.isVisible(); }

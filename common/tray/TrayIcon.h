@@ -27,7 +27,8 @@ struct TrayRecord {
 };
 
 void setTip(TrayRecord& r, const QString& tip);
-void applyBalloon(TrayRecord& r, const QString& text, const QString& title, int32_t flags, int32_t timeout_ms);
+void applyBalloon(
+    TrayRecord& r, const QString& text, const QString& title, int32_t flags, int32_t timeout_ms);
 
 // The mouse messages the service form acts on.
 enum class TrayMouse { RightButtonDown, LeftButtonDown, DoubleClick };
@@ -38,7 +39,8 @@ public:
     // Shows the icon with its tip (NIM_ADD).
     virtual void add(const QIcon& icon, const QString& tip) = 0;
     // Shows a balloon at the icon; does nothing while balloons are not supported.
-    virtual void ModifyTrayIcon(const QString& text, const QString& title, int32_t flags, int32_t timeout_ms) = 0;
+    virtual void ModifyTrayIcon(const QString& text, const QString& title, int32_t flags, int32_t timeout_ms)
+        = 0;
     // Removes the icon (NIM_DELETE).
     virtual void remove() = 0;
     virtual bool TrayBalloonsSupported() const = 0;
@@ -64,7 +66,8 @@ std::unique_ptr<TrayIcon> createTrayIcon();
 class NullTrayIcon : public TrayIcon {
 public:
     void add(const QIcon&, const QString& tip) override;
-    void ModifyTrayIcon(const QString& text, const QString& title, int32_t flags, int32_t timeout_ms) override;
+    void ModifyTrayIcon(
+        const QString& text, const QString& title, int32_t flags, int32_t timeout_ms) override;
     void remove() override { shown_ = false; }
     bool TrayBalloonsSupported() const override { return false; }
     bool isShown() const override { return shown_; }

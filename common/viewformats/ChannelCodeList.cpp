@@ -9,7 +9,8 @@ std::string ChannelCodeParse::problem() const
     std::string out;
     if (entries < kPaneCount)
         out = "channel list has " + std::to_string(entries) + " of " + std::to_string(kPaneCount)
-            + " entries; panes " + std::to_string(entries) + "-" + std::to_string(kPaneCount - 1) + " left empty";
+            + " entries; panes " + std::to_string(entries) + "-" + std::to_string(kPaneCount - 1)
+            + " left empty";
     if (!unreadable.empty()) {
         if (!out.empty())
             out += "; ";
@@ -35,7 +36,10 @@ ChannelCodeParse ParseChannelCodeList(std::string_view text)
     return r;
 }
 
-std::string WriteChannelCodeList(std::span<const int32_t> codes) { return WriteNumberList(codes); }
+std::string WriteChannelCodeList(std::span<const int32_t> codes)
+{
+    return WriteNumberList(codes);
+}
 
 const std::string& EmptyPaneList()
 {

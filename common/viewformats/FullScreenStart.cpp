@@ -22,7 +22,8 @@ std::string FullScreenStartParse::problem() const
 {
     std::string out;
     for (size_t i : unreadable)
-        out += (out.empty() ? "unreadable full-screen start entries for monitors " : " ") + std::to_string(i + 1);
+        out += (out.empty() ? "unreadable full-screen start entries for monitors " : " ")
+            + std::to_string(i + 1);
     return out;
 }
 
@@ -38,7 +39,8 @@ FullScreenStartParse ParseFullScreenStart(std::string_view text, size_t monitors
         if (begin > text.size())
             break;
         const size_t at = text.find(',', begin);
-        const auto entry = text.substr(begin, at == std::string_view::npos ? std::string_view::npos : at - begin);
+        const auto entry
+            = text.substr(begin, at == std::string_view::npos ? std::string_view::npos : at - begin);
         begin = at == std::string_view::npos ? text.size() + 1 : at + 1;
         const size_t colon = entry.find(':');
         const auto a = short16(entry.substr(0, colon));

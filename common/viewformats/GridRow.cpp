@@ -6,7 +6,8 @@ GridRowParse ParseGridRow(std::string_view text)
 {
     GridRowParse r;
     if (text.size() != kGridColumns) {
-        r.problem = "grid row has " + std::to_string(text.size()) + " cells, not " + std::to_string(kGridColumns);
+        r.problem
+            = "grid row has " + std::to_string(text.size()) + " cells, not " + std::to_string(kGridColumns);
         return r;
     }
     for (size_t i = 0; i < text.size(); ++i) {

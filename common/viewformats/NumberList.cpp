@@ -29,7 +29,8 @@ std::vector<NumberEntry> ParseNumberList(std::string_view text)
     size_t start = 0;
     while (true) {
         const size_t at = text.find(',', start);
-        const auto part = text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+        const auto part
+            = text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
         out.push_back({ ParseWholeNumber(part), std::string(part) });
         if (at == std::string_view::npos)
             return out;

@@ -36,12 +36,14 @@ RecFlagParse ParseRecFlagString(int64_t begin, int64_t end, std::string_view fla
         return r;
     }
     if (end <= begin) {
-        r.problem = "segment ends at " + std::to_string(end) + ", not after its begin " + std::to_string(begin);
+        r.problem
+            = "segment ends at " + std::to_string(end) + ", not after its begin " + std::to_string(begin);
         return r;
     }
     const int64_t slice = SliceLength(begin, end, flags.size());
     if (slice <= 0) {
-        r.problem = std::to_string(flags.size()) + " flags do not fit a segment of " + std::to_string(end - begin) + " s";
+        r.problem = std::to_string(flags.size()) + " flags do not fit a segment of "
+            + std::to_string(end - begin) + " s";
         return r;
     }
     r.slices.reserve(flags.size());

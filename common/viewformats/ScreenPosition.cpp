@@ -44,10 +44,12 @@ ScreenPositionParse ParseScreenPosition(std::string_view text)
             continue;
         }
         const size_t at = text.find(',', start);
-        const auto part = text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+        const auto part
+            = text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
         start = at == std::string_view::npos ? text.size() + 1 : at + 1;
         if (!parseFloat(part, *fields[i]))
-            r.problem += std::string(r.problem.empty() ? "" : "; ") + names[i] + " \"" + std::string(part) + "\" is not a number";
+            r.problem += std::string(r.problem.empty() ? "" : "; ") + names[i] + " \"" + std::string(part)
+                + "\" is not a number";
     }
     if (!r.ok())
         r.problem = "screen position \"" + std::string(text) + "\": " + r.problem;

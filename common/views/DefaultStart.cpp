@@ -14,8 +14,8 @@
 namespace Module_DB_Access {
 namespace {
 
-using platform::db::Value;
 using common::viewformats::EmptyPaneList;
+using platform::db::Value;
 
 DefaultStartRecord newUserValues(int16_t monitors)
 {
@@ -61,7 +61,8 @@ std::vector<std::pair<const char*, Value>> columnValues(const DefaultStartRecord
         { "iForm_Console", toValue(d.iForm_Console) },
         { "iForm_KDVConsole", toValue(d.iForm_KDVConsole) },
         { "iFixDisplayMode", toValue(d.iFixDisplayMode) },
-        { "sForm_FullScreen", common::viewformats::WriteFullScreenStart(d.iFullScreenStart, d.iFullScreenStartSEQ) },
+        { "sForm_FullScreen",
+            common::viewformats::WriteFullScreenStart(d.iFullScreenStart, d.iFullScreenStartSEQ) },
     };
 }
 
@@ -83,7 +84,10 @@ void insertRow(const platform::db::Connection& db, const std::string& owner, con
 
 } // namespace
 
-void GetDefaultStart() { GetDefaultStart(Module_GetMonitorInfo::MonitorCount()); }
+void GetDefaultStart()
+{
+    GetDefaultStart(Module_GetMonitorInfo::MonitorCount());
+}
 
 void GetDefaultStart(int16_t monitors)
 {
@@ -94,7 +98,8 @@ void GetDefaultStart(int16_t monitors)
 
     platform::db::Recordset rs;
     bool queried = detail::step(label, [&] {
-        rs.openQuery(detail::Database(), "SELECT * FROM DefaultStart WHERE sOwner = ? ORDER BY rowid LIMIT 1", { owner });
+        rs.openQuery(detail::Database(), "SELECT * FROM DefaultStart WHERE sOwner = ? ORDER BY rowid LIMIT 1",
+            { owner });
     });
     // A failed query counts as a row whose every column fails to read: the fields keep
     // their values, the repairs run, and no row is added.
@@ -135,7 +140,8 @@ void GetDefaultStart(int16_t monitors)
         if (bScreenLayoutFixed()) {
             // The monitors changed since the layout was stored: open only the main viewer.
             d.iForm_MainViewer = 1;
-            d.iForm_EventMonitor = d.iForm_EMapView = d.iForm_PlayBack = d.iForm_Console = d.iForm_KDVConsole = 0;
+            d.iForm_EventMonitor = d.iForm_EMapView = d.iForm_PlayBack = d.iForm_Console = d.iForm_KDVConsole
+                = 0;
             std::fill(d.iFullScreenStart.begin(), d.iFullScreenStart.end(), int16_t(0));
             std::fill(d.iFullScreenStartSEQ.begin(), d.iFullScreenStartSEQ.end(), int16_t(0));
         }
@@ -168,7 +174,8 @@ void CheckDefaultStartValue()
         d.sStartPatternName.clear();
     const bool anyWindow = d.iForm_MainViewer || d.iForm_EventMonitor || d.iForm_EMapView || d.iForm_PlayBack
         || d.iForm_Console || d.iForm_KDVConsole
-        || std::any_of(d.iFullScreenStart.begin(), d.iFullScreenStart.end(), [](int16_t v) { return v != 0; });
+        || std::any_of(
+            d.iFullScreenStart.begin(), d.iFullScreenStart.end(), [](int16_t v) { return v != 0; });
     if (!anyWindow)
         d.iForm_MainViewer = 1;
 }
@@ -180,7 +187,8 @@ void SaveDefaultStart()
         const auto& owner = common::app::LoginUserName();
         const auto& d = DefaultStartInfo();
         platform::db::Transaction t(db);
-        const auto rowid = db.scalar("SELECT rowid FROM DefaultStart WHERE sOwner = ? ORDER BY rowid LIMIT 1", { owner });
+        const auto rowid
+            = db.scalar("SELECT rowid FROM DefaultStart WHERE sOwner = ? ORDER BY rowid LIMIT 1", { owner });
         if (rowid.isNull()) {
             insertRow(db, owner, d);
         } else {

@@ -40,12 +40,16 @@ void readShorts(std::string_view label, std::string_view column, const std::stri
             ++bad;
     }
     if (bad)
-        Module_Log::LogError(label, std::string(column) + ": " + std::to_string(bad) + " of 64 entries missing or unreadable");
+        Module_Log::LogError(
+            label, std::string(column) + ": " + std::to_string(bad) + " of 64 entries missing or unreadable");
 }
 
 } // namespace
 
-void GetFullScreen() { GetFullScreen(Module_GetMonitorInfo::MonitorCount(), kVideoWallEdition); }
+void GetFullScreen()
+{
+    GetFullScreen(Module_GetMonitorInfo::MonitorCount(), kVideoWallEdition);
+}
 
 void GetFullScreen(int16_t monitors, bool edition)
 {
@@ -56,7 +60,8 @@ void GetFullScreen(int16_t monitors, bool edition)
         platform::db::Recordset rs;
         const bool queried = detail::step(label, [&] {
             rs.openQuery(detail::Database(),
-                "SELECT * FROM FullScreen WHERE sLoginUser = ? AND FullscreenIndex = ? ORDER BY rowid LIMIT 1",
+                "SELECT * FROM FullScreen WHERE sLoginUser = ? AND FullscreenIndex = ? ORDER BY rowid LIMIT "
+                "1",
                 { common::app::LoginUserName(), static_cast<int>(k) });
         });
         auto& e = list[k];
@@ -94,16 +99,18 @@ void SaveFullScreen(int16_t index)
         const auto& user = common::app::LoginUserName();
         const auto& db = detail::Database();
         platform::db::Transaction t(db);
-        const auto rowid = db.scalar(
-            "SELECT rowid FROM FullScreen WHERE sLoginUser = ? AND FullscreenIndex = ? ORDER BY rowid LIMIT 1",
+        const auto rowid = db.scalar("SELECT rowid FROM FullScreen WHERE sLoginUser = ? AND FullscreenIndex "
+                                     "= ? ORDER BY rowid LIMIT 1",
             { user, static_cast<int>(index) });
         if (rowid.isNull()) {
-            db.execute("INSERT INTO FullScreen (sLoginUser, FullscreenIndex, iSplit, Channel, OSD_Display, OSD_Size, OSD_Color)"
+            db.execute("INSERT INTO FullScreen (sLoginUser, FullscreenIndex, iSplit, Channel, OSD_Display, "
+                       "OSD_Size, OSD_Color)"
                        " VALUES (?, ?, ?, ?, '', ?, ?)",
                 { user, static_cast<int>(index), static_cast<int>(e.iSplit), channels, sizes, colours });
         } else {
-            db.execute("UPDATE FullScreen SET iSplit = ?, Channel = ?, OSD_Display = '', OSD_Size = ?, OSD_Color = ?"
-                       " WHERE rowid = ?",
+            db.execute(
+                "UPDATE FullScreen SET iSplit = ?, Channel = ?, OSD_Display = '', OSD_Size = ?, OSD_Color = ?"
+                " WHERE rowid = ?",
                 { static_cast<int>(e.iSplit), channels, sizes, colours, rowid });
         }
         t.commit();

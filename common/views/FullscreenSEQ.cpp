@@ -18,8 +18,8 @@ struct SeqTable {
     const char* saver;
 };
 
-constexpr SeqTable kByChannel { "FullscreenSEQByChannel", "ChannelList", &FullscreenSEQInfo::ChannelList, true,
-    "GetMyFullscreenSEQByCH", "SaveFullscreenSEQByCH" };
+constexpr SeqTable kByChannel { "FullscreenSEQByChannel", "ChannelList", &FullscreenSEQInfo::ChannelList,
+    true, "GetMyFullscreenSEQByCH", "SaveFullscreenSEQByCH" };
 constexpr SeqTable kByNVR { "FullscreenSEQByNVR", "NVRList", &FullscreenSEQInfo::NVRList, false,
     "GetMyFullscreenSEQByNVR", "SaveFullscreenSEQByNVR" };
 constexpr SeqTable kByPattern { "FullscreenSEQPattern", "PatternList", &FullscreenSEQInfo::PatternList, false,
@@ -35,7 +35,8 @@ void get(const SeqTable& t, int16_t mode, std::string_view user, int16_t index, 
         if (mode == 1)
             rs.openQuery(detail::Database(), from + " ORDER BY rowid LIMIT 1");
         else
-            rs.openQuery(detail::Database(), from + " WHERE UserName = ? AND FullscreenID = ? ORDER BY rowid LIMIT 1",
+            rs.openQuery(detail::Database(),
+                from + " WHERE UserName = ? AND FullscreenID = ? ORDER BY rowid LIMIT 1",
                 { user, static_cast<int>(index) });
         r.ID = -1;
         if (rs.eof()) {
@@ -77,10 +78,11 @@ int16_t save(const SeqTable& t, int16_t mode, std::string_view user, const Fulls
             return;
         }
         if (t.hasDisplayMode)
-            db.execute(std::string("INSERT INTO ") + t.table + " (ID, UserName, FullscreenID, DurationTime, DisplayMode, "
-                    + t.listColumn + ", DisplayAll) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                { toValue(r.ID), r.UserName, toValue(r.FullscreenID), toValue(r.DurationTime), toValue(r.DisplayMode),
-                    r.*t.list, toValue(r.DisplayAll) });
+            db.execute(std::string("INSERT INTO ") + t.table
+                    + " (ID, UserName, FullscreenID, DurationTime, DisplayMode, " + t.listColumn
+                    + ", DisplayAll) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                { toValue(r.ID), r.UserName, toValue(r.FullscreenID), toValue(r.DurationTime),
+                    toValue(r.DisplayMode), r.*t.list, toValue(r.DisplayAll) });
         else
             db.execute(std::string("INSERT INTO ") + t.table + " (ID, UserName, FullscreenID, DurationTime, "
                     + t.listColumn + ", DisplayAll) VALUES (?, ?, ?, ?, ?, ?)",
@@ -102,7 +104,8 @@ void GetMyFullscreenSEQByNVR(int16_t mode, std::string_view user, int16_t index,
 {
     get(kByNVR, mode, user, index, record);
 }
-void GetMyFullscreenSEQByPattern(int16_t mode, std::string_view user, int16_t index, FullscreenSEQInfo& record)
+void GetMyFullscreenSEQByPattern(
+    int16_t mode, std::string_view user, int16_t index, FullscreenSEQInfo& record)
 {
     get(kByPattern, mode, user, index, record);
 }

@@ -15,7 +15,8 @@ inline constexpr int16_t kDefaultSEQDuration_s = 15;
 // split 16, empty list, not all). When the table does not open the record is untouched.
 void GetMyFullscreenSEQByCH(int16_t mode, std::string_view user, int16_t index, FullscreenSEQInfo& record);
 void GetMyFullscreenSEQByNVR(int16_t mode, std::string_view user, int16_t index, FullscreenSEQInfo& record);
-void GetMyFullscreenSEQByPattern(int16_t mode, std::string_view user, int16_t index, FullscreenSEQInfo& record);
+void GetMyFullscreenSEQByPattern(
+    int16_t mode, std::string_view user, int16_t index, FullscreenSEQInfo& record);
 
 // Replace the setting of window record.FullscreenID (mode 1: the whole table) in one
 // transaction. 1 when a row was added, -1 when the record's ID is negative (the setting

@@ -16,7 +16,8 @@ void GetMyPattern(int16_t mode, std::string_view owner)
         if (mode == 1)
             rs.openQuery(detail::Database(), "SELECT * FROM Pattern ORDER BY rowid");
         else
-            rs.openQuery(detail::Database(), "SELECT * FROM Pattern WHERE sOwner = ? ORDER BY rowid", { owner });
+            rs.openQuery(
+                detail::Database(), "SELECT * FROM Pattern WHERE sOwner = ? ORDER BY rowid", { owner });
         auto& list = PatternList();
         const auto n = rs.recordCount();
         if (n == 0) {

@@ -14,14 +14,19 @@ namespace {
 
 int16_t monitorNumber(const common::viewformats::NumberEntry& e, size_t index)
 {
-    if (!e.value || *e.value < std::numeric_limits<int16_t>::min() || *e.value > std::numeric_limits<int16_t>::max())
-        throw platform::db::DbError("monitor entry " + std::to_string(index) + " \"" + e.text + "\" is not a number");
+    if (!e.value || *e.value < std::numeric_limits<int16_t>::min()
+        || *e.value > std::numeric_limits<int16_t>::max())
+        throw platform::db::DbError(
+            "monitor entry " + std::to_string(index) + " \"" + e.text + "\" is not a number");
     return static_cast<int16_t>(*e.value);
 }
 
 } // namespace
 
-void GetScreenLayout() { GetScreenLayout(Module_GetMonitorInfo::MonitorCount(), kVideoWallEdition); }
+void GetScreenLayout()
+{
+    GetScreenLayout(Module_GetMonitorInfo::MonitorCount(), kVideoWallEdition);
+}
 
 void GetScreenLayout(int16_t monitors, bool edition)
 {
@@ -84,8 +89,8 @@ void GetScreenLayout(int16_t monitors, bool edition)
 
     // Repair numbers of monitors that are gone; numbers of 0 or below are left alone.
     bool fixed = false;
-    for (int16_t* kind : { &info.Form_MainViewer, &info.Form_EventMonitor, &info.Form_EMapView, &info.Form_PlayBack,
-             &info.Form_Console, &info.Form_KDVConsole }) {
+    for (int16_t* kind : { &info.Form_MainViewer, &info.Form_EventMonitor, &info.Form_EMapView,
+             &info.Form_PlayBack, &info.Form_Console, &info.Form_KDVConsole }) {
         if (*kind > monitors) {
             *kind = 1;
             fixed = true;

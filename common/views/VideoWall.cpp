@@ -33,7 +33,10 @@ int16_t wallMonitor(size_t wall)
 
 } // namespace
 
-void GetVideoWall() { GetVideoWall(Module_GetMonitorInfo::MonitorCount(), kVideoWallEdition); }
+void GetVideoWall()
+{
+    GetVideoWall(Module_GetMonitorInfo::MonitorCount(), kVideoWallEdition);
+}
 
 void GetVideoWall(int16_t monitors, bool edition)
 {
@@ -98,7 +101,8 @@ void SaveVideoWall(int16_t wallIndex, bool lastSplit, bool withLayout)
         const int key = monitor - 2;
         const auto& db = detail::Database();
         platform::db::Transaction t(db);
-        auto rowid = db.scalar("SELECT rowid FROM VideoWall WHERE sLoginUser = ? AND VideoWallIndex = ? ORDER BY rowid LIMIT 1",
+        auto rowid = db.scalar(
+            "SELECT rowid FROM VideoWall WHERE sLoginUser = ? AND VideoWallIndex = ? ORDER BY rowid LIMIT 1",
             { user, key });
         if (rowid.isNull()) {
             db.execute("INSERT INTO VideoWall (sLoginUser, VideoWallIndex) VALUES (?, ?)", { user, key });

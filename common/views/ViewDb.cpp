@@ -24,6 +24,9 @@ bool TableOpens(std::string_view table)
     return ok;
 }
 
-std::string Label(std::string_view procedure) { return "Module_DB_Access - " + std::string(procedure); }
+std::string Label(std::string_view procedure)
+{
+    return "Module_DB_Access - " + std::string(procedure);
+}
 
 } // namespace Module_DB_Access::detail

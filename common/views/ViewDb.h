@@ -21,7 +21,8 @@ bool TableOpens(std::string_view table);
 
 // Reads one column of the current row into a field; a failure (missing column, Null in a
 // number or flag, unreadable text) is logged under label and leaves the field as it was.
-template <class T> bool read(std::string_view label, const platform::db::Recordset& rs, const char* column, T& field)
+template <class T>
+bool read(std::string_view label, const platform::db::Recordset& rs, const char* column, T& field)
 {
     return step(label, [&] {
         T value = field;

@@ -22,15 +22,42 @@ ViewGlobals& globals()
 
 } // namespace
 
-ScreenLayoutRecord& ScreenLayoutInfo() { return globals().screenLayout; }
-bool& bScreenLayoutFixed() { return globals().screenLayoutFixed; }
-std::vector<PaneStateRecord>& FullScreenPaneState() { return globals().fullScreenPaneState; }
-std::vector<PaneStateRecord>& VideoWallPaneState() { return globals().videoWallPaneState; }
-std::vector<PatternInfo>& PatternList() { return globals().patterns; }
-DefaultStartRecord& DefaultStartInfo() { return globals().defaultStart; }
-std::vector<FullScreenInfo>& FullScreenList() { return globals().fullScreens; }
-std::vector<VideoWallInfo>& VideoWallList() { return globals().videoWalls; }
+ScreenLayoutRecord& ScreenLayoutInfo()
+{
+    return globals().screenLayout;
+}
+bool& bScreenLayoutFixed()
+{
+    return globals().screenLayoutFixed;
+}
+std::vector<PaneStateRecord>& FullScreenPaneState()
+{
+    return globals().fullScreenPaneState;
+}
+std::vector<PaneStateRecord>& VideoWallPaneState()
+{
+    return globals().videoWallPaneState;
+}
+std::vector<PatternInfo>& PatternList()
+{
+    return globals().patterns;
+}
+DefaultStartRecord& DefaultStartInfo()
+{
+    return globals().defaultStart;
+}
+std::vector<FullScreenInfo>& FullScreenList()
+{
+    return globals().fullScreens;
+}
+std::vector<VideoWallInfo>& VideoWallList()
+{
+    return globals().videoWalls;
+}
 
-void ResetViewGlobals() { globals() = ViewGlobals {}; }
+void ResetViewGlobals()
+{
+    globals() = ViewGlobals {};
+}
 
 } // namespace Module_DB_Access

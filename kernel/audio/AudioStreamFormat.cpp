@@ -117,7 +117,8 @@ int32_t Audio_GetStreamFormat(const media::MediaAudioFrame& frame, AudioStreamFo
         std::memset(f.extraData, 0xFF, sizeof f.extraData);
     }
     if (f.type == 138) {
-        const bool has = info.extraData && info.extraLength != media::kMediaInfoAbsent16 && info.extraLength >= 2;
+        const bool has
+            = info.extraData && info.extraLength != media::kMediaInfoAbsent16 && info.extraLength >= 2;
         const int index = has ? (f.extraData[0] & 7) * 2 + (f.extraData[1] >> 7) : 99;
         f.sampleRate = index <= 12 ? kAacRates[std::size_t(index)] : -1;
     }
@@ -126,7 +127,8 @@ int32_t Audio_GetStreamFormat(const media::MediaAudioFrame& frame, AudioStreamFo
 
 int32_t Audio_ProbeFormat(int32_t cacheId, AudioStreamFormat& format)
 {
-    const int32_t session = media::MPM_RegisterAudioSession(cacheId, media::kOrientedMayLose, 2, media::kSessionReader, 1, 0);
+    const int32_t session
+        = media::MPM_RegisterAudioSession(cacheId, media::kOrientedMayLose, 2, media::kSessionReader, 1, 0);
     if (session < 0)
         return -1;
     for (int i = 0; i < kProbeTries; ++i) {

@@ -39,7 +39,8 @@ const char* videoFourcc(uint32_t type)
 
 } // namespace
 
-AviAudioFormat aviAudioFormatFor(int32_t type, uint16_t channels, uint32_t rate, uint16_t bits, bool& accepted)
+AviAudioFormat aviAudioFormatFor(
+    int32_t type, uint16_t channels, uint32_t rate, uint16_t bits, bool& accepted)
 {
     AviAudioFormat f;
     f.type = type;
@@ -97,7 +98,8 @@ AviAudioFormat aviAudioFormatFor(int32_t type, uint16_t channels, uint32_t rate,
         break;
     }
     accepted = f.tag == 0
-        || (channels != 0 && rate != 0 && (f.tag != 0x45 || (bits >= 2 && bits <= 5)) && (f.tag != 0x11 || bits == 4));
+        || (channels != 0 && rate != 0 && (f.tag != 0x45 || (bits >= 2 && bits <= 5))
+            && (f.tag != 0x11 || bits == 4));
     return f;
 }
 

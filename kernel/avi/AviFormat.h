@@ -25,7 +25,8 @@ struct AviAudioFormat {
 
 // The format for an audio type (tag 0 for a type without a stream); `accepted` false when
 // the type has a stream but the channels, rate or bits do not fit it.
-AviAudioFormat aviAudioFormatFor(int32_t type, uint16_t channels, uint32_t rate, uint16_t bits, bool& accepted);
+AviAudioFormat aviAudioFormatFor(
+    int32_t type, uint16_t channels, uint32_t rate, uint16_t bits, bool& accepted);
 
 struct AviHeaderValues {
     uint32_t videoType = 0; // 0 while unknown

@@ -48,7 +48,8 @@ bool writeAll(int fd, std::span<iovec> slices)
 {
     std::size_t first = 0;
     while (first < slices.size()) {
-        const ssize_t n = ::writev(fd, &slices[first], int(std::min<std::size_t>(slices.size() - first, IOV_MAX)));
+        const ssize_t n
+            = ::writev(fd, &slices[first], int(std::min<std::size_t>(slices.size() - first, IOV_MAX)));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -309,9 +310,9 @@ int32_t continueRecording(AviWriter::Slot& s, int32_t videoType, uint32_t width,
 
 } // namespace
 
-int32_t AviWriter::open(const std::string& folder, const std::string& name, int32_t videoType, uint32_t frameRate,
-    uint32_t width, uint32_t height, int32_t audioType, uint16_t channels, uint32_t sampleRate, uint16_t bits,
-    std::span<const uint8_t> config, uint32_t sizeLimit, uint32_t options)
+int32_t AviWriter::open(const std::string& folder, const std::string& name, int32_t videoType,
+    uint32_t frameRate, uint32_t width, uint32_t height, int32_t audioType, uint16_t channels,
+    uint32_t sampleRate, uint16_t bits, std::span<const uint8_t> config, uint32_t sizeLimit, uint32_t options)
 {
     if (frameRate == 0 || width == 0 || height == 0 || !(isVideoType(videoType) || videoType == -1))
         return kAviBadArguments;
@@ -363,8 +364,8 @@ int32_t AviWriter::open(const std::string& folder, const std::string& name, int3
     return index;
 }
 
-int32_t AviWriter::writeVideo(int32_t slot, std::span<const uint8_t> data, bool keyFrame, uint32_t sec, uint32_t ms,
-    int32_t streamType, uint32_t width, uint32_t height)
+int32_t AviWriter::writeVideo(int32_t slot, std::span<const uint8_t> data, bool keyFrame, uint32_t sec,
+    uint32_t ms, int32_t streamType, uint32_t width, uint32_t height)
 {
     Slot* s = nullptr;
     {
@@ -394,7 +395,8 @@ int32_t AviWriter::writeVideo(int32_t slot, std::span<const uint8_t> data, bool 
         if (r != 0)
             return r;
     }
-    const uint64_t projected = uint64_t(kAviHeaderBytes) + s->videoBytes + s->audioBytes + 24ull * s->chunks();
+    const uint64_t projected
+        = uint64_t(kAviHeaderBytes) + s->videoBytes + s->audioBytes + 24ull * s->chunks();
     if (s->sizeLimit != 0 && projected >= s->sizeLimit && keyFrame) {
         if (s->options & kAviRefuseContinuation)
             return kAviSizeLimitRefused;
@@ -449,8 +451,8 @@ int32_t AviWriter::writeVideo(int32_t slot, std::span<const uint8_t> data, bool 
     return 0;
 }
 
-int32_t AviWriter::writeAudio(int32_t slot, std::span<const uint8_t> data, int32_t audioType, uint16_t channels,
-    uint32_t sampleRate, uint16_t bits, std::span<const uint8_t> config)
+int32_t AviWriter::writeAudio(int32_t slot, std::span<const uint8_t> data, int32_t audioType,
+    uint16_t channels, uint32_t sampleRate, uint16_t bits, std::span<const uint8_t> config)
 {
     Slot* s = nullptr;
     {
@@ -473,8 +475,8 @@ int32_t AviWriter::writeAudio(int32_t slot, std::span<const uint8_t> data, int32
         s->audio = f;
         if (f.tag == 0xFF && s->config.empty())
             s->config.assign(config.begin(), config.end());
-    } else if (audioType != s->audio.type || channels != s->audio.channels || sampleRate != s->audio.sampleRate
-        || bits != s->audio.bits) {
+    } else if (audioType != s->audio.type || channels != s->audio.channels
+        || sampleRate != s->audio.sampleRate || bits != s->audio.bits) {
         if (s->options & kAviRefuseFormatChange)
             return kAviFormatRefused;
         const AviAudioFormat f = aviAudioFormatFor(audioType, channels, sampleRate, bits, accepted);
@@ -572,8 +574,8 @@ int32_t AVI_Open(const std::string& folder, const std::string& name, int32_t vid
     return processAviWriter().open(folder, name, videoType, frameRate, width, height, audioType, channels,
         sampleRate, bits, config, sizeLimit, options);
 }
-int32_t AVI_WriteVideoFrame(int32_t slot, std::span<const uint8_t> data, bool keyFrame, uint32_t sec, uint32_t ms,
-    int32_t streamType, uint32_t width, uint32_t height)
+int32_t AVI_WriteVideoFrame(int32_t slot, std::span<const uint8_t> data, bool keyFrame, uint32_t sec,
+    uint32_t ms, int32_t streamType, uint32_t width, uint32_t height)
 {
     return processAviWriter().writeVideo(slot, data, keyFrame, sec, ms, streamType, width, height);
 }

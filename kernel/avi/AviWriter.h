@@ -33,8 +33,8 @@ public:
     int32_t init(uint16_t slotCount);
     int32_t deinit();
     int32_t open(const std::string& folder, const std::string& name, int32_t videoType, uint32_t frameRate,
-        uint32_t width, uint32_t height, int32_t audioType, uint16_t channels, uint32_t sampleRate, uint16_t bits,
-        std::span<const uint8_t> config, uint32_t sizeLimit, uint32_t options);
+        uint32_t width, uint32_t height, int32_t audioType, uint16_t channels, uint32_t sampleRate,
+        uint16_t bits, std::span<const uint8_t> config, uint32_t sizeLimit, uint32_t options);
     int32_t writeVideo(int32_t slot, std::span<const uint8_t> data, bool keyFrame, uint32_t sec, uint32_t ms,
         int32_t streamType, uint32_t width, uint32_t height);
     int32_t writeAudio(int32_t slot, std::span<const uint8_t> data, int32_t audioType, uint16_t channels,
@@ -61,8 +61,8 @@ int32_t AVI_Deinit();
 int32_t AVI_Open(const std::string& folder, const std::string& name, int32_t videoType, uint32_t frameRate,
     uint32_t width, uint32_t height, int32_t audioType, uint16_t channels, uint32_t sampleRate, uint16_t bits,
     std::span<const uint8_t> config, uint32_t sizeLimit, uint32_t options);
-int32_t AVI_WriteVideoFrame(int32_t slot, std::span<const uint8_t> data, bool keyFrame, uint32_t sec, uint32_t ms,
-    int32_t streamType, uint32_t width, uint32_t height);
+int32_t AVI_WriteVideoFrame(int32_t slot, std::span<const uint8_t> data, bool keyFrame, uint32_t sec,
+    uint32_t ms, int32_t streamType, uint32_t width, uint32_t height);
 int32_t AVI_WriteAudioFrame(int32_t slot, std::span<const uint8_t> data, int32_t audioType, uint16_t channels,
     uint32_t sampleRate, uint16_t bits, std::span<const uint8_t> config);
 int32_t AVI_Close(int32_t slot);

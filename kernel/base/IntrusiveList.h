@@ -7,15 +7,13 @@
 
 namespace kernel::base {
 
-template <class T, class Tag = void>
-class IntrusiveList;
+template <class T, class Tag = void> class IntrusiveList;
 
-template <class T, class Tag = void>
-class ListNode {
+template <class T, class Tag = void> class ListNode {
 public:
     ListNode() = default;
     // Copying a record never copies its links.
-    ListNode(const ListNode&) {}
+    ListNode(const ListNode&) { }
     ListNode& operator=(const ListNode&) { return *this; }
 
     bool linked() const { return next_ != nullptr; }
@@ -27,8 +25,7 @@ private:
     IntrusiveList<T, Tag>* owner_ = nullptr; // the list this node is on, so no list unlinks another's node
 };
 
-template <class T, class Tag>
-class IntrusiveList {
+template <class T, class Tag> class IntrusiveList {
     using Node = ListNode<T, Tag>;
 
 public:
@@ -78,8 +75,7 @@ public:
 
     void clear()
     {
-        while (popFront()) {
-        }
+        while (popFront()) { }
     }
 
     bool contains(const T& record) const
@@ -91,16 +87,14 @@ public:
     }
 
     // Calls f(T&) for each record in order; f may not unlink records.
-    template <class F>
-    void forEach(F&& f) const
+    template <class F> void forEach(F&& f) const
     {
         for (Node* n = head_.next_; n != &head_; n = n->next_)
             f(*toRecord(n));
     }
 
     // The first record for which pred(T&) holds, or nullptr.
-    template <class P>
-    T* findIf(P&& pred) const
+    template <class P> T* findIf(P&& pred) const
     {
         for (Node* n = head_.next_; n != &head_; n = n->next_)
             if (pred(*toRecord(n)))

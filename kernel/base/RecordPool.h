@@ -22,7 +22,7 @@ namespace kernel::base {
 // The first member of every pooled record type (derive from it).
 struct PooledRecord {
     static constexpr std::size_t kTagBytes = 32;
-    std::array<char, kTagBytes> tag{};  // NUL-terminated
+    std::array<char, kTagBytes> tag {}; // NUL-terminated
     bool inUse = false;
 
     void setTag(std::string_view text)
@@ -43,12 +43,13 @@ inline Status checkRecord(const PooledRecord* record, std::string_view tag)
     return record && record->inUse && record->hasTag(tag) ? kSuccess : kStatusInvalid;
 }
 
-template <class T>
-class RecordPool {
+template <class T> class RecordPool {
     static_assert(std::is_base_of_v<PooledRecord, T>, "pooled records derive from PooledRecord");
 
 public:
-    RecordPool(std::string_view tag, std::size_t count) : records_(std::make_unique<T[]>(count)), count_(count)
+    RecordPool(std::string_view tag, std::size_t count)
+        : records_(std::make_unique<T[]>(count))
+        , count_(count)
     {
         tagText_.assign(tag.substr(0, PooledRecord::kTagBytes - 1));
         free_.reserve(count);
@@ -80,7 +81,7 @@ public:
         const Status s = checkLocked(record);
         if (s != kSuccess)
             return s;
-        static_cast<T&>(*record) = T{};
+        static_cast<T&>(*record) = T {};
         record->setTag(tagText_);
         record->inUse = false;
         free_.push_back(static_cast<uint32_t>(record - records_.get()));

@@ -5,7 +5,8 @@
 namespace kernel::base {
 
 Semaphore::Semaphore(uint32_t initial, uint32_t maximum)
-    : count_(std::min(initial, std::max<uint32_t>(maximum, 1))), maximum_(std::max<uint32_t>(maximum, 1))
+    : count_(std::min(initial, std::max<uint32_t>(maximum, 1)))
+    , maximum_(std::max<uint32_t>(maximum, 1))
 {
 }
 

@@ -32,7 +32,9 @@ Thread::~Thread()
 }
 
 Thread::Thread(Thread&& other) noexcept
-    : handle_(other.handle_), started_(std::exchange(other.started_, false)), name_(std::move(other.name_))
+    : handle_(other.handle_)
+    , started_(std::exchange(other.started_, false))
+    , name_(std::move(other.name_))
 {
 }
 
@@ -55,12 +57,12 @@ bool Thread::start(std::string_view name, std::size_t stackBytes, std::function<
     if (::pthread_attr_init(&attr) != 0)
         return false;
     ::pthread_attr_setstacksize(&attr, std::max(stackBytes, kMinStackBytes));
-    auto block = std::make_unique<StartBlock>(StartBlock{std::string(name), std::move(body)});
+    auto block = std::make_unique<StartBlock>(StartBlock { std::string(name), std::move(body) });
     const int rc = ::pthread_create(&handle_, &attr, &threadEntry, block.get());
     ::pthread_attr_destroy(&attr);
     if (rc != 0)
         return false;
-    block.release();  // the new thread owns it now
+    block.release(); // the new thread owns it now
     started_ = true;
     name_ = std::string(name);
     return true;

@@ -18,7 +18,7 @@ public:
     static constexpr std::size_t kMaxOsNameChars = 15;
 
     Thread() = default;
-    ~Thread();  // joins a thread that is still joinable
+    ~Thread(); // joins a thread that is still joinable
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
     Thread(Thread&& other) noexcept;
@@ -36,7 +36,7 @@ public:
     static const std::string& currentName();
 
 private:
-    pthread_t handle_{};
+    pthread_t handle_ {};
     bool started_ = false;
     std::string name_;
 };

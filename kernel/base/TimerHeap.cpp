@@ -4,7 +4,10 @@
 
 namespace kernel::base {
 
-TimerHeap::TimerHeap(std::size_t maxEntries) : maxEntries_(maxEntries) {}
+TimerHeap::TimerHeap(std::size_t maxEntries)
+    : maxEntries_(maxEntries)
+{
+}
 
 TimerHeap::TimerId TimerHeap::schedule(Clock::duration delay, std::function<void()> callback)
 {
@@ -13,7 +16,7 @@ TimerHeap::TimerId TimerHeap::schedule(Clock::duration delay, std::function<void
         return kNoTimer;
     const TimerId id = nextId_++;
     const auto due = Clock::now() + delay;
-    entries_.emplace(Key{due, id}, std::move(callback));
+    entries_.emplace(Key { due, id }, std::move(callback));
     byId_.emplace(id, due);
     return id;
 }
@@ -24,7 +27,7 @@ bool TimerHeap::cancel(TimerId id)
     auto it = byId_.find(id);
     if (it == byId_.end())
         return false;
-    entries_.erase(Key{it->second, id});
+    entries_.erase(Key { it->second, id });
     byId_.erase(it);
     return true;
 }

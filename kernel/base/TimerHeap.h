@@ -16,7 +16,7 @@ namespace kernel::base {
 class TimerHeap {
 public:
     using Clock = std::chrono::steady_clock;
-    using TimerId = uint64_t;  // 0 is never a timer
+    using TimerId = uint64_t; // 0 is never a timer
     static constexpr TimerId kNoTimer = 0;
 
     explicit TimerHeap(std::size_t maxEntries);

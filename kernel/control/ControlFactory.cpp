@@ -1,10 +1,10 @@
 // The library's class factories and its exported registration entry points.
 #include "drumvane_nb/ControlFactory.h"
 
+#include "kernel/control/CDrumvaneCtrl.h"
 #include "kernel/control/ControlRegistration.h"
 #include "kernel/control/LiveObjects.h"
 #include "kernel/control/RegistryFile.h"
-#include "kernel/control/CDrumvaneCtrl.h"
 
 #include <cctype>
 #include <string_view>

@@ -57,7 +57,10 @@ public:
     {
         return module_.RequestEventPicture(sourceModule, camera, timeStamp);
     }
-    int savePicture(std::filesystem::path& file, int& isBmp) override { return module_.SaveHTTPPicture(file, isBmp); }
+    int savePicture(std::filesystem::path& file, int& isBmp) override
+    {
+        return module_.SaveHTTPPicture(file, isBmp);
+    }
     int growPictureBuffer() override { return module_.GrowPictureBuffer(); }
     uint64_t requester() const override { return module_.cgiRequester(); }
     int createForCGIImage() override { return module_.CreateForCGIImage(); }

@@ -323,7 +323,8 @@ void CDrumvaneCtrl::handleRctl(uint16_t code, std::span<const uint8_t> p)
     case RCTL_Msg_State_Connected:
         if (http && m_pictures) {
             std::lock_guard lock(m_mtxCGIRPM);
-            http->BackupStep(0, m_pictures->aviModule(), kernel::stream::pictures::BackupSession::kCodeLinkConnected);
+            http->BackupStep(
+                0, m_pictures->aviModule(), kernel::stream::pictures::BackupSession::kCodeLinkConnected);
         }
         break;
     case RCTL_Msg_State_Transferring: {

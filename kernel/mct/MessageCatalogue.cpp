@@ -6,7 +6,11 @@
 namespace kernel::mct {
 namespace {
 
-#define DV_CODE(name, bytes) MessageCodeInfo{name, #name, bytes}
+#define DV_CODE(name, bytes)                                                                                 \
+    MessageCodeInfo                                                                                          \
+    {                                                                                                        \
+        name, #name, bytes                                                                                   \
+    }
 
 // Sorted by code; the catalogue test checks the order.
 constexpr std::array kCatalogue = {
@@ -111,7 +115,7 @@ std::span<const MessageCodeInfo> messageCatalogue()
 const MessageCodeInfo* findMessageCode(MessageCode code)
 {
     auto it = std::lower_bound(kCatalogue.begin(), kCatalogue.end(), code,
-                               [](const MessageCodeInfo& e, MessageCode c) { return e.code < c; });
+        [](const MessageCodeInfo& e, MessageCode c) { return e.code < c; });
     return it != kCatalogue.end() && it->code == code ? &*it : nullptr;
 }
 

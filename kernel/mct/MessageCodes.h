@@ -86,16 +86,16 @@ inline constexpr MessageCode VTC_Msg_ServerSessionUp = 0x191B;
 inline constexpr MessageCode VTC_Msg_ServerSessionDown = 0x191C;
 inline constexpr MessageCode VTC_Msg_ServerAnnounce = 0x191F;
 inline constexpr MessageCode VTC_Msg_ServerAnnounce_Result = 0x1920;
-inline constexpr MessageCode VTC_Msg_ServerResponse2 = 0x192C;   // second code of VTC_Msg_ServerResponse
-inline constexpr MessageCode VTC_Msg_ServerRequest2 = 0x192F;    // second code of VTC_Msg_ServerRequest
+inline constexpr MessageCode VTC_Msg_ServerResponse2 = 0x192C; // second code of VTC_Msg_ServerResponse
+inline constexpr MessageCode VTC_Msg_ServerRequest2 = 0x192F; // second code of VTC_Msg_ServerRequest
 
 // CGI engine and PTZ over CGI. The unnamed codes keep descriptive names of our own.
-inline constexpr MessageCode CGI_MSG_REQUEST = 0x1801;           // payload: a reference
-inline constexpr MessageCode CGI_MSG_TRANSMIT_REQUEST = 0x1804;  // payload: a reference
-inline constexpr MessageCode CGI_MSG_REQUEST_RECORD_LONG = 0x1807;   // 804-byte request record
-inline constexpr MessageCode CGI_MSG_RESULT_RECORD = 0x1809;         // 4616-byte fetched result
-inline constexpr MessageCode CGI_MSG_REQUEST_RECORD_SHORT = 0x180A;  // 444-byte request record
-inline constexpr MessageCode CGI_MSG_REPLY_1802 = 0x1802;  // the 44-byte replies of the engine
+inline constexpr MessageCode CGI_MSG_REQUEST = 0x1801; // payload: a reference
+inline constexpr MessageCode CGI_MSG_TRANSMIT_REQUEST = 0x1804; // payload: a reference
+inline constexpr MessageCode CGI_MSG_REQUEST_RECORD_LONG = 0x1807; // 804-byte request record
+inline constexpr MessageCode CGI_MSG_RESULT_RECORD = 0x1809; // 4616-byte fetched result
+inline constexpr MessageCode CGI_MSG_REQUEST_RECORD_SHORT = 0x180A; // 444-byte request record
+inline constexpr MessageCode CGI_MSG_REPLY_1802 = 0x1802; // the 44-byte replies of the engine
 inline constexpr MessageCode CGI_MSG_REPLY_1803 = 0x1803;
 inline constexpr MessageCode CGI_MSG_REPLY_1805 = 0x1805;
 inline constexpr MessageCode CGI_MSG_REPLY_1806 = 0x1806;
@@ -104,7 +104,7 @@ inline constexpr MessageCode CGI_MSG_REPLY_180B = 0x180B;
 inline constexpr MessageCode CGI_MSG_REPLY_180C = 0x180C;
 
 // Media-pool notices: the 4-byte payload is the value the module registered with.
-inline constexpr MessageCode MPM_MSG_NOTICE_110B = 0x110B;  // 0x110B-0x110E: notice types 3 and 4
+inline constexpr MessageCode MPM_MSG_NOTICE_110B = 0x110B; // 0x110B-0x110E: notice types 3 and 4
 inline constexpr MessageCode MPM_MSG_NOTICE_110C = 0x110C;
 inline constexpr MessageCode MPM_MSG_NOTICE_110D = 0x110D;
 inline constexpr MessageCode MPM_MSG_NOTICE_110E = 0x110E;

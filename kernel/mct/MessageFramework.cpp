@@ -24,15 +24,15 @@ constexpr std::size_t kDispatchStackBytes = 4096;
 constexpr auto kQuitRetryInterval = 100ms;
 
 struct ModuleEntry {
-    std::mutex lock;  // "Module_Mutex_<id>"
-    Semaphore queueSignal{0, 1};
+    std::mutex lock; // "Module_Mutex_<id>"
+    Semaphore queueSignal { 0, 1 };
     // Guarded by `lock`:
     bool open = false;
     Semaphore* signal = nullptr;
     std::thread::id thread;
     uint16_t writeIndex = 0;
     uint16_t readIndex = 0;
-    std::array<MCT_MessageRecord, kQueueSlots> queue{};
+    std::array<MCT_MessageRecord, kQueueSlots> queue {};
     // Guarded by the module list lock:
     uint16_t moduleClass = 0;
     uint16_t id = 0;
@@ -42,23 +42,23 @@ struct ModuleEntry {
 // The framework's records live for the whole process, so a late sender never touches
 // freed memory; MCT_Init and MCT_Deinit only start and stop it.
 struct Framework {
-    std::mutex lifecycle;  // serialises MCT_Init and MCT_Deinit
+    std::mutex lifecycle; // serialises MCT_Init and MCT_Deinit
     uint16_t startCount = 0;
-    std::atomic<bool> running{false};
+    std::atomic<bool> running { false };
 
     std::mutex libraryLock;
     int32_t libraryCount = 0;
 
     ParamPool params;
 
-    std::mutex moduleList;  // "MCT_Module_List"
-    std::array<ModuleEntry, kMaxModuleId + 1> modules;  // entry 0 never used
+    std::mutex moduleList; // "MCT_Module_List"
+    std::array<ModuleEntry, kMaxModuleId + 1> modules; // entry 0 never used
 
-    std::mutex ringLock;  // "MCT_UnProcess_Message"
+    std::mutex ringLock; // "MCT_UnProcess_Message"
     bool ringOpen = false;
     uint16_t ringWrite = 0;
-    std::array<MCT_MessageRecord, kDispatchSlots> ring{};
-    Semaphore dispatchSignal{0, 1};
+    std::array<MCT_MessageRecord, kDispatchSlots> ring {};
+    Semaphore dispatchSignal { 0, 1 };
     kernel::base::Thread dispatcher;
 };
 
@@ -72,15 +72,14 @@ Framework& fw()
 
 void clearSlot(MCT_MessageRecord& r)
 {
-    r = MCT_MessageRecord{};
+    r = MCT_MessageRecord {};
 }
 
 void dispatchLoop(Framework& f)
 {
     uint16_t readPos = 0;
     for (;;) {
-        while (f.dispatchSignal.tryWait()) {
-        }
+        while (f.dispatchSignal.tryWait()) { }
         MCT_MessageRecord taken;
         {
             std::lock_guard lock(f.ringLock);
@@ -114,7 +113,7 @@ int sendToRing(Framework& f, const MCT_MessageRecord& record)
             slot = record;
             f.ringWrite = static_cast<uint16_t>((f.ringWrite + 1) % kDispatchSlots);
             if (record.code == MCT_QUIT)
-                f.ringOpen = false;  // nothing may follow the dispatcher's quit
+                f.ringOpen = false; // nothing may follow the dispatcher's quit
             f.dispatchSignal.post();
             return 0;
         }
@@ -168,7 +167,7 @@ PeekResult peek(Framework& f, uint16_t id, uint16_t* source, void* buffer, uint1
             return {};
         MCT_MessageRecord& slot = m.queue[m.readIndex];
         if (slot.code == 0)
-            return {0, true};
+            return { 0, true };
         code = slot.code;
         if (source)
             *source = slot.source;
@@ -177,9 +176,9 @@ PeekResult peek(Framework& f, uint16_t id, uint16_t* source, void* buffer, uint1
             if (*length < total) {
                 // Too small: leave the message where it is and say how much it needs.
                 *length = static_cast<uint16_t>(total);
-                return {code, true};
+                return { code, true };
             }
-            ParamPool::copyOut(slot.payload, {static_cast<std::byte*>(buffer), total});
+            ParamPool::copyOut(slot.payload, { static_cast<std::byte*>(buffer), total });
             *length = static_cast<uint16_t>(total);
         }
         drop = slot.payload;
@@ -187,7 +186,7 @@ PeekResult peek(Framework& f, uint16_t id, uint16_t* source, void* buffer, uint1
         m.readIndex = static_cast<uint16_t>((m.readIndex + 1) % kQueueSlots);
     }
     f.params.release(drop);
-    return {code, true};
+    return { code, true };
 }
 
 } // namespace
@@ -228,8 +227,7 @@ int MCT_Init()
         f.ringWrite = 0;
         f.ringOpen = true;
     }
-    while (f.dispatchSignal.tryWait()) {
-    }
+    while (f.dispatchSignal.tryWait()) { }
     f.dispatcher.start("MCT_DispatchThread", kDispatchStackBytes, [&f] { dispatchLoop(f); });
     f.running = true;
     return 0;
@@ -255,7 +253,7 @@ int MCT_Deinit()
             {
                 std::lock_guard lock(f.ringLock);
                 if (!f.ringOpen)
-                    break;  // the dispatcher has already been told to quit
+                    break; // the dispatcher has already been told to quit
             }
             std::this_thread::sleep_for(kQuitRetryInterval);
         }
@@ -287,8 +285,7 @@ int MCT_RegisterModule(uint16_t moduleClass, uint16_t key, std::thread::id threa
         m.moduleClass = moduleClass;
         m.id = static_cast<uint16_t>(id);
         m.key = key;
-        while (m.queueSignal.tryWait()) {
-        }
+        while (m.queueSignal.tryWait()) { }
         std::lock_guard lock(m.lock);
         m.writeIndex = m.readIndex = 0;
         for (auto& r : m.queue)
@@ -307,7 +304,7 @@ int MCT_UnregisterModule(uint16_t moduleId)
         return kMctFail;
     Framework& f = fw();
     ModuleEntry& m = f.modules[moduleId];
-    std::array<MCT_ParamBlock*, kQueueSlots> drop{};
+    std::array<MCT_ParamBlock*, kQueueSlots> drop {};
     {
         std::lock_guard lock(m.lock);
         if (!m.open)
@@ -319,7 +316,7 @@ int MCT_UnregisterModule(uint16_t moduleId)
         }
         m.signal = nullptr;
         m.thread = {};
-        m.queueSignal.post();  // a receiver waiting for ever returns 0
+        m.queueSignal.post(); // a receiver waiting for ever returns 0
     }
     for (auto* p : drop)
         f.params.release(p);
@@ -330,11 +327,11 @@ int MCT_UnregisterModule(uint16_t moduleId)
 
 int MCT_SetModuleThread(uint16_t moduleId, std::thread::id thread)
 {
-    if (moduleId == 0 || moduleId > kMaxModuleId || thread == std::thread::id{})
+    if (moduleId == 0 || moduleId > kMaxModuleId || thread == std::thread::id {})
         return kMctFail;
     ModuleEntry& m = fw().modules[moduleId];
     std::lock_guard lock(m.lock);
-    if (!m.open || m.thread != std::thread::id{})
+    if (!m.open || m.thread != std::thread::id {})
         return kMctFail;
     m.thread = thread;
     return 0;
@@ -353,7 +350,7 @@ int MCT_SetModuleSignal(uint16_t moduleId, Semaphore* signal)
 }
 
 int MCT_SendMessage(uint16_t source, uint16_t code, uint16_t key, uint16_t destination, uint8_t flag5,
-                    uint8_t flag6, const void* payload, uint32_t length)
+    uint8_t flag6, const void* payload, uint32_t length)
 {
     Framework& f = fw();
     if (code == 0 || destination > kMaxModuleId)
@@ -362,7 +359,7 @@ int MCT_SendMessage(uint16_t source, uint16_t code, uint16_t key, uint16_t desti
         return kMctFail;
     MCT_MessageRecord record;
     if (payload && length > 0) {
-        record.payload = f.params.allocate({static_cast<const std::byte*>(payload), length});
+        record.payload = f.params.allocate({ static_cast<const std::byte*>(payload), length });
         if (!record.payload)
             return kMctFail;
     }
@@ -382,8 +379,8 @@ uint16_t MCT_PeekMessage(uint16_t moduleId, uint16_t* source, void* buffer, uint
     return peek(fw(), moduleId, source, buffer, length).code;
 }
 
-uint16_t MCT_ReceiveMessage(uint16_t moduleId, uint16_t* source, void* buffer, uint16_t* length,
-                            uint16_t timeoutMs)
+uint16_t MCT_ReceiveMessage(
+    uint16_t moduleId, uint16_t* source, void* buffer, uint16_t* length, uint16_t timeoutMs)
 {
     if (moduleId == 0 || moduleId > kMaxModuleId)
         return 0;
@@ -391,7 +388,7 @@ uint16_t MCT_ReceiveMessage(uint16_t moduleId, uint16_t* source, void* buffer, u
     ModuleEntry& m = f.modules[moduleId];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     if (timeoutMs == 0) {
-        while (m.queueSignal.tryWait()) {  // clear a stale wake-up
+        while (m.queueSignal.tryWait()) { // clear a stale wake-up
         }
     }
     for (;;) {

@@ -31,7 +31,7 @@ namespace kernel::mct {
 struct MCT_ParamBlock;
 
 inline constexpr int kMctFail = 0xFF;
-inline constexpr int kMctNotRegistered = 10;  // MCT_UnregisterModule of a free id
+inline constexpr int kMctNotRegistered = 10; // MCT_UnregisterModule of a free id
 inline constexpr int kMaxModuleId = 255;
 inline constexpr int kQueueSlots = 128;
 inline constexpr int kDispatchSlots = 256;
@@ -41,20 +41,20 @@ inline constexpr uint32_t kMaxPayloadBytes = 65535;
 
 // Module classes given at registration.
 enum MCT_ModuleClass : uint16_t {
-    MCT_CLASS_AUDIO = 1,     // audio capture, audio post, audio play
-    MCT_CLASS_CGI = 9,       // CGI engine, PTZ over CGI
-    MCT_CLASS_VTC = 10,      // video transfer channel
-    MCT_CLASS_CONTROL = 90,  // the control's queues and workers, remote-control client, decoder, joystick PTZ
+    MCT_CLASS_AUDIO = 1, // audio capture, audio post, audio play
+    MCT_CLASS_CGI = 9, // CGI engine, PTZ over CGI
+    MCT_CLASS_VTC = 10, // video transfer channel
+    MCT_CLASS_CONTROL = 90, // the control's queues and workers, remote-control client, decoder, joystick PTZ
 };
 
 // One message, the unit of every queue.
 struct MCT_MessageRecord {
     MCT_ParamBlock* payload = nullptr;
-    uint16_t code = 0;  // 0: empty slot
+    uint16_t code = 0; // 0: empty slot
     uint16_t key = 0;
-    uint16_t source = 0;       // 0 when the sender is not a registered module
-    uint16_t destination = 0;  // 1-255, or 0 for the dispatch thread
-    uint8_t flags[2] = {0, 0};  // the sender's sixth argument, then its fifth; never returned
+    uint16_t source = 0; // 0 when the sender is not a registered module
+    uint16_t destination = 0; // 1-255, or 0 for the dispatch thread
+    uint8_t flags[2] = { 0, 0 }; // the sender's sixth argument, then its fifth; never returned
 };
 
 // Reference-counted start and stop of the platform layer under every kernel module.
@@ -86,7 +86,7 @@ int MCT_SetModuleSignal(uint16_t moduleId, kernel::base::Semaphore* signal);
 // carried when `payload` is null or `length` is 0. Destination 0 goes to the dispatch
 // thread, which only acts on MCT_QUIT and discards everything else.
 int MCT_SendMessage(uint16_t source, uint16_t code, uint16_t key, uint16_t destination, uint8_t flag5,
-                    uint8_t flag6, const void* payload, uint32_t length);
+    uint8_t flag6, const void* payload, uint32_t length);
 
 // Takes the next message of the module: returns its code, or 0 when the queue is empty
 // or the id is not registered. Never waits.
@@ -100,12 +100,12 @@ int MCT_SendMessage(uint16_t source, uint16_t code, uint16_t key, uint16_t desti
 uint16_t MCT_PeekMessage(uint16_t moduleId, uint16_t* source, void* buffer, uint16_t* length);
 // Like MCT_PeekMessage, but waits: for ever when timeoutMs is 0, else up to timeoutMs.
 // 0 when the time ran out or the module is (or becomes) unregistered.
-uint16_t MCT_ReceiveMessage(uint16_t moduleId, uint16_t* source, void* buffer, uint16_t* length,
-                            uint16_t timeoutMs);
+uint16_t MCT_ReceiveMessage(
+    uint16_t moduleId, uint16_t* source, void* buffer, uint16_t* length, uint16_t timeoutMs);
 
 // Diagnostics for tests and benchmarks.
 bool MCT_IsRunning();
-std::size_t MCT_FreeParamBlocks(int sizeClass);  // free payload blocks of a class 0-4
-int MCT_QueuedMessages(uint16_t moduleId);       // messages waiting in a module's queue
+std::size_t MCT_FreeParamBlocks(int sizeClass); // free payload blocks of a class 0-4
+int MCT_QueuedMessages(uint16_t moduleId); // messages waiting in a module's queue
 
 } // namespace kernel::mct

@@ -6,7 +6,8 @@
 
 namespace kernel::mct {
 
-ParamPool::ParamPool() : region_(std::make_unique<std::byte[]>(kRegionBytes))
+ParamPool::ParamPool()
+    : region_(std::make_unique<std::byte[]>(kRegionBytes))
 {
     for (int c = 0; c < kClasses; ++c) {
         blocks_[c] = std::make_unique<MCT_ParamBlock[]>(kBlockCount[c]);
@@ -109,7 +110,7 @@ void ParamPool::copyOut(const MCT_ParamBlock* first, std::span<std::byte> out)
     const std::size_t n = length(first);
     std::size_t offset = 0;
     for (const MCT_ParamBlock* b = first; b && offset < n && offset < out.size(); b = b->nextInChain) {
-        const std::size_t chunk = std::min({n - offset, blockSize(b->sizeClass), out.size() - offset});
+        const std::size_t chunk = std::min({ n - offset, blockSize(b->sizeClass), out.size() - offset });
         std::memcpy(out.data() + offset, b->data, chunk);
         offset += chunk;
     }

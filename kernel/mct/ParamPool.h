@@ -16,18 +16,18 @@ namespace kernel::mct {
 struct MCT_ParamBlock : kernel::base::ListNode<MCT_ParamBlock> {
     MCT_ParamBlock* nextInChain = nullptr;
     std::byte* data = nullptr;
-    uint32_t totalLength = 0;  // the whole payload's length, first block only
-    uint16_t refCount = 0;     // first block only
-    uint16_t sizeClass = 0;    // 0-4
+    uint32_t totalLength = 0; // the whole payload's length, first block only
+    uint16_t refCount = 0; // first block only
+    uint16_t sizeClass = 0; // 0-4
 };
 
 class ParamPool {
 public:
     static constexpr int kClasses = 5;
     static constexpr std::size_t kRegionBytes = 524288;
-    static constexpr std::size_t kClassOffset = 65536;  // class c starts at c * 65536
-    static constexpr std::array<std::size_t, kClasses> kBlockCount = {1024, 512, 256, 128, 256};
-    static constexpr std::size_t blockSize(int sizeClass) { return std::size_t{64} << sizeClass; }
+    static constexpr std::size_t kClassOffset = 65536; // class c starts at c * 65536
+    static constexpr std::array<std::size_t, kClasses> kBlockCount = { 1024, 512, 256, 128, 256 };
+    static constexpr std::size_t blockSize(int sizeClass) { return std::size_t { 64 } << sizeClass; }
     static constexpr std::size_t kMaxBlockBytes = 1024;
 
     ParamPool();
@@ -52,7 +52,7 @@ private:
     MCT_ParamBlock* takeLocked(int sizeClass);
     void giveLocked(MCT_ParamBlock* block);
 
-    mutable std::mutex mutex_;  // "MCT_Parameter_List"
+    mutable std::mutex mutex_; // "MCT_Parameter_List"
     std::unique_ptr<std::byte[]> region_;
     std::array<std::unique_ptr<MCT_ParamBlock[]>, kClasses> blocks_;
     std::array<FreeList, kClasses> free_;

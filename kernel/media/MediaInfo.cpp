@@ -17,8 +17,14 @@ void put32(uint8_t* p, uint32_t v)
     for (int i = 0; i < 4; ++i)
         p[i] = uint8_t(v >> (8 * i));
 }
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t get16(const uint8_t* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
+uint32_t get32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 } // namespace
 
@@ -89,16 +95,27 @@ int16_t MediaInfo_Read(MediaInfo& info, std::span<const uint8_t> in)
         if (tag >= 1 && tag <= 6 && length != kFixed[tag])
             return -2;
         switch (tag) {
-        case 1: info.channels = get16(value); break;
-        case 2: info.sampleRate = get32(value); break;
-        case 3: info.bitsPerSample = get16(value); break;
-        case 4: info.attribute4 = value[0]; break;
-        case 5: info.attribute5 = value[0]; break;
+        case 1:
+            info.channels = get16(value);
+            break;
+        case 2:
+            info.sampleRate = get32(value);
+            break;
+        case 3:
+            info.bitsPerSample = get16(value);
+            break;
+        case 4:
+            info.attribute4 = value[0];
+            break;
+        case 5:
+            info.attribute5 = value[0];
+            break;
         case 6:
             info.extraLength = 4;
             info.extraData = value;
             break;
-        default: break; // unknown tags are skipped by their length
+        default:
+            break; // unknown tags are skipped by their length
         }
         pos += 2u + length;
     }

@@ -22,8 +22,7 @@ constexpr uint16_t kWriterSession = 32;
 constexpr uint16_t kReaderSession = 33;
 
 // A FIFO of free records: taken from the front, returned at the back. Sized once.
-template <class T>
-class FreeRing {
+template <class T> class FreeRing {
 public:
     void reset(std::size_t capacity)
     {
@@ -144,16 +143,20 @@ Manager& manager()
     return m;
 }
 
-bool running() { return manager().refCount.load() > 0; }
+bool running()
+{
+    return manager().refCount.load() > 0;
+}
 
 void stampNow(MediaCache& c)
 {
     const auto wall = std::chrono::system_clock::now().time_since_epoch();
     c.startSec = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(wall).count());
-    c.startMs = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(wall).count() % 1000);
-    c.startCounter = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    c.startMs
+        = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(wall).count() % 1000);
+    c.startCounter = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+                                               .count());
 }
 
 void resetStatistics(MediaCache& c)
@@ -189,8 +192,7 @@ void clearVideo(MediaVideoFrame& f)
     f = MediaVideoFrame {};
 }
 
-template <class T>
-bool inTable(const T* item, const std::unique_ptr<T[]>& table, uint32_t count)
+template <class T> bool inTable(const T* item, const std::unique_ptr<T[]>& table, uint32_t count)
 {
     if (!item || !table)
         return false;
@@ -545,7 +547,10 @@ int32_t checkSession(int32_t sessionId, MediaSession*& out)
     return 0;
 }
 
-MpEndpoint* endpointOf(int32_t endpointId) { return mp_internal::endpoint(endpointId); }
+MpEndpoint* endpointOf(int32_t endpointId)
+{
+    return mp_internal::endpoint(endpointId);
+}
 
 void releaseAll(Manager& m)
 {
@@ -604,7 +609,8 @@ int32_t registerSides(int32_t cacheId, uint8_t oriented, uint8_t startFlag, uint
         return giveBack(withVideo ? -17 : -1);
     s->audioEndpoint = audio;
     if (withVideo) {
-        const int32_t video = MP_OpenStreamNotify(c->videoSide, oriented, startFlag, kind, moduleId, userValue);
+        const int32_t video
+            = MP_OpenStreamNotify(c->videoSide, oriented, startFlag, kind, moduleId, userValue);
         if (video <= 0) {
             MP_CloseStream(audio);
             return giveBack(-18);
@@ -817,20 +823,27 @@ int32_t MPM_Destroy_Cache(int32_t CacheID)
     return 0;
 }
 
-int32_t MPM_RegisterSession(int32_t CacheID, uint8_t Oriented, uint8_t kind, uint32_t userValue, uint16_t moduleId)
+int32_t MPM_RegisterSession(
+    int32_t CacheID, uint8_t Oriented, uint8_t kind, uint32_t userValue, uint16_t moduleId)
 {
     return registerSides(CacheID, Oriented, Oriented == 1 ? 2 : 1, kind, userValue, moduleId, true);
 }
 
-int32_t MPM_RegisterAudioSession(int32_t CacheID, uint8_t Oriented, uint8_t startFlag, uint8_t kind,
-    uint32_t userValue, uint16_t moduleId)
+int32_t MPM_RegisterAudioSession(
+    int32_t CacheID, uint8_t Oriented, uint8_t startFlag, uint8_t kind, uint32_t userValue, uint16_t moduleId)
 {
     return registerSides(CacheID, Oriented, startFlag, kind, userValue, moduleId, false);
 }
 
-int32_t MPM_UnregisterSession(int32_t sessionId) { return unregisterSides(sessionId, false); }
+int32_t MPM_UnregisterSession(int32_t sessionId)
+{
+    return unregisterSides(sessionId, false);
+}
 
-void MPM_UnregisterAudioSession(int32_t sessionId) { unregisterSides(sessionId, true); }
+void MPM_UnregisterAudioSession(int32_t sessionId)
+{
+    unregisterSides(sessionId, true);
+}
 
 int32_t MPM_GetAudioFrame(int32_t sessionId, MediaAudioFrame*& frame)
 {
@@ -1021,7 +1034,8 @@ int32_t MPM_PutVideoFrame(int32_t sessionId, MediaVideoFrame* frame)
     uint64_t bytes = 0;
     uint32_t buffers = 0;
     for (MediaBuffer* b = frame->m_VF_pFirstBuffer; b; b = b->m_MB_pNext) {
-        if (b->m_MB_ulState != 3 || b->m_MB_ulBytesUsed > b->m_MB_ulCapacity || ++buffers > frame->m_VF_ulBufferCount)
+        if (b->m_MB_ulState != 3 || b->m_MB_ulBytesUsed > b->m_MB_ulCapacity
+            || ++buffers > frame->m_VF_ulBufferCount)
             return -1;
         bytes += b->m_MB_ulBytesUsed;
     }

@@ -36,7 +36,8 @@ int32_t MPM_Deinit();
 int32_t MPM_Create_Media_Cache(uint32_t ACCnt, uint32_t VCCnt);
 int32_t MPM_Destroy_Cache(int32_t CacheID);
 
-int32_t MPM_RegisterSession(int32_t CacheID, uint8_t Oriented, uint8_t kind, uint32_t userValue, uint16_t moduleId);
+int32_t MPM_RegisterSession(
+    int32_t CacheID, uint8_t Oriented, uint8_t kind, uint32_t userValue, uint16_t moduleId);
 int32_t MPM_RegisterAudioSession(int32_t CacheID, uint8_t Oriented, uint8_t startFlag, uint8_t kind,
     uint32_t userValue, uint16_t moduleId);
 int32_t MPM_UnregisterSession(int32_t sessionId);

@@ -43,7 +43,10 @@ void nowOfDay(uint32_t& sec, uint32_t& ms)
     ms = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000);
 }
 
-bool isOneOrTwo(uint8_t v) { return v == 1 || v == 2; }
+bool isOneOrTwo(uint8_t v)
+{
+    return v == 1 || v == 2;
+}
 
 // A free slot handed to the writer.
 void giveToWriter(MpStream& s, MpEndpoint& w, MpFrameSlot& slot, void*& data, uint32_t size)
@@ -317,7 +320,10 @@ int32_t MpStreamHooks::wakeWriters(MpStream& s)
 
 namespace mp_internal {
 
-bool started() { return layer().refCount.load() > 0; }
+bool started()
+{
+    return layer().refCount.load() > 0;
+}
 
 MpStream* stream(int32_t streamId)
 {
@@ -345,9 +351,15 @@ void setHooks(int32_t streamId, MpStreamHooks* hooks)
     }
 }
 
-MpStreamHooks& plainHooks() { return layer().plain; }
+MpStreamHooks& plainHooks()
+{
+    return layer().plain;
+}
 
-std::mutex& nodeMutex() { return layer().nodeMutex; }
+std::mutex& nodeMutex()
+{
+    return layer().nodeMutex;
+}
 
 int32_t send(MpNotifyNode& node)
 {

@@ -20,8 +20,14 @@ void put32(uint8_t* p, uint32_t v)
     p[2] = uint8_t(v >> 8);
     p[3] = uint8_t(v);
 }
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint16_t get16(const uint8_t* p)
+{
+    return uint16_t(p[0] << 8 | p[1]);
+}
+uint32_t get32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 bool fits(std::span<const uint8_t> buffer, std::size_t size, std::size_t need)
 {

@@ -433,9 +433,8 @@ void onInfoComplete(VTCMemConnection& c)
     }
     MediaPoolCounts total, available;
     MPM_GetPoolCounts(total, available);
-    const bool drop = video
-        ? tooLarge(bytes, ch->maxVideoBytes, kMediaBufferPayload, total.mediaBuffers)
-        : tooLarge(bytes, ch->maxAudioBytes, kAudioFramePayload, total.audioFrames);
+    const bool drop = video ? tooLarge(bytes, ch->maxVideoBytes, kMediaBufferPayload, total.mediaBuffers)
+                            : tooLarge(bytes, ch->maxAudioBytes, kAudioFramePayload, total.audioFrames);
     if (drop) {
         ++ch->stats.droppedTooLarge;
         afterStep(c, *ch, Step::Drop, bytes);
@@ -649,12 +648,18 @@ VTCMemChannel* channelByHandle(uint32_t handle)
 const char* receiveFaultText(ReceiveFault fault)
 {
     switch (fault) {
-    case ReceiveFault::None: return "no fault";
-    case ReceiveFault::BadMagic: return "frame header with a wrong magic";
-    case ReceiveFault::UnknownType: return "frame header of an unknown type";
-    case ReceiveFault::BadInfoLength: return "frame header with a wrong info length";
-    case ReceiveFault::ChannelFailure: return "media pools refused a frame";
-    case ReceiveFault::IoFailure: return "data connection read or write failed";
+    case ReceiveFault::None:
+        return "no fault";
+    case ReceiveFault::BadMagic:
+        return "frame header with a wrong magic";
+    case ReceiveFault::UnknownType:
+        return "frame header of an unknown type";
+    case ReceiveFault::BadInfoLength:
+        return "frame header with a wrong info length";
+    case ReceiveFault::ChannelFailure:
+        return "media pools refused a frame";
+    case ReceiveFault::IoFailure:
+        return "data connection read or write failed";
     }
     return "unknown";
 }
@@ -716,8 +721,8 @@ Status VTCMem_Deinit()
     return kSuccess;
 }
 
-Status VTCMem_OpenConnection(uint8_t ackFlag, uint8_t direction, VTCMemIo& io, ConnectionFaultFn onFault,
-    VTCMemConnection*& out)
+Status VTCMem_OpenConnection(
+    uint8_t ackFlag, uint8_t direction, VTCMemIo& io, ConnectionFaultFn onFault, VTCMemConnection*& out)
 {
     if (direction != kDirectionSend && direction != kDirectionReceive)
         return kStatusInvalid;
@@ -785,7 +790,8 @@ Status VTCMem_CloseConnection(VTCMemConnection* c)
 Status VTCMem_OpenChannel(VTCMemConnection* c, uint16_t kind, int32_t id, uint8_t side, uint16_t channelId,
     ChannelEventFn onEvent, VTCMemChannel*& out)
 {
-    if (!validConnection(c) || (kind != kChannelKindCache && kind != kChannelKindStream) || (side != 1 && side != 2))
+    if (!validConnection(c) || (kind != kChannelKindCache && kind != kChannelKindStream)
+        || (side != 1 && side != 2))
         return kStatusInvalid;
     Unlocked guard(*c);
     if (findChannel(*c, channelId))
@@ -798,8 +804,9 @@ Status VTCMem_OpenChannel(VTCMemConnection* c, uint16_t kind, int32_t id, uint8_
         return kStatusNoMemory;
     const int32_t session = c->direction == kDirectionSend
         ? send::openSession(kind, id, side, ch->handle, module().moduleId)
-        : kind == kChannelKindCache ? MPM_RegisterSession(id, side, kSessionWriter, ch->handle, module().moduleId)
-                                    : MP_OpenStreamNotify(id, side, side == 1 ? 2 : 1, 2, module().moduleId, ch->handle);
+        : kind == kChannelKindCache
+        ? MPM_RegisterSession(id, side, kSessionWriter, ch->handle, module().moduleId)
+        : MP_OpenStreamNotify(id, side, side == 1 ? 2 : 1, 2, module().moduleId, ch->handle);
     if (session <= 0)
         return kStatusInvalidOp;
     ch->inUse = true;
@@ -986,9 +993,15 @@ Status VTCMem_OnPoolNotice(uint16_t code, uint32_t channelHandle)
     return kSuccess;
 }
 
-uint32_t VTCMem_ChannelHandle(const VTCMemChannel* ch) { return validChannel(ch) ? ch->handle : 0; }
+uint32_t VTCMem_ChannelHandle(const VTCMemChannel* ch)
+{
+    return validChannel(ch) ? ch->handle : 0;
+}
 
-VTCMemTransferState VTCMem_TransferState(const VTCMemChannel* ch) { return validChannel(ch) ? ch->xfer : kXferIdle; }
+VTCMemTransferState VTCMem_TransferState(const VTCMemChannel* ch)
+{
+    return validChannel(ch) ? ch->xfer : kXferIdle;
+}
 
 VTCMemChannelStats VTCMem_ChannelStats(const VTCMemChannel* ch)
 {

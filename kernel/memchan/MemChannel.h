@@ -122,16 +122,16 @@ Status VTCMem_Init(uint32_t receivingConnections, uint32_t sendingConnections, u
     uint16_t moduleId);
 Status VTCMem_Deinit();
 
-Status VTCMem_OpenConnection(uint8_t ackFlag, uint8_t direction, VTCMemIo& io, ConnectionFaultFn onFault,
-    VTCMemConnection*& out);
+Status VTCMem_OpenConnection(
+    uint8_t ackFlag, uint8_t direction, VTCMemIo& io, ConnectionFaultFn onFault, VTCMemConnection*& out);
 Status VTCMem_CloseConnection(VTCMemConnection* connection);
 
 // kind 1: a session on media cache `id` (notices to the module given at Init, with the
 // channel's handle as user value); kind 2: an endpoint on memory-pool stream `id`. A
 // receiving connection's channel writes into them, a sending connection's channel reads.
 // `side` is the pools' Oriented value.
-Status VTCMem_OpenChannel(VTCMemConnection* connection, uint16_t kind, int32_t id, uint8_t side, uint16_t channelId,
-    ChannelEventFn onEvent, VTCMemChannel*& out);
+Status VTCMem_OpenChannel(VTCMemConnection* connection, uint16_t kind, int32_t id, uint8_t side,
+    uint16_t channelId, ChannelEventFn onEvent, VTCMemChannel*& out);
 // Receiving: ready for frames. Sending: ready, and the first pump runs after 20 ms.
 Status VTCMem_StartChannel(VTCMemChannel* channel);
 // A sending channel stops after the message it is writing (its acknowledgement can still
@@ -139,7 +139,8 @@ Status VTCMem_StartChannel(VTCMemChannel* channel);
 Status VTCMem_StopChannel(VTCMemChannel* channel);
 Status VTCMem_CloseChannel(VTCMemChannel* channel);
 Status VTCMem_SetChannelOption(VTCMemChannel* channel, uint8_t option);
-Status VTCMem_SetChannelLimits(VTCMemChannel* channel, uint32_t maxVideoFrameBytes, uint32_t maxAudioFrameBytes);
+Status VTCMem_SetChannelLimits(
+    VTCMemChannel* channel, uint32_t maxVideoFrameBytes, uint32_t maxAudioFrameBytes);
 
 // Completions and resumptions forwarded by the owner.
 Status VTCMem_OnReadComplete(VTCMemConnection* connection, std::size_t bytes);

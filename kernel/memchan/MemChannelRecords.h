@@ -100,13 +100,23 @@ struct VTCMemConnection : PooledRecord {
     ReceiveFaultReport faultReport;
 };
 
-inline bool validConnection(const VTCMemConnection* c) { return checkRecord(c, kConnectionTag) == kSuccess; }
-inline bool validChannel(const VTCMemChannel* ch) { return checkRecord(ch, kChannelTag) == kSuccess && ch->state != 0; }
+inline bool validConnection(const VTCMemConnection* c)
+{
+    return checkRecord(c, kConnectionTag) == kSuccess;
+}
+inline bool validChannel(const VTCMemChannel* ch)
+{
+    return checkRecord(ch, kChannelTag) == kSuccess && ch->state != 0;
+}
 
 // Runs the callbacks gathered while the lock was held.
 class Unlocked {
 public:
-    explicit Unlocked(VTCMemConnection& c) : c_(c), lock_(c.mutex) { }
+    explicit Unlocked(VTCMemConnection& c)
+        : c_(c)
+        , lock_(c.mutex)
+    {
+    }
     ~Unlocked()
     {
         auto events = std::move(c_.events);
@@ -127,7 +137,10 @@ private:
     std::unique_lock<std::mutex> lock_;
 };
 
-inline void report(VTCMemChannel& ch, int32_t event) { ch.connection->events.emplace_back(ch.onEvent, event); }
+inline void report(VTCMemChannel& ch, int32_t event)
+{
+    ch.connection->events.emplace_back(ch.onEvent, event);
+}
 
 // The sending side, called with the connection's lock held.
 namespace send {

@@ -109,12 +109,30 @@ Out writeHead(VTCMemChannel& ch, uint16_t type, std::size_t infoBytes, const Inf
 }
 
 // The links of an audio chain and the buffers of a video frame, read alike.
-const uint8_t* dataOf(const MediaAudioFrame& p) { return p.m_AF_pData; }
-const uint8_t* dataOf(const MediaBuffer& b) { return b.m_MB_pData; }
-uint32_t lengthOf(const MediaAudioFrame& p) { return std::min(p.m_AF_ulLength, p.m_AF_ulCapacity); }
-uint32_t lengthOf(const MediaBuffer& b) { return std::min(b.m_MB_ulBytesUsed, b.m_MB_ulCapacity); }
-MediaAudioFrame* nextOf(const MediaAudioFrame& p) { return p.m_AF_pNext; }
-MediaBuffer* nextOf(const MediaBuffer& b) { return b.m_MB_pNext; }
+const uint8_t* dataOf(const MediaAudioFrame& p)
+{
+    return p.m_AF_pData;
+}
+const uint8_t* dataOf(const MediaBuffer& b)
+{
+    return b.m_MB_pData;
+}
+uint32_t lengthOf(const MediaAudioFrame& p)
+{
+    return std::min(p.m_AF_ulLength, p.m_AF_ulCapacity);
+}
+uint32_t lengthOf(const MediaBuffer& b)
+{
+    return std::min(b.m_MB_ulBytesUsed, b.m_MB_ulCapacity);
+}
+MediaAudioFrame* nextOf(const MediaAudioFrame& p)
+{
+    return p.m_AF_pNext;
+}
+MediaBuffer* nextOf(const MediaBuffer& b)
+{
+    return b.m_MB_pNext;
+}
 
 struct ChainWalk {
     uint64_t bytes = 0;
@@ -122,8 +140,7 @@ struct ChainWalk {
     bool more = false; // links left after `limit`
 };
 
-template <class Link>
-ChainWalk walkChain(const Link* first, uint32_t limit)
+template <class Link> ChainWalk walkChain(const Link* first, uint32_t limit)
 {
     ChainWalk w;
     const Link* p = first;
@@ -145,7 +162,8 @@ bool closedForSending(VTCMemChannel& ch)
 // Takes the next frame of one side of the cache into `held`. Without a frame it says what the
 // step did: the channel is closed, the side waits for the pool's notice, or the channel failed.
 template <class Frame>
-std::optional<Out> takeFrame(VTCMemChannel& ch, int32_t (*get)(int32_t, Frame*&), Frame*& held, bool& sideWaits)
+std::optional<Out> takeFrame(
+    VTCMemChannel& ch, int32_t (*get)(int32_t, Frame*&), Frame*& held, bool& sideWaits)
 {
     if (closedForSending(ch))
         return Out::Stop;
@@ -215,7 +233,8 @@ Out sendVideo(VTCMemChannel& ch)
     }
     // The bytes written must be the bytes announced, or the receiver loses the framing.
     const ChainWalk w = walkChain(f->m_VF_pFirstBuffer, f->m_VF_ulBufferCount);
-    if (f->m_VF_ulVideoFrameSize == 0 || w.links != f->m_VF_ulBufferCount || w.bytes != f->m_VF_ulVideoFrameSize)
+    if (f->m_VF_ulVideoFrameSize == 0 || w.links != f->m_VF_ulBufferCount
+        || w.bytes != f->m_VF_ulVideoFrameSize)
         return giveBackUnsent(ch, giveBackVideo, ch.stats.notSent);
     VTC_VideoInfo info;
     std::copy(std::begin(f->m_VF_ulHeader), std::end(f->m_VF_ulHeader), info.attributes);
@@ -467,8 +486,8 @@ void onReject(VTCMemChannel& ch, uint16_t sequence)
 {
     // Only a reject of the message in flight counts: headers being written (50, 66, 82)
     // or an acknowledgement being waited for.
-    const bool inFlight = ch.xfer == kXferStreamHeader || ch.xfer == kXferAudioHeader || ch.xfer == kXferVideoHeader
-        || waitingForAck(ch);
+    const bool inFlight = ch.xfer == kXferStreamHeader || ch.xfer == kXferAudioHeader
+        || ch.xfer == kXferVideoHeader || waitingForAck(ch);
     if (!inFlight || sequence != ch.sequence || ch.out.releaseWhenDone)
         return;
     report(ch, kChannelRejected);
@@ -484,8 +503,7 @@ void onReject(VTCMemChannel& ch, uint16_t sequence)
 namespace {
 
 // Runs one of the sending side's steps on a started sending channel.
-template <class Fn>
-Status onSendingChannel(VTCMemChannel* ch, Fn fn)
+template <class Fn> Status onSendingChannel(VTCMemChannel* ch, Fn fn)
 {
     if (!validChannel(ch))
         return kStatusInvalid;

@@ -10,8 +10,8 @@
 #include <optional>
 #include <unordered_map>
 
-#include <arpa/nameser.h>
 #include <ares.h>
+#include <arpa/nameser.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -33,9 +33,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kDnsStackBytes = 53248;
 constexpr std::size_t kTimerStackBytes = 8192;
 constexpr std::size_t kTimerEntries = 16;
-constexpr int kEventWaitMs = 500;              // one pass of the "dns" thread at most
-constexpr auto kTimerIdleWait = std::chrono::seconds(1);  // "dns_timer" sleeps at most this
-constexpr uint64_t kIndexBits = 7;             // 127 records fit in 7 bits
+constexpr int kEventWaitMs = 500; // one pass of the "dns" thread at most
+constexpr auto kTimerIdleWait = std::chrono::seconds(1); // "dns_timer" sleeps at most this
+constexpr uint64_t kIndexBits = 7; // 127 records fit in 7 bits
 
 struct QueryRecord : kb::PooledRecord, kb::ListNode<QueryRecord> {
     DnsQueryId id = 0;
@@ -59,16 +59,16 @@ struct Delivery {
 // The resolver's module-wide state; it lives as long as the process so that a late
 // caller never touches freed memory.
 struct Resolver {
-    std::mutex lifecycle;  // DNS_Init / DNS_Deinit
+    std::mutex lifecycle; // DNS_Init / DNS_Deinit
     int startCount = 0;
-    DnsSettings settings;  // guarded by lifecycle
+    DnsSettings settings; // guarded by lifecycle
 
-    std::recursive_mutex channelLock;  // every call into c-ares
+    std::recursive_mutex channelLock; // every call into c-ares
     ares_channel channel = nullptr;
 
-    std::mutex lock;  // query lists, run state, cache, statistics
-    std::atomic<int> runState{0};
-    kb::RecordPool<QueryRecord> records{"DNS Query", kMaxQueriesInProgress};
+    std::mutex lock; // query lists, run state, cache, statistics
+    std::atomic<int> runState { 0 };
+    kb::RecordPool<QueryRecord> records { "DNS Query", kMaxQueriesInProgress };
     kb::IntrusiveList<QueryRecord> inProgress;
     uint64_t serial = 0;
     std::unordered_map<std::string, CacheEntry> cache;
@@ -77,7 +77,7 @@ struct Resolver {
     std::vector<std::string> servers;
 
     int wakeFd = -1;
-    kb::TimerHeap timers{kTimerEntries};
+    kb::TimerHeap timers { kTimerEntries };
     std::mutex timerWaitLock;
     std::condition_variable timerWake;
     kb::Thread dnsThread;
@@ -101,15 +101,22 @@ thread_local std::vector<Delivery>* t_deliveries = nullptr;
 int statusFromAres(int aresStatus)
 {
     switch (aresStatus) {
-    case ARES_SUCCESS: return 0;
+    case ARES_SUCCESS:
+        return 0;
     case ARES_ENODATA:
-    case ARES_ENOTFOUND: return kb::kStatusNotFound;
-    case ARES_ETIMEOUT: return kb::kStatusTimedOut;
-    case ARES_ENOMEM: return kb::kStatusNoMemory;
+    case ARES_ENOTFOUND:
+        return kb::kStatusNotFound;
+    case ARES_ETIMEOUT:
+        return kb::kStatusTimedOut;
+    case ARES_ENOMEM:
+        return kb::kStatusNoMemory;
     case ARES_ECANCELLED:
-    case ARES_EDESTRUCTION: return kb::kStatusCancelled;
-    case ARES_EBADNAME: return kb::kStatusInvalid;
-    default: return kb::kStatusInvalidOp;
+    case ARES_EDESTRUCTION:
+        return kb::kStatusCancelled;
+    case ARES_EBADNAME:
+        return kb::kStatusInvalid;
+    default:
+        return kb::kStatusInvalidOp;
     }
 }
 
@@ -130,7 +137,8 @@ void wakeDnsThread(Resolver& r)
 }
 
 // Parses an answer into the A-record result; a platform status on failure.
-int parseAnswer(const unsigned char* abuf, int alen, const std::string& asked, DnsAResult& out, int& ttlSeconds)
+int parseAnswer(
+    const unsigned char* abuf, int alen, const std::string& asked, DnsAResult& out, int& ttlSeconds)
 {
     hostent* host = nullptr;
     ares_addrttl ttls[kMaxResolvedAddresses];
@@ -144,7 +152,7 @@ int parseAnswer(const unsigned char* abuf, int alen, const std::string& asked, D
     const std::string canonical = host->h_name ? host->h_name : "";
     ares_free_hostent(host);
     if (aliases > 1)
-        return kb::kStatusInvalidOp;  // more than one CNAME on the way
+        return kb::kStatusInvalidOp; // more than one CNAME on the way
     if (count <= 0)
         return kb::kStatusNotFound;
     if (canonical.size() > kMaxHostNameChars)
@@ -178,7 +186,7 @@ void onAnswer(void* arg, int aresStatus, int /*timeouts*/, unsigned char* abuf, 
         std::lock_guard lock(r.lock);
         QueryRecord* q = r.records.at(id & ((1u << kIndexBits) - 1));
         if (!q || r.records.check(q) != kb::kSuccess || q->id != id)
-            return;  // cancelled or dropped at shutdown
+            return; // cancelled or dropped at shutdown
         d.callback = std::move(q->callback);
         asked = q->name;
         r.inProgress.erase(*q);
@@ -187,17 +195,17 @@ void onAnswer(void* arg, int aresStatus, int /*timeouts*/, unsigned char* abuf, 
     d.status = statusFromAres(aresStatus);
     if (aresStatus == ARES_SUCCESS) {
         if (!abuf || alen <= 0) {
-            d.status = 0;  // answered without a packet
+            d.status = 0; // answered without a packet
         } else {
             DnsAResult result;
             int ttl = 0;
             d.status = parseAnswer(abuf, alen, asked, result, ttl);
             if (d.status == 0) {
                 std::lock_guard lock(r.lock);
-                const auto keep = std::min<std::chrono::seconds>(std::chrono::seconds(std::max(ttl, 0)),
-                                                                  r.settings.maxCacheTime);
+                const auto keep = std::min<std::chrono::seconds>(
+                    std::chrono::seconds(std::max(ttl, 0)), r.settings.maxCacheTime);
                 if (keep.count() > 0)
-                    r.cache[lowerCase(asked)] = CacheEntry{result, Clock::now() + keep};
+                    r.cache[lowerCase(asked)] = CacheEntry { result, Clock::now() + keep };
                 d.result = std::move(result);
             }
         }
@@ -258,14 +266,14 @@ void dnsLoop(Resolver& r)
             std::lock_guard channel(r.channelLock);
             if (r.channel) {
                 bits = ares_getsock(r.channel, socks, ARES_GETSOCK_MAXNUM);
-                timeval maxTv{0, kEventWaitMs * 1000};
-                timeval tv{};
+                timeval maxTv { 0, kEventWaitMs * 1000 };
+                timeval tv {};
                 const timeval* t = ares_timeout(r.channel, &maxTv, &tv);
                 waitMs = static_cast<int>(t->tv_sec * 1000 + (t->tv_usec + 999) / 1000);
             }
         }
         nfds_t n = 0;
-        fds[n++] = {r.wakeFd, POLLIN, 0};
+        fds[n++] = { r.wakeFd, POLLIN, 0 };
         for (int i = 0; i < ARES_GETSOCK_MAXNUM; ++i) {
             short ev = 0;
             if (ARES_GETSOCK_READABLE(bits, i))
@@ -273,7 +281,7 @@ void dnsLoop(Resolver& r)
             if (ARES_GETSOCK_WRITABLE(bits, i))
                 ev |= POLLOUT;
             if (ev)
-                fds[n++] = {socks[i], ev, 0};
+                fds[n++] = { socks[i], ev, 0 };
         }
         ::poll(fds, n, std::clamp(waitMs, 0, kEventWaitMs));
         if (fds[0].revents & POLLIN) {
@@ -289,9 +297,10 @@ void dnsLoop(Resolver& r)
                     const bool rd = fds[i].revents & (POLLIN | POLLERR | POLLHUP);
                     const bool wr = fds[i].revents & POLLOUT;
                     if (rd || wr)
-                        ares_process_fd(r.channel, rd ? fds[i].fd : ARES_SOCKET_BAD, wr ? fds[i].fd : ARES_SOCKET_BAD);
+                        ares_process_fd(
+                            r.channel, rd ? fds[i].fd : ARES_SOCKET_BAD, wr ? fds[i].fd : ARES_SOCKET_BAD);
                 }
-                ares_process_fd(r.channel, ARES_SOCKET_BAD, ARES_SOCKET_BAD);  // time-outs
+                ares_process_fd(r.channel, ARES_SOCKET_BAD, ARES_SOCKET_BAD); // time-outs
             }
             t_deliveries = nullptr;
         }
@@ -304,7 +313,7 @@ void dnsLoop(Resolver& r)
                     done.push_back(&q);
             });
             for (QueryRecord* q : done) {
-                deliveries.push_back(Delivery{std::move(q->callback), 0, std::move(q->cached)});
+                deliveries.push_back(Delivery { std::move(q->callback), 0, std::move(q->cached) });
                 r.inProgress.erase(*q);
                 r.records.release(q);
             }
@@ -333,7 +342,7 @@ void destroyChannel(Resolver& r)
 {
     std::lock_guard channel(r.channelLock);
     if (r.channel) {
-        ares_destroy(r.channel);  // its pending queries complete into freed records: ignored
+        ares_destroy(r.channel); // its pending queries complete into freed records: ignored
         r.channel = nullptr;
     }
     if (r.wakeFd >= 0) {
@@ -365,7 +374,7 @@ int DNS_Init()
     {
         std::lock_guard channel(r.channelLock);
         r.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        ares_options opts{};
+        ares_options opts {};
         opts.timeout = static_cast<int>(r.settings.retransmitDelay.count());
         opts.tries = 1 + std::max(0, r.settings.retransmissions);
         opts.flags = ARES_FLAG_NOSEARCH;
@@ -470,7 +479,7 @@ int DNS_StartQuery(std::string_view hostName, DnsCallback callback, DnsQueryId* 
         t_startRefusal = 0;
         const std::string name(hostName);
         ares_query(r.channel, name.c_str(), ns_c_in, ns_t_a, &onAnswer,
-                   reinterpret_cast<void*>(static_cast<uintptr_t>(id)));
+            reinterpret_cast<void*>(static_cast<uintptr_t>(id)));
         t_startingQuery = 0;
         if (t_startRefusal != 0) {
             // Refused inside the call: nothing may stay behind.

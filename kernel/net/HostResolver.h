@@ -26,9 +26,9 @@ inline constexpr std::size_t kMaxResolvedAddresses = 8;
 inline constexpr std::size_t kMaxQueriesInProgress = 127;
 
 struct DnsAResult {
-    std::string name;   // the host name as asked
-    std::string alias;  // the CNAME's target when the answer went through one; else empty
-    std::array<in_addr, kMaxResolvedAddresses> addresses{};
+    std::string name; // the host name as asked
+    std::string alias; // the CNAME's target when the answer went through one; else empty
+    std::array<in_addr, kMaxResolvedAddresses> addresses {};
     std::size_t addressCount = 0;
 };
 
@@ -43,11 +43,11 @@ using DnsQueryId = uint64_t;
 
 struct DnsSettings {
     std::filesystem::path resolvConf = "/etc/resolv.conf";
-    uint16_t port = 53;  // of every name server
-    std::chrono::milliseconds refreshInterval{60'000};
-    std::chrono::milliseconds retransmitDelay{3'000};
+    uint16_t port = 53; // of every name server
+    std::chrono::milliseconds refreshInterval { 60'000 };
+    std::chrono::milliseconds retransmitDelay { 3'000 };
     int retransmissions = 1;
-    std::chrono::seconds maxCacheTime{10};
+    std::chrono::seconds maxCacheTime { 10 };
 };
 
 // Used by the next first DNS_Init (tests point it at a server of their own).
@@ -63,7 +63,7 @@ int DNS_Deinit();
 inline constexpr int kDnsNotStarted = -3;
 inline constexpr int kDnsStopping = -2;
 inline constexpr int kDnsNoRecord = -1;
-inline constexpr int kDnsRefused = -4;  // the name is unusable or the resolver refused it
+inline constexpr int kDnsRefused = -4; // the name is unusable or the resolver refused it
 // 0 started: the callback runs exactly once, later, on the "dns" thread (also for an
 // answer from the cache), unless the query is cancelled first. On any other result
 // nothing stays behind and no callback runs.
@@ -73,12 +73,12 @@ int DNS_StartQuery(std::string_view hostName, DnsCallback callback, DnsQueryId* 
 int DNS_CancelQuery(DnsQueryId query);
 
 struct DnsStats {
-    int runState = 0;  // 0 stopped, 1 running, 2 stopping
+    int runState = 0; // 0 stopped, 1 running, 2 stopping
     std::size_t queriesInProgress = 0;
     std::size_t freeQueryRecords = 0;
     uint64_t refreshesOk = 0;
     uint64_t refreshesFailed = 0;
-    std::vector<std::string> servers;  // "address:port" as given to the resolver
+    std::vector<std::string> servers; // "address:port" as given to the resolver
 };
 DnsStats DNS_GetStats();
 

@@ -25,8 +25,8 @@ using LoopbackPortChooser = std::function<uint16_t()>;
 
 // 0 with the pair in `out`, -1 when the sockets could not be made, bound (after 10
 // attempts) or registered.
-int VTC_CreateLoopbackPair(asio::io_context& io, std::unique_ptr<VTCLoopbackPair>& out,
-                           LoopbackPortChooser choosePort = {});
+int VTC_CreateLoopbackPair(
+    asio::io_context& io, std::unique_ptr<VTCLoopbackPair>& out, LoopbackPortChooser choosePort = {});
 // 0, or -1 when a socket could not be closed cleanly. The pair is gone either way.
 int VTC_DestroyLoopbackPair(std::unique_ptr<VTCLoopbackPair>& pair);
 
@@ -39,7 +39,7 @@ public:
     uint16_t port() const;
     bool readOutstanding() const;
 
-    struct Sockets;  // only VTC_CreateLoopbackPair can make them
+    struct Sockets; // only VTC_CreateLoopbackPair can make them
     explicit VTCLoopbackPair(std::shared_ptr<Sockets> s);
 
 private:

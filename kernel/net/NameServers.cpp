@@ -19,7 +19,7 @@ bool isAddress(const std::string& text)
 std::vector<std::string> parseResolvConf(std::string_view text)
 {
     std::vector<std::string> servers;
-    std::istringstream in{std::string(text)};
+    std::istringstream in { std::string(text) };
     std::string line;
     while (std::getline(in, line) && servers.size() < kMaxNameServers) {
         std::istringstream words(line);

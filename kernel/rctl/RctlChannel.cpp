@@ -9,8 +9,7 @@ namespace kernel::rctl {
 
 namespace {
 
-template <class Record>
-std::vector<uint8_t> bytesOf(const Record& r)
+template <class Record> std::vector<uint8_t> bytesOf(const Record& r)
 {
     std::vector<uint8_t> out(sizeof r);
     std::memcpy(out.data(), &r, sizeof r);
@@ -18,8 +17,7 @@ std::vector<uint8_t> bytesOf(const Record& r)
 }
 
 // Reads a fixed-size record; WrongSize for any other payload length.
-template <class Record>
-RctlError readRecord(std::span<const uint8_t> payload, Record& r)
+template <class Record> RctlError readRecord(std::span<const uint8_t> payload, Record& r)
 {
     if (payload.size() != sizeof r)
         return payload.size() < sizeof r ? RctlError::TooShort : RctlError::WrongSize;
@@ -27,8 +25,7 @@ RctlError readRecord(std::span<const uint8_t> payload, Record& r)
     return RctlError::None;
 }
 
-template <std::size_t N>
-bool copyText(char (&field)[N], std::string_view text, std::size_t maxChars)
+template <std::size_t N> bool copyText(char (&field)[N], std::string_view text, std::size_t maxChars)
 {
     if (text.size() > maxChars || text.size() >= N || text.find('\0') != std::string_view::npos)
         return false;
@@ -42,7 +39,7 @@ bool copyText(char (&field)[N], std::string_view text, std::size_t maxChars)
 RctlResult<std::vector<uint8_t>> rctl_BuildConnectMsg(const ConnectArgs& a)
 {
     using R = RctlResult<std::vector<uint8_t>>;
-    vtc::VTCConnectRecord r{};
+    vtc::VTCConnectRecord r {};
     if (!copyText(r.host, a.acIP, kMaxHostChars) || !copyText(r.user, a.user, kMaxUserChars)
         || !copyText(r.password, a.pwd, kMaxPasswordChars))
         return R::fail(RctlError::BadValue);
@@ -59,18 +56,18 @@ RctlResult<std::vector<uint8_t>> rctl_BuildConnectMsg(const ConnectArgs& a)
 
 std::vector<uint8_t> rctl_BuildDisconnectMsg(uint16_t RemoteID)
 {
-    vtc::VTCSessionRecord r{};
+    vtc::VTCSessionRecord r {};
     r.session = RemoteID;
     return bytesOf(r);
 }
 
-RctlResult<std::vector<uint8_t>> rctl_BuildRequestMsg(uint32_t slotHandle, uint16_t RemoteID,
-                                                      std::span<const uint8_t> command)
+RctlResult<std::vector<uint8_t>> rctl_BuildRequestMsg(
+    uint32_t slotHandle, uint16_t RemoteID, std::span<const uint8_t> command)
 {
     using R = RctlResult<std::vector<uint8_t>>;
     if (command.size() > vtc::kMsgDataBytes)
         return R::fail(RctlError::TooLong);
-    vtc::VTCRequestRecord r{};
+    vtc::VTCRequestRecord r {};
     r.requestHandle = slotHandle;
     r.cookie = 0;
     r.session = RemoteID;
@@ -81,7 +78,7 @@ RctlResult<std::vector<uint8_t>> rctl_BuildRequestMsg(uint32_t slotHandle, uint1
 
 std::vector<uint8_t> rctl_BuildOpenChannelMsg(const OpenChannelArgs& a)
 {
-    vtc::VTCOpenChannelRecord r{};
+    vtc::VTCOpenChannelRecord r {};
     r.session = a.RemoteID;
     r.recorderChannel = a.MemID;
     r.cacheOrStreamId = a.MPMCID;
@@ -93,39 +90,40 @@ std::vector<uint8_t> rctl_BuildOpenChannelMsg(const OpenChannelArgs& a)
 
 std::vector<uint8_t> rctl_BuildChannelHandleMsg(uint32_t MemChannID)
 {
-    vtc::VTCChannelHandleRecord r{};
+    vtc::VTCChannelHandleRecord r {};
     r.channelHandle = MemChannID;
     return bytesOf(r);
 }
 
 RctlResult<ConnectResult> rctl_ParseConnectResult(std::span<const uint8_t> payload)
 {
-    vtc::VTCConnectResult r{};
+    vtc::VTCConnectResult r {};
     if (const RctlError e = readRecord(payload, r); e != RctlError::None)
         return RctlResult<ConnectResult>::fail(e);
-    return RctlResult<ConnectResult>::good({r.result, r.requesterHandle, r.session, r.controlAck, r.dataAck});
+    return RctlResult<ConnectResult>::good(
+        { r.result, r.requesterHandle, r.session, r.controlAck, r.dataAck });
 }
 
 RctlResult<CodeHandle> rctl_ParseCodeHandle(std::span<const uint8_t> payload)
 {
-    vtc::VTCCodeHandle r{};
+    vtc::VTCCodeHandle r {};
     if (const RctlError e = readRecord(payload, r); e != RctlError::None)
         return RctlResult<CodeHandle>::fail(e);
-    return RctlResult<CodeHandle>::good({r.code, r.handle});
+    return RctlResult<CodeHandle>::good({ r.code, r.handle });
 }
 
 RctlResult<OpenChannelResult> rctl_ParseOpenChannelResult(std::span<const uint8_t> payload)
 {
-    vtc::VTCOpenChannelResult r{};
+    vtc::VTCOpenChannelResult r {};
     if (const RctlError e = readRecord(payload, r); e != RctlError::None)
         return RctlResult<OpenChannelResult>::fail(e);
-    return RctlResult<OpenChannelResult>::good({r.code, r.requesterChannelHandle, r.channelHandle});
+    return RctlResult<OpenChannelResult>::good({ r.code, r.requesterChannelHandle, r.channelHandle });
 }
 
 RctlResult<ResponseMessage> rctl_ParseResponseMessage(std::span<const uint8_t> payload)
 {
     using R = RctlResult<ResponseMessage>;
-    vtc::VTCResponseNotice n{};
+    vtc::VTCResponseNotice n {};
     if (const RctlError e = readRecord(payload, n); e != RctlError::None)
         return R::fail(e);
     if (n.length > vtc::kMsgDataBytes)
@@ -133,13 +131,13 @@ RctlResult<ResponseMessage> rctl_ParseResponseMessage(std::span<const uint8_t> p
     const auto resp = rctl_ParseResponse(std::span<const uint8_t>(n.data, n.length));
     if (!resp)
         return R::fail(resp.error);
-    return R::good({n.requestHandle, n.length, resp.value});
+    return R::good({ n.requestHandle, n.length, resp.value });
 }
 
 RctlResult<NotifyMessage> rctl_Process_Notify(std::span<const uint8_t> payload)
 {
     using R = RctlResult<NotifyMessage>;
-    vtc::VTCDataNotice n{};
+    vtc::VTCDataNotice n {};
     if (const RctlError e = readRecord(payload, n); e != RctlError::None)
         return R::fail(e);
     if (n.length > vtc::kMsgDataBytes)
@@ -147,16 +145,25 @@ RctlResult<NotifyMessage> rctl_Process_Notify(std::span<const uint8_t> payload)
     const auto note = rctl_ParseNotify(std::span<const uint8_t>(n.data, n.length));
     if (!note)
         return R::fail(note.error);
-    return R::good({n.requesterHandle, note.value});
+    return R::good({ n.requesterHandle, note.value });
 }
 
 ErrorTarget rctl_ErrorTarget(int32_t code)
 {
     switch (code) {
-    case 1: case 9: case 10: return ErrorTarget::LinkLost;
-    case 4: case 5: case 6: return ErrorTarget::SlotNotSent;
-    case 26: case 28: return ErrorTarget::MemoryChannel;
-    default: return ErrorTarget::None;
+    case 1:
+    case 9:
+    case 10:
+        return ErrorTarget::LinkLost;
+    case 4:
+    case 5:
+    case 6:
+        return ErrorTarget::SlotNotSent;
+    case 26:
+    case 28:
+        return ErrorTarget::MemoryChannel;
+    default:
+        return ErrorTarget::None;
     }
 }
 

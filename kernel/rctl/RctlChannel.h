@@ -26,7 +26,7 @@ struct ConnectArgs {
     uint8_t clAck = 0;
     uint8_t dataAck = 0;
     uint32_t linkHandle = 0;
-    uint16_t direction = 0;  // 1: up (audio post)
+    uint16_t direction = 0; // 1: up (audio post)
     uint8_t useMainQueue = 0;
     uint8_t transferOption = 0;
 };
@@ -36,12 +36,12 @@ RctlResult<std::vector<uint8_t>> rctl_BuildConnectMsg(const ConnectArgs& a);
 // VTC_Msg_Disconnect (4).
 std::vector<uint8_t> rctl_BuildDisconnectMsg(uint16_t RemoteID);
 // VTC_Msg_Request (524): the slot's handle, cookie 0, the session and the command.
-RctlResult<std::vector<uint8_t>> rctl_BuildRequestMsg(uint32_t slotHandle, uint16_t RemoteID,
-                                                      std::span<const uint8_t> command);
+RctlResult<std::vector<uint8_t>> rctl_BuildRequestMsg(
+    uint32_t slotHandle, uint16_t RemoteID, std::span<const uint8_t> command);
 
 inline constexpr uint16_t kChanFlagMediaCache = 1;
-inline constexpr uint32_t kChanKindPlayback = 1;  // playback or audio post
-inline constexpr uint32_t kChanKindLive = 2;      // live or multi-stream
+inline constexpr uint32_t kChanKindPlayback = 1; // playback or audio post
+inline constexpr uint32_t kChanKindLive = 2; // live or multi-stream
 
 struct OpenChannelArgs {
     uint16_t RemoteID = 0;
@@ -82,7 +82,7 @@ RctlResult<OpenChannelResult> rctl_ParseOpenChannelResult(std::span<const uint8_
 // VTC_Msg_Response (528) with the recorder's answer read from its data.
 struct ResponseMessage {
     uint32_t slotHandle = 0;
-    uint16_t length = 0;  // logged only
+    uint16_t length = 0; // logged only
     RCTL_Response response;
 };
 RctlResult<ResponseMessage> rctl_ParseResponseMessage(std::span<const uint8_t> payload);
@@ -97,10 +97,10 @@ RctlResult<NotifyMessage> rctl_Process_Notify(std::span<const uint8_t> payload);
 
 // What a VTC_Msg_Error code names and asks of the client.
 enum class ErrorTarget : uint8_t {
-    None,           // logged only
-    LinkLost,       // 1, 9, 10: the session is lost
-    SlotNotSent,    // 4, 5, 6: a command was not sent
-    MemoryChannel,  // 26, 28: the memory channel failed
+    None, // logged only
+    LinkLost, // 1, 9, 10: the session is lost
+    SlotNotSent, // 4, 5, 6: a command was not sent
+    MemoryChannel, // 26, 28: the memory channel failed
 };
 ErrorTarget rctl_ErrorTarget(int32_t code);
 

@@ -1,8 +1,8 @@
 #include "kernel/rctl/RctlClient.h"
 
 #include "kernel/base/Thread.h"
-#include "kernel/media/MediaPoolManager.h"
 #include "kernel/mct/MessageFramework.h"
+#include "kernel/media/MediaPoolManager.h"
 #include "kernel/rctl/RctlEngine.h"
 #include "kernel/support/KernelLog.h"
 #include "kernel/vtc/VtcModule.h"
@@ -47,7 +47,7 @@ std::unique_ptr<Client> g_client;
 void mainThread(Client& cl)
 {
     KLOG(0, KLOG_INFO)("remote controller main thread start");
-    std::array<uint8_t, kMessageBuffer> buf{};
+    std::array<uint8_t, kMessageBuffer> buf {};
     for (;;) {
         const bool acted = cl.engine->pass();
         uint16_t source = 0;
@@ -87,8 +87,7 @@ void teardown(Client& cl)
 }
 
 // Runs `f` on the started client's table, or answers -1.
-template <class F>
-int32_t withTable(F&& f)
+template <class F> int32_t withTable(F&& f)
 {
     std::lock_guard g(g_startLock);
     if (!g_client)
@@ -169,7 +168,7 @@ int32_t RCTL_Shutdown()
 }
 
 int32_t RCTL_ConnectHost(std::string_view ip, uint16_t port, std::string_view user, std::string_view pwd,
-                         uint8_t clAck, uint8_t dataAck, uint8_t transferOption)
+    uint8_t clAck, uint8_t dataAck, uint8_t transferOption)
 {
     return withTable([&](RctlConnTable& t) {
         return t.RCTL_ConnectHost(ip, port, user, pwd, clAck, dataAck, transferOption);
@@ -177,14 +176,14 @@ int32_t RCTL_ConnectHost(std::string_view ip, uint16_t port, std::string_view us
 }
 
 int32_t RCTL_ConnectHost_AudioPost(std::string_view ip, uint16_t port, std::string_view user,
-                                   std::string_view pwd, uint8_t clAck, uint8_t dataAck)
+    std::string_view pwd, uint8_t clAck, uint8_t dataAck)
 {
     return withTable(
         [&](RctlConnTable& t) { return t.RCTL_ConnectHost_AudioPost(ip, port, user, pwd, clAck, dataAck); });
 }
 
 int32_t RCTL_ConnectHost_Event(std::string_view ip, uint16_t port, std::string_view user,
-                               std::string_view pwd, uint8_t clAck, uint8_t dataAck, uint16_t destModule)
+    std::string_view pwd, uint8_t clAck, uint8_t dataAck, uint16_t destModule)
 {
     return withTable([&](RctlConnTable& t) {
         return t.RCTL_ConnectHost_Event(ip, port, user, pwd, clAck, dataAck, destModule);
@@ -219,8 +218,9 @@ int32_t RCTL_Start_MultiStream(const RCTL_MultiStreamRequest& r)
 
 int32_t RCTL_Start_MultiStream_AudioPost(const RCTL_MultiStreamRequest& r, uint32_t audioFormat)
 {
-    return withTable(
-        [&](RctlConnTable& t) { return t.RCTL_Start_MultiStream_AudioPost(r, audioFormat, rctl_SteadyMs()); });
+    return withTable([&](RctlConnTable& t) {
+        return t.RCTL_Start_MultiStream_AudioPost(r, audioFormat, rctl_SteadyMs());
+    });
 }
 
 int32_t RCTL_Play_Stop(int32_t rctlID)

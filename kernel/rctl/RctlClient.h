@@ -36,11 +36,11 @@ int32_t RCTL_Shutdown();
 
 // rctlID (1..N), or -1.
 int32_t RCTL_ConnectHost(std::string_view ip, uint16_t port, std::string_view user, std::string_view pwd,
-                         uint8_t clAck, uint8_t dataAck, uint8_t transferOption);
+    uint8_t clAck, uint8_t dataAck, uint8_t transferOption);
 int32_t RCTL_ConnectHost_AudioPost(std::string_view ip, uint16_t port, std::string_view user,
-                                   std::string_view pwd, uint8_t clAck, uint8_t dataAck);
+    std::string_view pwd, uint8_t clAck, uint8_t dataAck);
 int32_t RCTL_ConnectHost_Event(std::string_view ip, uint16_t port, std::string_view user,
-                               std::string_view pwd, uint8_t clAck, uint8_t dataAck, uint16_t destModule);
+    std::string_view pwd, uint8_t clAck, uint8_t dataAck, uint16_t destModule);
 // 0 or -1.
 int32_t RCTL_DisConnectHost(int32_t rctlID);
 int32_t RCTL_Live_Start(int32_t rctlID, uint16_t camera, int32_t cacheId);

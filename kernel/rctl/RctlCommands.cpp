@@ -9,14 +9,22 @@ namespace kernel::rctl {
 const char* rctlErrorText(RctlError e)
 {
     switch (e) {
-    case RctlError::None: return "ok";
-    case RctlError::TooShort: return "too short";
-    case RctlError::WrongSize: return "wrong size";
-    case RctlError::TooLong: return "too long";
-    case RctlError::UnknownCommand: return "unknown command type";
-    case RctlError::UnknownKind: return "unknown notification kind";
-    case RctlError::UnknownCode: return "unknown notification code";
-    case RctlError::BadValue: return "value out of range";
+    case RctlError::None:
+        return "ok";
+    case RctlError::TooShort:
+        return "too short";
+    case RctlError::WrongSize:
+        return "wrong size";
+    case RctlError::TooLong:
+        return "too long";
+    case RctlError::UnknownCommand:
+        return "unknown command type";
+    case RctlError::UnknownKind:
+        return "unknown notification kind";
+    case RctlError::UnknownCode:
+        return "unknown notification code";
+    case RctlError::BadValue:
+        return "value out of range";
     }
     return "unknown error";
 }
@@ -186,7 +194,10 @@ bool rctl_TakesStreamInfo(uint16_t cmdType, uint32_t slotUID)
     return rctl_AnswerCarriesStreamInfo(cmdType);
 }
 
-int32_t rctl_CapabilityFromResult(int32_t result) { return result < 0 ? 1 : result; }
+int32_t rctl_CapabilityFromResult(int32_t result)
+{
+    return result < 0 ? 1 : result;
+}
 
 RctlResult<RCTL_Response> rctl_ParseResponse(std::span<const uint8_t> data)
 {

@@ -28,12 +28,11 @@ inline constexpr uint16_t RCTL_CMD_MultiStreamSwitch = 0x907B;
 inline constexpr uint16_t RCTL_CMD_MultiStreamAudioPostStart = 0x907C;
 inline constexpr uint16_t RCTL_CMD_MultiStreamAudioPostSwitch = 0x907D;
 
-inline constexpr std::array<uint16_t, 14> kAllCommandTypes = {
-    RCTL_CMD_LiveStart, RCTL_CMD_LiveStop, RCTL_CMD_PlaybackStart, RCTL_CMD_PlaybackStop,
-    RCTL_CMD_SingleIFrame, RCTL_CMD_SwitchChannel, RCTL_CMD_AudioPostStart,
-    RCTL_CMD_AudioPostStop, RCTL_CMD_SetEvent, RCTL_CMD_GetCapability,
-    RCTL_CMD_MultiStreamStart, RCTL_CMD_MultiStreamSwitch,
-    RCTL_CMD_MultiStreamAudioPostStart, RCTL_CMD_MultiStreamAudioPostSwitch};
+inline constexpr std::array<uint16_t, 14> kAllCommandTypes
+    = { RCTL_CMD_LiveStart, RCTL_CMD_LiveStop, RCTL_CMD_PlaybackStart, RCTL_CMD_PlaybackStop,
+          RCTL_CMD_SingleIFrame, RCTL_CMD_SwitchChannel, RCTL_CMD_AudioPostStart, RCTL_CMD_AudioPostStop,
+          RCTL_CMD_SetEvent, RCTL_CMD_GetCapability, RCTL_CMD_MultiStreamStart, RCTL_CMD_MultiStreamSwitch,
+          RCTL_CMD_MultiStreamAudioPostStart, RCTL_CMD_MultiStreamAudioPostSwitch };
 
 inline constexpr std::size_t kCommandHeaderBytes = 24;
 inline constexpr std::size_t kStreamParamBytes = 28;
@@ -41,9 +40,9 @@ inline constexpr std::size_t kMultiCommandBytes = kCommandHeaderBytes + kStreamP
 inline constexpr std::size_t kStreamInfoBytes = 32;
 inline constexpr std::size_t kStreamInfoOffset = 24;
 inline constexpr std::size_t kResponseBytesWithInfo = kStreamInfoOffset + kStreamInfoBytes;
-inline constexpr std::size_t kMaxRequestData = 512;  // what one channel request carries
+inline constexpr std::size_t kMaxRequestData = 512; // what one channel request carries
 
-inline constexpr int32_t MaxCapInClient = 2;  // highest stream capability the client uses
+inline constexpr int32_t MaxCapInClient = 2; // highest stream capability the client uses
 inline constexpr int32_t kReqModeNone = 0;
 inline constexpr int32_t kReqModeSingle = 1;
 inline constexpr int32_t kReqModeMulti = 2;
@@ -79,7 +78,7 @@ uint32_t rctl_StreamInfoWord(const StreamInfo& info, std::size_t word);
 
 struct RctlCommand {
     RCTL_CommandBody body;
-    RCTL_StreamParams params;  // sent only by the multi-stream commands
+    RCTL_StreamParams params; // sent only by the multi-stream commands
     bool operator==(const RctlCommand&) const = default;
 };
 
@@ -124,7 +123,7 @@ struct RCTL_Response {
     uint16_t CMDType = 0;
     uint16_t MemID = 0;
     bool hasStreamInfo = false;
-    StreamInfo streamInfo{};
+    StreamInfo streamInfo {};
     bool operator==(const RCTL_Response&) const = default;
 };
 

@@ -3,7 +3,9 @@
 namespace kernel::rctl {
 
 RctlConnTable::RctlConnTable(uint16_t a, uint16_t up, uint16_t c)
-    : up_(up), down_(uint16_t(a + c)), conns_(std::size_t(a) + up + c + 1)
+    : up_(up)
+    , down_(uint16_t(a + c))
+    , conns_(std::size_t(a) + up + c + 1)
 {
     for (std::size_t i = 1; i < conns_.size(); ++i) {
         RCTLConn& r = conns_[i];
@@ -17,7 +19,10 @@ RctlConnTable::RctlConnTable(uint16_t a, uint16_t up, uint16_t c)
     }
 }
 
-void RctlConnTable::rctl_ClearSession(RCTLConn& c) { c.session = RCTLConn::Session{}; }
+void RctlConnTable::rctl_ClearSession(RCTLConn& c)
+{
+    c.session = RCTLConn::Session {};
+}
 
 void RctlConnTable::rctl_ClearSessionKeepErrors(RCTLConn& c)
 {
@@ -41,7 +46,7 @@ void RctlConnTable::rctl_ClearConn(RCTLConn& c)
     c.chanFlag = 0;
     c.UID = c.chanKind = c.MPMCID = c.DestUserData = c.AudioFormat = 0;
     rctl_ClearSession(c);
-    c.params = RCTL_StreamParams{};
+    c.params = RCTL_StreamParams {};
 }
 
 bool RctlConnTable::rctl_CheckConnLimit(uint16_t direction) const
@@ -106,7 +111,7 @@ namespace {
 // reaches the recorder.
 void clearSlot(rctl_HandleVTCMsg& s)
 {
-    s.body = RCTL_CommandBody{};
+    s.body = RCTL_CommandBody {};
     s.sifUserData = 0;
     s.sifModule = 0;
     s.responseArrived = s.endArrived = 0;
@@ -191,7 +196,10 @@ rctl_HandleVTCMsg* RctlConnTable::slotFromHandle(uint32_t handle, bool singleIFr
     return list.contains(slot) ? &slot : nullptr;
 }
 
-RCTLConn* RctlConnTable::takeForConnect(uint16_t direction) { return rctl_GetRCTLConn(direction); }
+RCTLConn* RctlConnTable::takeForConnect(uint16_t direction)
+{
+    return rctl_GetRCTLConn(direction);
+}
 
 namespace {
 // A text that does not fit its field, or holds a NUL, would name another recorder or
@@ -205,8 +213,8 @@ bool validHost(std::string_view ip, std::string_view user, std::string_view pwd)
     return !ip.empty() && fitsField(ip, 255) && fitsField(user, 31) && fitsField(pwd, 31);
 }
 
-void storeHost(RCTLConn& c, std::string_view ip, uint16_t port, std::string_view user,
-               std::string_view pwd, uint8_t clAck, uint8_t dataAck)
+void storeHost(RCTLConn& c, std::string_view ip, uint16_t port, std::string_view user, std::string_view pwd,
+    uint8_t clAck, uint8_t dataAck)
 {
     c.acIP.assign(ip.substr(0, 255));
     c.user.assign(user.substr(0, 31));
@@ -220,8 +228,7 @@ void storeHost(RCTLConn& c, std::string_view ip, uint16_t port, std::string_view
 } // namespace
 
 int32_t RctlConnTable::RCTL_ConnectHost(std::string_view ip, uint16_t port, std::string_view user,
-                                        std::string_view pwd, uint8_t clAck, uint8_t dataAck,
-                                        uint8_t transferOption)
+    std::string_view pwd, uint8_t clAck, uint8_t dataAck, uint8_t transferOption)
 {
     std::lock_guard g(lock_);
     if (!validHost(ip, user, pwd))
@@ -237,7 +244,7 @@ int32_t RctlConnTable::RCTL_ConnectHost(std::string_view ip, uint16_t port, std:
 }
 
 int32_t RctlConnTable::RCTL_ConnectHost_AudioPost(std::string_view ip, uint16_t port, std::string_view user,
-                                                  std::string_view pwd, uint8_t clAck, uint8_t dataAck)
+    std::string_view pwd, uint8_t clAck, uint8_t dataAck)
 {
     std::lock_guard g(lock_);
     if (!validHost(ip, user, pwd))
@@ -253,8 +260,7 @@ int32_t RctlConnTable::RCTL_ConnectHost_AudioPost(std::string_view ip, uint16_t 
 }
 
 int32_t RctlConnTable::RCTL_ConnectHost_Event(std::string_view ip, uint16_t port, std::string_view user,
-                                              std::string_view pwd, uint8_t clAck, uint8_t dataAck,
-                                              uint16_t destModule)
+    std::string_view pwd, uint8_t clAck, uint8_t dataAck, uint16_t destModule)
 {
     std::lock_guard g(lock_);
     if (!validHost(ip, user, pwd))
@@ -285,7 +291,8 @@ int32_t RctlConnTable::RCTL_DisConnectHost(int32_t rctlID)
     return 0;
 }
 
-int32_t RctlConnTable::startCommon(RCTLConn& c, uint16_t camera, int32_t cacheId, uint32_t uid, uint16_t direction)
+int32_t RctlConnTable::startCommon(
+    RCTLConn& c, uint16_t camera, int32_t cacheId, uint32_t uid, uint16_t direction)
 {
     c.CamID = camera;
     c.MPMCID = uint32_t(cacheId) & 0xFFFF;
@@ -294,7 +301,7 @@ int32_t RctlConnTable::startCommon(RCTLConn& c, uint16_t camera, int32_t cacheId
     c.direction = direction;
     if (c.params.ClientReqMode == kReqModeMulti)
         c.restart = 1;
-    c.params = RCTL_StreamParams{};
+    c.params = RCTL_StreamParams {};
     c.params.ClientReqMode = kReqModeSingle;
     c.session.MaxKDTCap = 1;
     return 0;
@@ -318,19 +325,21 @@ int32_t RctlConnTable::RCTL_Playback_Start(int32_t rctlID, uint16_t camera, uint
     return startCommon(*c, camera, cacheId, uid, 0);
 }
 
-int32_t RctlConnTable::RCTL_AudioPost_Start(int32_t rctlID, uint16_t camera, int32_t cacheId, uint32_t audioFormat)
+int32_t RctlConnTable::RCTL_AudioPost_Start(
+    int32_t rctlID, uint16_t camera, int32_t cacheId, uint32_t audioFormat)
 {
     std::lock_guard g(lock_);
     RCTLConn* c = connOf(rctlID);
     if (!c || camera == 0 || cacheId < 0)
         return -1;
-    startCommon(*c, camera, cacheId, c->UID, 1);  // the playback reference stays
+    startCommon(*c, camera, cacheId, c->UID, 1); // the playback reference stays
     c->AudioFormat = audioFormat;
     c->transferOption = 1;
     return 0;
 }
 
-int32_t RctlConnTable::startMulti(const RCTL_MultiStreamRequest& r, bool audio, uint32_t audioFormat, int64_t now)
+int32_t RctlConnTable::startMulti(
+    const RCTL_MultiStreamRequest& r, bool audio, uint32_t audioFormat, int64_t now)
 {
     std::lock_guard g(lock_);
     RCTLConn* c = connOf(r.rctlID);
@@ -361,7 +370,7 @@ int32_t RctlConnTable::startMulti(const RCTL_MultiStreamRequest& r, bool audio, 
     c->params.Rule = r.Rule;
     c->params.ClientReqMode = kReqModeMulti;
     if (c->session.MaxKDTCap != 2)
-        c->session.MaxKDTCap = 0;  // ask the recorder again
+        c->session.MaxKDTCap = 0; // ask the recorder again
     return 0;
 }
 
@@ -370,8 +379,8 @@ int32_t RctlConnTable::RCTL_Start_MultiStream(const RCTL_MultiStreamRequest& r, 
     return startMulti(r, false, 0, now);
 }
 
-int32_t RctlConnTable::RCTL_Start_MultiStream_AudioPost(const RCTL_MultiStreamRequest& r, uint32_t audioFormat,
-                                                        int64_t now)
+int32_t RctlConnTable::RCTL_Start_MultiStream_AudioPost(
+    const RCTL_MultiStreamRequest& r, uint32_t audioFormat, int64_t now)
 {
     return startMulti(r, true, audioFormat, now);
 }
@@ -387,7 +396,7 @@ int32_t RctlConnTable::RCTL_Play_Stop(int32_t rctlID)
     c->AudioFormat = 0;
     c->session.ErrCnt = 0;
     c->transferOption = 0;
-    c->params = RCTL_StreamParams{};
+    c->params = RCTL_StreamParams {};
     return 0;
 }
 

@@ -38,8 +38,8 @@ inline constexpr uint16_t kSessionLostId = 0x0FFF;
 inline constexpr std::size_t kSlotsPerConn = 3;
 
 struct RCTLConn;
-struct SlotListTag {};
-struct ConnListTag {};
+struct SlotListTag { };
+struct ConnListTag { };
 
 // One request slot; its header words are what the recorder receives.
 struct rctl_HandleVTCMsg : base::ListNode<rctl_HandleVTCMsg, SlotListTag> {
@@ -97,7 +97,7 @@ struct RCTLConn : base::ListNode<RCTLConn, ConnListTag> {
         int32_t MaxKDTCap = 0;
         int32_t DynSelect = 0;
         int64_t DynSelectTime = 0;
-        StreamInfo streamInfo{};
+        StreamInfo streamInfo {};
     } session;
     RCTL_StreamParams params;
 
@@ -133,26 +133,27 @@ public:
     std::recursive_mutex& lock() const { return lock_; }
 
     // Public operations: rctlID or 0, -1 on refusal.
-    int32_t RCTL_ConnectHost(std::string_view ip, uint16_t port, std::string_view user,
-                             std::string_view pwd, uint8_t clAck, uint8_t dataAck, uint8_t transferOption);
+    int32_t RCTL_ConnectHost(std::string_view ip, uint16_t port, std::string_view user, std::string_view pwd,
+        uint8_t clAck, uint8_t dataAck, uint8_t transferOption);
     int32_t RCTL_ConnectHost_AudioPost(std::string_view ip, uint16_t port, std::string_view user,
-                                       std::string_view pwd, uint8_t clAck, uint8_t dataAck);
+        std::string_view pwd, uint8_t clAck, uint8_t dataAck);
     int32_t RCTL_ConnectHost_Event(std::string_view ip, uint16_t port, std::string_view user,
-                                   std::string_view pwd, uint8_t clAck, uint8_t dataAck, uint16_t destModule);
+        std::string_view pwd, uint8_t clAck, uint8_t dataAck, uint16_t destModule);
     int32_t RCTL_DisConnectHost(int32_t rctlID);
     int32_t RCTL_Live_Start(int32_t rctlID, uint16_t camera, int32_t cacheId);
     int32_t RCTL_Playback_Start(int32_t rctlID, uint16_t camera, uint32_t uid, int32_t cacheId);
     int32_t RCTL_AudioPost_Start(int32_t rctlID, uint16_t camera, int32_t cacheId, uint32_t audioFormat);
     int32_t RCTL_Start_MultiStream(const RCTL_MultiStreamRequest& r, int64_t now);
-    int32_t RCTL_Start_MultiStream_AudioPost(const RCTL_MultiStreamRequest& r, uint32_t audioFormat, int64_t now);
+    int32_t RCTL_Start_MultiStream_AudioPost(
+        const RCTL_MultiStreamRequest& r, uint32_t audioFormat, int64_t now);
     int32_t RCTL_Play_Stop(int32_t rctlID);
     int32_t RCTL_GetStatus(int32_t rctlID) const;
     int32_t RCTL_SetDestModuleID(int32_t rctlID, uint16_t destModule, uint32_t userData);
     int32_t RCTL_GetFreeConnCount() const;
 
     // Internal operations.
-    RCTLConn* rctl_GetRCTLConn(uint16_t direction);  // method 1
-    bool rctl_IsActive(const RCTLConn& c) const;     // method 3
+    RCTLConn* rctl_GetRCTLConn(uint16_t direction); // method 1
+    bool rctl_IsActive(const RCTLConn& c) const; // method 3
     bool rctl_CheckConnLimit(uint16_t direction) const;
     void rctl_RetRCTLConn(RCTLConn& c);
     static void rctl_ClearConn(RCTLConn& c);
@@ -172,11 +173,10 @@ public:
     // The slot only while it is on one of its record's busy lists.
     rctl_HandleVTCMsg* slotFromHandle(uint32_t handle, bool singleIFrame);
 
-    RCTLConn* connOf(int32_t rctlID);  // in use, else nullptr
+    RCTLConn* connOf(int32_t rctlID); // in use, else nullptr
     const RCTLConn* connOf(int32_t rctlID) const;
 
-    template <class F>
-    void forEachActive(F&& f) { active_.forEach(f); }
+    template <class F> void forEachActive(F&& f) { active_.forEach(f); }
 
 private:
     using SlotList = base::IntrusiveList<rctl_HandleVTCMsg, SlotListTag>;
@@ -188,7 +188,7 @@ private:
 
     uint16_t up_;
     uint16_t down_;
-    std::vector<RCTLConn> conns_;  // index 0 unused: rctlID is the index
+    std::vector<RCTLConn> conns_; // index 0 unused: rctlID is the index
     base::IntrusiveList<RCTLConn, ConnListTag> free_;
     base::IntrusiveList<RCTLConn, ConnListTag> active_;
     mutable std::recursive_mutex lock_;

@@ -22,15 +22,17 @@ int64_t rctl_SteadyMs()
 }
 
 RctlEngine::RctlEngine(RctlConnTable& table, RctlEngineConfig config)
-    : t_(table), cfg_(std::move(config)), clock_(cfg_.clock ? cfg_.clock : RctlClock(rctl_SteadyMs))
+    : t_(table)
+    , cfg_(std::move(config))
+    , clock_(cfg_.clock ? cfg_.clock : RctlClock(rctl_SteadyMs))
 {
     order_.reserve(t_.size());
 }
 
 bool RctlEngine::send(uint16_t code, uint16_t destination, std::span<const uint8_t> payload)
 {
-    const int rc = MCT_SendMessage(cfg_.selfModule, code, 0, destination, 0, 0, payload.data(),
-                                   uint32_t(payload.size()));
+    const int rc = MCT_SendMessage(
+        cfg_.selfModule, code, 0, destination, 0, 0, payload.data(), uint32_t(payload.size()));
     return (rc & 0xFF) == 0;
 }
 
@@ -46,8 +48,9 @@ void RctlEngine::sendNotify(RCTLConn& c, uint16_t code, int32_t result)
     m.lastEvent = lastEvent_;
     const auto bytes = rctl_BuildNotifyMsg(code, m);
     if (!bytes || !send(code, c.DestMID, bytes.value))
-        KLOG(0, KLOG_ERROR)("RCTL_ERR rctl_SendNotifyMessage  error rctlID=%d,RemoteID=%d Msg=%u from %d to %d",
-                            c.rctlID, c.RemoteID, unsigned(code), cfg_.selfModule, c.DestMID);
+        KLOG(0, KLOG_ERROR)
+        ("RCTL_ERR rctl_SendNotifyMessage  error rctlID=%d,RemoteID=%d Msg=%u from %d to %d", c.rctlID,
+            c.RemoteID, unsigned(code), cfg_.selfModule, c.DestMID);
 }
 
 // ---- the pass and the step ----
@@ -82,14 +85,15 @@ bool RctlEngine::reselectionDue(RCTLConn& c, int64_t now)
 void RctlEngine::timeoutLink(RCTLConn& c, int64_t now)
 {
     if (c.acIP.empty()) {
-        KLOG(0, KLOG_INFO)("TimeOut rctlID=%d,RemoteID=%d state from %d to 0 and release", c.rctlID, c.RemoteID,
-                           c.state);
+        KLOG(0, KLOG_INFO)
+        ("TimeOut rctlID=%d,RemoteID=%d state from %d to 0 and release", c.rctlID, c.RemoteID, c.state);
         sendNotify(c, RCTL_Msg_State_Disconnected, kReasonClientTimeout);
         freeLink(c);
         return;
     }
-    KLOG(0, KLOG_INFO)("TimeOut rctlID=%d,RemoteID=%d state from %d to %d now %lld", c.rctlID, c.RemoteID, c.state,
-                       RCTL_STATE_DISCONNECTED, static_cast<long long>(now));
+    KLOG(0, KLOG_INFO)
+    ("TimeOut rctlID=%d,RemoteID=%d state from %d to %d now %lld", c.rctlID, c.RemoteID, c.state,
+        RCTL_STATE_DISCONNECTED, static_cast<long long>(now));
     c.restart = 1;
     RctlConnTable::rctl_ClearSessionKeepErrors(c);
     c.state = RCTL_STATE_DISCONNECTED;
@@ -101,15 +105,16 @@ bool RctlEngine::step(RCTLConn& c, int64_t now)
     sifTimeouts(c, now);
     const int64_t wait = rctl_WaitMs(c.restart != 0);
     auto processingError = [&] {
-        KLOG(0, KLOG_ERROR)("RCTL_ERR RCTL_STATE_PROCESSING_ERR state=%x rctlID=%d,RemoteID=%d CamID=%d", c.state,
-                            c.rctlID, c.RemoteID, c.CamID);
+        KLOG(0, KLOG_ERROR)
+        ("RCTL_ERR RCTL_STATE_PROCESSING_ERR state=%x rctlID=%d,RemoteID=%d CamID=%d", c.state, c.rctlID,
+            c.RemoteID, c.CamID);
         c.restart = 1;
     };
     switch (c.state) {
     case RCTL_STATE_DISCONNECTED:
         if (c.acIP.empty()) {
-            KLOG(0, KLOG_DEBUG)("acIP is 0 and state is disconnected, free rctlID=%d,RemoteID=%d", c.rctlID,
-                                c.RemoteID);
+            KLOG(0, KLOG_DEBUG)
+            ("acIP is 0 and state is disconnected, free rctlID=%d,RemoteID=%d", c.rctlID, c.RemoteID);
             freeLink(c);
             return true;
         }
@@ -178,8 +183,9 @@ bool RctlEngine::step(RCTLConn& c, int64_t now)
     case RCTL_STATE_TRANSFERRING: {
         if (c.acIP.empty())
             return rctl_Destroy_MemoryChannel(c, now);
-        const bool sameLink = c.acIP == c.session.currentIP && c.direction == uint16_t(c.session.currDirection)
-            && c.CamID != 0 && c.UID == c.session.currUID && c.AudioFormat == c.session.currAudioFormat;
+        const bool sameLink = c.acIP == c.session.currentIP
+            && c.direction == uint16_t(c.session.currDirection) && c.CamID != 0 && c.UID == c.session.currUID
+            && c.AudioFormat == c.session.currAudioFormat;
         if (c.restart || !sameLink) {
             c.restart = 1;
             return rctl_Stop_MemoryTransfer(c, now);
@@ -252,13 +258,14 @@ int RctlEngine::busyLinks()
 bool RctlEngine::rctl_ConnectHost(RCTLConn& c, int64_t now)
 {
     if (c.acIP.empty()) {
-        KLOG(0, KLOG_ERROR)("rctl_ConnectHost No server IP specified rctlID=%d,RemoteID=%d,state=%x ", c.rctlID,
-                            c.RemoteID, c.state);
+        KLOG(0, KLOG_ERROR)
+        ("rctl_ConnectHost No server IP specified rctlID=%d,RemoteID=%d,state=%x ", c.rctlID, c.RemoteID,
+            c.state);
         return false;
     }
     if (c.state != RCTL_STATE_DISCONNECTED) {
-        KLOG(0, KLOG_ERROR)("rctl_ConnectHost Already connected rctlID=%d,RemoteID=%d,state=%x ", c.rctlID,
-                            c.RemoteID, c.state);
+        KLOG(0, KLOG_ERROR)
+        ("rctl_ConnectHost Already connected rctlID=%d,RemoteID=%d,state=%x ", c.rctlID, c.RemoteID, c.state);
         return false;
     }
     ConnectArgs a;
@@ -292,8 +299,8 @@ bool RctlEngine::rctl_ConnectHost(RCTLConn& c, int64_t now)
 bool RctlEngine::rctl_DisconnectHost(RCTLConn& c, int64_t now)
 {
     if (c.state < RCTL_STATE_CONNECTED) {
-        KLOG(0, KLOG_INFO)("rctl_DisconnectHost Not connected rctlID=%d,RemoteID=%d,state=%x ", c.rctlID, c.RemoteID,
-                           c.state);
+        KLOG(0, KLOG_INFO)
+        ("rctl_DisconnectHost Not connected rctlID=%d,RemoteID=%d,state=%x ", c.rctlID, c.RemoteID, c.state);
         return false;
     }
     const auto msg = rctl_BuildDisconnectMsg(c.RemoteID);
@@ -311,8 +318,9 @@ bool RctlEngine::sendCommand(RCTLConn& c, uint16_t cmdType, int32_t waitState, i
 {
     rctl_HandleVTCMsg* slot = t_.rctl_GetVTCMsg(c);
     if (!slot) {
-        KLOG(0, KLOG_DEBUG)("RCTL_ERR no free prctl_HandleVTCMsg rctlID=%d,RemoteID=%d,state=%x ", c.rctlID,
-                            c.RemoteID, c.state);
+        KLOG(0, KLOG_DEBUG)
+        ("RCTL_ERR no free prctl_HandleVTCMsg rctlID=%d,RemoteID=%d,state=%x ", c.rctlID, c.RemoteID,
+            c.state);
         return false;
     }
     CommandArgs args;
@@ -324,10 +332,10 @@ bool RctlEngine::sendCommand(RCTLConn& c, uint16_t cmdType, int32_t waitState, i
     bool sent = false;
     if (cmd) {
         slot->body = cmd.value.body;
-        std::array<uint8_t, kMultiCommandBytes> bytes{};
+        std::array<uint8_t, kMultiCommandBytes> bytes {};
         const std::size_t n = rctl_EncodeCommand(cmd.value, bytes);
-        const auto msg = rctl_BuildRequestMsg(RctlConnTable::slotHandle(*slot), c.RemoteID,
-                                              std::span<const uint8_t>(bytes.data(), n));
+        const auto msg = rctl_BuildRequestMsg(
+            RctlConnTable::slotHandle(*slot), c.RemoteID, std::span<const uint8_t>(bytes.data(), n));
         sent = n > 0 && msg && send(VTC_Msg_Request, cfg_.vtcModule, msg.value);
     }
     if (!sent) {
@@ -347,7 +355,8 @@ bool RctlEngine::rctl_SetEventConnect(RCTLConn& c, int64_t now)
 
 bool RctlEngine::rctl_GetKDTCapability(RCTLConn& c, int64_t now)
 {
-    return c.state >= RCTL_STATE_CONNECTED && sendCommand(c, RCTL_CMD_GetCapability, RCTL_STATE_QUERYING, now);
+    return c.state >= RCTL_STATE_CONNECTED
+        && sendCommand(c, RCTL_CMD_GetCapability, RCTL_STATE_QUERYING, now);
 }
 
 bool RctlEngine::rctl_ConnectChannel(RCTLConn& c, int64_t now)
@@ -417,7 +426,8 @@ bool RctlEngine::rctl_Connect_Memory(RCTLConn& c, int64_t now)
 bool RctlEngine::rctl_Start_MemoryTransfer(RCTLConn& c, int64_t now)
 {
     if (c.state < RCTL_STATE_MEMORY_CONNECTED) {
-        KLOG(0, KLOG_ERROR)("rctl_Start_MemoryTransfer Memory not connected rctlID=%d state=%x", c.rctlID, c.state);
+        KLOG(0, KLOG_ERROR)
+        ("rctl_Start_MemoryTransfer Memory not connected rctlID=%d state=%x", c.rctlID, c.state);
         return false;
     }
     return sendChannelRequest(c, VTC_Msg_StartChannel, RCTL_STATE_TRANSFER_STARTING, now);

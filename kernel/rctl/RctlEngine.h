@@ -15,14 +15,14 @@
 
 namespace kernel::rctl {
 
-using RctlClock = std::function<int64_t()>;  // monotonic milliseconds, never 0
+using RctlClock = std::function<int64_t()>; // monotonic milliseconds, never 0
 int64_t rctl_SteadyMs();
 
 struct RctlEngineConfig {
-    uint16_t selfModule = 0;  // source of every message the client sends
-    uint16_t vtcModule = 0;   // the transfer channel
-    RctlClock clock;          // rctl_SteadyMs when empty
-    int64_t sifTimeoutMs = kSifTimeoutMs;  // a single I-frame request that stalls
+    uint16_t selfModule = 0; // source of every message the client sends
+    uint16_t vtcModule = 0; // the transfer channel
+    RctlClock clock; // rctl_SteadyMs when empty
+    int64_t sifTimeoutMs = kSifTimeoutMs; // a single I-frame request that stalls
 };
 
 class RctlEngine {
@@ -64,10 +64,10 @@ public:
 
 private:
     bool send(uint16_t code, uint16_t destination, std::span<const uint8_t> payload);
-    template <class Record>
-    bool sendRecord(uint16_t code, uint16_t destination, const Record& r)
+    template <class Record> bool sendRecord(uint16_t code, uint16_t destination, const Record& r)
     {
-        return send(code, destination, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&r), sizeof r));
+        return send(
+            code, destination, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&r), sizeof r));
     }
     bool sendCommand(RCTLConn& c, uint16_t cmdType, int32_t waitState, int64_t now);
     bool sendChannelRequest(RCTLConn& c, uint16_t code, int32_t waitState, int64_t now);
@@ -103,8 +103,8 @@ private:
     RctlConnTable& t_;
     RctlEngineConfig cfg_;
     RctlClock clock_;
-    RemoteEventBytes lastEvent_{};
-    std::vector<RCTLConn*> order_;  // the records of one pass, made room for once
+    RemoteEventBytes lastEvent_ {};
+    std::vector<RCTLConn*> order_; // the records of one pass, made room for once
 };
 
 } // namespace kernel::rctl

@@ -16,19 +16,41 @@ bool RctlEngine::handle(uint16_t code, uint16_t source, std::span<const uint8_t>
 {
     std::lock_guard g(t_.lock());
     switch (code) {
-    case VTC_Msg_Response: rct_Send_Response(payload); return true;
-    case VTC_Msg_Data: rctl_Process_Notify(payload); return true;
-    case VTC_Msg_OpenChannel_Result: rctl_Connect_Memory_Response(payload); return true;
+    case VTC_Msg_Response:
+        rct_Send_Response(payload);
+        return true;
+    case VTC_Msg_Data:
+        rctl_Process_Notify(payload);
+        return true;
+    case VTC_Msg_OpenChannel_Result:
+        rctl_Connect_Memory_Response(payload);
+        return true;
     case VTC_Msg_StartChannel_Result:
     case VTC_Msg_StopChannel_Result:
-    case VTC_Msg_CloseChannel_Result: rctl_ChannelResult(code, payload); return true;
-    case VTC_Msg_Connect_Result: rctl_ConnectHost_Response(payload); return true;
-    case VTC_Msg_Disconnect_Result: rctl_DisConnectHost_Response(payload); return true;
-    case VTC_Msg_Error: rctl_Error_Information(payload); return true;
-    case VTC_Msg_BufferAnnounce: rctl_Process_Buffer_Request(payload); return true;
-    case VTC_Msg_BufferDone: rctl_Process_End(payload); return true;
-    case MCTL_GetSingleIFrame_Request_Msg: rctl_GetSingleIFrameRequest(source, payload); return true;
-    case MCTL_GetSingleIFrame_Buffer_Request_Msg: rctl_GetSingleIFrameBufferRequest(source, payload); return true;
+    case VTC_Msg_CloseChannel_Result:
+        rctl_ChannelResult(code, payload);
+        return true;
+    case VTC_Msg_Connect_Result:
+        rctl_ConnectHost_Response(payload);
+        return true;
+    case VTC_Msg_Disconnect_Result:
+        rctl_DisConnectHost_Response(payload);
+        return true;
+    case VTC_Msg_Error:
+        rctl_Error_Information(payload);
+        return true;
+    case VTC_Msg_BufferAnnounce:
+        rctl_Process_Buffer_Request(payload);
+        return true;
+    case VTC_Msg_BufferDone:
+        rctl_Process_End(payload);
+        return true;
+    case MCTL_GetSingleIFrame_Request_Msg:
+        rctl_GetSingleIFrameRequest(source, payload);
+        return true;
+    case MCTL_GetSingleIFrame_Buffer_Request_Msg:
+        rctl_GetSingleIFrameBufferRequest(source, payload);
+        return true;
     default:
         KLOG(0, KLOG_ERROR)("No handle Msg=%d", code);
         return false;
@@ -51,8 +73,8 @@ void RctlEngine::rct_Send_Response(std::span<const uint8_t> payload)
 {
     const auto msg = rctl_ParseResponseMessage(payload);
     if (!msg) {
-        KLOG(0, KLOG_ERROR)("RCTL_ERR rct_Send_Response ju16ParamSize=%zu %s", payload.size(),
-                            rctlErrorText(msg.error));
+        KLOG(0, KLOG_ERROR)
+        ("RCTL_ERR rct_Send_Response ju16ParamSize=%zu %s", payload.size(), rctlErrorText(msg.error));
         return;
     }
     const RCTL_Response& r = msg.value.response;
@@ -62,8 +84,9 @@ void RctlEngine::rct_Send_Response(std::span<const uint8_t> payload)
         return;
     }
     RCTLConn& c = *slot->owner;
-    KLOG(0, KLOG_DEBUG)("rct_Send_Response rctlID=%d,RemoteID=%d,VTCDataSize=%d,CMDType=%d,Result=%d", c.rctlID,
-                        c.RemoteID, msg.value.length, r.CMDType, r.Result);
+    KLOG(0, KLOG_DEBUG)
+    ("rct_Send_Response rctlID=%d,RemoteID=%d,VTCDataSize=%d,CMDType=%d,Result=%d", c.rctlID, c.RemoteID,
+        msg.value.length, r.CMDType, r.Result);
     if (r.CMDType == RCTL_CMD_SingleIFrame) {
         sifOnResponse(c, *slot, r);
         return;
@@ -77,7 +100,7 @@ void RctlEngine::rct_Send_Response(std::span<const uint8_t> payload)
         if (r.Result == 0 && r.hasStreamInfo)
             c.session.streamInfo = r.streamInfo;
         else
-            c.session.streamInfo = StreamInfo{};
+            c.session.streamInfo = StreamInfo {};
     }
     const bool audio = t == RCTL_CMD_AudioPostStart || t == RCTL_CMD_MultiStreamAudioPostStart
         || t == RCTL_CMD_MultiStreamAudioPostSwitch;
@@ -86,10 +109,10 @@ void RctlEngine::rct_Send_Response(std::span<const uint8_t> payload)
     } else if (isStartType(t) && c.state == RCTL_STATE_CHANNEL_STARTING) {
         onStartAnswer(c, r, audio);
     } else if (t == RCTL_CMD_PlaybackStart && c.state == RCTL_STATE_SWITCHING) {
-        onStartAnswer(c, r, false);  // a playback camera change restarts the stream
+        onStartAnswer(c, r, false); // a playback camera change restarts the stream
     } else if ((t == RCTL_CMD_SwitchChannel || t == RCTL_CMD_MultiStreamSwitch
-                || t == RCTL_CMD_MultiStreamAudioPostSwitch)
-               && c.state == RCTL_STATE_SWITCHING) {
+                   || t == RCTL_CMD_MultiStreamAudioPostSwitch)
+        && c.state == RCTL_STATE_SWITCHING) {
         onSwitchAnswer(c, r, audio);
     } else if (isStopType(t) && c.state == RCTL_STATE_CHANNEL_STOPPING) {
         if (r.Result == 0) {
@@ -104,12 +127,14 @@ void RctlEngine::rct_Send_Response(std::span<const uint8_t> payload)
         if (r.Result == 0)
             c.session.eventLinkSet = 1;
         c.state = RCTL_STATE_CONNECTED;
-        KLOG(0, KLOG_DEBUG)("SetEventResponse rctlID=%d,RemoteID=%d result=%d", c.rctlID, c.RemoteID, r.Result);
+        KLOG(0, KLOG_DEBUG)
+        ("SetEventResponse rctlID=%d,RemoteID=%d result=%d", c.rctlID, c.RemoteID, r.Result);
     } else if (t == RCTL_CMD_GetCapability && c.state == RCTL_STATE_QUERYING) {
         c.session.MaxKDTCap = rctl_CapabilityFromResult(r.Result);
         c.state = RCTL_STATE_CONNECTED;
-        KLOG(0, KLOG_DEBUG)("KDT Capabiliy rctlID=%d,RemoteID=%d result=%d Cap=%d", c.rctlID, c.RemoteID, r.Result,
-                            c.session.MaxKDTCap);
+        KLOG(0, KLOG_DEBUG)
+        ("KDT Capabiliy rctlID=%d,RemoteID=%d result=%d Cap=%d", c.rctlID, c.RemoteID, r.Result,
+            c.session.MaxKDTCap);
     } else {
         KLOG(0, KLOG_ERROR)("RCTL_ERR rct_Send_Response CMDType=%d in state=%x dropped", t, c.state);
     }
@@ -118,8 +143,8 @@ void RctlEngine::rct_Send_Response(std::span<const uint8_t> payload)
 
 void RctlEngine::onStartAnswer(RCTLConn& c, const RCTL_Response& r, bool audio)
 {
-    KLOG(0, KLOG_DEBUG)("start response=%d,ErrCnt=%d rctlID=%d,RemoteID=%d", r.Result, c.session.ErrCnt, c.rctlID,
-                        c.RemoteID);
+    KLOG(0, KLOG_DEBUG)
+    ("start response=%d,ErrCnt=%d rctlID=%d,RemoteID=%d", r.Result, c.session.ErrCnt, c.rctlID, c.RemoteID);
     if (r.Result != 0) {
         c.restart = 1;
         c.state = RCTL_STATE_CONNECTED;
@@ -207,8 +232,9 @@ void RctlEngine::rctl_ConnectHost_Response(std::span<const uint8_t> payload)
         return;
     }
     if (!ok) {
-        KLOG(0, KLOG_ERROR)("RCTL_ERR rctl_ConnectHost_Response rctlID=%d,RemoteID=%d state=%x respResult=%d",
-                            c.rctlID, c.RemoteID, c.state, r.value.result);
+        KLOG(0, KLOG_ERROR)
+        ("RCTL_ERR rctl_ConnectHost_Response rctlID=%d,RemoteID=%d state=%x respResult=%d", c.rctlID,
+            c.RemoteID, c.state, r.value.result);
         c.state = RCTL_STATE_DISCONNECTED;
         c.restart = 1;
         if (r.value.result != kernel::vtc::vtc_code::kNoRecord)
@@ -325,12 +351,14 @@ void RctlEngine::loseSession(RCTLConn& c, int32_t code)
     RctlConnTable::rctl_ClearSessionKeepErrors(c);
     sendNotify(c, RCTL_Msg_State_Disconnected, code);
     if (c.acIP.empty()) {
-        KLOG(0, KLOG_WARNING)("ErrorCode %d and set state be free rctlID=%d,RemoteID=%d", code, c.rctlID, c.RemoteID);
+        KLOG(0, KLOG_WARNING)
+        ("ErrorCode %d and set state be free rctlID=%d,RemoteID=%d", code, c.rctlID, c.RemoteID);
         freeLink(c);
         return;
     }
-    KLOG(0, KLOG_WARNING)("ErrorCode %d and set state be disconneced and reconnect again rctlID=%d,RemoteID=%d", code,
-                          c.rctlID, c.RemoteID);
+    KLOG(0, KLOG_WARNING)
+    ("ErrorCode %d and set state be disconneced and reconnect again rctlID=%d,RemoteID=%d", code, c.rctlID,
+        c.RemoteID);
     resetSlots(c);
     c.restart = 1;
     c.state = RCTL_STATE_DISCONNECTED;
@@ -350,7 +378,8 @@ void RctlEngine::rctl_Error_Information(std::span<const uint8_t> payload)
     case ErrorTarget::LinkLost: {
         RCTLConn* c = t_.connFromHandle(r.value.handle);
         if (!c) {
-            KLOG(0, KLOG_ERROR)("RCTL_ERR rctl_Error_Information ErrorCode=%d pointer error %u", code, r.value.handle);
+            KLOG(0, KLOG_ERROR)
+            ("RCTL_ERR rctl_Error_Information ErrorCode=%d pointer error %u", code, r.value.handle);
             return;
         }
         loseSession(*c, code);
@@ -360,7 +389,8 @@ void RctlEngine::rctl_Error_Information(std::span<const uint8_t> payload)
         rctl_HandleVTCMsg* slot = t_.slotFromHandle(r.value.handle, false);
         const bool single = !slot && (slot = t_.slotFromHandle(r.value.handle, true)) != nullptr;
         if (!slot) {
-            KLOG(0, KLOG_ERROR)("RCTL_ERR rctl_Error_Information ErrorCode=%d pointer error %u", code, r.value.handle);
+            KLOG(0, KLOG_ERROR)
+            ("RCTL_ERR rctl_Error_Information ErrorCode=%d pointer error %u", code, r.value.handle);
             return;
         }
         RCTLConn& c = *slot->owner;
@@ -377,7 +407,8 @@ void RctlEngine::rctl_Error_Information(std::span<const uint8_t> payload)
     case ErrorTarget::MemoryChannel: {
         RCTLConn* c = t_.connFromHandle(r.value.handle);
         if (!c) {
-            KLOG(0, KLOG_ERROR)("RCTL_ERR rctl_Error_Information ErrorCode=%d pointer error %u", code, r.value.handle);
+            KLOG(0, KLOG_ERROR)
+            ("RCTL_ERR rctl_Error_Information ErrorCode=%d pointer error %u", code, r.value.handle);
             return;
         }
         c->session.currCamID = 0;

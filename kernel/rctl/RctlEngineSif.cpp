@@ -27,8 +27,7 @@ rctl_HandleVTCMsg* firstSif(RCTLConn& c)
     return nullptr;
 }
 
-template <class Record>
-bool readExact(std::span<const uint8_t> payload, Record& r)
+template <class Record> bool readExact(std::span<const uint8_t> payload, Record& r)
 {
     if (payload.size() != sizeof r)
         return false;
@@ -56,7 +55,7 @@ void RctlEngine::sifFail(RCTLConn& c, rctl_HandleVTCMsg& slot)
     } else {
         if (slot.sifPhase == kSifAnnounced && c.state >= RCTL_STATE_CONNECTED) {
             // Release the recorder's transfer nobody will take.
-            kernel::vtc::VTCBufferAnswerRecord a{};
+            kernel::vtc::VTCBufferAnswerRecord a {};
             a.refuse = 1;
             a.transferHandle = slot.sifTransfer;
             sendRecord(VTC_Msg_BufferAnswer, cfg_.vtcModule, a);
@@ -95,8 +94,9 @@ void RctlEngine::rctl_GetSingleIFrameRequest(uint16_t source, std::span<const ui
         return sifRefuse(source, q.userData, 0);
     }
     if (c->state < RCTL_STATE_CONNECTED || q.camera == 0 || q.camera > t_.size()) {
-        KLOG(0, KLOG_ERROR)("RCTL_ERR rctl_GetSingleIFrameRequest error rtclID=%d HostID=%d Connstate=%x", c->rctlID,
-                            q.HostID, c->state);
+        KLOG(0, KLOG_ERROR)
+        ("RCTL_ERR rctl_GetSingleIFrameRequest error rtclID=%d HostID=%d Connstate=%x", c->rctlID, q.HostID,
+            c->state);
         return sifRefuse(source, q.userData, 0);
     }
     if (firstSif(*c)) {
@@ -105,7 +105,8 @@ void RctlEngine::rctl_GetSingleIFrameRequest(uint16_t source, std::span<const ui
     }
     rctl_HandleVTCMsg* slot = t_.rctl_GetSIFVTCMsg(*c);
     if (!slot) {
-        KLOG(0, KLOG_ERROR)("RCTL_ERR rctl_GetSingleIFrameRequest error no free Handle VTC msg rtclID=%d", c->rctlID);
+        KLOG(0, KLOG_ERROR)
+        ("RCTL_ERR rctl_GetSingleIFrameRequest error no free Handle VTC msg rtclID=%d", c->rctlID);
         return sifRefuse(source, q.userData, 0);
     }
     CommandArgs args;
@@ -118,13 +119,14 @@ void RctlEngine::rctl_GetSingleIFrameRequest(uint16_t source, std::span<const ui
     slot->sifUserData = q.userData;
     slot->sifStart = clock_();
     slot->sifPhase = kSifRequested;
-    std::array<uint8_t, kCommandHeaderBytes> bytes{};
+    std::array<uint8_t, kCommandHeaderBytes> bytes {};
     const std::size_t n = rctl_EncodeCommand(cmd.value, bytes);
-    const auto msg = rctl_BuildRequestMsg(RctlConnTable::slotHandle(*slot), c->RemoteID,
-                                          std::span<const uint8_t>(bytes.data(), n));
+    const auto msg = rctl_BuildRequestMsg(
+        RctlConnTable::slotHandle(*slot), c->RemoteID, std::span<const uint8_t>(bytes.data(), n));
     if (!msg || !send(VTC_Msg_Request, cfg_.vtcModule, msg.value)) {
-        KLOG(0, KLOG_ERROR)("RCTL_ERR rctl_GetSingleIFrameRequest MCT_SendMessage fail rtclID=%d from %d to %d",
-                            c->rctlID, cfg_.selfModule, cfg_.vtcModule);
+        KLOG(0, KLOG_ERROR)
+        ("RCTL_ERR rctl_GetSingleIFrameRequest MCT_SendMessage fail rtclID=%d from %d to %d", c->rctlID,
+            cfg_.selfModule, cfg_.vtcModule);
         t_.rctl_RetVTCMsg(*slot);
         return sifRefuse(source, q.userData, 0);
     }
@@ -132,7 +134,7 @@ void RctlEngine::rctl_GetSingleIFrameRequest(uint16_t source, std::span<const ui
 
 void RctlEngine::rctl_Process_Buffer_Request(std::span<const uint8_t> payload)
 {
-    kernel::vtc::VTCBufferAnnounceNotice n{};
+    kernel::vtc::VTCBufferAnnounceNotice n {};
     if (!readExact(payload, n)) {
         KLOG(0, KLOG_ERROR)("RCTL_ERR rctl_Process_Buffer_Request ju16ParamSize=%zu", payload.size());
         return;
@@ -143,7 +145,7 @@ void RctlEngine::rctl_Process_Buffer_Request(std::span<const uint8_t> payload)
         // Nobody asked for this block (or it is a second one): refuse it, so that the
         // recorder and the channel do not hold it.
         KLOG(0, KLOG_ERROR)("RCTL_ERR rctl_Process_Buffer_Request pointer error ");
-        kernel::vtc::VTCBufferAnswerRecord a{};
+        kernel::vtc::VTCBufferAnswerRecord a {};
         a.refuse = uint32_t(-1);
         a.transferHandle = n.transferHandle;
         sendRecord(VTC_Msg_BufferAnswer, cfg_.vtcModule, a);
@@ -158,8 +160,8 @@ void RctlEngine::rctl_Process_Buffer_Request(std::span<const uint8_t> payload)
     a.tag = n.tag;
     a.transferHandle = n.transferHandle;
     a.linkRef = RctlConnTable::linkHandle(*c);
-    KLOG(0, KLOG_DEBUG)("rctl_Process_Buffer_Request needsize=%u rctlID=%d RemoteID=%d", n.size, c->rctlID,
-                        c->RemoteID);
+    KLOG(0, KLOG_DEBUG)
+    ("rctl_Process_Buffer_Request needsize=%u rctlID=%d RemoteID=%d", n.size, c->rctlID, c->RemoteID);
     if (!sendRecord(MCTL_GetSingleIFrame_Response_Msg, slot->sifModule, a))
         sifFail(*c, *slot);
 }
@@ -178,19 +180,20 @@ void RctlEngine::rctl_GetSingleIFrameBufferRequest(uint16_t source, std::span<co
     // Only the requester that was told of this transfer may name a buffer for it.
     if (!slot || slot->sifPhase != kSifAnnounced || slot->sifModule != source
         || slot->sifTransfer != q.transferHandle) {
-        KLOG(0, KLOG_ERROR)("RCTL_ERR rctl_GetSingleIFrameBufferRequest error SIF processing rctlID=%d "
-                            "RemoteID=%d Connstate=%x",
-                            c->rctlID, c->RemoteID, c->state);
+        KLOG(0, KLOG_ERROR)
+        ("RCTL_ERR rctl_GetSingleIFrameBufferRequest error SIF processing rctlID=%d "
+         "RemoteID=%d Connstate=%x",
+            c->rctlID, c->RemoteID, c->state);
         return;
     }
-    kernel::vtc::VTCBufferAnswerRecord a{};
+    kernel::vtc::VTCBufferAnswerRecord a {};
     const bool refused = q.refuse != 0 || q.bufferAddress == 0;
     a.refuse = refused ? (q.refuse != 0 ? q.refuse : 1) : 0;
     a.bufferAddress = refused ? 0 : q.bufferAddress;
     a.transferHandle = q.transferHandle;
     a.cookie = RctlConnTable::slotHandle(*slot);
-    KLOG(0, KLOG_DEBUG)("rctl_GetSingleIFrameBufferRequest srcMID=%d rctlID=%d RemoteID=%d", source, c->rctlID,
-                        c->RemoteID);
+    KLOG(0, KLOG_DEBUG)
+    ("rctl_GetSingleIFrameBufferRequest srcMID=%d rctlID=%d RemoteID=%d", source, c->rctlID, c->RemoteID);
     if (!sendRecord(VTC_Msg_BufferAnswer, cfg_.vtcModule, a)) {
         sifFail(*c, *slot);
         return;

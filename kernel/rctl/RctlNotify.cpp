@@ -24,7 +24,7 @@ RCTL_RemoteEvent rctl_DecodeRemoteEvent(const RemoteEventBytes& raw)
 
 RemoteEventBytes rctl_EncodeRemoteEvent(const RCTL_RemoteEvent& e)
 {
-    RemoteEventBytes raw{};
+    RemoteEventBytes raw {};
     uint8_t* p = raw.data();
     le::put32(p + 0, e.time);
     le::put32(p + 4, e.unread);
@@ -89,10 +89,11 @@ std::size_t rctl_NotifyMsgBytes(mct::MessageCode code)
 }
 
 namespace {
-template <class T>
-void putNative(uint8_t* p, T v) { std::memcpy(p, &v, sizeof v); }
-template <class T>
-T getNative(const uint8_t* p)
+template <class T> void putNative(uint8_t* p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+template <class T> T getNative(const uint8_t* p)
 {
     T v;
     std::memcpy(&v, p, sizeof v);

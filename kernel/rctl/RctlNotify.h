@@ -25,7 +25,7 @@ using RemoteEventBytes = std::array<uint8_t, kRemoteEventBytes>;
 // Bytes 4 to 27 of a kind-2 notification, decoded.
 struct RCTL_RemoteEvent {
     uint32_t time = 0;
-    uint32_t unread = 0;  // not read by the client
+    uint32_t unread = 0; // not read by the client
     uint32_t event = 0;
     uint32_t action = 0;
     uint16_t actionChannel = 0;
@@ -40,8 +40,8 @@ RemoteEventBytes rctl_EncodeRemoteEvent(const RCTL_RemoteEvent& ev);
 
 struct RCTL_Notify {
     uint16_t kind = 0;
-    RemoteEventBytes raw{};  // kind 2: kept unchanged as the last event
-    RCTL_RemoteEvent event;  // kind 2: the same, decoded
+    RemoteEventBytes raw {}; // kind 2: kept unchanged as the last event
+    RCTL_RemoteEvent event; // kind 2: the same, decoded
 };
 
 // Kind 1 needs the 2-byte kind, kind 2 all 28 bytes; other kinds are UnknownKind.
@@ -59,8 +59,8 @@ struct NotifyMsg {
     int32_t Result = 0;
     uint32_t UserData = 0;
     int32_t rctlID = 0;
-    StreamInfo streamInfo{};     // codes 0x2202 and 0x2206
-    RemoteEventBytes lastEvent{};  // code 0x2205
+    StreamInfo streamInfo {}; // codes 0x2202 and 0x2206
+    RemoteEventBytes lastEvent {}; // code 0x2205
 };
 
 // Fills only what the code carries: 12, 44 (stream information) or 36 (last event).

@@ -6,9 +6,9 @@
 
 namespace kernel::rctl {
 
-inline constexpr int64_t kWaitLongMs = 20000;   // an answer that never comes
-inline constexpr int64_t kWaitShortMs = 625;    // the same while a rebuild is asked for
-inline constexpr int64_t kReselectMs = 300;     // multi-stream re-selection settle time
+inline constexpr int64_t kWaitLongMs = 20000; // an answer that never comes
+inline constexpr int64_t kWaitShortMs = 625; // the same while a rebuild is asked for
+inline constexpr int64_t kReselectMs = 300; // multi-stream re-selection settle time
 inline constexpr int64_t kSifTimeoutMs = 20000; // single I-frame request without progress
 inline constexpr uint16_t kMaxBackoffStep = 6;
 
@@ -19,7 +19,10 @@ constexpr int64_t rctl_BackoffMs(uint16_t errCnt)
 }
 
 // How long a waiting state waits for its answer.
-constexpr int64_t rctl_WaitMs(bool restart) { return restart ? kWaitShortMs : kWaitLongMs; }
+constexpr int64_t rctl_WaitMs(bool restart)
+{
+    return restart ? kWaitShortMs : kWaitLongMs;
+}
 
 constexpr int64_t rctl_Elapsed(int64_t start, int64_t now)
 {

@@ -5,9 +5,9 @@
 #include "kernel/audio/io/AudioPlayback.h"
 #include "kernel/audio/io/AudioPost.h"
 #include "kernel/avi/AviWriter.h"
-#include "kernel/media/MediaPoolManager.h"
 #include "kernel/mct/MessageCodes.h"
 #include "kernel/mct/MessageFramework.h"
+#include "kernel/media/MediaPoolManager.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,13 +29,15 @@ constexpr auto kSendRetryStep = std::chrono::milliseconds(10);
 
 int64_t systemSeconds()
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
 int64_t steadyNanoseconds()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -61,8 +63,7 @@ StreamTarget stored(const StreamTarget& t)
     return s;
 }
 
-template <std::size_t N>
-std::array<std::byte, N * 4> words(const std::array<uint32_t, N>& w)
+template <std::size_t N> std::array<std::byte, N * 4> words(const std::array<uint32_t, N>& w)
 {
     std::array<std::byte, N * 4> out {};
     std::memcpy(out.data(), w.data(), out.size());
@@ -143,7 +144,8 @@ void CRemoteProcessModule::clearState()
     overlayHeld_.fill(false);
 }
 
-int32_t CRemoteProcessModule::Create(uint16_t destModule, uint32_t audioFrames, uint32_t videoBuffers, RctlLinks& links)
+int32_t CRemoteProcessModule::Create(
+    uint16_t destModule, uint32_t audioFrames, uint32_t videoBuffers, RctlLinks& links)
 {
     if (created_)
         return -1; // one life per object: Release first
@@ -360,7 +362,8 @@ int32_t CRemoteProcessModule::MatchesTarget(const StreamTarget& target) const
 {
     const StreamTarget t = stored(target);
     if (t.address != target_.address || t.videoPort != target_.videoPort || t.user != target_.user
-        || t.password != target_.password || t.streamType != target_.streamType || t.userValue != target_.userValue)
+        || t.password != target_.password || t.streamType != target_.streamType
+        || t.userValue != target_.userValue)
         return -1;
     if (!inUse_ && !connectFailed_)
         return -1;
@@ -476,8 +479,8 @@ int32_t CRemoteProcessModule::AddDisplay(DisplaySink* display)
     auto& table = processDisplayTable();
     for (int32_t s = 0; s < kOverlayRegionSlots; ++s)
         if (overlayHeld_[std::size_t(kOverlayTagRegionFirst + s)])
-            table.AddOverlayTo(displayRow_, display, DisplayOverlayKind::LostRegion, kOverlayTagRegionFirst + s,
-                regions_[std::size_t(s)]);
+            table.AddOverlayTo(displayRow_, display, DisplayOverlayKind::LostRegion,
+                kOverlayTagRegionFirst + s, regions_[std::size_t(s)]);
     if (overlayHeld_[std::size_t(kOverlayTagThreat)])
         table.AddOverlayTo(displayRow_, display, DisplayOverlayKind::Threat, kOverlayTagThreat, {});
     if (m_vdmDecodeProcess)
@@ -504,19 +507,22 @@ int32_t CRemoteProcessModule::RemoveDisplay(DisplaySink* display)
     return 0;
 }
 
-void CRemoteProcessModule::renderDecoded(void* user, int32_t, const uint8_t* picture, int32_t width, int32_t height)
+void CRemoteProcessModule::renderDecoded(
+    void* user, int32_t, const uint8_t* picture, int32_t width, int32_t height)
 {
     auto* m = static_cast<CRemoteProcessModule*>(user);
     DisplayTable_RenderFrame(m->displayRow_, kSourceDecoded, picture, width, height);
 }
 
-void CRemoteProcessModule::renderMotion(void* user, int32_t, const uint8_t* picture, int32_t width, int32_t height)
+void CRemoteProcessModule::renderMotion(
+    void* user, int32_t, const uint8_t* picture, int32_t width, int32_t height)
 {
     auto* m = static_cast<CRemoteProcessModule*>(user);
     DisplayTable_RenderFrame(m->displayRow_, kSourceMotion, picture, width, height);
 }
 
-int32_t CRemoteProcessModule::NotifyDisplays(DisplayNotifyKind kind, int32_t value, std::span<const std::byte> payload)
+int32_t CRemoteProcessModule::NotifyDisplays(
+    DisplayNotifyKind kind, int32_t value, std::span<const std::byte> payload)
 {
     if (!inUse_)
         return 0;
@@ -525,7 +531,8 @@ int32_t CRemoteProcessModule::NotifyDisplays(DisplayNotifyKind kind, int32_t val
     return DisplayTable_Notify(displayRow_, kind, value, payload);
 }
 
-int32_t CRemoteProcessModule::AddOverlay(std::span<const std::byte> data, DisplayOverlayKind kind, int32_t slot)
+int32_t CRemoteProcessModule::AddOverlay(
+    std::span<const std::byte> data, DisplayOverlayKind kind, int32_t slot)
 {
     if (!inUse_)
         return 0;
@@ -673,7 +680,8 @@ int64_t CRemoteProcessModule::GetCurrentPlayTime()
 void CRemoteProcessModule::send(uint16_t code, std::span<const std::byte> payload)
 {
     for (int i = 0; i < kSendRetries; ++i) {
-        const int r = mct::MCT_SendMessage(0, code, 0, destModule_, 0, 0, payload.data(), uint32_t(payload.size()));
+        const int r
+            = mct::MCT_SendMessage(0, code, 0, destModule_, 0, 0, payload.data(), uint32_t(payload.size()));
         if ((r & 0xFF) == 0)
             return;
         std::this_thread::sleep_for(kSendRetryStep);

@@ -135,7 +135,8 @@ public:
     // 0 same, -1 different (channel code and HTTP port are not compared).
     int32_t MatchesTarget(const StreamTarget& target) const;
     int32_t RequestSingleIFrame(uint16_t camera, uint32_t timeStamp, uint32_t replyValue);
-    int32_t RequestSingleIFrameBuffer(uint32_t refuse, uint8_t* buffer, uint32_t transferHandle, uint32_t linkRef);
+    int32_t RequestSingleIFrameBuffer(
+        uint32_t refuse, uint8_t* buffer, uint32_t transferHandle, uint32_t linkRef);
     // Stores the target as a back-up target (stream type 4, user value 0) without connecting.
     // 0; -1 (nothing stored) when a text is longer than its field.
     int32_t SetTarget(int32_t channelCode, std::string_view address, int32_t videoPort, std::string_view user,
@@ -171,8 +172,8 @@ public:
     int32_t SetROICell(int32_t row, int32_t column, uint8_t value);
     uint8_t GetROICell(int32_t row, int32_t column) const;
     int32_t CommitROI();
-    int32_t SetMotionParam(int32_t mdType, int32_t dispMode, int32_t noiseTh, int32_t motionTh, int32_t updateFreq,
-        int32_t unionFrames, int32_t alarmInterval);
+    int32_t SetMotionParam(int32_t mdType, int32_t dispMode, int32_t noiseTh, int32_t motionTh,
+        int32_t updateFreq, int32_t unionFrames, int32_t alarmInterval);
     int32_t ResetITLAlarm(uint32_t analyticsType, int32_t roiIndex);
     int32_t SetAudioPlay(int32_t start);
     void SetVolume(uint8_t volume);
@@ -184,8 +185,8 @@ public:
     void StartAVICallback();
     // What the control's StartConvertToAVI does: recording on and the raw-frame callback set.
     void StartAVIRecording();
-    int32_t WriteAVIFrame(const void* frame, uint32_t length, int32_t width, int32_t height, uint32_t streamType,
-        uint8_t keyFrame, uint32_t seconds, uint32_t milliseconds);
+    int32_t WriteAVIFrame(const void* frame, uint32_t length, int32_t width, int32_t height,
+        uint32_t streamType, uint8_t keyFrame, uint32_t seconds, uint32_t milliseconds);
     void StopAVI();
     void PostResult(int32_t code);
     bool aviRecording() const { return aviRecording_.load(); }
@@ -279,8 +280,8 @@ private:
     static void renderMotion(void* user, int32_t, const uint8_t* picture, int32_t width, int32_t height);
     static void onVideoInfo(int32_t width, int32_t height, void* user);
     static void onCodecChange(uint32_t streamType, void* user);
-    static void onMotionFrame(void* user, const uint8_t* picture, uint32_t length, int64_t seconds, int32_t width,
-        int32_t height);
+    static void onMotionFrame(
+        void* user, const uint8_t* picture, uint32_t length, int64_t seconds, int32_t width, int32_t height);
     static void onItlFrame(void* user, const uint8_t* picture, uint32_t length, int64_t seconds, int32_t ms,
         int32_t width, int32_t height);
     static int writeAviFrame(void* user, const void* frame, uint32_t size, int32_t width, int32_t height,
@@ -294,7 +295,10 @@ private:
     // session on the media cache and the AVI writer. Used under backupMutex_.
     class BackupLink final : public pictures::BackupHost {
     public:
-        explicit BackupLink(CRemoteProcessModule& m) : m_(m) {}
+        explicit BackupLink(CRemoteProcessModule& m)
+            : m_(m)
+        {
+        }
         std::string address() const override;
         uint16_t httpPort() const override;
         std::string user() const override;
@@ -356,7 +360,10 @@ private:
     // whether an alarm interval is open now (0 when none is).
     class MotionPost final : public analytics::events::MessagePost {
     public:
-        explicit MotionPost(CRemoteProcessModule& m) : m_(m) {}
+        explicit MotionPost(CRemoteProcessModule& m)
+            : m_(m)
+        {
+        }
         int post(uint16_t code, std::span<const uint8_t> payload) override;
 
     private:

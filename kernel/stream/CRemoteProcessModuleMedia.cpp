@@ -7,8 +7,8 @@
 #include "kernel/audio/io/AudioPlayback.h"
 #include "kernel/audio/io/AudioPost.h"
 #include "kernel/avi/AviWriter.h"
-#include "kernel/media/MediaPoolManager.h"
 #include "kernel/mct/MessageCodes.h"
+#include "kernel/media/MediaPoolManager.h"
 
 #include <algorithm>
 #include <chrono>
@@ -113,8 +113,8 @@ void CRemoteProcessModule::onItlFrame(
     t.width = width;
     t.height = height;
     const auto length = uint32_t(width) * uint32_t(height) * 3;
-    for (uint32_t type : { uint32_t(analytics::engine::ITL_OBJECT_LOSS), uint32_t(analytics::engine::ITL_TRIPWIRE),
-             uint32_t(analytics::engine::ITL_MALICIOUS_ATTACK) })
+    for (uint32_t type : { uint32_t(analytics::engine::ITL_OBJECT_LOSS),
+             uint32_t(analytics::engine::ITL_TRIPWIRE), uint32_t(analytics::engine::ITL_MALICIOUS_ATTACK) })
         analytics::engine::ITL_ProcessFrame(&t, int16_t(m->itlChannel_), type, picture, length);
 }
 
@@ -146,8 +146,8 @@ int32_t CRemoteProcessModule::CommitROI()
     return motion_.SetROIMask(grid) ? 1 : 0;
 }
 
-int32_t CRemoteProcessModule::SetMotionParam(int32_t mdType, int32_t dispMode, int32_t noiseTh, int32_t motionTh,
-    int32_t updateFreq, int32_t unionFrames, int32_t alarmInterval)
+int32_t CRemoteProcessModule::SetMotionParam(int32_t mdType, int32_t dispMode, int32_t noiseTh,
+    int32_t motionTh, int32_t updateFreq, int32_t unionFrames, int32_t alarmInterval)
 {
     const auto pixels = int32_t((int64_t(motionTh) * 337920) >> 18);
     motionParams_ = { mdType, dispMode, noiseTh, motionTh, updateFreq, unionFrames, pixels };
@@ -262,7 +262,8 @@ void CRemoteProcessModule::onAudioPostReady(int32_t format, void* user)
 
 // ---- AVI ------------------------------------------------------------------------------
 
-void CRemoteProcessModule::SetAVITarget(const std::filesystem::path& folder, std::string_view fileName, int32_t sizeLimitMb)
+void CRemoteProcessModule::SetAVITarget(
+    const std::filesystem::path& folder, std::string_view fileName, int32_t sizeLimitMb)
 {
     std::lock_guard g(aviMutex_);
     // The writer puts the name straight after the folder.
@@ -285,8 +286,8 @@ void CRemoteProcessModule::StartAVIRecording()
     StartAVICallback();
 }
 
-int CRemoteProcessModule::writeAviFrame(void* user, const void* frame, uint32_t size, int32_t width, int32_t height,
-    uint32_t streamType, uint8_t keyFrame, uint32_t seconds, uint32_t milliseconds)
+int CRemoteProcessModule::writeAviFrame(void* user, const void* frame, uint32_t size, int32_t width,
+    int32_t height, uint32_t streamType, uint8_t keyFrame, uint32_t seconds, uint32_t milliseconds)
 {
     return static_cast<CRemoteProcessModule*>(user)->WriteAVIFrame(
         frame, size, width, height, streamType, keyFrame, seconds, milliseconds);
@@ -326,8 +327,9 @@ int32_t CRemoteProcessModule::WriteAVIFrame(const void* frame, uint32_t length, 
     }
     int32_t r = 0;
     if (!audioFrame) {
-        r = avi::AVI_WriteVideoFrame(aviSlot_, { static_cast<const uint8_t*>(frame), length }, keyFrame != 0, seconds,
-            milliseconds, int32_t(streamType), uint32_t(std::max(width, 0)), uint32_t(std::max(height, 0)));
+        r = avi::AVI_WriteVideoFrame(aviSlot_, { static_cast<const uint8_t*>(frame), length }, keyFrame != 0,
+            seconds, milliseconds, int32_t(streamType), uint32_t(std::max(width, 0)),
+            uint32_t(std::max(height, 0)));
     } else {
         const auto* a = static_cast<const media::MediaAudioFrame*>(frame);
         audio::AudioStreamFormat f;
@@ -336,9 +338,10 @@ int32_t CRemoteProcessModule::WriteAVIFrame(const void* frame, uint32_t length, 
         uint32_t skip = f.headerFlag ? f.headerLength : 0;
         if (skip > a->m_AF_ulLength)
             return 0; // a header longer than the frame: nothing to write
-        const std::size_t extra = (f.extraLength == 0xFFFF) ? 0 : std::min<std::size_t>(f.extraLength, sizeof f.extraData);
-        r = avi::AVI_WriteAudioFrame(aviSlot_, { a->m_AF_pData + skip, a->m_AF_ulLength - skip }, f.type, f.channels,
-            uint32_t(std::max(f.sampleRate, 0)), f.bits, { f.extraData, extra });
+        const std::size_t extra
+            = (f.extraLength == 0xFFFF) ? 0 : std::min<std::size_t>(f.extraLength, sizeof f.extraData);
+        r = avi::AVI_WriteAudioFrame(aviSlot_, { a->m_AF_pData + skip, a->m_AF_ulLength - skip }, f.type,
+            f.channels, uint32_t(std::max(f.sampleRate, 0)), f.bits, { f.extraData, extra });
     }
     if (r == 0 || r == 1)
         return 0;

@@ -41,7 +41,8 @@ int32_t CRemoteProcessModule::SnapshotToDC(drumvane_nb::DrawSurface* surface, in
         width, height);
 }
 
-int32_t CRemoteProcessModule::SnapshotToImage(pictures::ImageSnapshot::Sink sink, int32_t width, int32_t height)
+int32_t CRemoteProcessModule::SnapshotToImage(
+    pictures::ImageSnapshot::Sink sink, int32_t width, int32_t height)
 {
     if (!sink || width <= 0 || height <= 0)
         return 0;
@@ -121,12 +122,26 @@ int32_t CRemoteProcessModule::GrowPictureBuffer()
 
 // ---- recorded-video back-up --------------------------------------------------------------------
 
-
-std::string CRemoteProcessModule::BackupLink::address() const { return m_.target_.address; }
-uint16_t CRemoteProcessModule::BackupLink::httpPort() const { return portOf(m_.target_.httpPort); }
-std::string CRemoteProcessModule::BackupLink::user() const { return m_.target_.user; }
-std::string CRemoteProcessModule::BackupLink::password() const { return m_.target_.password; }
-uint64_t CRemoteProcessModule::BackupLink::requester() const { return m_.cgiRequester(); }
+std::string CRemoteProcessModule::BackupLink::address() const
+{
+    return m_.target_.address;
+}
+uint16_t CRemoteProcessModule::BackupLink::httpPort() const
+{
+    return portOf(m_.target_.httpPort);
+}
+std::string CRemoteProcessModule::BackupLink::user() const
+{
+    return m_.target_.user;
+}
+std::string CRemoteProcessModule::BackupLink::password() const
+{
+    return m_.target_.password;
+}
+uint64_t CRemoteProcessModule::BackupLink::requester() const
+{
+    return m_.cgiRequester();
+}
 
 int CRemoteProcessModule::BackupLink::reconnectPlayback(int32_t userId)
 {
@@ -137,15 +152,21 @@ int CRemoteProcessModule::BackupLink::reconnectPlayback(int32_t userId)
     return m_.Reconnect() == kConnectDone ? 0 : -1;
 }
 
-void CRemoteProcessModule::BackupLink::disconnect() { m_.Disconnect(); }
-void CRemoteProcessModule::BackupLink::postResult(int32_t code) { m_.PostResult(code); }
+void CRemoteProcessModule::BackupLink::disconnect()
+{
+    m_.Disconnect();
+}
+void CRemoteProcessModule::BackupLink::postResult(int32_t code)
+{
+    m_.PostResult(code);
+}
 
 int32_t CRemoteProcessModule::BackupLink::openReader(uint16_t sourceModule)
 {
     if (m_.mediaCache_ == -1)
         return -1;
-    const int32_t s
-        = media::MPM_RegisterSession(m_.mediaCache_, media::kOrientedMayLose, media::kSessionReader, 1, sourceModule);
+    const int32_t s = media::MPM_RegisterSession(
+        m_.mediaCache_, media::kOrientedMayLose, media::kSessionReader, 1, sourceModule);
     return s > 0 ? s : -1;
 }
 
@@ -185,7 +206,8 @@ bool CRemoteProcessModule::BackupLink::nextVideo(int32_t session, pictures::Back
     return true;
 }
 
-bool CRemoteProcessModule::BackupLink::composeVideo(std::span<uint8_t> buffer, uint32_t& length, int32_t& streamType)
+bool CRemoteProcessModule::BackupLink::composeVideo(
+    std::span<uint8_t> buffer, uint32_t& length, int32_t& streamType)
 {
     if (!held_)
         return false;
@@ -203,11 +225,11 @@ void CRemoteProcessModule::BackupLink::releaseVideo(int32_t session)
     held_ = nullptr;
 }
 
-int CRemoteProcessModule::BackupLink::writeVideo(std::span<const uint8_t> data, int32_t width, int32_t height, int32_t streamType,
-    bool keyFrame, uint32_t seconds, uint32_t milliseconds)
+int CRemoteProcessModule::BackupLink::writeVideo(std::span<const uint8_t> data, int32_t width, int32_t height,
+    int32_t streamType, bool keyFrame, uint32_t seconds, uint32_t milliseconds)
 {
-    const int32_t r = m_.WriteAVIFrame(data.data(), uint32_t(data.size()), width, height, uint32_t(streamType),
-        keyFrame ? 1 : 0, seconds, milliseconds);
+    const int32_t r = m_.WriteAVIFrame(data.data(), uint32_t(data.size()), width, height,
+        uint32_t(streamType), keyFrame ? 1 : 0, seconds, milliseconds);
     return r < 0 ? -1 : 0;
 }
 
@@ -219,9 +241,18 @@ void CRemoteProcessModule::BackupLink::setRecording(bool on)
         m_.aviRecording_ = false;
 }
 
-bool CRemoteProcessModule::BackupLink::recording() const { return m_.aviRecording_.load(); }
-void CRemoteProcessModule::BackupLink::stopAVI() { m_.StopAVI(); }
-int64_t CRemoteProcessModule::BackupLink::nowSeconds() const { return m_.now(); }
+bool CRemoteProcessModule::BackupLink::recording() const
+{
+    return m_.aviRecording_.load();
+}
+void CRemoteProcessModule::BackupLink::stopAVI()
+{
+    m_.StopAVI();
+}
+int64_t CRemoteProcessModule::BackupLink::nowSeconds() const
+{
+    return m_.now();
+}
 
 int32_t CRemoteProcessModule::CreateForCGIUse()
 {

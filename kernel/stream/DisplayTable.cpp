@@ -9,8 +9,7 @@ namespace kernel::stream {
 namespace {
 
 // A display that throws must not take the lock or the other displays of the row with it.
-template <class F>
-auto guarded(F&& f, decltype(f()) fallback) noexcept -> decltype(f())
+template <class F> auto guarded(F&& f, decltype(f()) fallback) noexcept -> decltype(f())
 {
     try {
         return f();
@@ -88,7 +87,8 @@ void DisplayTable::removeOverlays(DisplayEntry& e)
         const int32_t id = e.overlayIds[tag];
         if (id == -1)
             continue;
-        const auto kind = tag == std::size_t(kOverlayTagThreat) ? DisplayOverlayKind::Threat : DisplayOverlayKind::LostRegion;
+        const auto kind = tag == std::size_t(kOverlayTagThreat) ? DisplayOverlayKind::Threat
+                                                                : DisplayOverlayKind::LostRegion;
         guarded([&] { return e.key->RemoveOverlay(kind, id); }, -1);
         e.overlayIds[tag] = -1;
     }
@@ -141,8 +141,18 @@ int32_t DisplayTable::AddDisplay(int32_t row, DisplaySink* display, int32_t chan
         emptyIds(*e);
     }
     e->sourceType = kSourceDecoded;
-    guarded([&] { display->set_lCurrentChannel(channelCode); return 0; }, 0);
-    guarded([&] { display->set_lConnectStatus(status); return 0; }, 0);
+    guarded(
+        [&] {
+            display->set_lCurrentChannel(channelCode);
+            return 0;
+        },
+        0);
+    guarded(
+        [&] {
+            display->set_lConnectStatus(status);
+            return 0;
+        },
+        0);
     return 0;
 }
 
@@ -157,8 +167,18 @@ int32_t DisplayTable::RemoveDisplay(int32_t row, DisplaySink* display)
         return -1;
     removeOverlays(*e);
     guarded([&] { return display->DetachStream(); }, -1);
-    guarded([&] { display->set_lCurrentChannel(-1); return 0; }, 0);
-    guarded([&] { display->set_lConnectStatus(-1); return 0; }, 0);
+    guarded(
+        [&] {
+            display->set_lCurrentChannel(-1);
+            return 0;
+        },
+        0);
+    guarded(
+        [&] {
+            display->set_lConnectStatus(-1);
+            return 0;
+        },
+        0);
     e->key = nullptr;
     e->sourceType = kSourceDecoded;
     emptyIds(*e);
@@ -207,7 +227,8 @@ int32_t DisplayTable::ClearSourceTypes(int32_t row)
     return 0;
 }
 
-int32_t DisplayTable::RenderFrame(int32_t row, int32_t sourceType, const uint8_t* picture, int32_t width, int32_t height)
+int32_t DisplayTable::RenderFrame(
+    int32_t row, int32_t sourceType, const uint8_t* picture, int32_t width, int32_t height)
 {
     std::lock_guard g(mutex_);
     Row* r = openRow(row);
@@ -217,11 +238,17 @@ int32_t DisplayTable::RenderFrame(int32_t row, int32_t sourceType, const uint8_t
         return -1;
     for (auto& e : r->entries)
         if (e.key && e.sourceType == sourceType)
-            guarded([&] { e.key->DrawPicture(picture, width, height, width * 3); return 0; }, 0);
+            guarded(
+                [&] {
+                    e.key->DrawPicture(picture, width, height, width * 3);
+                    return 0;
+                },
+                0);
     return 0;
 }
 
-int32_t DisplayTable::Notify(int32_t row, DisplayNotifyKind kind, int32_t value, std::span<const std::byte> payload)
+int32_t DisplayTable::Notify(
+    int32_t row, DisplayNotifyKind kind, int32_t value, std::span<const std::byte> payload)
 {
     std::lock_guard g(mutex_);
     Row* r = openRow(row);
@@ -247,7 +274,12 @@ int32_t DisplayTable::Notify(int32_t row, DisplayNotifyKind kind, int32_t value,
     }
     for (auto& e : r->entries)
         if (e.key)
-            guarded([&] { e.key->Notify(kind, v, data); return 0; }, 0);
+            guarded(
+                [&] {
+                    e.key->Notify(kind, v, data);
+                    return 0;
+                },
+                0);
     return 0;
 }
 
@@ -274,7 +306,8 @@ int32_t DisplayTable::GetLargestSize(int32_t row, int32_t& width, int32_t& heigh
     return 0;
 }
 
-int32_t DisplayTable::AddOverlay(int32_t row, DisplayOverlayKind kind, int32_t tag, std::span<const std::byte> data)
+int32_t DisplayTable::AddOverlay(
+    int32_t row, DisplayOverlayKind kind, int32_t tag, std::span<const std::byte> data)
 {
     std::lock_guard g(mutex_);
     Row* r = openRow(row);
@@ -359,10 +392,22 @@ DisplayTable& processDisplayTable()
     return table;
 }
 
-int32_t DisplayTable_Init() { return processDisplayTable().Init(); }
-int32_t DisplayTable_Release() { return processDisplayTable().Release(); }
-int32_t DisplayTable_OpenRow() { return processDisplayTable().OpenRow(); }
-int32_t DisplayTable_CloseRow(int32_t row) { return processDisplayTable().CloseRow(row); }
+int32_t DisplayTable_Init()
+{
+    return processDisplayTable().Init();
+}
+int32_t DisplayTable_Release()
+{
+    return processDisplayTable().Release();
+}
+int32_t DisplayTable_OpenRow()
+{
+    return processDisplayTable().OpenRow();
+}
+int32_t DisplayTable_CloseRow(int32_t row)
+{
+    return processDisplayTable().CloseRow(row);
+}
 int32_t DisplayTable_AddDisplay(int32_t row, DisplaySink* display, int32_t channelCode, int32_t status)
 {
     return processDisplayTable().AddDisplay(row, display, channelCode, status);
@@ -371,7 +416,10 @@ int32_t DisplayTable_RemoveDisplay(int32_t row, DisplaySink* display)
 {
     return processDisplayTable().RemoveDisplay(row, display);
 }
-int32_t DisplayTable_CountDisplays(int32_t row) { return processDisplayTable().CountDisplays(row); }
+int32_t DisplayTable_CountDisplays(int32_t row)
+{
+    return processDisplayTable().CountDisplays(row);
+}
 int32_t DisplayTable_SetSourceType(int32_t row, DisplaySink* display, int32_t sourceType)
 {
     return processDisplayTable().SetSourceType(row, display, sourceType);
@@ -380,12 +428,17 @@ int32_t DisplayTable_GetSourceType(int32_t row, const DisplaySink* display)
 {
     return processDisplayTable().GetSourceType(row, display);
 }
-int32_t DisplayTable_ClearSourceTypes(int32_t row) { return processDisplayTable().ClearSourceTypes(row); }
-int32_t DisplayTable_RenderFrame(int32_t row, int32_t sourceType, const uint8_t* picture, int32_t width, int32_t height)
+int32_t DisplayTable_ClearSourceTypes(int32_t row)
+{
+    return processDisplayTable().ClearSourceTypes(row);
+}
+int32_t DisplayTable_RenderFrame(
+    int32_t row, int32_t sourceType, const uint8_t* picture, int32_t width, int32_t height)
 {
     return processDisplayTable().RenderFrame(row, sourceType, picture, width, height);
 }
-int32_t DisplayTable_Notify(int32_t row, DisplayNotifyKind kind, int32_t value, std::span<const std::byte> payload)
+int32_t DisplayTable_Notify(
+    int32_t row, DisplayNotifyKind kind, int32_t value, std::span<const std::byte> payload)
 {
     return processDisplayTable().Notify(row, kind, value, payload);
 }
@@ -393,17 +446,34 @@ int32_t DisplayTable_GetLargestSize(int32_t row, int32_t& width, int32_t& height
 {
     return processDisplayTable().GetLargestSize(row, width, height);
 }
-int32_t DisplayTable_IsRowClosed(int32_t row) { return processDisplayTable().IsRowClosed(row); }
-int32_t DisplayTable_ForgetDisplay(const DisplaySink* display) { return processDisplayTable().ForgetDisplay(display); }
-void DisplayTable_Lock() { processDisplayTable().mutex().lock(); }
-void DisplayTable_Unlock() { processDisplayTable().mutex().unlock(); }
+int32_t DisplayTable_IsRowClosed(int32_t row)
+{
+    return processDisplayTable().IsRowClosed(row);
+}
+int32_t DisplayTable_ForgetDisplay(const DisplaySink* display)
+{
+    return processDisplayTable().ForgetDisplay(display);
+}
+void DisplayTable_Lock()
+{
+    processDisplayTable().mutex().lock();
+}
+void DisplayTable_Unlock()
+{
+    processDisplayTable().mutex().unlock();
+}
 
 int32_t DisplayCtrl_NotifyConnection(DisplaySink* display, int32_t status)
 {
     if (!display)
         return -1;
     std::lock_guard g(processDisplayTable().mutex());
-    guarded([&] { display->Notify(DisplayNotifyKind::ConnectionStatus, status, {}); return 0; }, 0);
+    guarded(
+        [&] {
+            display->Notify(DisplayNotifyKind::ConnectionStatus, status, {});
+            return 0;
+        },
+        0);
     return 0;
 }
 

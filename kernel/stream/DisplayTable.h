@@ -66,15 +66,17 @@ public:
     int32_t GetSourceType(int32_t row, const DisplaySink* display) const;
     int32_t ClearSourceTypes(int32_t row);
     // The display callback: draws on every bound display of that source type.
-    int32_t RenderFrame(int32_t row, int32_t sourceType, const uint8_t* picture, int32_t width, int32_t height);
-    int32_t Notify(int32_t row, DisplayNotifyKind kind, int32_t value, std::span<const std::byte> payload = {});
+    int32_t RenderFrame(
+        int32_t row, int32_t sourceType, const uint8_t* picture, int32_t width, int32_t height);
+    int32_t Notify(
+        int32_t row, DisplayNotifyKind kind, int32_t value, std::span<const std::byte> payload = {});
     // Largest pane area of the row (first one wins among equals); 0 x 0 with no pane.
     int32_t GetLargestSize(int32_t row, int32_t& width, int32_t& height) const;
     // Adds the item on every bound display; the id of the last bound one, 0 none bound, -1 bad row.
     int32_t AddOverlay(int32_t row, DisplayOverlayKind kind, int32_t tag, std::span<const std::byte> data);
     // Adds the item on one bound display only (a pane bound after the item was made).
-    int32_t AddOverlayTo(
-        int32_t row, DisplaySink* display, DisplayOverlayKind kind, int32_t tag, std::span<const std::byte> data);
+    int32_t AddOverlayTo(int32_t row, DisplaySink* display, DisplayOverlayKind kind, int32_t tag,
+        std::span<const std::byte> data);
     // Removes the item from every display that holds it; 0, -1 bad row or tag.
     int32_t RemoveOverlay(int32_t row, DisplayOverlayKind kind, int32_t tag);
     // -1 closed or missing, else 0.
@@ -116,8 +118,10 @@ int32_t DisplayTable_CountDisplays(int32_t row);
 int32_t DisplayTable_SetSourceType(int32_t row, DisplaySink* display, int32_t sourceType);
 int32_t DisplayTable_GetSourceType(int32_t row, const DisplaySink* display);
 int32_t DisplayTable_ClearSourceTypes(int32_t row);
-int32_t DisplayTable_RenderFrame(int32_t row, int32_t sourceType, const uint8_t* picture, int32_t width, int32_t height);
-int32_t DisplayTable_Notify(int32_t row, DisplayNotifyKind kind, int32_t value, std::span<const std::byte> payload = {});
+int32_t DisplayTable_RenderFrame(
+    int32_t row, int32_t sourceType, const uint8_t* picture, int32_t width, int32_t height);
+int32_t DisplayTable_Notify(
+    int32_t row, DisplayNotifyKind kind, int32_t value, std::span<const std::byte> payload = {});
 int32_t DisplayTable_GetLargestSize(int32_t row, int32_t& width, int32_t& height);
 int32_t DisplayTable_IsRowClosed(int32_t row);
 int32_t DisplayTable_ForgetDisplay(const DisplaySink* display);

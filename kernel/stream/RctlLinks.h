@@ -31,13 +31,16 @@ public:
 
     // The operations below return 0 or a positive id, -1 on refusal.
     virtual int32_t ConnectHost(std::string_view address, uint16_t port, std::string_view user,
-        std::string_view password, uint8_t clAck, uint8_t dataAck, uint8_t transferOption) = 0;
+        std::string_view password, uint8_t clAck, uint8_t dataAck, uint8_t transferOption)
+        = 0;
     virtual int32_t ConnectHostAudioPost(std::string_view address, uint16_t port, std::string_view user,
-        std::string_view password, uint8_t clAck, uint8_t dataAck) = 0;
+        std::string_view password, uint8_t clAck, uint8_t dataAck)
+        = 0;
     virtual int32_t DisConnectHost(int32_t rctlID) = 0;
     virtual int32_t LiveStart(int32_t rctlID, uint16_t camera, int32_t cacheId) = 0;
     virtual int32_t PlaybackStart(int32_t rctlID, uint16_t camera, uint32_t uid, int32_t cacheId) = 0;
-    virtual int32_t AudioPostStart(int32_t rctlID, uint16_t camera, int32_t cacheId, uint32_t audioFormat) = 0;
+    virtual int32_t AudioPostStart(int32_t rctlID, uint16_t camera, int32_t cacheId, uint32_t audioFormat)
+        = 0;
     virtual int32_t StartMultiStream(const MultiStreamRequest& r) = 0;
     virtual int32_t StartMultiStreamAudioPost(const MultiStreamRequest& r, uint32_t audioFormat) = 0;
     virtual int32_t PlayStop(int32_t rctlID) = 0;

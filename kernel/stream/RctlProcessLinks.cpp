@@ -25,8 +25,8 @@ class ProcessLinks final : public RctlLinks {
 public:
     int32_t Init(uint16_t a, uint16_t up, uint16_t c) override { return rctl::RCTL_Init(a, up, c); }
     int32_t Shutdown() override { return rctl::RCTL_Shutdown(); }
-    int32_t ConnectHost(std::string_view address, uint16_t port, std::string_view user, std::string_view password,
-        uint8_t clAck, uint8_t dataAck, uint8_t transferOption) override
+    int32_t ConnectHost(std::string_view address, uint16_t port, std::string_view user,
+        std::string_view password, uint8_t clAck, uint8_t dataAck, uint8_t transferOption) override
     {
         return rctl::RCTL_ConnectHost(address, port, user, password, clAck, dataAck, transferOption);
     }

@@ -85,7 +85,8 @@ int16_t Connection_StartStream(int32_t streamType, int32_t width, StreamConnecti
         q.height = height;
         q.width = width;
         q.rule = streamType == kStreamMulti ? 1 : 3;
-        r = streamType == kStreamMulti ? h->links->StartMultiStream(q) : h->links->StartMultiStreamAudioPost(q, userValue);
+        r = streamType == kStreamMulti ? h->links->StartMultiStream(q)
+                                       : h->links->StartMultiStreamAudioPost(q, userValue);
         break;
     }
     case kStreamPlayback:
@@ -166,7 +167,8 @@ int32_t Connection_GetStatus(const StreamConnection* h)
     return h->links->GetStatus(link);
 }
 
-int16_t Connection_RequestSingleIFrame(StreamConnection* h, uint16_t camera, uint32_t timeStamp, uint32_t replyValue)
+int16_t Connection_RequestSingleIFrame(
+    StreamConnection* h, uint16_t camera, uint32_t timeStamp, uint32_t replyValue)
 {
     if (!h)
         return -1;

@@ -66,7 +66,8 @@ int16_t Connection_Destroy(StreamConnectionPtr& h);
 int32_t Connection_GetID(const StreamConnection* h);
 // Status of the open link, else of the one closed last; -1 when neither.
 int32_t Connection_GetStatus(const StreamConnection* h);
-int16_t Connection_RequestSingleIFrame(StreamConnection* h, uint16_t camera, uint32_t timeStamp, uint32_t replyValue);
+int16_t Connection_RequestSingleIFrame(
+    StreamConnection* h, uint16_t camera, uint32_t timeStamp, uint32_t replyValue);
 // Hands the client the buffer the announced frame is written into (refuse 0 accepts).
 int16_t Connection_RequestSingleIFrameBuffer(
     StreamConnection* h, uint32_t refuse, uint8_t* buffer, uint32_t transferHandle, uint32_t linkRef);

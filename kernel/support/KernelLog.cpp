@@ -29,7 +29,7 @@ struct LogFileRecord {
 
 // The logger's process-wide record.
 struct LoggerState {
-    std::mutex lock;  // serialises file writers (the busy flag of the original)
+    std::mutex lock; // serialises file writers (the busy flag of the original)
     std::array<LogFileRecord, kKLogFiles> files;
     int current = -1;
     std::string trailing = "\n";
@@ -56,15 +56,15 @@ thread_local Selection t_selection;
 
 std::string timeText(LoggerState& s, long& millis)
 {
-    timeval tv{};
+    timeval tv {};
     ::gettimeofday(&tv, nullptr);
     millis = static_cast<long>(tv.tv_usec / 1000);
     if (tv.tv_sec != s.lastSecond) {
-        std::tm tm{};
+        std::tm tm {};
         ::localtime_r(&tv.tv_sec, &tm);
         char buf[64];
         std::snprintf(buf, sizeof buf, "%d/%d/%d %d:%d:%d.", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                      tm.tm_hour, tm.tm_min, tm.tm_sec);
+            tm.tm_hour, tm.tm_min, tm.tm_sec);
         s.secondText = buf;
         s.lastSecond = tv.tv_sec;
     }
@@ -72,7 +72,7 @@ std::string timeText(LoggerState& s, long& millis)
 }
 
 std::string formatLine(std::string_view tag, const std::string& when, long millis, const Selection& sel,
-                       const std::string& message, const std::string& trailing)
+    const std::string& message, const std::string& trailing)
 {
     char head[64];
     std::snprintf(head, sizeof head, "%ld ", millis);
@@ -131,12 +131,18 @@ void checkRotateLocked(LoggerState& s)
 std::string_view KLog_Tag(int level)
 {
     switch (level) {
-    case KLOG_EMERGENCY: return "***[Emergency] ";
-    case KLOG_ALERT: return "***[Alert]     ";
-    case KLOG_CRITICAL: return "***[Critical]  ";
-    case KLOG_ERROR: return "***[Error]     ";
-    case KLOG_WARNING: return "[Warning] ";
-    default: return " ";
+    case KLOG_EMERGENCY:
+        return "***[Emergency] ";
+    case KLOG_ALERT:
+        return "***[Alert]     ";
+    case KLOG_CRITICAL:
+        return "***[Critical]  ";
+    case KLOG_ERROR:
+        return "***[Error]     ";
+    case KLOG_WARNING:
+        return "[Warning] ";
+    default:
+        return " ";
     }
 }
 
@@ -148,7 +154,7 @@ std::string_view KLog_FileName(std::string_view path)
 
 KLogPrinter KLog_Select(int consoleLevel, int fileLevel, const char* sourcePath, int line)
 {
-    t_selection = Selection{consoleLevel, fileLevel, KLog_FileName(sourcePath ? sourcePath : ""), line};
+    t_selection = Selection { consoleLevel, fileLevel, KLog_FileName(sourcePath ? sourcePath : ""), line };
     if (consoleLevel > 0 && fileLevel > 0)
         return KLogPrinter(KLogPrinter::Route::Both);
     if (consoleLevel > 0)
@@ -175,7 +181,8 @@ void KLogPrinter::operator()(const char* format, ...) const
     long millis = 0;
     const std::string when = timeText(s, millis);
     if (route_ == Route::Console || route_ == Route::Both) {
-        const std::string line = formatLine(KLog_Tag(sel.consoleLevel), when, millis, sel, message, s.trailing);
+        const std::string line
+            = formatLine(KLog_Tag(sel.consoleLevel), when, millis, sel, message, s.trailing);
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fflush(stderr);
     }

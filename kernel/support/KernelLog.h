@@ -30,7 +30,7 @@ enum KLogLevel : int {
 };
 
 inline constexpr std::size_t kKLogMessageChars = 255;
-inline constexpr std::size_t kKLogFileNameBytes = 96;  // a log file's name, NUL included
+inline constexpr std::size_t kKLogFileNameBytes = 96; // a log file's name, NUL included
 inline constexpr int kKLogFiles = 2;
 
 // The line's tag for a level ("***[Error]     " for 4, " " for 6 and above).
@@ -41,7 +41,10 @@ std::string_view KLog_FileName(std::string_view path);
 class KLogPrinter {
 public:
     enum class Route { None, File, Console, Both };
-    explicit KLogPrinter(Route route) : route_(route) {}
+    explicit KLogPrinter(Route route)
+        : route_(route)
+    {
+    }
     void operator()(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     Route route() const { return route_; }
 
@@ -57,7 +60,7 @@ KLogPrinter KLog_Select(int consoleLevel, int fileLevel, const char* sourcePath,
 struct KLogSettings {
     std::string fileNames[kKLogFiles];
     uint32_t sizeLimitBytes = 1024 * 1024;
-    std::chrono::milliseconds waitInterval{1};
+    std::chrono::milliseconds waitInterval { 1 };
     std::string trailingText = "\n";
     bool enabled = false;
 };
@@ -70,11 +73,12 @@ int KLog_Open(int record, const char* mode = "ab");
 void KLog_CheckRotate();
 // Empties the other file and makes it current; only when both files are open.
 void KLog_Rotate();
-void KLog_Close(int record);  // -1 closes every record
+void KLog_Close(int record); // -1 closes every record
 void KLog_CloseAll();
 int KLog_CurrentRecord();
 uint32_t KLog_WrittenBytes(int record);
 
 } // namespace kernel::support
 
-#define KLOG(consoleLevel, fileLevel) ::kernel::support::KLog_Select((consoleLevel), (fileLevel), __FILE__, __LINE__)
+#define KLOG(consoleLevel, fileLevel)                                                                        \
+    ::kernel::support::KLog_Select((consoleLevel), (fileLevel), __FILE__, __LINE__)

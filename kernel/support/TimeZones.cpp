@@ -5,71 +5,71 @@
 namespace kernel::support {
 namespace {
 
-constexpr TimeZoneRule kNone{0, 0, 0, "00:00:00"};
+constexpr TimeZoneRule kNone { 0, 0, 0, "00:00:00" };
 
 constexpr TimeZoneRow row(int32_t bias)
 {
-    return TimeZoneRow{bias, kNone, kNone, 0};
+    return TimeZoneRow { bias, kNone, kNone, 0 };
 }
 
 constexpr TimeZoneRow row(int32_t bias, TimeZoneRule start, TimeZoneRule end)
 {
-    return TimeZoneRow{bias, start, end, 3600};
+    return TimeZoneRow { bias, start, end, 3600 };
 }
 
 constexpr std::array<TimeZoneRow, kTimeZoneCount> kTable = {
-    row(0),                                                                      // 0
-    row(-50400),                                                                 // 1
-    row(-46800),                                                                 // 2
-    row(-43200),                                                                 // 3
-    row(-39600),                                                                 // 4
-    row(-36000, {1, 0, 3, "02:00:00"}, {-1, 0, 9, "01:00:00"}),                  // 5
-    row(-32400, {8, 0, 2, "02:00:00"}, {1, 0, 10, "01:00:00"}),                  // 6
-    row(-28800, {8, 0, 2, "02:00:00"}, {1, 0, 10, "01:00:00"}),                  // 7
-    row(-25200, {8, 0, 2, "02:00:00"}, {1, 0, 10, "01:00:00"}),                  // 8
-    row(-21600, {8, 0, 2, "02:00:00"}, {1, 0, 10, "01:00:00"}),                  // 9
-    row(-18000, {0, 1, 3, "12:00:00"}, {-1, 0, 9, "00:00:00"}),                  // 10
-    row(-18000, {8, 0, 2, "02:00:00"}, {1, 0, 10, "01:00:00"}),                  // 11
-    row(-14400, {1, 0, 9, "12:00:00"}, {1, 0, 2, "11:00:00"}),                   // 12
-    row(-14400, {8, 0, 9, "12:00:00"}, {8, 0, 2, "11:00:00"}),                   // 13
-    row(-14400, {0, 1, 3, "02:00:00"}, {-1, 0, 8, "01:00:00"}),                  // 14
-    row(-12600, {0, 3, 3, "00:00:59"}, {0, 30, 9, "00:00:59"}),                  // 15
-    row(-10800, {8, 0, 9, "12:00:00"}, {15, 0, 1, "11:00:00"}),                  // 16
-    row(-7200),                                                                  // 17
-    row(-3600, {-1, 0, 2, "12:00:00"}, {-1, 0, 9, "00:00:00"}),                  // 18
-    row(0, {-1, 0, 2, "01:00:00"}, {-1, 0, 9, "01:00:00"}),                      // 19
-    row(3600, {-1, 0, 2, "02:00:00"}, {-1, 0, 9, "02:00:00"}),                   // 20
-    row(7200, {-1, 0, 2, "03:00:00"}, {-1, 0, 9, "03:00:00"}),                   // 21
-    row(7200, {-1, 5, 4, "12:00:00"}, {-1, 5, 8, "11:00:00"}),                   // 22
-    row(7200, {8, 1, 3, "01:00:00"}, {-1, 1, 8, "00:00:00"}),                    // 23
-    row(7200),                                                                   // 24
-    row(7200, {-1, 0, 3, "12:00:00"}, {-1, 0, 9, "11:00:00"}),                   // 25
-    row(7200, {0, 1, 3, "12:00:00"}, {0, 1, 9, "11:00:00"}),                     // 26
-    row(10800, {-1, 0, 2, "02:00:00"}, {-1, 0, 8, "02:00:00"}),                  // 27
-    row(10800, {0, 1, 3, "03:00:00"}, {0, 1, 9, "03:00:00"}),                    // 28
-    row(12600, {15, 3, 2, "12:00:00"}, {15, 0, 8, "11:00:00"}),                  // 29
-    row(14400, {-1, 0, 2, "01:00:00"}, {-1, 0, 8, "00:00:00"}),                  // 30
-    row(16200),                                                                  // 31
-    row(18000),                                                                  // 32
-    row(19800),                                                                  // 33
-    row(20700),                                                                  // 34
-    row(21600, {-1, 0, 2, "01:59:59"}, {-1, 0, 8, "02:00:00"}),                  // 35
-    row(23400),                                                                  // 36
-    row(25200),                                                                  // 37
-    row(28800),                                                                  // 38
-    row(32400),                                                                  // 39
-    row(34200),                                                                  // 40
-    row(34200, {-1, 0, 9, "02:59:59"}, {-1, 0, 2, "02:00:00"}),                  // 41
-    row(36000, {1, 0, 9, "02:59:59"}, {-1, 0, 2, "02:00:00"}),                   // 42
-    row(36000, {-1, 0, 9, "02:59:59"}, {-1, 0, 2, "02:00:00"}),                  // 43
-    row(39600),                                                                  // 44
-    row(41400),                                                                  // 45
-    row(43200, {1, 0, 9, "02:59:59"}, {15, 0, 2, "02:00:00"}),                   // 46
-    row(43200),                                                                  // 47
-    row(43200, {0, 27, 2, "01:59:59"}, {0, 30, 9, "02:59:59"}),                  // 48
-    row(43200),                                                                  // 49
-    row(46800),                                                                  // 50
-    row(49500, {0, 20, 2, "03:44:59"}, {0, 2, 9, "02:44:59"}),                   // 51
+    row(0), // 0
+    row(-50400), // 1
+    row(-46800), // 2
+    row(-43200), // 3
+    row(-39600), // 4
+    row(-36000, { 1, 0, 3, "02:00:00" }, { -1, 0, 9, "01:00:00" }), // 5
+    row(-32400, { 8, 0, 2, "02:00:00" }, { 1, 0, 10, "01:00:00" }), // 6
+    row(-28800, { 8, 0, 2, "02:00:00" }, { 1, 0, 10, "01:00:00" }), // 7
+    row(-25200, { 8, 0, 2, "02:00:00" }, { 1, 0, 10, "01:00:00" }), // 8
+    row(-21600, { 8, 0, 2, "02:00:00" }, { 1, 0, 10, "01:00:00" }), // 9
+    row(-18000, { 0, 1, 3, "12:00:00" }, { -1, 0, 9, "00:00:00" }), // 10
+    row(-18000, { 8, 0, 2, "02:00:00" }, { 1, 0, 10, "01:00:00" }), // 11
+    row(-14400, { 1, 0, 9, "12:00:00" }, { 1, 0, 2, "11:00:00" }), // 12
+    row(-14400, { 8, 0, 9, "12:00:00" }, { 8, 0, 2, "11:00:00" }), // 13
+    row(-14400, { 0, 1, 3, "02:00:00" }, { -1, 0, 8, "01:00:00" }), // 14
+    row(-12600, { 0, 3, 3, "00:00:59" }, { 0, 30, 9, "00:00:59" }), // 15
+    row(-10800, { 8, 0, 9, "12:00:00" }, { 15, 0, 1, "11:00:00" }), // 16
+    row(-7200), // 17
+    row(-3600, { -1, 0, 2, "12:00:00" }, { -1, 0, 9, "00:00:00" }), // 18
+    row(0, { -1, 0, 2, "01:00:00" }, { -1, 0, 9, "01:00:00" }), // 19
+    row(3600, { -1, 0, 2, "02:00:00" }, { -1, 0, 9, "02:00:00" }), // 20
+    row(7200, { -1, 0, 2, "03:00:00" }, { -1, 0, 9, "03:00:00" }), // 21
+    row(7200, { -1, 5, 4, "12:00:00" }, { -1, 5, 8, "11:00:00" }), // 22
+    row(7200, { 8, 1, 3, "01:00:00" }, { -1, 1, 8, "00:00:00" }), // 23
+    row(7200), // 24
+    row(7200, { -1, 0, 3, "12:00:00" }, { -1, 0, 9, "11:00:00" }), // 25
+    row(7200, { 0, 1, 3, "12:00:00" }, { 0, 1, 9, "11:00:00" }), // 26
+    row(10800, { -1, 0, 2, "02:00:00" }, { -1, 0, 8, "02:00:00" }), // 27
+    row(10800, { 0, 1, 3, "03:00:00" }, { 0, 1, 9, "03:00:00" }), // 28
+    row(12600, { 15, 3, 2, "12:00:00" }, { 15, 0, 8, "11:00:00" }), // 29
+    row(14400, { -1, 0, 2, "01:00:00" }, { -1, 0, 8, "00:00:00" }), // 30
+    row(16200), // 31
+    row(18000), // 32
+    row(19800), // 33
+    row(20700), // 34
+    row(21600, { -1, 0, 2, "01:59:59" }, { -1, 0, 8, "02:00:00" }), // 35
+    row(23400), // 36
+    row(25200), // 37
+    row(28800), // 38
+    row(32400), // 39
+    row(34200), // 40
+    row(34200, { -1, 0, 9, "02:59:59" }, { -1, 0, 2, "02:00:00" }), // 41
+    row(36000, { 1, 0, 9, "02:59:59" }, { -1, 0, 2, "02:00:00" }), // 42
+    row(36000, { -1, 0, 9, "02:59:59" }, { -1, 0, 2, "02:00:00" }), // 43
+    row(39600), // 44
+    row(41400), // 45
+    row(43200, { 1, 0, 9, "02:59:59" }, { 15, 0, 2, "02:00:00" }), // 46
+    row(43200), // 47
+    row(43200, { 0, 27, 2, "01:59:59" }, { 0, 30, 9, "02:59:59" }), // 48
+    row(43200), // 49
+    row(46800), // 50
+    row(49500, { 0, 20, 2, "03:44:59" }, { 0, 2, 9, "02:44:59" }), // 51
 };
 
 constexpr int64_t kDay = 86400;
@@ -86,9 +86,9 @@ int64_t daysFromCivil(int64_t y, unsigned m, int64_t d)
     return era * 146097 + doe - 719468 + (d - 1);
 }
 
-int weekday(int64_t days)  // 0 Sunday
+int weekday(int64_t days) // 0 Sunday
 {
-    const int64_t w = (days + 4) % 7;  // 1970-01-01 was a Thursday
+    const int64_t w = (days + 4) % 7; // 1970-01-01 was a Thursday
     return static_cast<int>(w < 0 ? w + 7 : w);
 }
 
@@ -119,7 +119,8 @@ std::optional<int64_t> ruleInstant(const TimeZoneRule& r, int year, int32_t bias
     if (r.selector == -1) {
         if (r.day > 6)
             return std::nullopt;
-        const int64_t last = daysFromCivil(year, month, 1) + (month == 12 ? 31 : daysFromCivil(year, month + 1, 1) - daysFromCivil(year, month, 1)) - 1;
+        const int64_t last = daysFromCivil(year, month, 1)
+            + (month == 12 ? 31 : daysFromCivil(year, month + 1, 1) - daysFromCivil(year, month, 1)) - 1;
         days = last - (weekday(last) - r.day + 7) % 7;
     } else if (r.selector == 0) {
         days = daysFromCivil(year, month, r.day);
@@ -134,8 +135,8 @@ std::optional<int64_t> ruleInstant(const TimeZoneRule& r, int year, int32_t bias
     const char* t = r.time;
     if (!isDigitPair(t) || !isDigitPair(t + 3) || !isDigitPair(t + 6))
         return std::nullopt;
-    const int64_t secs = ((t[0] - '0') * 10 + (t[1] - '0')) * 3600 + ((t[3] - '0') * 10 + (t[4] - '0')) * 60 +
-                         (t[6] - '0') * 10 + (t[7] - '0');
+    const int64_t secs = ((t[0] - '0') * 10 + (t[1] - '0')) * 3600 + ((t[3] - '0') * 10 + (t[4] - '0')) * 60
+        + (t[6] - '0') * 10 + (t[7] - '0');
     return days * kDay + secs - bias;
 }
 
@@ -161,15 +162,15 @@ std::optional<std::vector<DstRange>> periodsOfYear(const TimeZoneRow& z, int yea
     if (!start || !end)
         return std::nullopt;
     if (*start <= *end) {
-        out.push_back({*start, *end});
+        out.push_back({ *start, *end });
         return out;
     }
     const auto prevStart = ruleInstant(z.start, year - 1, z.bias);
     const auto nextEnd = ruleInstant(z.end, year + 1, z.bias);
     if (!prevStart || !nextEnd)
         return std::nullopt;
-    out.push_back({*prevStart, *end});
-    out.push_back({*start, *nextEnd});
+    out.push_back({ *prevStart, *end });
+    out.push_back({ *start, *nextEnd });
     return out;
 }
 
@@ -188,7 +189,7 @@ std::optional<DstRange> TZ_GetDSTRange(int zone, int year)
     if (!periods)
         return std::nullopt;
     if (periods->empty())
-        return DstRange{};
+        return DstRange {};
     return periods->front();
 }
 
@@ -245,7 +246,7 @@ std::optional<int64_t> TZ_LocalToUtc(int64_t local, int zone, bool applyDst)
         return std::nullopt;
     for (const auto& p : *periods) {
         if (p.start <= v && v < p.start + z.dstOffset)
-            return p.start;  // in the hour the clock skips
+            return p.start; // in the hour the clock skips
         if (p.start + z.dstOffset <= v && v < p.end + z.dstOffset)
             return v - z.dstOffset;
     }

@@ -28,16 +28,16 @@ struct TimeZoneRule {
 };
 
 struct TimeZoneRow {
-    int32_t bias;  // seconds to add to UTC for the zone's standard time
+    int32_t bias; // seconds to add to UTC for the zone's standard time
     TimeZoneRule start;
     TimeZoneRule end;
-    int32_t dstOffset;  // 0: no daylight saving time
+    int32_t dstOffset; // 0: no daylight saving time
 };
 
 const std::array<TimeZoneRow, kTimeZoneCount>& TimeZoneRuleTable();
 
 struct DstRange {
-    int64_t start = 0;  // UTC instants; both 0 for a zone without daylight saving time
+    int64_t start = 0; // UTC instants; both 0 for a zone without daylight saving time
     int64_t end = 0;
     bool operator==(const DstRange&) const = default;
 };

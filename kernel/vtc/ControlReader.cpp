@@ -164,7 +164,7 @@ ReadResult ControlReader::feed(std::span<const uint8_t> in, ControlHandler& hand
         switch (phase_) {
         case Phase::Header:
             msg_ = {};
-            msg_.header = {headerBytes_[0], headerBytes_[1], getBe16(&headerBytes_[2])};
+            msg_.header = { headerBytes_[0], headerBytes_[1], getBe16(&headerBytes_[2]) };
             if (side_ == ReaderSide::Client && msg_.header.type == kTypeResponse) {
                 msg_.command = handler.commandOf(msg_.header.value);
                 if (msg_.command == 0) {
@@ -226,7 +226,7 @@ ReadResult ControlReader::feed(std::span<const uint8_t> in, ControlHandler& hand
             // A length, then that many bytes.
             std::size_t limit = kMaxBody;
             if (side_ == ReaderSide::Server)
-                limit = msg_.command == kCmdLogin ? kMaxLoginRecord
+                limit = msg_.command == kCmdLogin  ? kMaxLoginRecord
                     : msg_.command == kCmdSetParam ? kMaxParamBody
                                                    : kServerMaxRequestBody;
             if (field > limit) {

@@ -16,9 +16,9 @@ enum class ReaderSide { Client, Server };
 
 struct ControlMessage {
     Header header;
-    uint8_t command = 0;  // client: the command a response answers; server: the request's
-    uint16_t field = 0;   // length, channel id, tag or client transfer id, by type
-    uint32_t size = 0;    // buffer announce: the offered size
+    uint8_t command = 0; // client: the command a response answers; server: the request's
+    uint16_t field = 0; // length, channel id, tag or client transfer id, by type
+    uint32_t size = 0; // buffer announce: the offered size
     std::span<const uint8_t> body;
 };
 
@@ -31,7 +31,10 @@ public:
     // reader at this point (feed again later to retry).
     virtual bool admit(const Header& /*header*/, uint8_t /*command*/) { return true; }
     // Client: where a buffer-data block for this client transfer id goes; nullopt stops.
-    virtual std::optional<std::span<uint8_t>> bufferFor(uint16_t /*clientTransferId*/) { return std::nullopt; }
+    virtual std::optional<std::span<uint8_t>> bufferFor(uint16_t /*clientTransferId*/)
+    {
+        return std::nullopt;
+    }
     // A whole message. False stops the reading.
     virtual bool onMessage(const ControlMessage& message) = 0;
 };
@@ -45,7 +48,10 @@ struct ReadResult {
 
 class ControlReader {
 public:
-    explicit ControlReader(ReaderSide side) : side_(side) {}
+    explicit ControlReader(ReaderSide side)
+        : side_(side)
+    {
+    }
 
     ReadResult feed(std::span<const uint8_t> bytes, ControlHandler& handler);
     void reset();
@@ -54,16 +60,16 @@ public:
 
 private:
     enum class Phase { Header, Admit, Field, LoginHead, Body, Bulk };
-    bool startMessage(ControlHandler& handler);  // after admit: decides what follows
+    bool startMessage(ControlHandler& handler); // after admit: decides what follows
     bool finish(ControlHandler& handler);
     bool fail(const char* why);
 
     ReaderSide side_;
     Phase phase_ = Phase::Header;
-    uint8_t headerBytes_[kHeaderBytes]{};
-    std::size_t have_ = 0;  // bytes of the current field or body received
-    std::size_t want_ = 0;  // bytes of the current field or body expected
-    uint8_t fieldBytes_[6]{};
+    uint8_t headerBytes_[kHeaderBytes] {};
+    std::size_t have_ = 0; // bytes of the current field or body received
+    std::size_t want_ = 0; // bytes of the current field or body expected
+    uint8_t fieldBytes_[6] {};
     ControlMessage msg_;
     std::vector<uint8_t> body_;
     std::span<uint8_t> bulk_;

@@ -24,31 +24,45 @@
 
 namespace kernel::vtc {
 
-enum VTCSessionState : uint8_t { kFree = 0, kResolving = 1, kConnecting = 2, kConnected = 3, kDisconnecting = 4 };
+enum VTCSessionState : uint8_t {
+    kFree = 0,
+    kResolving = 1,
+    kConnecting = 2,
+    kConnected = 3,
+    kDisconnecting = 4
+};
 
 // Channel states.
-enum : uint8_t { kChFree = 0, kChOpening = 1, kChOpen = 2, kChStarting = 3, kChStarted = 4, kChStopping = 5, kChClosing = 6 };
+enum : uint8_t {
+    kChFree = 0,
+    kChOpening = 1,
+    kChOpen = 2,
+    kChStarting = 3,
+    kChStarted = 4,
+    kChStopping = 5,
+    kChClosing = 6
+};
 
 class ClientRole;
 struct VTCSession;
 
 struct VTCConnection {
-    uint8_t kind = 0;  // 0 control, 1 data
+    uint8_t kind = 0; // 0 control, 1 data
     std::optional<asio::ip::tcp::socket> socket;
-    std::recursive_mutex seqLock;  // "CtrlCseq" / "DataCseq": counter and socket
+    std::recursive_mutex seqLock; // "CtrlCseq" / "DataCseq": counter and socket
     uint16_t seq = 0;
     uint16_t outstandingSeq = 0;
     uint8_t outstandingCmd = 0;
     uint8_t ack = 0;
     bool loggedIn = false;
-    uint32_t gen = 1;  // bumped when the socket goes; late completions are ignored
+    uint32_t gen = 1; // bumped when the socket goes; late completions are ignored
     detail::SendQueue sends;
     // Login reply being read: header, then 2 bytes, then the rest.
-    std::array<uint8_t, 4 + 2 + 255> loginBuf{};
+    std::array<uint8_t, 4 + 2 + 255> loginBuf {};
     uint8_t loginStage = 0;
     // Control reading once connected.
-    ControlReader reader{ReaderSide::Client};
-    std::array<uint8_t, 2048> rx{};
+    ControlReader reader { ReaderSide::Client };
+    std::array<uint8_t, 2048> rx {};
     std::size_t rxPos = 0, rxEnd = 0;
     bool readArmed = false;
     bool readPaused = false;
@@ -70,14 +84,14 @@ struct PendingResponse {
 
 struct ResponseRecord {
     bool inUse = false;
-    VTCResponseNotice notice{};
+    VTCResponseNotice notice {};
     uint8_t cls = 0;
     uint16_t seq = 0;
 };
 
 struct DataRecord {
     bool inUse = false;
-    VTCDataNotice notice{};
+    VTCDataNotice notice {};
     uint16_t seq = 0;
 };
 
@@ -89,15 +103,15 @@ struct VTCChannel {
     kernel::memchan::VTCMemChannel* mem = nullptr;
     uint8_t state = kChFree;
     uint16_t pendingSeq = 0;
-    int pendingControl = -1;  // -1 none
+    int pendingControl = -1; // -1 none
     int32_t lastError = 0;
     uint16_t closeReason = 0;
     uint8_t closeFlags = 0;
     bool memCloseRequested = false;
     bool memClosed = false;
     bool closeAfterStop = false;
-    int controlSends = 0;  // channel controls still being written
-    bool closeReplied = false;  // the recorder answered our close control
+    int controlSends = 0; // channel controls still being written
+    bool closeReplied = false; // the recorder answered our close control
 };
 
 struct VTCTransfer {
@@ -105,7 +119,7 @@ struct VTCTransfer {
     bool answered = false;
     uint8_t gen = 1;
     uint16_t transferId = 0;
-    uint16_t clientTransferId = 0;  // fixed per record
+    uint16_t clientTransferId = 0; // fixed per record
     uint32_t size = 0;
     uint8_t* buffer = nullptr;
     bool refused = false;
@@ -115,7 +129,10 @@ struct VTCTransfer {
 // The data connection as the memory channels see it.
 class SessionDataIo : public kernel::memchan::VTCMemIo {
 public:
-    explicit SessionDataIo(VTCSession& s) : s_(s) {}
+    explicit SessionDataIo(VTCSession& s)
+        : s_(s)
+    {
+    }
     kernel::base::Status read(std::span<uint8_t> into) override;
     kernel::base::Status write(const void* request, std::span<const uint8_t> bytes) override;
     void cancel() override;
@@ -137,8 +154,8 @@ struct VTCSession {
 
     ClientRole& role;
     const uint16_t index;
-    std::recursive_mutex lock;  // "RemoteHost"
-    uint32_t gen = 1;           // bumped at every close; stale timers and queries find nothing
+    std::recursive_mutex lock; // "RemoteHost"
+    uint32_t gen = 1; // bumped at every close; stale timers and queries find nothing
     bool active = false;
 
     uint16_t port = 0;
@@ -155,11 +172,11 @@ struct VTCSession {
     uint16_t sessionId = 0;
     uint16_t keepAlive = 0;
     uint16_t keepAliveCount = 0;
-    std::chrono::milliseconds keepAliveUnit{1000};
+    std::chrono::milliseconds keepAliveUnit { 1000 };
     kernel::base::TimerHeap::TimerId connectTimer = 0;
     kernel::base::TimerHeap::TimerId keepAliveTimer = 0;
     kernel::memchan::VTCMemConnection* mem = nullptr;
-    SessionDataIo dataIo{*this};
+    SessionDataIo dataIo { *this };
     uint8_t up = 0, mainQueue = 0, transferOption = 0;
     bool extendedLogin = false;
     // Option change in progress.
@@ -170,19 +187,19 @@ struct VTCSession {
     // Traffic records.
     bool requestInUse = false;
     uint16_t requestSeq = 0;
-    uint8_t matchedPending = 0xFF;  // pending-response record of the response being read
-    std::array<PendingResponse, 3> pending{};
-    std::array<ResponseRecord, 1> responses{};
-    std::array<DataRecord, 3> dataRecords{};
+    uint8_t matchedPending = 0xFF; // pending-response record of the response being read
+    std::array<PendingResponse, 3> pending {};
+    std::array<ResponseRecord, 1> responses {};
+    std::array<DataRecord, 3> dataRecords {};
     VTCChannel channel;
-    std::array<VTCTransfer, 3> transfers{};
+    std::array<VTCTransfer, 3> transfers {};
     uint32_t noticesDropped = 0;
 };
 
 class ClientRole {
 public:
     ClientRole(VTCComm& context, uint16_t sessions);
-    ~ClientRole();  // closes every active session without notices
+    ~ClientRole(); // closes every active session without notices
     ClientRole(const ClientRole&) = delete;
     ClientRole& operator=(const ClientRole&) = delete;
 
@@ -200,9 +217,9 @@ public:
     VTCComm& context;
 
     // ---- used by the session code ----
-    void closeSession(VTCSession& s);  // sends no notice
+    void closeSession(VTCSession& s); // sends no notice
     void notice(VTCSession& s, uint16_t code, int32_t result, uint32_t handle);
-    void connectResult(VTCSession& s, int32_t result);  // a session that stays
+    void connectResult(VTCSession& s, int32_t result); // a session that stays
     // Close the session, then send its last notice: a requester that acts on the notice
     // at once finds the record free.
     void failConnect(VTCSession& s, int32_t result);
@@ -218,13 +235,13 @@ public:
     void onControlWritten(VTCSession& s, const detail::SendItem& item);
     void onMessageFault(VTCSession& s, const char* why);
     void sendCloseControl(VTCSession& s, VTCChannel& ch);
-    void finishChannel(VTCSession& s);  // answers what waits and returns the record
+    void finishChannel(VTCSession& s); // answers what waits and returns the record
     uint32_t channelHandle(const VTCSession& s) const;
     uint32_t transferHandle(const VTCSession& s, const VTCTransfer& t) const;
 
 private:
     void changeChannel(uint32_t handle, uint16_t from, uint8_t control);
-    VTCSession* lookup(uint16_t index);  // active sessions only
+    VTCSession* lookup(uint16_t index); // active sessions only
     VTCSession* sessionOfChannel(uint32_t handle);
     void onResolved(VTCSession& s, uint32_t gen, int status, const kernel::net::DnsAResult* result);
     void beginConnect(VTCSession& s);
@@ -238,7 +255,7 @@ private:
     void feedControl(VTCSession& s);
     void closeConnectionSocket(VTCConnection& c);
 
-    std::recursive_mutex listLock_;  // "Client"
+    std::recursive_mutex listLock_; // "Client"
     std::vector<std::unique_ptr<VTCSession>> sessions_;
     std::deque<uint16_t> free_;
 

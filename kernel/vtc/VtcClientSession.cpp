@@ -28,7 +28,8 @@ std::string boundedText(const char* p, std::size_t max)
 
 bool onlyDigitsAndDots(std::string_view t)
 {
-    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+    return !t.empty()
+        && std::all_of(t.begin(), t.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
 }
 
 // With an interval under 4 s the halving count would end the session before a single
@@ -36,16 +37,19 @@ bool onlyDigitsAndDots(std::string_view t)
 // recorder named none: keep the protocol's 20 s.
 constexpr uint16_t kDefaultKeepAliveSeconds = 20;
 constexpr uint16_t kShortIntervalBelow = 4;
-constexpr std::chrono::milliseconds kShortUnit{250};
+constexpr std::chrono::milliseconds kShortUnit { 250 };
 } // namespace
 
-VTCSession::VTCSession(ClientRole& r, uint16_t i) : role(r), index(i)
+VTCSession::VTCSession(ClientRole& r, uint16_t i)
+    : role(r)
+    , index(i)
 {
     data.kind = 1;
     ctrl.kind = 0;
 }
 
-ClientRole::ClientRole(VTCComm& ctx, uint16_t n) : context(ctx)
+ClientRole::ClientRole(VTCComm& ctx, uint16_t n)
+    : context(ctx)
 {
     // Client transfer ids: 100 + (r mod 1000) + place, r drawn once per session.
     uint32_t seed = uint32_t(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -79,13 +83,13 @@ VTCSession* ClientRole::lookup(uint16_t index)
 
 void ClientRole::notice(VTCSession& s, uint16_t code, int32_t result, uint32_t handle)
 {
-    VTCCodeHandle p{result, handle};
+    VTCCodeHandle p { result, handle };
     detail::notify(s.requesterModule, code, p);
 }
 
 void ClientRole::connectResult(VTCSession& s, int32_t result)
 {
-    VTCConnectResult p{};
+    VTCConnectResult p {};
     p.result = result;
     p.requesterHandle = s.requesterHandle;
     if (result == 0) {
@@ -100,7 +104,7 @@ void ClientRole::connectResult(VTCSession& s, int32_t result)
 // thread lets go of the session: the record goes back to the free list first.
 void ClientRole::failConnect(VTCSession& s, int32_t result)
 {
-    VTCConnectResult p{};
+    VTCConnectResult p {};
     p.result = result;
     p.requesterHandle = s.requesterHandle;
     const uint16_t to = s.requesterModule;
@@ -111,7 +115,7 @@ void ClientRole::failConnect(VTCSession& s, int32_t result)
 // Likewise for every other notice that ends a session.
 void ClientRole::closeWithNotice(VTCSession& s, uint16_t code, int32_t result)
 {
-    const VTCCodeHandle p{result, s.requesterHandle};
+    const VTCCodeHandle p { result, s.requesterHandle };
     const uint16_t to = s.requesterModule;
     closeSession(s);
     detail::notify(to, code, p);
@@ -129,7 +133,7 @@ void ClientRole::connect(const VTCConnectRecord& r, uint16_t from)
         }
     }
     if (!sp) {
-        VTCConnectResult p{};
+        VTCConnectResult p {};
         p.result = vtc_code::kNoRecord;
         p.requesterHandle = r.requesterHandle;
         detail::notify(from, VTC_Msg_Connect_Result, p);
@@ -180,7 +184,8 @@ void ClientRole::connect(const VTCConnectRecord& r, uint16_t from)
         failConnect(s, vtc_code::kBadAddress);
     });
     const int rc = kernel::net::DNS_StartQuery(
-        s.host, [this, &s, gen](int status, const kernel::net::DnsAResult* res) { onResolved(s, gen, status, res); },
+        s.host,
+        [this, &s, gen](int status, const kernel::net::DnsAResult* res) { onResolved(s, gen, status, res); },
         &s.query);
     if (rc != 0) {
         failConnect(s, vtc_code::kBadAddress);
@@ -235,7 +240,8 @@ bool ClientRole::startConnection(VTCSession& s, VTCConnection& c)
         return false;
     }
     const uint32_t gen = c.gen;
-    c.socket->async_connect(s.address, [this, &s, &c, gen](const asio::error_code& e) { onConnected(s, c, gen, e); });
+    c.socket->async_connect(
+        s.address, [this, &s, &c, gen](const asio::error_code& e) { onConnected(s, c, gen, e); });
     return true;
 }
 
@@ -260,7 +266,7 @@ void ClientRole::onConnected(VTCSession& s, VTCConnection& c, uint32_t gen, cons
     login.mainQueue = s.mainQueue;
     login.transferOption = s.transferOption;
     auto bytes = buildLoginMessage(c.outstandingSeq, login);
-    if (!bytes || bytes->size() > WireMessage{}.bytes.size()) {
+    if (!bytes || bytes->size() > WireMessage {}.bytes.size()) {
         failConnect(s, vtc_code::kBadLoginReply);
         return;
     }
@@ -298,8 +304,8 @@ void ClientRole::startWrite(VTCSession& s, VTCConnection& c)
         return;
     c.sends.writing = true;
     const detail::SendItem& item = c.sends.front();
-    std::array<asio::const_buffer, 2> bufs{asio::buffer(item.msg.bytes.data(), item.msg.size),
-                                           asio::buffer(item.external.data(), item.external.size())};
+    std::array<asio::const_buffer, 2> bufs { asio::buffer(item.msg.bytes.data(), item.msg.size),
+        asio::buffer(item.external.data(), item.external.size()) };
     const uint32_t gen = c.gen;
     asio::async_write(*c.socket, bufs, [this, &s, &c, gen](const asio::error_code& ec, std::size_t) {
         std::lock_guard lock(s.lock);
@@ -329,16 +335,16 @@ void ClientRole::readLogin(VTCSession& s, VTCConnection& c, std::size_t offset, 
 {
     const uint32_t gen = c.gen;
     asio::async_read(*c.socket, asio::buffer(c.loginBuf.data() + offset, count),
-                     [this, &s, &c, gen](const asio::error_code& ec, std::size_t n) {
-                         std::lock_guard lock(s.lock);
-                         if (c.gen != gen || s.state != kConnecting)
-                             return;
-                         if (ec) {
-                             failConnect(s, vtc_code::kBrokenDuringLogin);
-                             return;
-                         }
-                         onLoginBytes(s, c, n);
-                     });
+        [this, &s, &c, gen](const asio::error_code& ec, std::size_t n) {
+            std::lock_guard lock(s.lock);
+            if (c.gen != gen || s.state != kConnecting)
+                return;
+            if (ec) {
+                failConnect(s, vtc_code::kBrokenDuringLogin);
+                return;
+            }
+            onLoginBytes(s, c, n);
+        });
 }
 
 void ClientRole::onLoginBytes(VTCSession& s, VTCConnection& c, std::size_t)
@@ -402,7 +408,9 @@ void ClientRole::loginDone(VTCSession& s, VTCConnection& c, const LoginReply& re
     const Status st = mem::VTCMem_OpenConnection(
         s.data.ack, s.up ? mem::kDirectionSend : mem::kDirectionReceive, s.dataIo,
         [this, &s, gen](const mem::ReceiveFaultReport& r) {
-            KLOG(0, 1)("vtc: session %u: data connection stopped: %s", unsigned(s.index), mem::receiveFaultText(r.fault));
+            KLOG(0, 1)
+            ("vtc: session %u: data connection stopped: %s", unsigned(s.index),
+                mem::receiveFaultText(r.fault));
             asio::post(context.mainQueue, [this, &s, gen] {
                 std::lock_guard lock(s.lock);
                 if (s.gen == gen && (s.state == kConnected || s.state == kDisconnecting))
@@ -441,8 +449,8 @@ void ClientRole::restartKeepAlive(VTCSession& s)
 void ClientRole::scheduleKeepAlive(VTCSession& s)
 {
     const uint32_t gen = s.gen;
-    s.keepAliveTimer = context.sessionHeap.schedule(s.keepAliveUnit * s.keepAliveCount,
-                                                    [this, &s, gen] { onKeepAliveTimer(s, gen); });
+    s.keepAliveTimer = context.sessionHeap.schedule(
+        s.keepAliveUnit * s.keepAliveCount, [this, &s, gen] { onKeepAliveTimer(s, gen); });
 }
 
 void ClientRole::onKeepAliveTimer(VTCSession& s, uint32_t gen)
@@ -462,7 +470,8 @@ void ClientRole::onKeepAliveTimer(VTCSession& s, uint32_t gen)
         return;
     }
     const bool leaving = s.state == kDisconnecting;
-    closeWithNotice(s, leaving ? VTC_Msg_Disconnect_Result : VTC_Msg_Error, leaving ? 0 : vtc_code::kSessionLost);
+    closeWithNotice(
+        s, leaving ? VTC_Msg_Disconnect_Result : VTC_Msg_Error, leaving ? 0 : vtc_code::kSessionLost);
 }
 
 void ClientRole::onControlLost(VTCSession& s)
@@ -489,7 +498,7 @@ void ClientRole::disconnect(uint16_t index, uint16_t from)
 {
     VTCSession* sp = lookup(index);
     if (!sp) {
-        VTCCodeHandle p{vtc_code::kChannelNoSession, index};
+        VTCCodeHandle p { vtc_code::kChannelNoSession, index };
         detail::notify(from, VTC_Msg_Disconnect_Result, p);
         return;
     }
@@ -507,10 +516,10 @@ void ClientRole::disconnect(uint16_t index, uint16_t from)
         sendControl(s, makeHeaderOnly(kTypeRequest, kCmdLogout, s.ctrl.outstandingSeq));
         return;
     case kDisconnecting:
-        return;  // its logout is under way and answers once
+        return; // its logout is under way and answers once
     case kFree: {
         // Closed by the poll thread between the look-up and the lock: no such session.
-        VTCCodeHandle p{vtc_code::kChannelNoSession, index};
+        VTCCodeHandle p { vtc_code::kChannelNoSession, index };
         detail::notify(from, VTC_Msg_Disconnect_Result, p);
         return;
     }
@@ -600,16 +609,17 @@ Status SessionDataIo::read(std::span<uint8_t> into)
         return kernel::base::kStatusInvalidOp;
     const uint32_t gen = c.gen;
     VTCSession& s = s_;
-    c.socket->async_read_some(asio::buffer(into.data(), into.size()), [&s, gen](const asio::error_code& ec, std::size_t n) {
-        std::lock_guard lk(s.lock);
-        if (s.data.gen != gen || !s.mem)
-            return;
-        if (ec || n == 0) {
-            s.role.onControlLost(s);
-            return;
-        }
-        mem::VTCMem_OnReadComplete(s.mem, n);
-    });
+    c.socket->async_read_some(
+        asio::buffer(into.data(), into.size()), [&s, gen](const asio::error_code& ec, std::size_t n) {
+            std::lock_guard lk(s.lock);
+            if (s.data.gen != gen || !s.mem)
+                return;
+            if (ec || n == 0) {
+                s.role.onControlLost(s);
+                return;
+            }
+            mem::VTCMem_OnReadComplete(s.mem, n);
+        });
     return kernel::base::kStatusPending;
 }
 
@@ -618,7 +628,7 @@ Status SessionDataIo::write(const void* request, std::span<const uint8_t> bytes)
     std::lock_guard lock(s_.data.seqLock);
     if (!s_.data.socket)
         return kernel::base::kStatusInvalidOp;
-    writes_.push_back({request, bytes});
+    writes_.push_back({ request, bytes });
     if (!writing_)
         startWrite();
     return kernel::base::kStatusPending;
@@ -633,26 +643,26 @@ void SessionDataIo::startWrite()
     const uint32_t gen = c.gen;
     VTCSession& s = s_;
     asio::async_write(*c.socket, asio::buffer(writes_.front().bytes.data(), writes_.front().bytes.size()),
-                      [this, &s, gen](const asio::error_code& ec, std::size_t) {
-                          std::lock_guard lk(s.lock);
-                          const void* request = nullptr;
-                          {
-                              std::lock_guard dl(s.data.seqLock);
-                              if (s.data.gen != gen || writes_.empty())
-                                  return;
-                              request = writes_.front().request;
-                              writes_.pop_front();
-                              writing_ = false;
-                              if (!ec)
-                                  startWrite();
-                          }
-                          if (ec) {
-                              s.role.onControlLost(s);
-                              return;
-                          }
-                          if (s.mem)
-                              mem::VTCMem_OnWriteComplete(s.mem, request);
-                      });
+        [this, &s, gen](const asio::error_code& ec, std::size_t) {
+            std::lock_guard lk(s.lock);
+            const void* request = nullptr;
+            {
+                std::lock_guard dl(s.data.seqLock);
+                if (s.data.gen != gen || writes_.empty())
+                    return;
+                request = writes_.front().request;
+                writes_.pop_front();
+                writing_ = false;
+                if (!ec)
+                    startWrite();
+            }
+            if (ec) {
+                s.role.onControlLost(s);
+                return;
+            }
+            if (s.mem)
+                mem::VTCMem_OnWriteComplete(s.mem, request);
+        });
 }
 
 void SessionDataIo::cancel()

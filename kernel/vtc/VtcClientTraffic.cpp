@@ -32,7 +32,8 @@ uint32_t ClientRole::channelHandle(const VTCSession& s) const
 
 uint32_t ClientRole::transferHandle(const VTCSession& s, const VTCTransfer& t) const
 {
-    return (uint32_t(t.gen) << 24) | (uint32_t(s.index) << 8) | (kTransferMark + uint32_t(&t - s.transfers.data()));
+    return (uint32_t(t.gen) << 24) | (uint32_t(s.index) << 8)
+        | (kTransferMark + uint32_t(&t - s.transfers.data()));
 }
 
 VTCSession* ClientRole::sessionOfChannel(uint32_t handle)
@@ -46,7 +47,12 @@ VTCSession* ClientRole::sessionOfChannel(uint32_t handle)
 
 class ClientReaderHandler : public ControlHandler {
 public:
-    ClientReaderHandler(ClientRole& r, VTCSession& s) : r_(r), s_(s), gen_(s.gen) {}
+    ClientReaderHandler(ClientRole& r, VTCSession& s)
+        : r_(r)
+        , s_(s)
+        , gen_(s.gen)
+    {
+    }
 
     uint8_t commandOf(uint16_t seq) override
     {
@@ -161,10 +167,10 @@ private:
             s_.matchedPending = 0xFF;
             const uint16_t code = rec->cls == kCmdRequest51 ? VTC_Msg_Response51 : VTC_Msg_Response;
             deliver(rec->inUse, code, &rec->notice, sizeof rec->notice, kTypeResponseAck, rec->seq,
-                    kActResponseAck, uint32_t(rec - s_.responses.data()));
+                kActResponseAck, uint32_t(rec - s_.responses.data()));
             return true;
         }
-        default:  // a late login reply: nothing to do
+        default: // a late login reply: nothing to do
             return true;
         }
     }
@@ -181,20 +187,21 @@ private:
         rec->notice.length = uint16_t(m.body.size());
         if (!m.body.empty())
             std::memcpy(rec->notice.data, m.body.data(), m.body.size());
-        deliver(rec->inUse, VTC_Msg_Data, &rec->notice, sizeof rec->notice, kTypeDataAck, rec->seq, kActDataAck,
-                uint32_t(rec - s_.dataRecords.data()));
+        deliver(rec->inUse, VTC_Msg_Data, &rec->notice, sizeof rec->notice, kTypeDataAck, rec->seq,
+            kActDataAck, uint32_t(rec - s_.dataRecords.data()));
         return true;
     }
 
     // Hands a notice on; acknowledges it when asked to and returns the record once the
     // acknowledgement is written. A notice that cannot be queued is dropped and counted,
     // and its record returns at once, so the reading never stalls on it.
-    void deliver(bool& inUse, uint16_t code, const void* payload, std::size_t n, uint8_t ackType, uint16_t seq,
-                 uint8_t action, uint32_t slot)
+    void deliver(bool& inUse, uint16_t code, const void* payload, std::size_t n, uint8_t ackType,
+        uint16_t seq, uint8_t action, uint32_t slot)
     {
         if (!detail::notify(s_.requesterModule, code, payload, n)) {
             ++s_.noticesDropped;
-            KLOG(0, 1)("vtc: session %u: notice 0x%04x dropped (queue full)", unsigned(s_.index), unsigned(code));
+            KLOG(0, 1)
+            ("vtc: session %u: notice 0x%04x dropped (queue full)", unsigned(s_.index), unsigned(code));
             inUse = false;
             return;
         }
@@ -217,12 +224,12 @@ private:
                 return;
             if (result == 0) {
                 ch.state = kChOpen;
-                VTCOpenChannelResult p{0, ch.requesterHandle, r_.channelHandle(s_)};
+                VTCOpenChannelResult p { 0, ch.requesterHandle, r_.channelHandle(s_) };
                 detail::notify(s_.requesterModule, VTC_Msg_OpenChannel_Result, p);
             } else {
                 // The requester may open again as soon as it reads the refusal: the
                 // record is returned before the answer goes out.
-                VTCOpenChannelResult p{vtc_code::kChannelRefused, ch.requesterHandle, 0};
+                VTCOpenChannelResult p { vtc_code::kChannelRefused, ch.requesterHandle, 0 };
                 ch.closeReason = 8;
                 ch.state = kChClosing;
                 releaseAtOnce(ch);
@@ -234,8 +241,8 @@ private:
                 ch.state = kChStarted;
                 r_.notice(s_, VTC_Msg_StartChannel_Result, result, ch.requesterHandle);
             } else if (ch.state == kChClosing) {
-                r_.notice(s_, VTC_Msg_StartChannel_Result, result == 0 ? vtc_code::kChannelClosing : vtc_code::kChannelRefused,
-                          ch.requesterHandle);
+                r_.notice(s_, VTC_Msg_StartChannel_Result,
+                    result == 0 ? vtc_code::kChannelClosing : vtc_code::kChannelRefused, ch.requesterHandle);
             }
             return;
         case kCtlStop:
@@ -246,8 +253,8 @@ private:
                     r_.notice(s_, VTC_Msg_StopChannel_Result, result, ch.requesterHandle);
                 }
             } else if (ch.state == kChClosing) {
-                r_.notice(s_, VTC_Msg_StopChannel_Result, result == 0 ? vtc_code::kChannelClosing : vtc_code::kChannelRefused,
-                          ch.requesterHandle);
+                r_.notice(s_, VTC_Msg_StopChannel_Result,
+                    result == 0 ? vtc_code::kChannelClosing : vtc_code::kChannelRefused, ch.requesterHandle);
             }
             return;
         case kCtlClose:
@@ -290,7 +297,7 @@ private:
     {
         ch.memCloseRequested = true;
         if (ch.mem && !ch.memClosed)
-            mem::VTCMem_CloseChannel(ch.mem);  // reports closed once its record is free
+            mem::VTCMem_CloseChannel(ch.mem); // reports closed once its record is free
         else
             r_.onChannelEvent(s_, ch.gen, mem::kChannelClosed);
     }
@@ -314,7 +321,7 @@ private:
         t->answered = false;
         t->transferId = m.header.value;
         t->size = m.size;
-        VTCBufferAnnounceNotice p{};
+        VTCBufferAnnounceNotice p {};
         p.requesterHandle = s_.requesterHandle;
         p.tag = m.field;
         p.size = m.size;
@@ -324,7 +331,7 @@ private:
             t->answered = true;
             t->refused = true;
             r_.sendControl(s_, makeWithField(kTypeBufferAnswer, 1, t->transferId, 0), kActRefusal,
-                           uint32_t(t - s_.transfers.data()));
+                uint32_t(t - s_.transfers.data()));
         }
         return true;
     }
@@ -333,7 +340,7 @@ private:
     {
         for (auto& t : s_.transfers)
             if (t.inUse && t.answered && !t.refused && t.clientTransferId == m.field) {
-                VTCCodeHandle p{0, t.cookie};
+                VTCCodeHandle p { 0, t.cookie };
                 detail::notify(s_.requesterModule, VTC_Msg_BufferDone, p);
                 r_.returnTransfer(s_, t);
                 return true;
@@ -353,21 +360,21 @@ void ClientRole::armControlRead(VTCSession& s)
         return;
     c.readArmed = true;
     const uint32_t gen = c.gen;
-    c.socket->async_read_some(asio::buffer(c.rx.data(), c.rx.size()),
-                              [this, &s, gen](const asio::error_code& ec, std::size_t n) {
-                                  std::lock_guard lock(s.lock);
-                                  VTCConnection& c = s.ctrl;
-                                  if (c.gen != gen)
-                                      return;
-                                  c.readArmed = false;
-                                  if (ec || n == 0) {
-                                      onControlLost(s);
-                                      return;
-                                  }
-                                  c.rxPos = 0;
-                                  c.rxEnd = n;
-                                  feedControl(s);
-                              });
+    c.socket->async_read_some(
+        asio::buffer(c.rx.data(), c.rx.size()), [this, &s, gen](const asio::error_code& ec, std::size_t n) {
+            std::lock_guard lock(s.lock);
+            VTCConnection& c = s.ctrl;
+            if (c.gen != gen)
+                return;
+            c.readArmed = false;
+            if (ec || n == 0) {
+                onControlLost(s);
+                return;
+            }
+            c.rxPos = 0;
+            c.rxEnd = n;
+            feedControl(s);
+        });
 }
 
 void ClientRole::feedControl(VTCSession& s)
@@ -375,9 +382,10 @@ void ClientRole::feedControl(VTCSession& s)
     VTCConnection& c = s.ctrl;
     const uint32_t gen = s.gen;
     ClientReaderHandler handler(*this, s);
-    const ReadResult r = c.reader.feed(std::span<const uint8_t>(c.rx.data() + c.rxPos, c.rxEnd - c.rxPos), handler);
+    const ReadResult r
+        = c.reader.feed(std::span<const uint8_t>(c.rx.data() + c.rxPos, c.rxEnd - c.rxPos), handler);
     if (s.gen != gen)
-        return;  // the session closed while reading (logout answered)
+        return; // the session closed while reading (logout answered)
     c.rxPos += r.consumed;
     switch (r.status) {
     case ReadStatus::Fault:
@@ -430,7 +438,7 @@ void ClientRole::onControlWritten(VTCSession& s, const detail::SendItem& item)
         s.optionPending = false;
         if (s.channel.inUse && s.channel.mem && !s.channel.memClosed)
             mem::VTCMem_SetChannelOption(s.channel.mem, s.transferOption);
-        VTCSetOptionResult p{s.requesterHandle, s.transferOption, 0, 0};
+        VTCSetOptionResult p { s.requesterHandle, s.transferOption, 0, 0 };
         detail::notify(s.optionRequester, VTC_Msg_SetOption_Result, p);
         return;
     }
@@ -469,14 +477,14 @@ void ClientRole::sendRequest(const VTCRequestRecord& r, uint8_t cls, uint16_t fr
 {
     VTCSession* sp = lookup(r.session);
     if (!sp) {
-        VTCCodeHandle p{vtc_code::kNoSuchSession, r.requestHandle};
+        VTCCodeHandle p { vtc_code::kNoSuchSession, r.requestHandle };
         detail::notify(from, VTC_Msg_Error, p);
         return;
     }
     VTCSession& s = *sp;
     std::lock_guard lock(s.lock);
     if (s.state != kConnected) {
-        VTCCodeHandle p{vtc_code::kNotConnected, r.requestHandle};
+        VTCCodeHandle p { vtc_code::kNotConnected, r.requestHandle };
         detail::notify(from, VTC_Msg_Error, p);
         return;
     }
@@ -487,17 +495,19 @@ void ClientRole::sendRequest(const VTCRequestRecord& r, uint8_t cls, uint16_t fr
             break;
         }
     if (s.requestInUse || !slot) {
-        const int32_t code = s.requestInUse || cls == kCmdRequest ? vtc_code::kRequestBusy : vtc_code::kNoResponseSlot51;
-        VTCCodeHandle p{code, r.requestHandle};
+        const int32_t code
+            = s.requestInUse || cls == kCmdRequest ? vtc_code::kRequestBusy : vtc_code::kNoResponseSlot51;
+        VTCCodeHandle p { code, r.requestHandle };
         detail::notify(from, VTC_Msg_Error, p);
         return;
     }
     const uint16_t seq = s.ctrl.nextSeq();
-    *slot = {true, r.requestHandle, seq, cls, r.cookie};
+    *slot = { true, r.requestHandle, seq, cls, r.cookie };
     s.requestInUse = true;
     s.requestSeq = seq;
     const std::size_t n = std::min<std::size_t>(r.length, kMaxBody);
-    sendControl(s, makeWithBody(kTypeRequest, cls, seq, std::span<const uint8_t>(r.data, n)), kActRequestSent);
+    sendControl(
+        s, makeWithBody(kTypeRequest, cls, seq, std::span<const uint8_t>(r.data, n)), kActRequestSent);
 }
 
 // ---- data channel ----
@@ -505,7 +515,7 @@ void ClientRole::sendRequest(const VTCRequestRecord& r, uint8_t cls, uint16_t fr
 void ClientRole::openChannel(const VTCOpenChannelRecord& r, uint16_t from)
 {
     auto reply = [&](int32_t code) {
-        VTCOpenChannelResult p{code, r.requesterChannelHandle, 0};
+        VTCOpenChannelResult p { code, r.requesterChannelHandle, 0 };
         detail::notify(from, VTC_Msg_OpenChannel_Result, p);
     };
     VTCSession* sp = lookup(r.session);
@@ -526,8 +536,9 @@ void ClientRole::openChannel(const VTCOpenChannelRecord& r, uint16_t from)
     ch.requesterHandle = r.requesterChannelHandle;
     VTCSession* self = &s;
     const kernel::base::Status st = s.mem
-        ? mem::VTCMem_OpenChannel(s.mem, r.kind, r.cacheOrStreamId, uint8_t(r.side), r.recorderChannel,
-                                  [this, self, gen](int32_t ev) { onChannelEvent(*self, gen, ev); }, ch.mem)
+        ? mem::VTCMem_OpenChannel(
+            s.mem, r.kind, r.cacheOrStreamId, uint8_t(r.side), r.recorderChannel,
+            [this, self, gen](int32_t ev) { onChannelEvent(*self, gen, ev); }, ch.mem)
         : kernel::base::kStatusInvalidOp;
     if (st != 0) {
         ch = {};
@@ -539,7 +550,8 @@ void ClientRole::openChannel(const VTCOpenChannelRecord& r, uint16_t from)
     ch.pendingControl = kCtlOpen;
     ch.pendingSeq = s.ctrl.nextSeq();
     ++ch.controlSends;
-    sendControl(s, makeWithField(kTypeChannelControl, kCtlOpen, ch.pendingSeq, ch.recorderChannel), kActChannelControl, gen);
+    sendControl(s, makeWithField(kTypeChannelControl, kCtlOpen, ch.pendingSeq, ch.recorderChannel),
+        kActChannelControl, gen);
 }
 
 namespace {
@@ -565,7 +577,7 @@ void ClientRole::changeChannel(uint32_t handle, uint16_t from, uint8_t control)
     const bool starting = control == kCtlStart;
     VTCSession* sp = sessionOfChannel(handle);
     auto reply = [&](int32_t code, uint32_t h) {
-        VTCCodeHandle p{code, h};
+        VTCCodeHandle p { code, h };
         detail::notify(from, starting ? VTC_Msg_StartChannel_Result : VTC_Msg_StopChannel_Result, p);
     };
     if (!sp)
@@ -585,15 +597,15 @@ void ClientRole::changeChannel(uint32_t handle, uint16_t from, uint8_t control)
     ch.pendingControl = control;
     ch.pendingSeq = s.ctrl.nextSeq();
     ++ch.controlSends;
-    sendControl(s, makeWithField(kTypeChannelControl, control, ch.pendingSeq, ch.recorderChannel), kActChannelControl,
-                ch.gen);
+    sendControl(s, makeWithField(kTypeChannelControl, control, ch.pendingSeq, ch.recorderChannel),
+        kActChannelControl, ch.gen);
 }
 
 void ClientRole::closeChannel(uint32_t handle, uint16_t from)
 {
     VTCSession* sp = handle ? sessionOfChannel(handle) : nullptr;
     auto reply = [&](int32_t code, uint32_t h) {
-        VTCCodeHandle p{code, h};
+        VTCCodeHandle p { code, h };
         detail::notify(from, VTC_Msg_CloseChannel_Result, p);
     };
     if (!sp)
@@ -616,7 +628,8 @@ void ClientRole::closeChannel(uint32_t handle, uint16_t from)
         sendCloseControl(s, ch);
         return;
     case kChClosing:
-        return reply((ch.closeFlags & 1) ? vtc_code::kWrongChannelState : vtc_code::kNoOpenChannel, ch.requesterHandle);
+        return reply((ch.closeFlags & 1) ? vtc_code::kWrongChannelState : vtc_code::kNoOpenChannel,
+            ch.requesterHandle);
     default:
         return reply(vtc_code::kWrongChannelState, ch.requesterHandle);
     }
@@ -631,8 +644,8 @@ void ClientRole::sendCloseControl(VTCSession& s, VTCChannel& ch)
     ch.pendingControl = kCtlClose;
     ch.pendingSeq = s.ctrl.nextSeq();
     ++ch.controlSends;
-    sendControl(s, makeWithField(kTypeChannelControl, kCtlClose, ch.pendingSeq, ch.recorderChannel), kActChannelControl,
-                ch.gen);
+    sendControl(s, makeWithField(kTypeChannelControl, kCtlClose, ch.pendingSeq, ch.recorderChannel),
+        kActChannelControl, ch.gen);
 }
 
 void ClientRole::finishChannel(VTCSession& s)
@@ -673,7 +686,7 @@ void ClientRole::onChannelEvent(VTCSession& s, uint8_t gen, int32_t event)
     }
     if (event == mem::kChannelClosed) {
         ch.memClosed = true;
-        ch.mem = nullptr;  // the memory channel gave its record back
+        ch.mem = nullptr; // the memory channel gave its record back
         if (ch.state != kChClosing)
             return;
         if (ch.memCloseRequested && ch.controlSends == 0)
@@ -704,7 +717,7 @@ void ClientRole::answerBuffer(const VTCBufferAnswerRecord& r, uint16_t from)
     const uint32_t slot = (h & 0xFF) - kTransferMark;
     VTCSession* sp = (h & 0xFF) >= kTransferMark && slot < 3 ? lookup(uint16_t(h >> 8)) : nullptr;
     auto fail = [&] {
-        VTCCodeHandle p{-1, r.cookie};
+        VTCCodeHandle p { -1, r.cookie };
         detail::notify(from, VTC_Msg_BufferDone, p);
     };
     if (!sp)
@@ -728,7 +741,7 @@ void ClientRole::answerBuffer(const VTCBufferAnswerRecord& r, uint16_t from)
 void ClientRole::setOption(uint16_t index, uint8_t value, uint16_t from)
 {
     auto reply = [&](uint32_t handle, uint8_t v, uint8_t result) {
-        VTCSetOptionResult p{handle, v, result, 0};
+        VTCSetOptionResult p { handle, v, result, 0 };
         detail::notify(from, VTC_Msg_SetOption_Result, p);
     };
     VTCSession* sp = lookup(index);

@@ -7,7 +7,9 @@ namespace kernel::vtc {
 using namespace std::chrono;
 
 VTCComm::VTCComm(std::size_t n)
-    : sessionHeap(2 * n + 2), mainDataHeap(2 * n + 2), bulkDataHeap(2 * n + 2)
+    : sessionHeap(2 * n + 2)
+    , mainDataHeap(2 * n + 2)
+    , bulkDataHeap(2 * n + 2)
 {
 }
 

@@ -17,8 +17,8 @@
 namespace kernel::vtc {
 
 inline constexpr std::size_t kPollThreadStack = 53248;
-inline constexpr int kMainPollsPerPass = 30;   // events of the main queue per pass
-inline constexpr int kBulkPollsPerPass = 10;   // events of the bulk queue per pass
+inline constexpr int kMainPollsPerPass = 30; // events of the main queue per pass
+inline constexpr int kBulkPollsPerPass = 10; // events of the bulk queue per pass
 inline constexpr int kDataHeapPollsPerPass = 3;
 inline constexpr auto kFirstPassWait = std::chrono::milliseconds(1);
 inline constexpr auto kPassWait = std::chrono::milliseconds(10);
@@ -27,13 +27,13 @@ class VTCComm {
 public:
     // n: connections the context serves (heaps of 2n entries).
     explicit VTCComm(std::size_t n);
-    ~VTCComm();  // stops the poll thread when it still runs
+    ~VTCComm(); // stops the poll thread when it still runs
     VTCComm(const VTCComm&) = delete;
     VTCComm& operator=(const VTCComm&) = delete;
 
     // False when the loop-back pair or the thread could not be made.
     bool start(std::function<bool()> serverBusy = {});
-    void requestStop();  // run flag 1 -> 2
+    void requestStop(); // run flag 1 -> 2
     bool stopped() const { return runFlag_.load() == 0; }
     void join();
 
@@ -53,7 +53,7 @@ private:
 
     std::unique_ptr<kernel::net::VTCLoopbackPair> loopback_;
     kernel::base::Thread thread_;
-    std::atomic<int> runFlag_{0};  // 1 running, 2 stop requested, 0 stopped
+    std::atomic<int> runFlag_ { 0 }; // 1 running, 2 stop requested, 0 stopped
     std::function<bool()> serverBusy_;
 };
 

@@ -16,8 +16,7 @@ uint16_t moduleId();
 // Queues a notice (key 0, flags 0, source = the module). False when it could not be
 // queued; the caller decides what that means.
 bool notify(uint16_t destination, uint16_t code, const void* payload, std::size_t length);
-template <class T>
-bool notify(uint16_t destination, uint16_t code, const T& payload)
+template <class T> bool notify(uint16_t destination, uint16_t code, const T& payload)
 {
     return notify(destination, code, &payload, sizeof(T));
 }
@@ -58,7 +57,7 @@ public:
     bool writing = false;
 
 private:
-    std::array<SendItem, kSlots> items_{};
+    std::array<SendItem, kSlots> items_ {};
     std::size_t head_ = 0;
     std::size_t count_ = 0;
 };

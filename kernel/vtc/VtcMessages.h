@@ -9,7 +9,7 @@ namespace kernel::vtc {
 inline constexpr std::size_t kMsgDataBytes = 512;
 
 // ---- client role: requests ----
-struct VTCConnectRecord {  // VTC_Msg_Connect
+struct VTCConnectRecord { // VTC_Msg_Connect
     char host[256];
     char user[128];
     char password[128];
@@ -24,13 +24,13 @@ struct VTCConnectRecord {  // VTC_Msg_Connect
 };
 static_assert(sizeof(VTCConnectRecord) == 524);
 
-struct VTCSessionRecord {  // VTC_Msg_Disconnect
+struct VTCSessionRecord { // VTC_Msg_Disconnect
     uint16_t session;
     uint16_t spare;
 };
 static_assert(sizeof(VTCSessionRecord) == 4);
 
-struct VTCRequestRecord {  // VTC_Msg_Request, VTC_Msg_Request51
+struct VTCRequestRecord { // VTC_Msg_Request, VTC_Msg_Request51
     uint32_t requestHandle;
     uint32_t cookie;
     uint16_t session;
@@ -39,31 +39,31 @@ struct VTCRequestRecord {  // VTC_Msg_Request, VTC_Msg_Request51
 };
 static_assert(sizeof(VTCRequestRecord) == 524);
 
-struct VTCOpenChannelRecord {  // VTC_Msg_OpenChannel
+struct VTCOpenChannelRecord { // VTC_Msg_OpenChannel
     uint16_t session;
     uint16_t recorderChannel;
     uint16_t cacheOrStreamId;
-    uint16_t kind;  // 1 media cache, 2 memory-pool stream
+    uint16_t kind; // 1 media cache, 2 memory-pool stream
     uint32_t side;
     uint32_t requesterChannelHandle;
 };
 static_assert(sizeof(VTCOpenChannelRecord) == 16);
 
-struct VTCChannelHandleRecord {  // start, stop, close
+struct VTCChannelHandleRecord { // start, stop, close
     uint32_t channelHandle;
 };
 
-struct VTCSetOptionRecord {  // VTC_Msg_SetOption
+struct VTCSetOptionRecord { // VTC_Msg_SetOption
     uint16_t session;
     uint8_t value;
     uint8_t spare;
 };
 static_assert(sizeof(VTCSetOptionRecord) == 4);
 
-struct VTCBufferAnswerRecord {  // VTC_Msg_BufferAnswer
-    uint32_t refuse;  // 0 accepts
+struct VTCBufferAnswerRecord { // VTC_Msg_BufferAnswer
+    uint32_t refuse; // 0 accepts
     uint32_t spare;
-    uint64_t bufferAddress;  // room for the announced size
+    uint64_t bufferAddress; // room for the announced size
     uint32_t transferHandle;
     uint32_t cookie;
 };
@@ -79,13 +79,13 @@ struct VTCConnectResult {
 };
 static_assert(sizeof(VTCConnectResult) == 12);
 
-struct VTCCodeHandle {  // Disconnect_Result, Error, Start/Stop/CloseChannel_Result, BufferDone
+struct VTCCodeHandle { // Disconnect_Result, Error, Start/Stop/CloseChannel_Result, BufferDone
     int32_t code;
     uint32_t handle;
 };
 static_assert(sizeof(VTCCodeHandle) == 8);
 
-struct VTCResponseNotice {  // VTC_Msg_Response, VTC_Msg_Response51
+struct VTCResponseNotice { // VTC_Msg_Response, VTC_Msg_Response51
     uint32_t requesterHandle;
     uint32_t requestHandle;
     uint32_t cookie;
@@ -95,7 +95,7 @@ struct VTCResponseNotice {  // VTC_Msg_Response, VTC_Msg_Response51
 };
 static_assert(sizeof(VTCResponseNotice) == 528);
 
-struct VTCDataNotice {  // VTC_Msg_Data
+struct VTCDataNotice { // VTC_Msg_Data
     uint32_t requesterHandle;
     uint16_t length;
     uint16_t zero;
@@ -128,15 +128,15 @@ struct VTCBufferAnnounceNotice {
 static_assert(sizeof(VTCBufferAnnounceNotice) == 16);
 
 // ---- server role: requests from the user module ----
-struct VTCServerResponseRecord {  // VTC_Msg_ServerResponse (0x1904 / 0x192C)
-    uint16_t session;   // with `sequence`: the reply key of VTC_Msg_ServerRequest
+struct VTCServerResponseRecord { // VTC_Msg_ServerResponse (0x1904 / 0x192C)
+    uint16_t session; // with `sequence`: the reply key of VTC_Msg_ServerRequest
     uint16_t sequence;
     uint32_t length;
     uint8_t data[kMsgDataBytes];
 };
 static_assert(sizeof(VTCServerResponseRecord) == 520);
 
-struct VTCServerDataRecord {  // VTC_Msg_ServerData
+struct VTCServerDataRecord { // VTC_Msg_ServerData
     uint16_t session;
     uint16_t length;
     uint32_t cookie;
@@ -144,7 +144,7 @@ struct VTCServerDataRecord {  // VTC_Msg_ServerData
 };
 static_assert(sizeof(VTCServerDataRecord) == 520);
 
-struct VTCServerOpenChannelRecord {  // VTC_Msg_ServerOpenChannel
+struct VTCServerOpenChannelRecord { // VTC_Msg_ServerOpenChannel
     uint16_t cacheOrStreamId;
     uint16_t kind;
     uint32_t side;
@@ -153,25 +153,25 @@ struct VTCServerOpenChannelRecord {  // VTC_Msg_ServerOpenChannel
 };
 static_assert(sizeof(VTCServerOpenChannelRecord) == 16);
 
-struct VTCServerCloseChannelRecord {  // VTC_Msg_ServerCloseChannel
+struct VTCServerCloseChannelRecord { // VTC_Msg_ServerCloseChannel
     uint32_t channelId;
     uint32_t cookie;
 };
 static_assert(sizeof(VTCServerCloseChannelRecord) == 8);
 
-struct VTCServerAnnounceRecord {  // VTC_Msg_ServerAnnounce
+struct VTCServerAnnounceRecord { // VTC_Msg_ServerAnnounce
     uint16_t session;
     uint16_t tag;
     uint32_t size;
-    uint64_t bufferAddress;  // the block; must stay valid until the result notice
+    uint64_t bufferAddress; // the block; must stay valid until the result notice
     uint32_t cookie;
     uint32_t spare;
 };
 static_assert(sizeof(VTCServerAnnounceRecord) == 24);
 
 // ---- server role: notices to the user module ----
-struct VTCServerRequestNotice {  // VTC_Msg_ServerRequest (command 41) / 0x192F (51)
-    uint32_t replyKey;  // session id low 16 bits, request sequence high 16 bits
+struct VTCServerRequestNotice { // VTC_Msg_ServerRequest (command 41) / 0x192F (51)
+    uint32_t replyKey; // session id low 16 bits, request sequence high 16 bits
     uint16_t session;
     uint16_t length;
     uint8_t data[kMsgDataBytes];

@@ -38,21 +38,20 @@ struct Module {
     std::unique_ptr<ClientRole> client;
     std::unique_ptr<ServerRole> server;
     bool memchanStarted = false;
-    kernel::base::Semaphore signal{0, 1};
+    kernel::base::Semaphore signal { 0, 1 };
     kernel::base::Thread thread;
-    std::atomic<int> runFlag{0};
+    std::atomic<int> runFlag { 0 };
 };
 
-std::mutex g_startLock;  // VTC_Initial / VTC_Deinit / VTC_Configure
+std::mutex g_startLock; // VTC_Initial / VTC_Deinit / VTC_Configure
 VTCSettings g_nextSettings;
 std::unique_ptr<Module> g_module;
-std::atomic<Module*> g_running{nullptr};
+std::atomic<Module*> g_running { nullptr };
 
-template <class T>
-bool take(const uint8_t* buf, uint16_t len, T& out)
+template <class T> bool take(const uint8_t* buf, uint16_t len, T& out)
 {
     if (len > sizeof(T))
-        return false;  // longer than the record: dropped without an answer
+        return false; // longer than the record: dropped without an answer
     std::memset(&out, 0, sizeof(T));
     std::memcpy(&out, buf, len);
     return true;
@@ -146,7 +145,7 @@ void messageLoop(Module& m)
             continue;
         }
         if (len > sizeof buf) {
-            MCT_PeekMessage(m.id, nullptr, nullptr, nullptr);  // too long for any record: drop it
+            MCT_PeekMessage(m.id, nullptr, nullptr, nullptr); // too long for any record: drop it
             continue;
         }
         dispatch(m, code, from, buf, len);
@@ -233,7 +232,7 @@ int VTC_Initial(const VTCClientConfig* client, const VTCServerConfig* server, ui
     }
     m->id = uint16_t(id);
     MCT_SetModuleSignal(m->id, &m->signal);
-    g_running = m.get();  // settings and notices are reachable from here on
+    g_running = m.get(); // settings and notices are reachable from here on
 
     uint32_t down = 0, up = 0;
     bool ok = true;
@@ -246,14 +245,16 @@ int VTC_Initial(const VTCClientConfig* client, const VTCServerConfig* server, ui
         down += client->ju16DownConnNum;
         up += client->ju16UpConnNum;
     }
-    const bool serverUsable = server && server->userModule != 0 && (server->port != 0 || m->settings.anyServerPort)
+    const bool serverUsable = server && server->userModule != 0
+        && (server->port != 0 || m->settings.anyServerPort)
         && server->downConnections + server->upConnections > 0;
     if (ok && serverUsable) {
         const uint16_t n = uint16_t(server->downConnections + server->upConnections);
         m->serverContext = std::make_unique<VTCComm>(1);
         ok = m->serverContext->start();
         if (ok) {
-            m->server = std::make_unique<ServerRole>(*m->serverContext, n, server->connectionsPerPeer, server->userModule);
+            m->server = std::make_unique<ServerRole>(
+                *m->serverContext, n, server->connectionsPerPeer, server->userModule);
             ok = m->server->listen(server->port);
         }
         // The server's sessions receive what up clients send, and send to down clients.

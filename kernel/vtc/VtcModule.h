@@ -18,8 +18,8 @@
 namespace kernel::vtc {
 
 struct VTCClientConfig {
-    uint16_t ju16UpConnNum = 0;    // sessions that send media (audio post)
-    uint16_t ju16DownConnNum = 0;  // sessions that receive media
+    uint16_t ju16UpConnNum = 0; // sessions that send media (audio post)
+    uint16_t ju16DownConnNum = 0; // sessions that receive media
 };
 
 // Used only when userModule, port (or VTCSettings::anyServerPort) and the sum of the
@@ -28,18 +28,18 @@ struct VTCServerConfig {
     uint16_t downConnections = 0;
     uint16_t upConnections = 0;
     uint16_t port = 0;
-    uint16_t userModule = 0;          // receives every server notice
-    uint16_t connectionsPerPeer = 0;  // capped at 512
+    uint16_t userModule = 0; // receives every server notice
+    uint16_t connectionsPerPeer = 0; // capped at 512
 };
 
 // Time limits. The defaults are the protocol's; tests shorten them.
 struct VTCSettings {
-    std::chrono::milliseconds connectTimeout{15'000};   // connect and both logins
-    std::chrono::milliseconds resolveTimeout{15'000};   // a host-name query
-    uint16_t serverKeepAliveSeconds = 20;               // announced in the server's login reply
-    std::chrono::milliseconds serverSilenceLimit{20'000};  // server ends a silent session
-    std::chrono::milliseconds serverLoginTimeout{10'000};  // accepted socket without login
-    bool anyServerPort = false;  // port 0 lets the OS choose (VTC_ServerPort tells it)
+    std::chrono::milliseconds connectTimeout { 15'000 }; // connect and both logins
+    std::chrono::milliseconds resolveTimeout { 15'000 }; // a host-name query
+    uint16_t serverKeepAliveSeconds = 20; // announced in the server's login reply
+    std::chrono::milliseconds serverSilenceLimit { 20'000 }; // server ends a silent session
+    std::chrono::milliseconds serverLoginTimeout { 10'000 }; // accepted socket without login
+    bool anyServerPort = false; // port 0 lets the OS choose (VTC_ServerPort tells it)
     // Dotted address the server role binds; empty binds every interface. A test peer
     // names the loopback address so nothing outside the machine reaches it.
     std::string serverListenAddress;

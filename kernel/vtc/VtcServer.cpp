@@ -19,8 +19,14 @@ using kernel::base::Status;
 namespace mem = kernel::memchan;
 
 namespace {
-enum : uint8_t { kActNone = 0, kActCloseConn = 1, kActLogoutSent = 2, kActDataSent = 3, kActBlockSent = 4,
-                 kActCloseChannel = 5 };
+enum : uint8_t {
+    kActNone = 0,
+    kActCloseConn = 1,
+    kActLogoutSent = 2,
+    kActDataSent = 3,
+    kActBlockSent = 4,
+    kActCloseChannel = 5
+};
 constexpr auto kAcceptRetryNoRecord = std::chrono::milliseconds(120);
 constexpr auto kAcceptRetryError = std::chrono::milliseconds(30);
 constexpr int kListenBacklog = 10;
@@ -30,7 +36,9 @@ constexpr uint8_t kReplyNoChannel = 29;
 } // namespace
 
 ServerRole::ServerRole(VTCComm& listenContext, uint16_t n, uint16_t perPeer, uint16_t userModule)
-    : listenCtx_(listenContext), perPeer_(std::min<uint16_t>(std::max<uint16_t>(perPeer, 1), 512)), userModule_(userModule)
+    : listenCtx_(listenContext)
+    , perPeer_(std::min<uint16_t>(std::max<uint16_t>(perPeer, 1), 512))
+    , userModule_(userModule)
 {
     sessions_.resize(n);
     for (uint16_t i = 0; i < n; ++i)
@@ -44,7 +52,7 @@ ServerRole::ServerRole(VTCComm& listenContext, uint16_t n, uint16_t perPeer, uin
     }
     channels_.resize(n);
     std::random_device rd;
-    lastChannelId_ = uint16_t(1000 + rd() % 5000);  // the first id is 1001-6000
+    lastChannelId_ = uint16_t(1000 + rd() % 5000); // the first id is 1001-6000
 }
 
 ServerRole::~ServerRole()
@@ -96,7 +104,7 @@ void ServerRole::reapContexts()
             }
         }
     }
-    gone.clear();  // joins outside the lock
+    gone.clear(); // joins outside the lock
 }
 
 bool ServerRole::listen(uint16_t port)
@@ -128,7 +136,8 @@ void ServerRole::postAccept()
 {
     if (!acceptor_)
         return;
-    acceptor_->async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket s) { onAccept(ec, std::move(s)); });
+    acceptor_->async_accept(
+        [this](const asio::error_code& ec, asio::ip::tcp::socket s) { onAccept(ec, std::move(s)); });
 }
 
 void ServerRole::onAccept(const asio::error_code& ec, asio::ip::tcp::socket socket)
@@ -227,19 +236,27 @@ void ServerRole::armRead(SrvConn& c)
         return;
     const uint32_t gen = c.gen;
     c.socket->async_read_some(asio::buffer(c.rx.data(), c.rx.size()),
-                              [this, &c, gen](const asio::error_code& ec, std::size_t n) { onRead(c, gen, ec, n); });
+        [this, &c, gen](const asio::error_code& ec, std::size_t n) { onRead(c, gen, ec, n); });
 }
 
 class ServerReaderHandler : public ControlHandler {
 public:
-    ServerReaderHandler(ServerRole& r, SrvConn& c) : r_(r), c_(c), gen_(c.gen) {}
+    ServerReaderHandler(ServerRole& r, SrvConn& c)
+        : r_(r)
+        , c_(c)
+        , gen_(c.gen)
+    {
+    }
     bool admit(const Header& h, uint8_t command) override
     {
         // Before its login a connection takes nothing but a login request; anything else
         // is left unread and the login time-out ends the connection.
         return c_.loggedIn || (h.type == kTypeRequest && command == kCmdLogin);
     }
-    bool onMessage(const ControlMessage& m) override { return c_.gen == gen_ && c_.inUse && r_.handleMessage(c_, m); }
+    bool onMessage(const ControlMessage& m) override
+    {
+        return c_.gen == gen_ && c_.inUse && r_.handleMessage(c_, m);
+    }
 
 private:
     ServerRole& r_;
@@ -264,7 +281,8 @@ void ServerRole::onRead(SrvConn& c, uint32_t gen, const asio::error_code& ec, st
     if (c.gen != gen || !c.inUse)
         return;
     if (r.status == ReadStatus::Fault) {
-        KLOG(0, 1)("vtc: server: unreadable message from %s: %s", c.peer.to_string().c_str(), c.reader.faultText());
+        KLOG(0, 1)
+        ("vtc: server: unreadable message from %s: %s", c.peer.to_string().c_str(), c.reader.faultText());
         if (c.session && c.kind == 1)
             closeSession(*c.session, true);
         else
@@ -272,9 +290,9 @@ void ServerRole::onRead(SrvConn& c, uint32_t gen, const asio::error_code& ec, st
         return;
     }
     if (r.status == ReadStatus::Paused)
-        return;  // waits for the login time-out
+        return; // waits for the login time-out
     if (c.kind == 2)
-        return;  // a data connection: its own reader takes over after the login
+        return; // a data connection: its own reader takes over after the login
     armRead(c);
 }
 
@@ -303,7 +321,8 @@ void ServerRole::login(SrvConn& c, const ControlMessage& m)
     reply.extended = l.extended;
     reply.ack = l.ack;
     if (l.kind == 0) {
-        auto it = std::find_if(sessions_.begin(), sessions_.end(), [](const SrvSession& s) { return s.state == 0; });
+        auto it = std::find_if(
+            sessions_.begin(), sessions_.end(), [](const SrvSession& s) { return s.state == 0; });
         if (it == sessions_.end()) {
             refuse(c, seq, kLoginNoSession);
             return;
@@ -332,7 +351,7 @@ void ServerRole::login(SrvConn& c, const ControlMessage& m)
         refuse(c, seq, kLoginNoSession);
         return;
     }
-    VTCServerSessionUpNotice up{};
+    VTCServerSessionUpNotice up {};
     up.session = s->id;
     up.up = l.up ? 1 : 0;
     up.mainQueue = l.mainQueue;
@@ -353,13 +372,17 @@ void ServerRole::login(SrvConn& c, const ControlMessage& m)
     send(c, makeLoginReply(0, seq, reply));
     if (s->up) {
         // The client sends media: memory channels receive them into the pools.
-        if (mem::VTCMem_OpenConnection(c.ack, mem::kDirectionReceive, c, [this, s](const mem::ReceiveFaultReport&) {
-                asio::post(s->data->ctx->mainQueue, [this, s] {
-                    std::lock_guard l2(lock);
-                    if (s->state == 3)
-                        closeSession(*s, true);
-                });
-            }, s->mem) != 0)
+        if (mem::VTCMem_OpenConnection(
+                c.ack, mem::kDirectionReceive, c,
+                [this, s](const mem::ReceiveFaultReport&) {
+                    asio::post(s->data->ctx->mainQueue, [this, s] {
+                        std::lock_guard l2(lock);
+                        if (s->state == 3)
+                            closeSession(*s, true);
+                    });
+                },
+                s->mem)
+            != 0)
             s->mem = nullptr;
     } else {
         c.frameHave = 0;
@@ -378,14 +401,15 @@ void ServerRole::armKeepAlive(SrvSession& s)
     SrvSession* sp = &s;
     const uint32_t gen = s.ctrl->gen;
     SrvConn* ctrl = s.ctrl;
-    s.keepAliveTimer = ctx->sessionHeap.schedule(detail::settings().serverSilenceLimit, [this, sp, ctrl, gen] {
-        std::lock_guard lk(lock);
-        if (sp->ctrl != ctrl || ctrl->gen != gen || sp->state == 0)
-            return;
-        KLOG(0, 1)("vtc: server: session %u silent; ending it", unsigned(sp->id));
-        sp->keepAliveTimer = 0;
-        closeSession(*sp, true);
-    });
+    s.keepAliveTimer
+        = ctx->sessionHeap.schedule(detail::settings().serverSilenceLimit, [this, sp, ctrl, gen] {
+              std::lock_guard lk(lock);
+              if (sp->ctrl != ctrl || ctrl->gen != gen || sp->state == 0)
+                  return;
+              KLOG(0, 1)("vtc: server: session %u silent; ending it", unsigned(sp->id));
+              sp->keepAliveTimer = 0;
+              closeSession(*sp, true);
+          });
 }
 
 bool ServerRole::handleMessage(SrvConn& c, const ControlMessage& m)
@@ -414,12 +438,13 @@ bool ServerRole::handleMessage(SrvConn& c, const ControlMessage& m)
             if (s->state != 3 && s->state != 4)
                 return true;
             armKeepAlive(*s);
-            VTCServerRequestNotice n{};
+            VTCServerRequestNotice n {};
             n.replyKey = uint32_t(s->id) | (uint32_t(h.value) << 16);
             n.session = s->id;
             n.length = uint16_t(std::min(m.body.size(), kMaxBody));
             std::memcpy(n.data, m.body.data(), n.length);
-            const bool queued = detail::notify(userModule_, h.code == kCmdRequest ? VTC_Msg_ServerRequest : VTC_Msg_ServerRequest2, n);
+            const bool queued = detail::notify(
+                userModule_, h.code == kCmdRequest ? VTC_Msg_ServerRequest : VTC_Msg_ServerRequest2, n);
             if (queued && c.ack)
                 send(c, makeHeaderOnly(kTypeRequestAck, 0, h.value));
             return true;
@@ -437,7 +462,7 @@ bool ServerRole::handleMessage(SrvConn& c, const ControlMessage& m)
             return false;
         }
     case kTypeResponseAck:
-        return true;  // responses are written once and not kept
+        return true; // responses are written once and not kept
     case kTypeDataAck:
         for (auto& d : s->dataInFlight)
             if (d.first && d.second == h.value)
@@ -451,16 +476,16 @@ bool ServerRole::handleMessage(SrvConn& c, const ControlMessage& m)
             if (!t.inUse || t.transferId != h.value)
                 continue;
             if (h.code != 0) {
-                VTCCodeHandle p{1, t.cookie};
+                VTCCodeHandle p { 1, t.cookie };
                 detail::notify(t.owner, VTC_Msg_ServerAnnounce_Result, p);
                 t = {};
             } else {
                 send(c, makeWithField(kTypeBufferData, 0, s->seq++, m.field), kActBlockSent,
-                     uint32_t(&t - s->transfers.data()), std::span<const uint8_t>(t.block, t.size));
+                    uint32_t(&t - s->transfers.data()), std::span<const uint8_t>(t.block, t.size));
             }
             return true;
         }
-        return true;  // an answer that matches no transfer is ignored
+        return true; // an answer that matches no transfer is ignored
     }
     default:
         return false;
@@ -469,7 +494,8 @@ bool ServerRole::handleMessage(SrvConn& c, const ControlMessage& m)
 
 // ---- writing ----
 
-void ServerRole::send(SrvConn& c, const WireMessage& m, uint8_t action, uint32_t arg, std::span<const uint8_t> external)
+void ServerRole::send(
+    SrvConn& c, const WireMessage& m, uint8_t action, uint32_t arg, std::span<const uint8_t> external)
 {
     detail::SendItem item;
     item.msg = m;
@@ -495,8 +521,8 @@ void ServerRole::startWrite(SrvConn& c)
         return;
     c.sends.writing = true;
     const detail::SendItem& item = c.sends.front();
-    std::array<asio::const_buffer, 2> bufs{asio::buffer(item.msg.bytes.data(), item.msg.size),
-                                           asio::buffer(item.external.data(), item.external.size())};
+    std::array<asio::const_buffer, 2> bufs { asio::buffer(item.msg.bytes.data(), item.msg.size),
+        asio::buffer(item.external.data(), item.external.size()) };
     const uint32_t gen = c.gen;
     asio::async_write(*c.socket, bufs, [this, &c, gen](const asio::error_code& ec, std::size_t) {
         std::lock_guard lk(lock);
@@ -506,7 +532,7 @@ void ServerRole::startWrite(SrvConn& c)
         c.sends.pop();
         c.sends.writing = false;
         if (ec)
-            return;  // the reader sees the broken connection
+            return; // the reader sees the broken connection
         written(c, item);
         if (c.gen == gen && !c.sends.writing)
             startWrite(c);
@@ -531,7 +557,7 @@ void ServerRole::written(SrvConn& c, const detail::SendItem& item)
     case kActBlockSent:
         if (s && item.arg < s->transfers.size()) {
             SrvTransfer& t = s->transfers[item.arg];
-            VTCCodeHandle p{0, t.cookie};
+            VTCCodeHandle p { 0, t.cookie };
             detail::notify(t.owner, VTC_Msg_ServerAnnounce_Result, p);
             t = {};
         }
@@ -583,7 +609,7 @@ void ServerRole::closeSession(SrvSession& s, bool notice)
         if (!ch.inUse || ch.session != &s)
             continue;
         if (notice && ch.state >= 2)
-            detail::notify(ch.owner, VTC_Msg_ServerChannelClosed, VTCCodeHandle{0, ch.requesterHandle});
+            detail::notify(ch.owner, VTC_Msg_ServerChannelClosed, VTCCodeHandle { 0, ch.requesterHandle });
         const uint16_t id = ch.id;
         ch = {};
         ch.id = id;
@@ -599,7 +625,7 @@ void ServerRole::closeSession(SrvSession& s, bool notice)
     s = {};
     s.id = id;
     if (notice && !releasing_) {
-        VTCServerSessionDownNotice p{};
+        VTCServerSessionDownNotice p {};
         p.session = id;
         detail::notify(userModule_, VTC_Msg_ServerSessionDown, p);
     }
@@ -620,7 +646,7 @@ void ServerRole::response(const VTCServerResponseRecord& r)
     std::lock_guard lk(lock);
     SrvSession* s = activeSession(r.session);
     if (!s || !s->ctrl)
-        return;  // a session still logging in, or gone: dropped
+        return; // a session still logging in, or gone: dropped
     const std::size_t n = std::min<std::size_t>(r.length, kMaxBody);
     send(*s->ctrl, makeWithBody(kTypeResponse, 0, r.sequence, std::span<const uint8_t>(r.data, n)));
 }
@@ -630,19 +656,20 @@ void ServerRole::data(const VTCServerDataRecord& r, uint16_t from)
     std::lock_guard lk(lock);
     SrvSession* s = activeSession(r.session);
     if (!s || !s->ctrl) {
-        detail::notify(from, VTC_Msg_Error, VTCCodeHandle{vtc_code::kServerNoSession, r.cookie});
+        detail::notify(from, VTC_Msg_Error, VTCCodeHandle { vtc_code::kServerNoSession, r.cookie });
         return;
     }
-    auto slot = std::find_if(s->dataInFlight.begin(), s->dataInFlight.end(), [](const auto& d) { return !d.first; });
+    auto slot = std::find_if(
+        s->dataInFlight.begin(), s->dataInFlight.end(), [](const auto& d) { return !d.first; });
     if (slot == s->dataInFlight.end()) {
-        detail::notify(from, VTC_Msg_Error, VTCCodeHandle{vtc_code::kServerNoDataRecord, r.cookie});
+        detail::notify(from, VTC_Msg_Error, VTCCodeHandle { vtc_code::kServerNoDataRecord, r.cookie });
         return;
     }
     const uint16_t seq = s->seq++;
-    *slot = {true, seq};
+    *slot = { true, seq };
     const std::size_t n = std::min<std::size_t>(r.length, kMaxBody);
     send(*s->ctrl, makeWithBody(kTypeData, 0, seq, std::span<const uint8_t>(r.data, n)), kActDataSent,
-         uint32_t(slot - s->dataInFlight.begin()));
+        uint32_t(slot - s->dataInFlight.begin()));
 }
 
 uint16_t ServerRole::nextChannelId()
@@ -650,7 +677,7 @@ uint16_t ServerRole::nextChannelId()
     for (;;) {
         lastChannelId_ = lastChannelId_ == 65535 ? 1 : uint16_t(lastChannelId_ + 1);
         const bool held = std::any_of(channels_.begin(), channels_.end(),
-                                      [&](const SrvChannel& c) { return c.inUse && c.id == lastChannelId_; });
+            [&](const SrvChannel& c) { return c.inUse && c.id == lastChannelId_; });
         if (!held)
             return lastChannelId_;
     }
@@ -667,7 +694,7 @@ SrvChannel* ServerRole::channelById(uint16_t id)
 void ServerRole::openChannel(const VTCServerOpenChannelRecord& r, uint16_t from)
 {
     std::lock_guard lk(lock);
-    VTCServerOpenChannelResult p{};
+    VTCServerOpenChannelResult p {};
     p.requesterChannelHandle = r.requesterChannelHandle;
     p.cookie = r.cookie;
     auto it = std::find_if(channels_.begin(), channels_.end(), [](const SrvChannel& c) { return !c.inUse; });
@@ -707,14 +734,17 @@ void ServerRole::channelControl(SrvSession& s, uint8_t code, uint16_t seq, uint1
         ch.session = &s;
         bool ok = true;
         if (s.up) {
-            ok = s.mem && mem::VTCMem_OpenChannel(s.mem, ch.kind, ch.cacheId, uint8_t(ch.side), ch.id,
-                                                  [this, &ch](int32_t ev) { onMemChannelEvent(ch, ev); }, ch.mem) == 0;
+            ok = s.mem
+                && mem::VTCMem_OpenChannel(
+                       s.mem, ch.kind, ch.cacheId, uint8_t(ch.side), ch.id,
+                       [this, &ch](int32_t ev) { onMemChannelEvent(ch, ev); }, ch.mem)
+                    == 0;
             if (ok)
                 mem::VTCMem_SetChannelOption(ch.mem, s.transferOption);
         }
         if (!ok) {
             reply(kReplyCannotCreate);
-            detail::notify(ch.owner, VTC_Msg_ServerChannelClosed, VTCCodeHandle{0, ch.requesterHandle});
+            detail::notify(ch.owner, VTC_Msg_ServerChannelClosed, VTCCodeHandle { 0, ch.requesterHandle });
             ch = {};
             return;
         }
@@ -736,7 +766,7 @@ void ServerRole::channelControl(SrvSession& s, uint8_t code, uint16_t seq, uint1
             ch.state = 5;
             ch.replySeq = seq;
             if (ch.mem && mem::VTCMem_StopChannel(ch.mem) == 0)
-                return;  // answered when the memory channel reports stopped
+                return; // answered when the memory channel reports stopped
             ch.state = 2;
             ch.awaitingAck = false;
             reply(0);
@@ -755,11 +785,11 @@ void ServerRole::channelControl(SrvSession& s, uint8_t code, uint16_t seq, uint1
             ch.clientClose = true;
             ch.replySeq = seq;
             if (ch.mem) {
-                mem::VTCMem_CloseChannel(ch.mem);  // reports closed at once
+                mem::VTCMem_CloseChannel(ch.mem); // reports closed at once
                 return;
             }
             reply(0);
-            detail::notify(ch.owner, VTC_Msg_ServerChannelClosed, VTCCodeHandle{0, ch.requesterHandle});
+            detail::notify(ch.owner, VTC_Msg_ServerChannelClosed, VTCCodeHandle { 0, ch.requesterHandle });
             ch = {};
             return;
         }
@@ -807,9 +837,10 @@ void ServerRole::closeChannelRecord(SrvChannel& ch)
     if (ch.clientClose && s && s->ctrl)
         send(*s->ctrl, makeHeaderOnly(kTypeChannelReply, 0, ch.replySeq));
     if (ch.userClose)
-        detail::notify(ch.owner, VTC_Msg_ServerCloseChannel_Result, VTCServerCloseChannelResult{0, ch.requesterHandle, ch.userCookie});
+        detail::notify(ch.owner, VTC_Msg_ServerCloseChannel_Result,
+            VTCServerCloseChannelResult { 0, ch.requesterHandle, ch.userCookie });
     else
-        detail::notify(ch.owner, VTC_Msg_ServerChannelClosed, VTCCodeHandle{0, ch.requesterHandle});
+        detail::notify(ch.owner, VTC_Msg_ServerChannelClosed, VTCCodeHandle { 0, ch.requesterHandle });
     ch = {};
 }
 
@@ -818,17 +849,19 @@ void ServerRole::closeChannel(const VTCServerCloseChannelRecord& r, uint16_t fro
     std::lock_guard lk(lock);
     SrvChannel* chp = r.channelId <= 0xFFFF ? channelById(uint16_t(r.channelId)) : nullptr;
     if (!chp) {
-        detail::notify(from, VTC_Msg_ServerCloseChannel_Result, VTCServerCloseChannelResult{1, 0, r.cookie});
+        detail::notify(
+            from, VTC_Msg_ServerCloseChannel_Result, VTCServerCloseChannelResult { 1, 0, r.cookie });
         return;
     }
     SrvChannel& ch = *chp;
     if (ch.state == 1 || !ch.session || ch.session->state != 3) {
-        detail::notify(from, VTC_Msg_ServerCloseChannel_Result, VTCServerCloseChannelResult{0, ch.requesterHandle, r.cookie});
+        detail::notify(from, VTC_Msg_ServerCloseChannel_Result,
+            VTCServerCloseChannelResult { 0, ch.requesterHandle, r.cookie });
         ch = {};
         return;
     }
     if (ch.state == 6)
-        return;  // already closing; its end is reported
+        return; // already closing; its end is reported
     ch.userClose = true;
     ch.userCookie = r.cookie;
     ch.owner = from;
@@ -849,12 +882,14 @@ void ServerRole::announce(const VTCServerAnnounceRecord& r, uint16_t from)
     std::lock_guard lk(lock);
     SrvSession* s = activeSession(r.session);
     if (!s || !s->ctrl) {
-        detail::notify(from, VTC_Msg_ServerAnnounce_Result, VTCCodeHandle{vtc_code::kAnnounceNoSession, r.cookie});
+        detail::notify(
+            from, VTC_Msg_ServerAnnounce_Result, VTCCodeHandle { vtc_code::kAnnounceNoSession, r.cookie });
         return;
     }
-    auto it = std::find_if(s->transfers.begin(), s->transfers.end(), [](const SrvTransfer& t) { return !t.inUse; });
+    auto it = std::find_if(
+        s->transfers.begin(), s->transfers.end(), [](const SrvTransfer& t) { return !t.inUse; });
     if (it == s->transfers.end() || (r.size > 0 && r.bufferAddress == 0)) {
-        detail::notify(from, VTC_Msg_ServerAnnounce_Result, VTCCodeHandle{vtc_code::kNoRecord, r.cookie});
+        detail::notify(from, VTC_Msg_ServerAnnounce_Result, VTCCodeHandle { vtc_code::kNoRecord, r.cookie });
         return;
     }
     SrvTransfer& t = *it;

@@ -30,21 +30,21 @@ struct SrvConn : kernel::memchan::VTCMemIo {
     uint16_t index = 0;
     bool inUse = false;
     bool loggedIn = false;
-    uint8_t kind = 0;  // 0 not bound, 1 control, 2 data
+    uint8_t kind = 0; // 0 not bound, 1 control, 2 data
     uint8_t ack = 0;
     uint32_t gen = 1;
-    std::mutex ioLock;  // the socket; innermost
+    std::mutex ioLock; // the socket; innermost
     std::optional<asio::ip::tcp::socket> socket;
     asio::ip::address_v4 peer;
     VTCComm* ctx = nullptr;
     SrvSession* session = nullptr;
     kernel::base::TimerHeap::TimerId loginTimer = 0;
-    ControlReader reader{ReaderSide::Server};
-    std::array<uint8_t, 4096> rx{};
+    ControlReader reader { ReaderSide::Server };
+    std::array<uint8_t, 4096> rx {};
     std::size_t rxPos = 0, rxEnd = 0;
     detail::SendQueue sends;
     // Data connection of a session that receives media: acknowledgements from the client.
-    std::array<uint8_t, 12> frameHeader{};
+    std::array<uint8_t, 12> frameHeader {};
     std::size_t frameHave = 0;
     uint32_t skip = 0;
     // Memory channels (sessions that send media to us) use it as their I/O service.
@@ -55,21 +55,21 @@ struct SrvConn : kernel::memchan::VTCMemIo {
     kernel::base::Status write(const void* request, std::span<const uint8_t> bytes) override;
     void cancel() override;
     void armTimer(kernel::memchan::VTCMemChannel& channel, uint32_t ms) override;
-    void startMemWrite();  // under ioLock
+    void startMemWrite(); // under ioLock
 };
 
 struct SrvChannel {
     bool inUse = false;
     uint16_t id = 0;
-    uint8_t state = 0;  // 0 free, 1 prepared, 2 open, 4 started, 5 stopping, 6 closing
+    uint8_t state = 0; // 0 free, 1 prepared, 2 open, 4 started, 5 stopping, 6 closing
     uint16_t kind = 0, cacheId = 0;
     uint32_t side = 0;
     uint32_t requesterHandle = 0, cookie = 0;
-    uint16_t owner = 0;  // module that prepared it
+    uint16_t owner = 0; // module that prepared it
     SrvSession* session = nullptr;
     kernel::memchan::VTCMemChannel* mem = nullptr;
     bool clientClose = false, userClose = false, closeAfterStop = false, closeReplied = false;
-    uint16_t replySeq = 0;  // of the client's control being answered later
+    uint16_t replySeq = 0; // of the client's control being answered later
     uint32_t userCookie = 0;
     // Sending side: one message in flight.
     std::vector<uint8_t> outgoing;
@@ -88,8 +88,8 @@ struct SrvTransfer {
 };
 
 struct SrvSession {
-    uint16_t id = 0;  // 1..N
-    uint8_t state = 0;  // 0 free, 2 logging in, 3 connected, 4 closing
+    uint16_t id = 0; // 1..N
+    uint8_t state = 0; // 0 free, 2 logging in, 3 connected, 4 closing
     SrvConn* ctrl = nullptr;
     SrvConn* data = nullptr;
     kernel::base::TimerHeap::TimerId keepAliveTimer = 0;
@@ -97,8 +97,8 @@ struct SrvSession {
     kernel::memchan::VTCMemConnection* mem = nullptr;
     uint8_t up = 0, mainQueue = 0, transferOption = 0;
     bool extended = false;
-    std::array<std::pair<bool, uint16_t>, 3> dataInFlight{};  // in use, sequence
-    std::array<SrvTransfer, 3> transfers{};
+    std::array<std::pair<bool, uint16_t>, 3> dataInFlight {}; // in use, sequence
+    std::array<SrvTransfer, 3> transfers {};
 };
 
 class ServerRole {
@@ -124,7 +124,7 @@ public:
     kernel::base::Status sendMedia(uint16_t channelId, std::span<const uint8_t> message);
 
     // ---- used by the connection code ----
-    std::recursive_mutex lock;  // "Server"
+    std::recursive_mutex lock; // "Server"
     void onRead(SrvConn& c, uint32_t gen, const asio::error_code& ec, std::size_t n);
     void onDataConnRead(SrvConn& c, uint32_t gen, const asio::error_code& ec, std::size_t n);
     void onMemChannelEvent(SrvChannel& ch, int32_t event);
@@ -139,7 +139,7 @@ private:
     void armRead(SrvConn& c);
     void armDataRead(SrvConn& c);
     void send(SrvConn& c, const WireMessage& m, uint8_t action = 0, uint32_t arg = 0,
-              std::span<const uint8_t> external = {});
+        std::span<const uint8_t> external = {});
     void startWrite(SrvConn& c);
     void written(SrvConn& c, const detail::SendItem& item);
     void closeConn(SrvConn& c);
@@ -148,7 +148,7 @@ private:
     void login(SrvConn& c, const ControlMessage& m);
     void refuse(SrvConn& c, uint16_t seq, uint8_t code);
     void channelControl(SrvSession& s, uint8_t code, uint16_t seq, uint16_t id);
-    void closeChannelRecord(SrvChannel& ch);  // after its memory channel or sender ended
+    void closeChannelRecord(SrvChannel& ch); // after its memory channel or sender ended
     void sendNextMedia(SrvChannel& ch);
     SrvChannel* channelById(uint16_t id);
     SrvSession* activeSession(uint16_t id);

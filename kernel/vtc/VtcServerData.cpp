@@ -21,7 +21,7 @@ void ServerRole::armDataRead(SrvConn& c)
         return;
     const uint32_t gen = c.gen;
     c.socket->async_read_some(asio::buffer(c.rx.data(), c.rx.size()),
-                              [this, &c, gen](const asio::error_code& ec, std::size_t n) { onDataConnRead(c, gen, ec, n); });
+        [this, &c, gen](const asio::error_code& ec, std::size_t n) { onDataConnRead(c, gen, ec, n); });
 }
 
 void ServerRole::onDataConnRead(SrvConn& c, uint32_t gen, const asio::error_code& ec, std::size_t n)
@@ -60,12 +60,12 @@ void ServerRole::onDataConnRead(SrvConn& c, uint32_t gen, const asio::error_code
             return;
         }
         if (h.type != mem::kMsgAck && h.type != mem::kMsgReject) {
-            c.skip = h.length;  // not ours to read on a sending connection
+            c.skip = h.length; // not ours to read on a sending connection
             continue;
         }
         SrvChannel* ch = channelById(h.channelId);
         if (!ch || ch->session != s || !ch->awaitingAck || ch->ackSeq != h.sequence)
-            continue;  // stale or unknown: ignored
+            continue; // stale or unknown: ignored
         ch->awaitingAck = false;
         if (h.type == mem::kMsgReject && ch->state != 6) {
             // The client has no such channel open: end it on both sides.
@@ -103,14 +103,15 @@ Status ServerRole::sendMedia(uint16_t channelId, std::span<const uint8_t> messag
         return kernel::base::kStatusInvalidOp;
     const uint32_t gen = c.gen;
     SrvChannel* chp = ch;
-    asio::async_write(*c.socket, asio::buffer(ch->outgoing), [this, chp, &c, gen](const asio::error_code& ec, std::size_t) {
-        std::lock_guard l2(lock);
-        if (c.gen != gen || !chp->inUse || !chp->sending)
-            return;
-        chp->sending = false;
-        if (!ec && c.ack)
-            chp->awaitingAck = true;
-    });
+    asio::async_write(
+        *c.socket, asio::buffer(ch->outgoing), [this, chp, &c, gen](const asio::error_code& ec, std::size_t) {
+            std::lock_guard l2(lock);
+            if (c.gen != gen || !chp->inUse || !chp->sending)
+                return;
+            chp->sending = false;
+            if (!ec && c.ack)
+                chp->awaitingAck = true;
+        });
     return kernel::base::kSuccess;
 }
 
@@ -122,16 +123,17 @@ Status SrvConn::read(std::span<uint8_t> into)
     if (!socket)
         return kernel::base::kStatusInvalidOp;
     const uint32_t g = gen;
-    socket->async_read_some(asio::buffer(into.data(), into.size()), [this, g](const asio::error_code& ec, std::size_t n) {
-        std::lock_guard lk(role->lock);
-        if (gen != g || !session || !session->mem)
-            return;
-        if (ec || n == 0) {
-            role->closeSession(*session, true);
-            return;
-        }
-        mem::VTCMem_OnReadComplete(session->mem, n);
-    });
+    socket->async_read_some(
+        asio::buffer(into.data(), into.size()), [this, g](const asio::error_code& ec, std::size_t n) {
+            std::lock_guard lk(role->lock);
+            if (gen != g || !session || !session->mem)
+                return;
+            if (ec || n == 0) {
+                role->closeSession(*session, true);
+                return;
+            }
+            mem::VTCMem_OnReadComplete(session->mem, n);
+        });
     return kernel::base::kStatusPending;
 }
 
@@ -152,23 +154,23 @@ void SrvConn::startMemWrite()
 {
     const uint32_t g = gen;
     asio::async_write(*socket, asio::buffer(memWrites.front().second.data(), memWrites.front().second.size()),
-                      [this, g](const asio::error_code& ec, std::size_t) {
-                          std::lock_guard lk(role->lock);
-                          const void* req = nullptr;
-                          {
-                              std::lock_guard io2(ioLock);
-                              if (gen != g || memWrites.empty() || !socket)
-                                  return;
-                              req = memWrites.front().first;
-                              memWrites.pop_front();
-                              memWriting = !memWrites.empty() && !ec;
-                              if (memWriting)
-                                  startMemWrite();
-                          }
-                          if (ec || !session || !session->mem)
-                              return;
-                          mem::VTCMem_OnWriteComplete(session->mem, req);
-                      });
+        [this, g](const asio::error_code& ec, std::size_t) {
+            std::lock_guard lk(role->lock);
+            const void* req = nullptr;
+            {
+                std::lock_guard io2(ioLock);
+                if (gen != g || memWrites.empty() || !socket)
+                    return;
+                req = memWrites.front().first;
+                memWrites.pop_front();
+                memWriting = !memWrites.empty() && !ec;
+                if (memWriting)
+                    startMemWrite();
+            }
+            if (ec || !session || !session->mem)
+                return;
+            mem::VTCMem_OnWriteComplete(session->mem, req);
+        });
 }
 
 void SrvConn::cancel()

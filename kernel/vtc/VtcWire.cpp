@@ -66,7 +66,7 @@ std::optional<std::string> base64Decode(std::string_view in)
                 continue;
             }
             if (pad > 0)
-                return std::nullopt;  // data after padding
+                return std::nullopt; // data after padding
             v[k] = decodeChar(c);
             if (v[k] < 0)
                 return std::nullopt;

@@ -48,8 +48,8 @@ inline constexpr uint8_t kLoginNotRequest = 36;
 inline constexpr uint8_t kLoginNotLogin = 37;
 
 inline constexpr std::size_t kHeaderBytes = 4;
-inline constexpr std::size_t kMaxBody = 512;          // responses, data messages, requests
-inline constexpr std::size_t kMaxLoginRecord = 1024;  // what a server takes of a login
+inline constexpr std::size_t kMaxBody = 512; // responses, data messages, requests
+inline constexpr std::size_t kMaxLoginRecord = 1024; // what a server takes of a login
 inline constexpr std::size_t kMaxCredentialsText = 67; // "user:password" before encoding
 inline constexpr std::size_t kMaxUserChars = 127;
 inline constexpr std::size_t kMaxPasswordChars = 127;
@@ -73,7 +73,10 @@ inline void putBe32(uint8_t* p, uint32_t v)
     p[2] = uint8_t(v >> 8);
     p[3] = uint8_t(v);
 }
-inline uint16_t getBe16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+inline uint16_t getBe16(const uint8_t* p)
+{
+    return uint16_t((p[0] << 8) | p[1]);
+}
 inline uint32_t getBe32(const uint8_t* p)
 {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
@@ -85,9 +88,9 @@ std::optional<std::string> base64Decode(std::string_view in);
 
 // A message of fixed small size built in place.
 struct WireMessage {
-    std::array<uint8_t, kHeaderBytes + 2 + kMaxBody + 16> bytes{};
+    std::array<uint8_t, kHeaderBytes + 2 + kMaxBody + 16> bytes {};
     std::size_t size = 0;
-    std::span<const uint8_t> view() const { return {bytes.data(), size}; }
+    std::span<const uint8_t> view() const { return { bytes.data(), size }; }
 };
 
 WireMessage makeHeaderOnly(uint8_t type, uint8_t code, uint16_t value);
@@ -98,7 +101,7 @@ WireMessage makeSetParam(uint16_t seq, uint8_t option);
 WireMessage makeBufferAnnounce(uint16_t transferId, uint16_t tag, uint32_t size);
 
 struct LoginRequest {
-    uint8_t kind = 0;  // 0 control, 1 data
+    uint8_t kind = 0; // 0 control, 1 data
     uint16_t sessionId = 0;
     uint8_t ack = 0;
     bool up = false;

@@ -58,7 +58,8 @@ void Connection::open(const std::filesystem::path& file, std::string_view key, O
     const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     std::shared_ptr<sqlite3> db(raw, CloseDb {});
     if (rc != SQLITE_OK)
-        throw DbError(std::string("cannot open database: ") + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)), rc);
+        throw DbError(
+            std::string("cannot open database: ") + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)), rc);
     if (sqlite3_key(raw, key.data(), static_cast<int>(key.size())) != SQLITE_OK)
         throw DbError("cannot set the database key", SQLITE_ERROR);
     sqlite3_busy_timeout(raw, static_cast<int>(kBusyTimeout.count()));
@@ -103,8 +104,7 @@ int Connection::execute(std::string_view sql, std::span<const Value> params) con
 {
     auto st = prepare(sql);
     st.bindAll(params);
-    while (st.step()) {
-    }
+    while (st.step()) { }
     return sqlite3_changes(db_.get());
 }
 
@@ -132,7 +132,8 @@ Value Connection::scalar(std::string_view sql, std::initializer_list<Value> para
 std::vector<std::string> Connection::tableNames() const
 {
     std::vector<std::string> names;
-    auto st = prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid");
+    auto st = prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                      "ESCAPE '\\' ORDER BY rowid");
     while (st.step())
         names.push_back(st.column(0).textOrEmpty());
     return names;
@@ -140,7 +141,9 @@ std::vector<std::string> Connection::tableNames() const
 
 bool Connection::hasTable(std::string_view table) const
 {
-    return !scalar("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE", { Value(table) }).isNull();
+    return !scalar(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE", { Value(table) })
+                .isNull();
 }
 
 std::vector<ColumnInfo> Connection::columns(std::string_view table) const
@@ -167,7 +170,10 @@ std::vector<ColumnInfo> Connection::columns(std::string_view table) const
     return cols;
 }
 
-int64_t Connection::lastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_.get()) : 0; }
+int64_t Connection::lastInsertRowId() const
+{
+    return db_ ? sqlite3_last_insert_rowid(db_.get()) : 0;
+}
 
 std::string Connection::check(bool full) const
 {

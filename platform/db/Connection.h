@@ -19,9 +19,9 @@ struct sqlite3;
 namespace platform::db {
 
 enum class OpenMode {
-    Existing,        // the file must exist and be a database readable with the key
+    Existing, // the file must exist and be a database readable with the key
     CreateIfMissing, // a missing file becomes a new empty database
-    ReadOnly,        // an existing file, no writes
+    ReadOnly, // an existing file, no writes
 };
 
 struct ColumnInfo {

@@ -8,7 +8,11 @@ namespace platform::db {
 // what failed. Messages never carry bound values, so secrets cannot leak through them.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const std::string& what, int code = 1) : std::runtime_error(what), code_(code) {}
+    explicit DbError(const std::string& what, int code = 1)
+        : std::runtime_error(what)
+        , code_(code)
+    {
+    }
     int code() const { return code_; }
 
 private:

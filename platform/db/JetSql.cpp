@@ -13,7 +13,10 @@ struct Token {
     std::string text;
 };
 
-bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool isWordChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 std::vector<Token> tokenize(std::string_view s)
 {
@@ -48,10 +51,12 @@ std::vector<Token> tokenize(std::string_view s)
             while (j < s.size() && isWordChar(s[j]))
                 ++j;
             const auto w = s.substr(i, j - i);
-            const bool digits = std::all_of(w.begin(), w.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); });
+            const bool digits = std::all_of(
+                w.begin(), w.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); });
             out.push_back({ digits ? Token::Number : Token::Word, std::string(w) });
             i = j;
-        } else if ((c == '<' && i + 1 < s.size() && s[i + 1] == '>') || (c == '!' && i + 1 < s.size() && s[i + 1] == '=')) {
+        } else if ((c == '<' && i + 1 < s.size() && s[i + 1] == '>')
+            || (c == '!' && i + 1 < s.size() && s[i + 1] == '=')) {
             out.push_back({ Token::Symbol, std::string(s.substr(i, 2)) });
             i += 2;
         } else {
@@ -67,7 +72,8 @@ bool is(const Token& t, std::string_view word)
     if (t.kind != Token::Word || t.text.size() != word.size())
         return false;
     for (size_t i = 0; i < word.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(t.text[i])) != std::tolower(static_cast<unsigned char>(word[i])))
+        if (std::tolower(static_cast<unsigned char>(t.text[i]))
+            != std::tolower(static_cast<unsigned char>(word[i])))
             return false;
     return true;
 }
@@ -118,7 +124,8 @@ std::string translateJetSql(std::string_view sql)
             inSet = true;
         } else if (is(tok, "WHERE")) {
             inSet = false;
-        } else if (!inSet && tok.kind == Token::Symbol && (tok.text == "=" || tok.text == "<>" || tok.text == "!=")) {
+        } else if (!inSet && tok.kind == Token::Symbol
+            && (tok.text == "=" || tok.text == "<>" || tok.text == "!=")) {
             // A comparison with a flag: stored flags may be 1 or Jet's -1, so test for zero.
             const size_t v = nextSolid(tokens, i + 1);
             if (v < tokens.size() && (is(tokens[v], "TRUE") || is(tokens[v], "FALSE"))) {

@@ -11,7 +11,8 @@ namespace {
 std::string lower(std::string_view s)
 {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(
+        out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return out;
 }
 
@@ -35,7 +36,8 @@ void Recordset::close()
     adding_ = false;
 }
 
-void Recordset::openTable(const Connection& connection, std::string_view table, std::string_view orderByColumn)
+void Recordset::openTable(
+    const Connection& connection, std::string_view table, std::string_view orderByColumn)
 {
     close();
     if (!connection.isOpen())
@@ -179,7 +181,10 @@ int Recordset::indexOf(std::string_view name) const
     return it->second;
 }
 
-bool Recordset::hasField(std::string_view name) const { return index_.contains(lower(name)); }
+bool Recordset::hasField(std::string_view name) const
+{
+    return index_.contains(lower(name));
+}
 
 Value Recordset::field(std::string_view name) const
 {

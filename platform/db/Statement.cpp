@@ -6,9 +6,13 @@
 
 namespace platform::db {
 
-void Statement::Finalize::operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+void Statement::Finalize::operator()(sqlite3_stmt* s) const
+{
+    sqlite3_finalize(s);
+}
 
-Statement::Statement(std::shared_ptr<sqlite3> db, std::string_view sql) : db_(std::move(db))
+Statement::Statement(std::shared_ptr<sqlite3> db, std::string_view sql)
+    : db_(std::move(db))
 {
     if (!db_)
         throw DbError("the connection is closed", SQLITE_MISUSE);
@@ -66,7 +70,10 @@ void Statement::reset()
     sqlite3_clear_bindings(stmt_.get());
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(stmt_.get()); }
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(stmt_.get());
+}
 
 std::string Statement::columnName(int index) const
 {

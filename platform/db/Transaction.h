@@ -7,7 +7,8 @@ namespace platform::db {
 // fails here rather than half-way); rolled back on destruction unless committed.
 class Transaction {
 public:
-    explicit Transaction(const Connection& connection) : connection_(connection)
+    explicit Transaction(const Connection& connection)
+        : connection_(connection)
     {
         connection_.execute("BEGIN IMMEDIATE");
     }

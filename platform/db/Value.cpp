@@ -134,6 +134,9 @@ std::string Value::toText() const
     throw DbError("invalid use of Null");
 }
 
-std::string Value::textOrEmpty() const { return isNull() ? std::string() : toText(); }
+std::string Value::textOrEmpty() const
+{
+    return isNull() ? std::string() : toText();
+}
 
 } // namespace platform::db

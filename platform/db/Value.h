@@ -16,17 +16,47 @@ public:
     using Storage = std::variant<std::monostate, int64_t, double, std::string, Blob>;
 
     Value() = default;
-    Value(std::nullptr_t) {}
-    Value(bool b) : v_(int64_t { b ? 1 : 0 }) {}
-    Value(int i) : v_(int64_t { i }) {}
-    Value(long i) : v_(int64_t { i }) {}
-    Value(long long i) : v_(int64_t { i }) {}
-    Value(unsigned i) : v_(int64_t { i }) {}
-    Value(double d) : v_(d) {}
-    Value(std::string s) : v_(std::move(s)) {}
-    Value(std::string_view s) : v_(std::string(s)) {}
-    Value(const char* s) : v_(std::string(s ? s : "")) {}
-    Value(Blob b) : v_(std::move(b)) {}
+    Value(std::nullptr_t) { }
+    Value(bool b)
+        : v_(int64_t { b ? 1 : 0 })
+    {
+    }
+    Value(int i)
+        : v_(int64_t { i })
+    {
+    }
+    Value(long i)
+        : v_(int64_t { i })
+    {
+    }
+    Value(long long i)
+        : v_(int64_t { i })
+    {
+    }
+    Value(unsigned i)
+        : v_(int64_t { i })
+    {
+    }
+    Value(double d)
+        : v_(d)
+    {
+    }
+    Value(std::string s)
+        : v_(std::move(s))
+    {
+    }
+    Value(std::string_view s)
+        : v_(std::string(s))
+    {
+    }
+    Value(const char* s)
+        : v_(std::string(s ? s : ""))
+    {
+    }
+    Value(Blob b)
+        : v_(std::move(b))
+    {
+    }
 
     bool isNull() const { return std::holds_alternative<std::monostate>(v_); }
     bool isInteger() const { return std::holds_alternative<int64_t>(v_); }

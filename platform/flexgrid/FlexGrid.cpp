@@ -28,7 +28,10 @@ enum Role : int {
 constexpr int kDefaultColWidthPx = 64;
 constexpr int kResizeGripPx = 3;
 
-int twipsToPx(int twips) { return static_cast<int>(std::lround(twips / static_cast<double>(kTwipsPerPixel))); }
+int twipsToPx(int twips)
+{
+    return static_cast<int>(std::lround(twips / static_cast<double>(kTwipsPerPixel)));
+}
 
 Qt::Alignment toQtAlignment(int a, const QString& text)
 {
@@ -37,8 +40,8 @@ Qt::Alignment toQtAlignment(int a, const QString& text)
         text.trimmed().toDouble(&number);
         return (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     }
-    static constexpr Qt::AlignmentFlag horiz[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
-    static constexpr Qt::AlignmentFlag vert[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
+    static constexpr Qt::AlignmentFlag horiz[] = { Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight };
+    static constexpr Qt::AlignmentFlag vert[] = { Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom };
     return horiz[a / 3] | vert[a % 3];
 }
 
@@ -84,9 +87,11 @@ public:
         const int r = index.row();
         const int c = index.column();
         const bool current = r == grid_->row_ && c == grid_->col_;
-        const bool inRange = r >= std::min(grid_->row_, grid_->rowSel_) && r <= std::max(grid_->row_, grid_->rowSel_)
-            && c >= std::min(grid_->col_, grid_->colSel_) && c <= std::max(grid_->col_, grid_->colSel_);
-        const bool showHighlight = grid_->highLight_ == 1 || (grid_->highLight_ == 2 && grid_->view_->hasFocus());
+        const bool inRange = r >= std::min(grid_->row_, grid_->rowSel_)
+            && r <= std::max(grid_->row_, grid_->rowSel_) && c >= std::min(grid_->col_, grid_->colSel_)
+            && c <= std::max(grid_->col_, grid_->colSel_);
+        const bool showHighlight
+            = grid_->highLight_ == 1 || (grid_->highLight_ == 2 && grid_->view_->hasFocus());
         opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
         if (inRange && !current && showHighlight && !grid_->inFixed(r, c))
             opt.state |= QStyle::State_Selected;
@@ -99,8 +104,8 @@ public:
         if (pic.isValid()) {
             const QPixmap pm = pic.value<QPixmap>();
             const QVariant pa = index.data(RolePicAlign);
-            const QRect r = QStyle::alignedRect(Qt::LeftToRight, toQtAlignment(pa.isValid() ? pa.toInt() : 1, {}),
-                                                pm.size(), opt.rect);
+            const QRect r = QStyle::alignedRect(
+                Qt::LeftToRight, toQtAlignment(pa.isValid() ? pa.toInt() : 1, {}), pm.size(), opt.rect);
             p->drawPixmap(r, pm);
         }
         if (grid_->inFixed(index.row(), index.column())) {
@@ -147,10 +152,19 @@ FlexGrid::FlexGrid(QWidget* parent)
 
 FlexGrid::~FlexGrid() = default;
 
-int FlexGrid::defaultRowHeightPx() const { return std::max(16, fontMetrics().height() + 2); }
+int FlexGrid::defaultRowHeightPx() const
+{
+    return std::max(16, fontMetrics().height() + 2);
+}
 
-int FlexGrid::Rows() const { return view_->rowCount(); }
-int FlexGrid::Cols() const { return view_->columnCount(); }
+int FlexGrid::Rows() const
+{
+    return view_->rowCount();
+}
+int FlexGrid::Cols() const
+{
+    return view_->columnCount();
+}
 
 void FlexGrid::setRows(int rows)
 {
@@ -197,8 +211,14 @@ void FlexGrid::setFixedCols(int n)
     view_->viewport()->update();
 }
 
-void FlexGrid::setWidth(int twips) { resize(std::max(0, twipsToPx(twips)), height()); }
-void FlexGrid::setHeight(int twips) { resize(width(), std::max(0, twipsToPx(twips))); }
+void FlexGrid::setWidth(int twips)
+{
+    resize(std::max(0, twipsToPx(twips)), height());
+}
+void FlexGrid::setHeight(int twips)
+{
+    resize(width(), std::max(0, twipsToPx(twips)));
+}
 
 int FlexGrid::RowHeight(int row) const
 {
@@ -245,9 +265,15 @@ void FlexGrid::setColAlignment(int col, int alignment)
     applyRowAlignments(col);
 }
 
-bool FlexGrid::validCell(int row, int col) const { return row >= 0 && col >= 0 && row < Rows() && col < Cols(); }
+bool FlexGrid::validCell(int row, int col) const
+{
+    return row >= 0 && col >= 0 && row < Rows() && col < Cols();
+}
 
-QTableWidgetItem* FlexGrid::item(int row, int col) const { return validCell(row, col) ? view_->item(row, col) : nullptr; }
+QTableWidgetItem* FlexGrid::item(int row, int col) const
+{
+    return validCell(row, col) ? view_->item(row, col) : nullptr;
+}
 
 QTableWidgetItem* FlexGrid::ensureItem(int row, int col)
 {
@@ -378,10 +404,22 @@ QFont cellFont(const QTableWidgetItem* it, const QFont& gridFont)
 }
 } // namespace
 
-QString FlexGrid::CellFontName() const { return cellFont(item(row_, col_), font()).family(); }
-bool FlexGrid::CellFontBold() const { return cellFont(item(row_, col_), font()).bold(); }
-bool FlexGrid::CellFontItalic() const { return cellFont(item(row_, col_), font()).italic(); }
-double FlexGrid::CellFontSize() const { return cellFont(item(row_, col_), font()).pointSizeF(); }
+QString FlexGrid::CellFontName() const
+{
+    return cellFont(item(row_, col_), font()).family();
+}
+bool FlexGrid::CellFontBold() const
+{
+    return cellFont(item(row_, col_), font()).bold();
+}
+bool FlexGrid::CellFontItalic() const
+{
+    return cellFont(item(row_, col_), font()).italic();
+}
+double FlexGrid::CellFontSize() const
+{
+    return cellFont(item(row_, col_), font()).pointSizeF();
+}
 
 void FlexGrid::setCellFontName(const QString& name)
 {
@@ -484,7 +522,10 @@ void FlexGrid::setScrollBars(int mode)
     view_->setVerticalScrollBarPolicy((mode & 2) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
-void FlexGrid::setScrollTrack(bool on) { scrollTrack_ = on; } // Qt scrolls while the thumb is dragged anyway
+void FlexGrid::setScrollTrack(bool on)
+{
+    scrollTrack_ = on;
+} // Qt scrolls while the thumb is dragged anyway
 
 void FlexGrid::setMergeCells(int mode)
 {
@@ -525,8 +566,14 @@ void FlexGrid::refreshMerges()
     }
 }
 
-void FlexGrid::setAllowUserResizing(int mode) { allowUserResizing_ = mode; }
-void FlexGrid::setSelectionMode(int mode) { selectionMode_ = mode; }
+void FlexGrid::setAllowUserResizing(int mode)
+{
+    allowUserResizing_ = mode;
+}
+void FlexGrid::setSelectionMode(int mode)
+{
+    selectionMode_ = mode;
+}
 
 void FlexGrid::setHighLight(int mode)
 {
@@ -575,9 +622,8 @@ bool FlexGrid::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != view_->viewport())
         return QWidget::eventFilter(watched, event);
-    const auto toTwips = [this](QPoint viewportPos) {
-        return view_->viewport()->mapTo(this, viewportPos) * kTwipsPerPixel;
-    };
+    const auto toTwips
+        = [this](QPoint viewportPos) { return view_->viewport()->mapTo(this, viewportPos) * kTwipsPerPixel; };
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
@@ -621,14 +667,16 @@ bool FlexGrid::eventFilter(QObject* watched, QEvent* event)
             const int w = std::max(0, resizeStartWidth_ + pos.x() - resizeStartX_);
             view_->setColumnWidth(resizingCol_, w);
             colWidthTwips_[static_cast<size_t>(resizingCol_)] = w * kTwipsPerPixel;
-        } else if (selecting_ && (e->buttons() & Qt::LeftButton) && mouseRow_ >= fixedRows_ && mouseCol_ >= fixedCols_) {
+        } else if (selecting_ && (e->buttons() & Qt::LeftButton) && mouseRow_ >= fixedRows_
+            && mouseCol_ >= fixedCols_) {
             if (selectionMode_ != 2)
                 rowSel_ = mouseRow_;
             if (selectionMode_ != 1)
                 colSel_ = mouseCol_;
             refreshSelection();
         }
-        view_->viewport()->setCursor(resizeColumnAt(pos) >= 0 || resizingCol_ >= 0 ? Qt::SplitHCursor : Qt::ArrowCursor);
+        view_->viewport()->setCursor(
+            resizeColumnAt(pos) >= 0 || resizingCol_ >= 0 ? Qt::SplitHCursor : Qt::ArrowCursor);
         const QPoint t = toTwips(pos);
         emit MouseMove(vbButton(e->buttons()), vbShift(e->modifiers()), t.x(), t.y());
         return false;

@@ -190,7 +190,7 @@ private:
     int focusRect_ = 1;
     int appearance_ = 1;
     std::vector<int> colAlignment_;
-    std::vector<int> colWidthTwips_;  // -1: default
+    std::vector<int> colWidthTwips_; // -1: default
     std::vector<int> rowHeightTwips_; // -1: default
     std::vector<bool> mergeRow_;
     int resizingCol_ = -1;

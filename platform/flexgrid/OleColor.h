@@ -25,17 +25,26 @@ inline QColor toQColor(OleColor c, const QPalette& pal)
 {
     if (c & kSysColorFlag) {
         switch (c & 0xFFu) {
-        case 2: return pal.color(QPalette::Highlight);        // active caption
-        case 5: return pal.color(QPalette::Base);             // window background
-        case 8: return pal.color(QPalette::Text);             // window text
-        case 13: return pal.color(QPalette::Highlight);
-        case 14: return pal.color(QPalette::HighlightedText);
-        case 15: return pal.color(QPalette::Button);          // button face
-        case 18: return pal.color(QPalette::ButtonText);
-        default: return pal.color(QPalette::Window);
+        case 2:
+            return pal.color(QPalette::Highlight); // active caption
+        case 5:
+            return pal.color(QPalette::Base); // window background
+        case 8:
+            return pal.color(QPalette::Text); // window text
+        case 13:
+            return pal.color(QPalette::Highlight);
+        case 14:
+            return pal.color(QPalette::HighlightedText);
+        case 15:
+            return pal.color(QPalette::Button); // button face
+        case 18:
+            return pal.color(QPalette::ButtonText);
+        default:
+            return pal.color(QPalette::Window);
         }
     }
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+    return QColor(
+        static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
 }
 
 } // namespace platform::flexgrid

@@ -7,8 +7,8 @@ namespace {
 
 bool isUnreserved(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-        || c == '.' || c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+        || c == '_' || c == '~';
 }
 
 bool isHex(char c)
@@ -51,7 +51,8 @@ QByteArray percentEncodeFormValue(const QString& value)
 QByteArray actionXmlWireBody(const QString& actionXmlBody)
 {
     const QString prefix = QString::fromLatin1(kActionXmlPrefix);
-    const QString document = actionXmlBody.startsWith(prefix) ? actionXmlBody.mid(prefix.size()) : actionXmlBody;
+    const QString document
+        = actionXmlBody.startsWith(prefix) ? actionXmlBody.mid(prefix.size()) : actionXmlBody;
     return QByteArray(kActionXmlPrefix) + percentEncodeFormValue(document);
 }
 

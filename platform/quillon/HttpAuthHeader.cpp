@@ -62,7 +62,7 @@ std::map<QByteArray, QByteArray> parseAuthParams(const QByteArray& text)
 }
 
 QByteArray authorizationFor(const QByteArray& challenge, const QByteArray& method, const QByteArray& target,
-                            const QString& user, const QString& password)
+    const QString& user, const QString& password)
 {
     const qsizetype digest = challenge.indexOf("Digest ");
     if (digest >= 0) {

@@ -15,6 +15,6 @@ std::map<QByteArray, QByteArray> parseAuthParams(const QByteArray& text);
 // The Authorization value that answers challenge (a WWW-Authenticate value) for one
 // request; Digest is preferred when offered. Empty for other schemes.
 QByteArray authorizationFor(const QByteArray& challenge, const QByteArray& method, const QByteArray& target,
-                            const QString& user, const QString& password);
+    const QString& user, const QString& password);
 
 } // namespace platform::quillon

@@ -68,7 +68,8 @@ void Quillon::ensureStarted()
     thread_->setObjectName(QStringLiteral("QuillonNet"));
     engine_ = new QuillonEngine([this](std::uint64_t id, HttpOutcome outcome) {
         QMetaObject::invokeMethod(
-            this, [this, id, outcome = std::move(outcome)] { onJobFinished(id, outcome); }, Qt::QueuedConnection);
+            this, [this, id, outcome = std::move(outcome)] { onJobFinished(id, outcome); },
+            Qt::QueuedConnection);
     });
     engine_->moveToThread(thread_);
     connect(thread_, &QThread::finished, engine_, &QObject::deleteLater);
@@ -86,7 +87,8 @@ void Quillon::stopEngine()
     if (!engine_)
         return;
     QuillonEngine* engine = engine_;
-    QMetaObject::invokeMethod(engine, [engine] { engine->cancelAll(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        engine, [engine] { engine->cancelAll(); }, Qt::BlockingQueuedConnection);
     thread_->quit();
     thread_->wait();
     delete thread_;
@@ -121,7 +123,7 @@ const Quillon::Entry* Quillon::find(int handle) const
 }
 
 bool Quillon::fillJob(HttpJob& job, const QString& address, int port, const QString& user,
-                      const QString& password, const QByteArray& target) const
+    const QString& password, const QByteArray& target) const
 {
     if (!isUsableHost(address) || port <= 0 || port > 65535)
         return false;
@@ -129,8 +131,8 @@ bool Quillon::fillJob(HttpJob& job, const QString& address, int port, const QStr
     const QString host = literal.setAddress(address) && literal.protocol() == QAbstractSocket::IPv6Protocol
         ? QLatin1Char('[') + address + QLatin1Char(']')
         : address;
-    job.url = QUrl::fromEncoded("http://" + host.toUtf8() + ':' + QByteArray::number(port) + target,
-                                QUrl::StrictMode);
+    job.url = QUrl::fromEncoded(
+        "http://" + host.toUtf8() + ':' + QByteArray::number(port) + target, QUrl::StrictMode);
     if (!job.url.isValid())
         return false;
     job.user = user;
@@ -155,8 +157,9 @@ int Quillon::submit(int handle, HttpJob job, bool blocking)
     if (!blocking) {
         handleOfJob_[job.id] = handle;
         QuillonEngine* engine = engine_;
-        QMetaObject::invokeMethod(engine, [engine, job = std::move(job)]() mutable { engine->start(std::move(job)); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            engine, [engine, job = std::move(job)]() mutable { engine->start(std::move(job)); },
+            Qt::QueuedConnection);
         return handle;
     }
 
@@ -165,8 +168,9 @@ int Quillon::submit(int handle, HttpJob job, bool blocking)
     const int limitMs = job.timeoutMs + kBlockingMarginMs;
     const std::uint64_t jobId = job.id;
     QuillonEngine* engine = engine_;
-    QMetaObject::invokeMethod(engine, [engine, job = std::move(job)]() mutable { engine->start(std::move(job)); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        engine, [engine, job = std::move(job)]() mutable { engine->start(std::move(job)); },
+        Qt::QueuedConnection);
     HttpOutcome outcome;
     {
         std::unique_lock lock(wait->mutex);
@@ -176,7 +180,8 @@ int Quillon::submit(int handle, HttpJob job, bool blocking)
             outcome.code = code::kTimedOut;
     }
     if (!wait->done)
-        QMetaObject::invokeMethod(engine, [engine, jobId] { engine->cancel(jobId); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            engine, [engine, jobId] { engine->cancel(jobId); }, Qt::QueuedConnection);
 
     Entry& done = entries_[handle];
     done.blocking = false;
@@ -259,8 +264,7 @@ int Quillon::ReleaseRequest(int /*kind*/, int handle)
 }
 
 int Quillon::SendCGI(const QString& address, int port, const QString& user, const QString& password,
-                     int /*reserved*/, const QString& path, const QString& body, const QString& tag, int wait,
-                     int /*mode*/)
+    int /*reserved*/, const QString& path, const QString& body, const QString& tag, int wait, int /*mode*/)
 {
     const auto target = requestTarget(path);
     HttpJob job;
@@ -278,7 +282,7 @@ int Quillon::SendCGI(const QString& address, int port, const QString& user, cons
 }
 
 int Quillon::PostXML(const QString& address, int port, const QString& user, const QString& password,
-                     int /*reserved*/, const QString& actionXmlBody, int wait, int /*replyFlag*/)
+    int /*reserved*/, const QString& actionXmlBody, int wait, int /*replyFlag*/)
 {
     HttpJob job;
     if (!fillJob(job, address, port, user, password, QByteArrayLiteral("/xmlcmd.cgi")))
@@ -315,14 +319,15 @@ int Quillon::SetCommandParam(int handle, int paramCode, const QString& value)
 }
 
 int Quillon::SendCommand(int handle, const QString& address, int port, const QString& user,
-                         const QString& password, int /*reserved*/, int cameraId, int commandCode, int wait)
+    const QString& password, int /*reserved*/, int cameraId, int commandCode, int wait)
 {
     auto it = entries_.find(handle);
     if (it == entries_.end() || it->second.released || it->second.kind != Kind::Command)
         return code::kUnknownHandle;
     if (it->second.state == State::Running)
         return code::kReleaseLater;
-    QByteArray target = "/command.cgi?cmd=" + QByteArray::number(commandCode) + "&camera=" + QByteArray::number(cameraId);
+    QByteArray target
+        = "/command.cgi?cmd=" + QByteArray::number(commandCode) + "&camera=" + QByteArray::number(cameraId);
     for (const auto& [paramCode, value] : it->second.params)
         target += "&p" + QByteArray::number(paramCode) + '=' + percentEncodeFormValue(value);
     HttpJob job;
@@ -333,7 +338,7 @@ int Quillon::SendCommand(int handle, const QString& address, int port, const QSt
 }
 
 int Quillon::ExecuteCommand(const QString& address, int port, const QString& user, const QString& password,
-                            int reserved, int commandCode, int cameraId, int /*reserved2*/, int /*reserved3*/)
+    int reserved, int commandCode, int cameraId, int /*reserved2*/, int /*reserved3*/)
 {
     const int handle = CreateCommand(0);
     if (handle < 0)

@@ -56,24 +56,24 @@ public:
     int ReleaseRequest(int kind, int handle);
     // [9] Runs a device command and waits for it; its handle, or a negative code.
     int ExecuteCommand(const QString& address, int port, const QString& user, const QString& password,
-                       int reserved, int commandCode, int cameraId, int reserved2 = 1, int reserved3 = -1);
+        int reserved, int commandCode, int cameraId, int reserved2 = 1, int reserved3 = -1);
     // [10] Result number index of an executed or sent command; empty when it has none.
     QString GetCommandResult(int handle, int index);
     // [11] Posts an ActionXmlBody. wait 1 returns when the reply is in; 0 returns at once
     // and TransmitCommandReceive follows. The reply flag is accepted as callers pass it.
     int PostXML(const QString& address, int port, const QString& user, const QString& password, int reserved,
-                const QString& actionXmlBody, int wait, int replyFlag);
+        const QString& actionXmlBody, int wait, int replyFlag);
     // [12] The reply text of a request (the RESPONSE document of a PostXML).
     QString GetXMLReply(int handle) const;
     // [16] Sets parameter code of a prepared command; 0, or -102 for an unknown handle.
     int SetCommandParam(int handle, int code, const QString& value);
     // [17] Sends a prepared command. wait 1 returns after the device answered (the handle or
     // a negative code); 0 returns the handle at once and GroupCommandReceive follows.
-    int SendCommand(int handle, const QString& address, int port, const QString& user, const QString& password,
-                    int reserved, int cameraId, int commandCode, int wait);
+    int SendCommand(int handle, const QString& address, int port, const QString& user,
+        const QString& password, int reserved, int cameraId, int commandCode, int wait);
     // [19] An HTTP GET of the path with its query (a POST when body is not empty).
     int SendCGI(const QString& address, int port, const QString& user, const QString& password, int reserved,
-                const QString& path, const QString& body, const QString& tag, int wait, int mode);
+        const QString& path, const QString& body, const QString& tag, int wait, int mode);
     // [20] The reply text of a request.
     QString GetCGIReply(int handle) const;
     // [21] The reply text of a sent or executed command.
@@ -120,7 +120,7 @@ private:
     void reclaim();
     const Entry* find(int handle) const;
     bool fillJob(HttpJob& job, const QString& address, int port, const QString& user, const QString& password,
-                 const QByteArray& target) const;
+        const QByteArray& target) const;
     int timeoutMs() const;
 
     int timeoutSeconds_ = kDefaultTimeoutSeconds;

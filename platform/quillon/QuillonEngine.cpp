@@ -51,7 +51,8 @@ void QuillonEngine::send(Running running)
     if (running.job.body.isNull()) {
         reply = nam_->get(request);
     } else {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+        request.setHeader(
+            QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
         reply = nam_->post(request, running.job.body);
     }
     running.timer = new QTimer(reply);
@@ -137,8 +138,9 @@ HttpOutcome QuillonEngine::outcomeOf(QNetworkReply* reply, const Running& runnin
     } else if (out.httpStatus >= 300) {
         out.code = code::kHttpError;
     } else if (error == QNetworkReply::ProtocolFailure || error == QNetworkReply::ProtocolUnknownError
-               || error == QNetworkReply::UnknownContentError || error == QNetworkReply::ProtocolInvalidOperationError
-               || (error == QNetworkReply::NoError && out.httpStatus == 0)) {
+        || error == QNetworkReply::UnknownContentError
+        || error == QNetworkReply::ProtocolInvalidOperationError
+        || (error == QNetworkReply::NoError && out.httpStatus == 0)) {
         out.code = code::kMalformedReply;
     } else {
         out.code = code::kConnectionFailed;
@@ -165,8 +167,8 @@ void QuillonEngine::onFinished(QNetworkReply* reply)
         // The device asked for a login: answer its challenge once, with this request's account.
         const QByteArray method = running.job.body.isNull() ? QByteArray("GET") : QByteArray("POST");
         running.authorization = authorizationFor(reply->rawHeader("WWW-Authenticate"), method,
-                                                 running.job.url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority),
-                                                 running.job.user, running.job.password);
+            running.job.url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority), running.job.user,
+            running.job.password);
         if (!running.authorization.isEmpty()) {
             Running again = std::move(running);
             running_.erase(it);

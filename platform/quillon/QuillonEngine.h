@@ -39,9 +39,9 @@ struct SyncWait {
 struct HttpJob {
     std::uint64_t id = 0;
     QUrl url;
-    QByteArray body;      // posted when not null; a GET otherwise
+    QByteArray body; // posted when not null; a GET otherwise
     QString user;
-    QString password;     // kept only as long as the request runs; never logged
+    QString password; // kept only as long as the request runs; never logged
     int timeoutMs = 60000;
     qint64 maxReplyBytes = 0;
     std::shared_ptr<SyncWait> wait; // set for a blocking request
@@ -68,7 +68,7 @@ private:
         QByteArray authorization; // the answer to the device's challenge, once there was one
         EndReason reason = EndReason::None;
         QTimer* timer = nullptr;
-        qint64 deadlineMs = 0;    // the time-out covers the challenge round as well
+        qint64 deadlineMs = 0; // the time-out covers the challenge round as well
     };
 
     void onReadyRead(QNetworkReply* reply);

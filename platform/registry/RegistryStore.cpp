@@ -9,7 +9,10 @@
 namespace platform::registry {
 namespace {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qs(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 // Keys and names may hold '/' as the path separator only; a '\' from a Windows-style
 // key is read as the same separator.
@@ -43,9 +46,15 @@ std::filesystem::path DefaultStoreFile()
     return base / "drumvane" / "registry.ini";
 }
 
-RegistryStore::RegistryStore() : file_(DefaultStoreFile()) { }
+RegistryStore::RegistryStore()
+    : file_(DefaultStoreFile())
+{
+}
 
-RegistryStore::RegistryStore(std::filesystem::path file) : file_(std::move(file)) { }
+RegistryStore::RegistryStore(std::filesystem::path file)
+    : file_(std::move(file))
+{
+}
 
 std::optional<std::string> RegistryStore::GetValue(std::string_view key, std::string_view name) const
 {

@@ -90,7 +90,9 @@ void Scoutwell::Close()
 
 const FoundDevice* Scoutwell::device(int index) const
 {
-    return index >= 0 && index < static_cast<int>(devices_.size()) ? &devices_[static_cast<std::size_t>(index)] : nullptr;
+    return index >= 0 && index < static_cast<int>(devices_.size())
+        ? &devices_[static_cast<std::size_t>(index)]
+        : nullptr;
 }
 
 int Scoutwell::GetDeviceCount(int /*reserved*/) const

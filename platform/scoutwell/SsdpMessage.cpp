@@ -8,14 +8,17 @@ namespace platform::scoutwell {
 
 QByteArray makeSearchRequest(const QByteArray& searchTarget, int mxSeconds, const QByteArray& hostHeader)
 {
-    return "M-SEARCH * HTTP/1.1\r\nHOST: " + hostHeader + "\r\nMAN: \"ssdp:discover\"\r\nMX: "
-        + QByteArray::number(mxSeconds) + "\r\nST: " + searchTarget + "\r\nUSER-AGENT: Linux/6 UPnP/1.1 Drumvane/1.0\r\n\r\n";
+    return "M-SEARCH * HTTP/1.1\r\nHOST: " + hostHeader
+        + "\r\nMAN: \"ssdp:discover\"\r\nMX: " + QByteArray::number(mxSeconds) + "\r\nST: " + searchTarget
+        + "\r\nUSER-AGENT: Linux/6 UPnP/1.1 Drumvane/1.0\r\n\r\n";
 }
 
-QByteArray makeSearchResponse(const QByteArray& searchTarget, const QByteArray& usn, const QByteArray& location)
+QByteArray makeSearchResponse(
+    const QByteArray& searchTarget, const QByteArray& usn, const QByteArray& location)
 {
     return "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\nEXT:\r\nLOCATION: " + location
-        + "\r\nSERVER: Linux/6 UPnP/1.1 DeviceSimulator/1.0\r\nST: " + searchTarget + "\r\nUSN: " + usn + "\r\n\r\n";
+        + "\r\nSERVER: Linux/6 UPnP/1.1 DeviceSimulator/1.0\r\nST: " + searchTarget + "\r\nUSN: " + usn
+        + "\r\n\r\n";
 }
 
 QByteArray SsdpMessage::header(const QByteArray& name) const
@@ -52,9 +55,10 @@ std::optional<DeviceDescription> parseDescription(std::string_view xml)
     const pugi::xml_node device = doc.document_element().child("device");
     if (!device)
         return std::nullopt;
-    auto text = [&](const char* name) { return QString::fromUtf8(device.child(name).text().get()).trimmed(); };
-    return DeviceDescription{text("deviceType"), text("friendlyName"), text("manufacturer"), text("modelName"),
-                             text("UDN")};
+    auto text
+        = [&](const char* name) { return QString::fromUtf8(device.child(name).text().get()).trimmed(); };
+    return DeviceDescription { text("deviceType"), text("friendlyName"), text("manufacturer"),
+        text("modelName"), text("UDN") };
 }
 
 } // namespace platform::scoutwell

@@ -20,7 +20,8 @@ inline constexpr qsizetype kMaxDatagramBytes = 8 * 1024;
 
 // hostHeader is "239.255.255.250:1900" for the real segment.
 QByteArray makeSearchRequest(const QByteArray& searchTarget, int mxSeconds, const QByteArray& hostHeader);
-QByteArray makeSearchResponse(const QByteArray& searchTarget, const QByteArray& usn, const QByteArray& location);
+QByteArray makeSearchResponse(
+    const QByteArray& searchTarget, const QByteArray& usn, const QByteArray& location);
 
 struct SsdpMessage {
     QByteArray startLine;
@@ -32,7 +33,7 @@ std::optional<SsdpMessage> parseSsdp(const QByteArray& datagram);
 
 struct DeviceDescription {
     QString deviceType;
-    QString name;  // friendlyName
+    QString name; // friendlyName
     QString brand; // manufacturer
     QString model; // modelName
     QString udn;

@@ -30,9 +30,10 @@ QByteArray fetchDescription(const QUrl& url, int timeoutMs)
     socket.connectToHost(url.host(), static_cast<quint16>(url.port(80)));
     if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime())))
         return {};
-    const QByteArray path = url.path(QUrl::FullyEncoded).isEmpty() ? QByteArray("/") : url.path(QUrl::FullyEncoded).toUtf8();
-    socket.write("GET " + path + " HTTP/1.0\r\nHost: " + url.host().toUtf8() + ':' + QByteArray::number(url.port(80))
-                 + "\r\nConnection: close\r\n\r\n");
+    const QByteArray path
+        = url.path(QUrl::FullyEncoded).isEmpty() ? QByteArray("/") : url.path(QUrl::FullyEncoded).toUtf8();
+    socket.write("GET " + path + " HTTP/1.0\r\nHost: " + url.host().toUtf8() + ':'
+        + QByteArray::number(url.port(80)) + "\r\nConnection: close\r\n\r\n");
     QByteArray reply;
     while (!deadline.hasExpired()) {
         if (!socket.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime()))))
@@ -54,7 +55,7 @@ std::vector<FoundDevice> runSearch(const SearchSettings& settings)
 {
     std::vector<SearchTarget> targets = settings.targets;
     if (targets.empty())
-        targets.push_back({QHostAddress(QString::fromLatin1(kMulticastGroup)), kSsdpPort});
+        targets.push_back({ QHostAddress(QString::fromLatin1(kMulticastGroup)), kSsdpPort });
 
     QUdpSocket socket;
     if (!socket.bind(QHostAddress::AnyIPv4, 0))
@@ -63,8 +64,8 @@ std::vector<FoundDevice> runSearch(const SearchSettings& settings)
     socket.setSocketOption(QAbstractSocket::MulticastTtlOption, 2);
     for (const SearchTarget& target : targets) {
         const QByteArray host = target.address.toString().toUtf8() + ':' + QByteArray::number(target.port);
-        socket.writeDatagram(makeSearchRequest(settings.searchTarget, settings.mxSeconds, host), target.address,
-                             target.port);
+        socket.writeDatagram(
+            makeSearchRequest(settings.searchTarget, settings.mxSeconds, host), target.address, target.port);
     }
 
     std::vector<Answer> answers;
@@ -88,7 +89,7 @@ std::vector<FoundDevice> runSearch(const SearchSettings& settings)
             const QByteArray key = usn.isEmpty() ? location.toEncoded() : usn;
             if (!seen.insert(key).second)
                 continue;
-            answers.push_back({datagram.senderAddress(), location, usn});
+            answers.push_back({ datagram.senderAddress(), location, usn });
         }
     }
 
@@ -98,9 +99,9 @@ std::vector<FoundDevice> runSearch(const SearchSettings& settings)
         const auto description = parseDescription(std::string_view(body.constData(), body.size()));
         if (!description)
             continue;
-        found.push_back({QHostAddress(answer.from.toIPv4Address()).toString(), answer.location.port(80),
-                         description->name, description->brand, description->model, description->deviceType,
-                         QString::fromUtf8(answer.usn)});
+        found.push_back({ QHostAddress(answer.from.toIPv4Address()).toString(), answer.location.port(80),
+            description->name, description->brand, description->model, description->deviceType,
+            QString::fromUtf8(answer.usn) });
     }
     return found;
 }

@@ -26,8 +26,8 @@ struct SearchTarget {
 
 struct SearchSettings {
     std::vector<SearchTarget> targets; // the multicast group on port 1900 unless set
-    QByteArray searchTarget;           // the ST header
-    int mxSeconds = 2;                 // devices answer within this; the window is one second longer
+    QByteArray searchTarget; // the ST header
+    int mxSeconds = 2; // devices answer within this; the window is one second longer
     int descriptionTimeoutMs = 2000;
 };
 

@@ -11,7 +11,7 @@ namespace platform {
 namespace {
 
 // The write end must be reachable from the signal handler, which cannot take a context.
-int g_signalPipe[2] = {-1, -1};
+int g_signalPipe[2] = { -1, -1 };
 
 extern "C" void onSignal(int sig)
 {
@@ -28,17 +28,17 @@ QuitOnSignal::QuitOnSignal(QObject* parent)
         return;
     notifier_ = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &QuitOnSignal::onReadable);
-    struct sigaction sa {};
+    struct sigaction sa { };
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+    for (int sig : { SIGTERM, SIGINT, SIGHUP })
         ::sigaction(sig, &sa, nullptr);
 }
 
 QuitOnSignal::~QuitOnSignal()
 {
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+    for (int sig : { SIGTERM, SIGINT, SIGHUP })
         std::signal(sig, SIG_DFL);
 }
 

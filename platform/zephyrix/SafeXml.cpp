@@ -9,7 +9,8 @@ bool loadSafeXml(pugi::xml_document& doc, std::string_view text)
     doc.reset();
     // parse_doctype keeps the DOCTYPE as a node so it can be seen and refused.
     const unsigned flags = pugi::parse_default | pugi::parse_doctype;
-    const pugi::xml_parse_result result = doc.load_buffer(text.data(), text.size(), flags, pugi::encoding_utf8);
+    const pugi::xml_parse_result result
+        = doc.load_buffer(text.data(), text.size(), flags, pugi::encoding_utf8);
     if (!result || !doc.document_element()) {
         doc.reset();
         return false;

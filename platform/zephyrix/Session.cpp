@@ -91,8 +91,8 @@ void Session::onConnected()
     if (target_.flag == 1) {
         phase_ = Phase::Upgrading;
         socket_->write("GET /session HTTP/1.1\r\nHost: " + target_.address.toUtf8() + ':'
-                       + QByteArray::number(target_.port) + "\r\nConnection: Upgrade\r\nUpgrade: "
-                       + QByteArray(kUpgradeToken) + "\r\n\r\n");
+            + QByteArray::number(target_.port)
+            + "\r\nConnection: Upgrade\r\nUpgrade: " + QByteArray(kUpgradeToken) + "\r\n\r\n");
     } else {
         phase_ = Phase::AwaitHello;
     }
@@ -174,7 +174,8 @@ void Session::handleDocument(const pugi::xml_node& root, const QByteArray& text)
     } else if (phase_ != Phase::Ready) {
         fail(status::kProtocolError); // nothing else may come before the login is through
     } else if (name == "ChannelStatus") {
-        emit owner_->OnNotifyChannelStatus(id_, root.attribute("CH").as_int(), root.attribute("Status").as_int());
+        emit owner_->OnNotifyChannelStatus(
+            id_, root.attribute("CH").as_int(), root.attribute("Status").as_int());
     } else if (name == "RESPONSE") {
         emit owner_->OnResponse(id_, QString::fromUtf8(text));
     } else if (name == "NOTIFY") {

@@ -18,7 +18,8 @@ bool usableAddress(const QString& address)
         return true;
     for (QChar ch : address) {
         const char16_t c = ch.unicode();
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+                || c == '.'))
             return false;
     }
     return true;
@@ -43,7 +44,7 @@ void Zephyrix::setTimeout(int seconds)
 }
 
 int Zephyrix::Connect(const QString& address, int port, const QString& user, const QString& password,
-                      const QString& application, int flag)
+    const QString& application, int flag)
 {
     if (!usableAddress(address) || port <= 0 || port > 65535)
         return -1;
@@ -55,8 +56,8 @@ int Zephyrix::Connect(const QString& address, int port, const QString& user, con
     }
     if (id >= kMaxSessions)
         return -2;
-    auto* session = new Session(this, id, Session::Target{address, port, user, password, application, flag},
-                                timeoutSeconds_ * 1000);
+    auto* session = new Session(this, id,
+        Session::Target { address, port, user, password, application, flag }, timeoutSeconds_ * 1000);
     sessions_[id] = session;
     session->start();
     return id;

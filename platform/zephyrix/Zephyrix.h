@@ -19,11 +19,11 @@ class Session;
 
 // Service statuses raised by OnNotifyServiceStatus.
 namespace status {
-inline constexpr int kClosed = 0;         // the device closed the session
-inline constexpr int kConnected = 1;      // connected, login under way
-inline constexpr int kReady = 9;          // logged in: commands can be sent
+inline constexpr int kClosed = 0; // the device closed the session
+inline constexpr int kConnected = 1; // connected, login under way
+inline constexpr int kReady = 9; // logged in: commands can be sent
 inline constexpr int kConnectFailed = -1; // refused, unreachable, or no answer within the time-out
-inline constexpr int kLoginRefused = -2;  // the device refused the account
+inline constexpr int kLoginRefused = -2; // the device refused the account
 inline constexpr int kProtocolError = -3; // the device sent something that is no session message
 } // namespace status
 
@@ -45,7 +45,7 @@ public:
     // arguments and -2 when every id is in use. flag 0: port is the streaming port;
     // flag 1: port is the HTTP port.
     int Connect(const QString& address, int port, const QString& user, const QString& password,
-                const QString& application, int flag);
+        const QString& application, int flag);
     // [27] Ends the session and frees its id; 0, or -1 for an unknown id.
     int Disconnect(int id);
     // [5] Sends one XML command document over a ready session; 0, or -1 when the session is

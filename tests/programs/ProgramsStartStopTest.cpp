@@ -44,8 +44,7 @@ bool catchesTerminate(const QProcess& proc)
 }
 
 // Waits until `ready` holds; false when the program ended first or the limit passed.
-template <class Ready>
-bool waitUntil(QProcess& proc, Ready ready)
+template <class Ready> bool waitUntil(QProcess& proc, Ready ready)
 {
     const QDeadlineTimer deadline(kLimit_ms);
     while (!ready()) {
@@ -70,11 +69,13 @@ public:
         }
         platform::db::Connection c;
         c.open(db() / "Database.mdb", platform::db::kDefaultDatabasePassword);
-        c.execute("INSERT INTO KDT (iKDT_Num, sKDT_Name, sKDT_IP, iKDT_HttpPort, iKDT_VideoPort, sKDT_UserName,"
-                  " sKDT_Password, iKDT_Maxchannel, sKDT_DeviceType, iSub_Channel, iSub_ChannelID, sSub_CH_Name,"
-                  " sSub_CH_IP) VALUES (1, 'Rec', '127.0.0.1', ?, ?, 'viewer', 'secret', 1, 'KDT', 1, 1, 'cam',"
-                  " '127.0.0.1')",
-            { static_cast<int>(dv::test::freeLoopbackPort()), static_cast<int>(dv::test::freeLoopbackPort()) });
+        c.execute(
+            "INSERT INTO KDT (iKDT_Num, sKDT_Name, sKDT_IP, iKDT_HttpPort, iKDT_VideoPort, sKDT_UserName,"
+            " sKDT_Password, iKDT_Maxchannel, sKDT_DeviceType, iSub_Channel, iSub_ChannelID, sSub_CH_Name,"
+            " sSub_CH_IP) VALUES (1, 'Rec', '127.0.0.1', ?, ?, 'viewer', 'secret', 1, 'KDT', 1, 1, 'cam',"
+            " '127.0.0.1')",
+            { static_cast<int>(dv::test::freeLoopbackPort()),
+                static_cast<int>(dv::test::freeLoopbackPort()) });
     }
 
     const fs::path& path() const { return dir_.path(); }
@@ -108,7 +109,7 @@ void expectCleanEndOnTerminate(QProcess& proc)
     EXPECT_EQ(proc.exitCode(), 0) << output;
 }
 
-class ProgramStartStop : public ProgramsTest, public ::testing::WithParamInterface<const char*> {};
+class ProgramStartStop : public ProgramsTest, public ::testing::WithParamInterface<const char*> { };
 
 TEST_P(ProgramStartStop, StartsAndEndsOnTerminate)
 {
@@ -117,8 +118,9 @@ TEST_P(ProgramStartStop, StartsAndEndsOnTerminate)
     QProcess proc;
     app.start(proc, GetParam());
     ASSERT_TRUE(proc.waitForStarted(kLimit_ms));
-    ASSERT_TRUE(waitUntil(proc, [&] { return catchesTerminate(proc) && (!viewer || fs::exists(app.runningMarker())); }))
-        << proc.readAll().toStdString();
+    ASSERT_TRUE(waitUntil(proc, [&] {
+        return catchesTerminate(proc) && (!viewer || fs::exists(app.runningMarker()));
+    })) << proc.readAll().toStdString();
     expectCleanEndOnTerminate(proc);
     if (viewer) {
         EXPECT_FALSE(fs::exists(app.runningMarker())) << "the shutdown did not run";
@@ -135,12 +137,14 @@ TEST_F(ProgramsTest, ViewerStoppedDuringStartupBoxEnds)
     QProcess first;
     app.start(first, "tarvex");
     ASSERT_TRUE(first.waitForStarted(kLimit_ms));
-    ASSERT_TRUE(waitUntil(first, [&] { return fs::exists(app.runningMarker()); })) << first.readAll().toStdString();
+    ASSERT_TRUE(waitUntil(first, [&] { return fs::exists(app.runningMarker()); }))
+        << first.readAll().toStdString();
 
     QProcess second;
     app.start(second, "tarvex");
     ASSERT_TRUE(second.waitForStarted(kLimit_ms));
-    ASSERT_TRUE(waitUntil(second, [&] { return catchesTerminate(second); })) << second.readAll().toStdString();
+    ASSERT_TRUE(waitUntil(second, [&] { return catchesTerminate(second); }))
+        << second.readAll().toStdString();
     expectCleanEndOnTerminate(second);
 
     EXPECT_EQ(first.state(), QProcess::Running);

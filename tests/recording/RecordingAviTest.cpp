@@ -5,11 +5,11 @@
 // the frames the decode thread handed to the module while it recorded. The counts come
 // from the frames themselves, never from the clock: a loaded machine drops and delays
 // frames, and the file must still hold what was handed over, no more and no less.
+#include "drumvane_nb/DisplaySink.h"
 #include "kernel/audio/AudioStreamFormat.h"
 #include "kernel/avi/AviWriter.h"
 #include "kernel/mct/MessageCodes.h"
 #include "kernel/mct/MessageFramework.h"
-#include "drumvane_nb/DisplaySink.h"
 #include "kernel/stream/CRemoteProcessModule.h"
 #include "kernel/stream/tests/SimStreamRig.h"
 #include "tests/support/ProcessRunner.h"
@@ -25,8 +25,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <sstream>
 #include <vector>
@@ -62,26 +62,29 @@ struct Case {
 // frame rate into the stream's own header, and a 25-frame MPEG-4 stream in a 30-frame
 // file with fill chunks makes ffmpeg's transcoder see clashing time stamps.
 const Case kCases[] = {
-    {"h264_g711", media::VideoCodec::H264, media::AudioCodec::G711, "h264", "pcm_mulaw", 25, 64000},
-    {"mpeg4_g726", media::VideoCodec::Mpeg4, media::AudioCodec::G726_32, "mpeg4", "adpcm_g726", 30, 32000},
-    {"mjpeg_g711", media::VideoCodec::Mjpeg, media::AudioCodec::G711, "mjpeg", "pcm_mulaw", 25, 64000},
+    { "h264_g711", media::VideoCodec::H264, media::AudioCodec::G711, "h264", "pcm_mulaw", 25, 64000 },
+    { "mpeg4_g726", media::VideoCodec::Mpeg4, media::AudioCodec::G726_32, "mpeg4", "adpcm_g726", 30, 32000 },
+    { "mjpeg_g711", media::VideoCodec::Mjpeg, media::AudioCodec::G711, "mjpeg", "pcm_mulaw", 25, 64000 },
 };
 
 // Consumes pictures: the decode thread reads frames only while a display is bound.
 class CountingSink final : public drumvane_nb::DisplaySink {
 public:
-    void set_lCurrentChannel(int32_t) override {}
-    void set_lConnectStatus(int32_t) override {}
+    void set_lCurrentChannel(int32_t) override { }
+    void set_lConnectStatus(int32_t) override { }
     void DrawPicture(const uint8_t*, int32_t, int32_t, int32_t) override { ++pictures; }
-    void Notify(drumvane_nb::DisplayNotifyKind, int32_t, std::span<const std::byte>) override {}
-    int32_t AddOverlay(drumvane_nb::DisplayOverlayKind, std::span<const std::byte>) override { return ++overlays; }
+    void Notify(drumvane_nb::DisplayNotifyKind, int32_t, std::span<const std::byte>) override { }
+    int32_t AddOverlay(drumvane_nb::DisplayOverlayKind, std::span<const std::byte>) override
+    {
+        return ++overlays;
+    }
     int32_t RemoveOverlay(drumvane_nb::DisplayOverlayKind, int32_t) override { return 0; }
     int32_t DetachStream() override { return 0; }
     int32_t GetPaneWidth() override { return 352; }
     int32_t GetPaneHeight() override { return 240; }
 
-    std::atomic<int> pictures{0};
-    std::atomic<int32_t> overlays{0};
+    std::atomic<int> pictures { 0 };
+    std::atomic<int32_t> overlays { 0 };
 };
 
 // Stands between the decode thread and the module's own frame callback, so the test
@@ -91,7 +94,10 @@ public:
 // callback away first, which waits for a frame being handed over.
 class AviFeed {
 public:
-    explicit AviFeed(CRemoteProcessModule& m) : module_(m) {}
+    explicit AviFeed(CRemoteProcessModule& m)
+        : module_(m)
+    {
+    }
 
     void install() { module_.decodeModule()->SetRawFrameCallback(&AviFeed::frame, this, 1); }
     void start() { startWanted_ = true; }
@@ -128,7 +134,8 @@ private:
             f.module_.decodeModule()->SetRawFrameCallback(&AviFeed::frame, &f, 0);
             c.started = true;
         }
-        const int r = f.module_.WriteAVIFrame(frame, size, width, height, streamType, keyFrame, seconds, milliseconds);
+        const int r = f.module_.WriteAVIFrame(
+            frame, size, width, height, streamType, keyFrame, seconds, milliseconds);
         if (size != 0) {
             if (keyFrame != 0)
                 ++c.keys;
@@ -185,10 +192,10 @@ struct Probe {
 
 Probe probe(const std::filesystem::path& file, const std::string& select, const std::string& entries)
 {
-    std::vector<std::string> args{"ffprobe", "-v", "error"};
+    std::vector<std::string> args { "ffprobe", "-v", "error" };
     if (!select.empty())
-        args.insert(args.end(), {"-select_streams", select, "-count_packets", "-count_frames"});
-    args.insert(args.end(), {"-show_entries", entries, "-of", "default=noprint_wrappers=1", file.string()});
+        args.insert(args.end(), { "-select_streams", select, "-count_packets", "-count_frames" });
+    args.insert(args.end(), { "-show_entries", entries, "-of", "default=noprint_wrappers=1", file.string() });
     const auto r = dv::test::runProcess(args);
     Probe p;
     p.exitCode = r.exitCode;
@@ -232,7 +239,8 @@ TEST(RecordingAvi, LiveStreamsOfEachCodecPairRecordIntoFilesFfmpegReads)
     o.connectTimeoutMs = 5000;
     kernel::stream::testing::SimStreamRig rig(o);
     ASSERT_TRUE(rig.ok()) << rig.error();
-    ASSERT_TRUE(rig.also("AVI_Init", [] { return int(kernel::avi::AVI_Init(8)); }, [] { kernel::avi::AVI_Deinit(); }))
+    ASSERT_TRUE(rig.also(
+        "AVI_Init", [] { return int(kernel::avi::AVI_Init(8)); }, [] { kernel::avi::AVI_Deinit(); }))
         << rig.error();
     sim::Recorder& rec = rig.recorder();
     const uint16_t dest = rig.dest();
@@ -290,12 +298,15 @@ TEST(RecordingAvi, LiveStreamsOfEachCodecPairRecordIntoFilesFfmpegReads)
             ASSERT_EQ(m->AddDisplay(sinks.back().get()), 0);
             modules.push_back(std::move(m));
         }
-        ASSERT_TRUE(pump([&] {
-            for (std::size_t i = 0; i < n; ++i)
-                if (started[modules[i]->handle()] == 0 || sinks[i]->pictures < 5)
-                    return false;
-            return true;
-        }, 30s)) << "streams never started";
+        ASSERT_TRUE(pump(
+            [&] {
+                for (std::size_t i = 0; i < n; ++i)
+                    if (started[modules[i]->handle()] == 0 || sinks[i]->pictures < 5)
+                        return false;
+                return true;
+            },
+            30s))
+            << "streams never started";
 
         for (std::size_t i = 0; i < n; ++i) {
             feeds.push_back(std::make_unique<AviFeed>(*modules[i]));
@@ -304,14 +315,16 @@ TEST(RecordingAvi, LiveStreamsOfEachCodecPairRecordIntoFilesFfmpegReads)
             feeds[i]->start();
         }
         // Record until every file has a few seconds of frames; a slow machine takes longer.
-        const bool enough = pump([&] {
-            for (std::size_t i = 0; i < n; ++i) {
-                const auto k = feeds[i]->counts();
-                if (k.video < uint32_t(kRecordSeconds * kCases[i].fps) || k.audioBytes == 0)
-                    return false;
-            }
-            return true;
-        }, kRecordLimit);
+        const bool enough = pump(
+            [&] {
+                for (std::size_t i = 0; i < n; ++i) {
+                    const auto k = feeds[i]->counts();
+                    if (k.video < uint32_t(kRecordSeconds * kCases[i].fps) || k.audioBytes == 0)
+                        return false;
+                }
+                return true;
+            },
+            kRecordLimit);
         EXPECT_TRUE(enough) << "the streams did not deliver " << kRecordSeconds << " s of frames";
         for (std::size_t i = 0; i < n; ++i) {
             feeds[i]->detach();
@@ -335,15 +348,18 @@ TEST(RecordingAvi, LiveStreamsOfEachCodecPairRecordIntoFilesFfmpegReads)
             SCOPED_TRACE(c.name);
             std::vector<std::filesystem::path> files;
             for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-                if (e.path().extension() == ".avi" && e.path().filename().string().rfind(std::string(c.name) + "_", 0) == 0)
+                if (e.path().extension() == ".avi"
+                    && e.path().filename().string().rfind(std::string(c.name) + "_", 0) == 0)
                     files.push_back(e.path());
             ASSERT_EQ(files.size(), 1u) << "one file per recording, no continuation";
             ASSERT_GE(k.video, 2u) << "no recording to check";
             const auto& f = files.front();
-            const Probe v = probe(f, "v:0", "stream=codec_name,width,height,nb_frames,duration,nb_read_packets,nb_read_frames");
-            const Probe a = probe(f, "a:0", "stream=codec_name,sample_rate,channels,bit_rate,nb_read_packets:packet=size");
+            const Probe v = probe(
+                f, "v:0", "stream=codec_name,width,height,nb_frames,duration,nb_read_packets,nb_read_frames");
+            const Probe a = probe(
+                f, "a:0", "stream=codec_name,sample_rate,channels,bit_rate,nb_read_packets:packet=size");
             const Probe box = probe(f, "", "format=nb_streams");
-            for (const Probe* p : {&v, &a, &box}) {
+            for (const Probe* p : { &v, &a, &box }) {
                 EXPECT_EQ(p->exitCode, 0);
                 EXPECT_EQ(p->log, "") << "ffprobe complained";
             }
@@ -390,7 +406,8 @@ TEST(RecordingAvi, LiveStreamsOfEachCodecPairRecordIntoFilesFfmpegReads)
             const double videoSeconds = double(k.video) / c.fps;
             double lead = -1e9, lag = 1e9;
             for (std::size_t j = 0; j < k.audioBefore.size(); ++j) {
-                const double d = double(k.audioBefore[j]) * 8 / bitsPerSample / kSampleRate - double(j) / c.fps;
+                const double d
+                    = double(k.audioBefore[j]) * 8 / bitsPerSample / kSampleRate - double(j) / c.fps;
                 lead = std::max(lead, d);
                 lag = std::min(lag, d);
             }
@@ -402,14 +419,14 @@ TEST(RecordingAvi, LiveStreamsOfEachCodecPairRecordIntoFilesFfmpegReads)
             const double slack = kStreamAudioFrames * kBlockSamples / kSampleRate + 1.0 / c.fps;
             EXPECT_LE(audioSeconds, videoSeconds + slack) << "more sound than the pictures' time";
 
-            const auto decode
-                = dv::test::runProcess({"ffmpeg", "-nostdin", "-v", "error", "-i", f.string(), "-f", "null", "-"});
+            const auto decode = dv::test::runProcess(
+                { "ffmpeg", "-nostdin", "-v", "error", "-i", f.string(), "-f", "null", "-" });
             EXPECT_EQ(decode.exitCode, 0);
             EXPECT_EQ(decode.output, "") << "ffmpeg complained";
             std::printf("[ %s ] %d fps: %s %gx%g, %u frames (%u key, %g chunks, %.3f s); %s %g Hz %g bit/s, "
                         "%.3f s in %u blocks; audio-video %.3f s, lead %.3f lag %.3f\n",
-                c.name, c.fps, v.text("codec_name").c_str(), v.number("width"), v.number("height"), k.video, k.keys,
-                chunks, v.number("duration"), a.text("codec_name").c_str(), a.number("sample_rate"),
+                c.name, c.fps, v.text("codec_name").c_str(), v.number("width"), v.number("height"), k.video,
+                k.keys, chunks, v.number("duration"), a.text("codec_name").c_str(), a.number("sample_rate"),
                 a.number("bit_rate"), audioSeconds, k.audio, audioSeconds - videoSeconds, lead, lag);
         }
     }

@@ -19,7 +19,7 @@ MediaClip makeClip(const std::string& name, const std::vector<std::string>& ffmp
 // A test pattern of `frames` frames at `width` x `height` and `fps`, encoded with `codec`
 // ("libx264", "mpeg4", "mjpeg") into a raw elementary stream (.h264, .m4v, .mjpeg).
 MediaClip makeVideo(const std::string& codec, int width, int height, int fps, int frames,
-                    const std::vector<std::string>& extraArgs = {});
+    const std::vector<std::string>& extraArgs = {});
 
 // The whole file as bytes (empty when it cannot be read).
 std::vector<uint8_t> readBytes(const std::filesystem::path& file);

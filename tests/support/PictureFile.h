@@ -11,13 +11,13 @@
 namespace dv::test {
 
 struct PictureFile {
-    std::string format;             // as Pillow names it: "BMP", "JPEG", ...
+    std::string format; // as Pillow names it: "BMP", "JPEG", ...
     int width = 0;
     int height = 0;
-    std::string mode;               // the file's pixel mode: "RGB", "L", "P", ...
-    std::array<double, 3> mean {};  // mean red, green and blue over the whole picture
-    std::vector<uint8_t> rgb;       // every pixel as red, green, blue; top row first
-    std::string error;              // why the file could not be read; empty when it was
+    std::string mode; // the file's pixel mode: "RGB", "L", "P", ...
+    std::array<double, 3> mean {}; // mean red, green and blue over the whole picture
+    std::vector<uint8_t> rgb; // every pixel as red, green, blue; top row first
+    std::string error; // why the file could not be read; empty when it was
 
     bool ok() const { return error.empty(); }
     // The pixel at (x, y) as {red, green, blue}; {-1, -1, -1} outside the picture.

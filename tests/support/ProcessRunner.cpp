@@ -51,7 +51,13 @@ static std::string envOr(const char* name, const char* fallback)
     return v ? std::string(v) : std::string(fallback);
 }
 
-std::string sourceDir() { return envOr("DV_SOURCE_DIR", "."); }
-std::string binaryDir() { return envOr("DV_BINARY_DIR", "."); }
+std::string sourceDir()
+{
+    return envOr("DV_SOURCE_DIR", ".");
+}
+std::string binaryDir()
+{
+    return envOr("DV_BINARY_DIR", ".");
+}
 
 } // namespace dv::test

@@ -5,8 +5,8 @@
 namespace dv::test {
 
 struct ProcessResult {
-    int exitCode = -1;   // -1 when the program could not be started or was killed
-    std::string output;  // standard output and standard error together
+    int exitCode = -1; // -1 when the program could not be started or was killed
+    std::string output; // standard output and standard error together
 };
 
 // Runs a program (no shell, so arguments are never re-parsed) and waits for it.

@@ -9,7 +9,7 @@ inline QApplication& qtApp()
 {
     static int argc = 1;
     static char name[] = "dv-test";
-    static char* argv[] = {name, nullptr};
+    static char* argv[] = { name, nullptr };
     // Kept to the end of the process and never destroyed: Qt's own statics (the pointing
     // devices that mouse events create) are gone before a static QApplication would be
     // destroyed, and its destructor would touch them.

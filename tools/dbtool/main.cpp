@@ -88,7 +88,8 @@ int run(std::span<char*> args)
     c.open(file, key, platform::db::OpenMode::ReadOnly);
     if (command == "tables") {
         for (const auto& t : c.tableNames())
-            std::cout << t << '\t' << c.scalar("SELECT count(*) FROM " + platform::db::quoteName(t)).toInt64() << '\n';
+            std::cout << t << '\t' << c.scalar("SELECT count(*) FROM " + platform::db::quoteName(t)).toInt64()
+                      << '\n';
         return 0;
     }
     if (command == "check") {

@@ -19,8 +19,8 @@ void InitCurrentEventList(CurrentEventList& list)
     list.fill(CurrentEventRec {});
 }
 
-bool UpdateCurrentEventList(CurrentEventList& list, int32_t server, int32_t channel, int32_t type, int32_t time,
-                            int32_t trigger)
+bool UpdateCurrentEventList(
+    CurrentEventList& list, int32_t server, int32_t channel, int32_t type, int32_t time, int32_t trigger)
 {
     if (server < 0 || server > 15 || channel < 0 || channel > 63)
         return false;
@@ -29,8 +29,8 @@ bool UpdateCurrentEventList(CurrentEventList& list, int32_t server, int32_t chan
             && (e.iEventType == clamp16(type) || type == kCustomEventType))
             return false;
     }
-    const CurrentEventRec event {static_cast<int16_t>(server), static_cast<int16_t>(channel), clamp16(type),
-                                 clamp16(trigger), time};
+    const CurrentEventRec event { static_cast<int16_t>(server), static_cast<int16_t>(channel), clamp16(type),
+        clamp16(trigger), time };
     const size_t last = list.size() - 1;
     bool copied = false;
     for (size_t j = list.size(); j-- > 0;) {

@@ -17,8 +17,8 @@ void InitCurrentEventList(CurrentEventList& list);
 // Adds one event in time order (a later arrival before an equal time). False when nothing
 // was written: a duplicate, a full list with no room for it, or a server or channel out of
 // range. Type and trigger beyond 16 bits are held at the 16-bit limits.
-bool UpdateCurrentEventList(CurrentEventList& list, int32_t server, int32_t channel, int32_t type, int32_t time,
-                            int32_t trigger);
+bool UpdateCurrentEventList(
+    CurrentEventList& list, int32_t server, int32_t channel, int32_t type, int32_t time, int32_t trigger);
 
 // The event type of a kernel analytics mode: 1..6 give 2001..2006, any other 0.
 int16_t TranslateIntelligentType(int32_t mode);

@@ -74,7 +74,7 @@ struct ProConnectionRec {
 struct ProEventSyncRec {
     int32_t lSearchBeginTime = 0;
     int32_t lNoIDReplyTime = 0;
-    std::vector<SyncEventRec> EventSyncList {EmptySyncEvent()};
+    std::vector<SyncEventRec> EventSyncList { EmptySyncEvent() };
 };
 inline constexpr size_t kProEventSyncCount = 16;
 

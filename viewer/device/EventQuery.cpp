@@ -49,7 +49,7 @@ std::optional<int16_t> serverOf(std::string_view text)
 // Reads an EventList into one server's list (one empty slot when it has no event).
 bool readEventList(const pugi::xml_node& eventList, std::vector<SyncEventRec>& list)
 {
-    list = {viewer::device::EmptySyncEvent()};
+    list = { viewer::device::EmptySyncEvent() };
     for (const pugi::xml_node& item : Elements(eventList)) {
         if (list.back().iChannel >= 0)
             list.emplace_back();
@@ -88,14 +88,15 @@ std::string Compose_CloseEventQueryID_XML(int16_t serverIndex, int16_t queryId)
     return cmd.text();
 }
 
-std::string Compose_GetSearchEventList_XML(int16_t serverIndex, int16_t queryId, int32_t beginTime, int32_t endTime,
-                                           std::string_view channelList, std::string_view typeList, int16_t count)
+std::string Compose_GetSearchEventList_XML(int16_t serverIndex, int16_t queryId, int32_t beginTime,
+    int32_t endTime, std::string_view channelList, std::string_view typeList, int16_t count)
 {
     CmdDocument cmd(NvrCommandId::SearchEventList);
     cmd.userData(userData("EVENTQUERY_SEARCH", serverIndex));
     cmd.add("Order", 0).add("QueryID", queryId).add("BeginTime", beginTime).add("EndTime", endTime);
     if (!CmdDocument::addElements(CmdDocument::addTo(cmd.param(), "CHList", std::string_view()), channelList)
-        || !CmdDocument::addElements(CmdDocument::addTo(cmd.param(), "TypeList", std::string_view()), typeList))
+        || !CmdDocument::addElements(
+            CmdDocument::addTo(cmd.param(), "TypeList", std::string_view()), typeList))
         return {};
     cmd.add("Count", count);
     return cmd.text();
@@ -109,14 +110,15 @@ std::string Compose_GetNextEventList_XML(int16_t serverIndex, int16_t queryId, i
 }
 
 std::string Form_Main_Get_Init_Search_XML(int16_t serverIndex, int32_t beginTime, int32_t endTime,
-                                          std::string_view channelList, std::string_view typeList, int16_t count,
-                                          int16_t condition, std::string_view userDataText)
+    std::string_view channelList, std::string_view typeList, int16_t count, int16_t condition,
+    std::string_view userDataText)
 {
     CmdDocument cmd(NvrCommandId::SearchEventWithoutID);
     cmd.userData(userDataText.empty() ? userData("EVENTQUERY_NOID", serverIndex) : std::string(userDataText));
     cmd.add("Order", 1).add("BeginTime", beginTime).add("EndTime", endTime);
     if (!CmdDocument::addElements(CmdDocument::addTo(cmd.param(), "CHList", std::string_view()), channelList)
-        || !CmdDocument::addElements(CmdDocument::addTo(cmd.param(), "TypeList", std::string_view()), typeList))
+        || !CmdDocument::addElements(
+            CmdDocument::addTo(cmd.param(), "TypeList", std::string_view()), typeList))
         return {};
     cmd.add("Count", count).add("Condition", condition);
     SyncEventRec current;
@@ -243,7 +245,8 @@ void Parser_GetCUSTOMEVENTTIME_XML(std::string_view reply)
     if (!key)
         return;
     for (auto& e : viewer::device::MyCurrentEventList()) {
-        if (e.iTriggerID == (*key)[2] && e.iServer == (*key)[0] && e.iChannel == (*key)[1] && e.lTime == (*key)[3]) {
+        if (e.iTriggerID == (*key)[2] && e.iServer == (*key)[0] && e.iChannel == (*key)[1]
+            && e.lTime == (*key)[3]) {
             e.lTime = recorderTime;
             return;
         }

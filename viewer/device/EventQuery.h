@@ -17,13 +17,13 @@ std::string Compose_OpenEventQueryID_XML(int16_t serverIndex);
 std::string Compose_CloseEventQueryID_XML(int16_t serverIndex, int16_t queryId);
 // channelList and typeList are element sequences ("<CH>0</CH>", "<Type>1</Type>..."); a
 // text that is not such a sequence makes the composer fail.
-std::string Compose_GetSearchEventList_XML(int16_t serverIndex, int16_t queryId, int32_t beginTime, int32_t endTime,
-                                           std::string_view channelList, std::string_view typeList, int16_t count);
+std::string Compose_GetSearchEventList_XML(int16_t serverIndex, int16_t queryId, int32_t beginTime,
+    int32_t endTime, std::string_view channelList, std::string_view typeList, int16_t count);
 std::string Compose_GetNextEventList_XML(int16_t serverIndex, int16_t queryId, int16_t count);
 // condition 1: page after the first event held, 2: after the last; other: from the start.
 std::string Form_Main_Get_Init_Search_XML(int16_t serverIndex, int32_t beginTime, int32_t endTime,
-                                          std::string_view channelList, std::string_view typeList, int16_t count,
-                                          int16_t condition, std::string_view userData);
+    std::string_view channelList, std::string_view typeList, int16_t count, int16_t condition,
+    std::string_view userData);
 
 int16_t Parser_GetOpenEventQueryID_XML(std::string_view reply);
 int16_t Parser_GetSearchEvent_XML(std::string_view reply);

@@ -25,7 +25,8 @@
 namespace viewer::device {
 namespace {
 
-constexpr const char* kRegisteredNames[4] = {"Form_MainViewer", "Form_EventMonitor", "Form_PlayBack", "Form_Console"};
+constexpr const char* kRegisteredNames[4]
+    = { "Form_MainViewer", "Form_EventMonitor", "Form_PlayBack", "Form_Console" };
 
 int registeredSlot(const EventListWindow* window)
 {
@@ -51,13 +52,16 @@ void logError(const char* procedure, const std::exception& e)
 // The protocol control as the session table sees it.
 class ZephyrixSessions final : public ProtocolControl {
 public:
-    explicit ZephyrixSessions(platform::zephyrix::Zephyrix& control) : control_(control) {}
+    explicit ZephyrixSessions(platform::zephyrix::Zephyrix& control)
+        : control_(control)
+    {
+    }
     void setTimeout(int seconds) override { control_.setTimeout(seconds); }
     int Connect(const std::string& address, int port, const std::string& user, const std::string& password,
-                const std::string& application, int flag) override
+        const std::string& application, int flag) override
     {
         return control_.Connect(QString::fromStdString(address), port, QString::fromStdString(user),
-                                QString::fromStdString(password), QString::fromStdString(application), flag);
+            QString::fromStdString(password), QString::fromStdString(application), flag);
     }
     int Disconnect(int id) override { return control_.Disconnect(id); }
 
@@ -91,7 +95,8 @@ Form_COM::Form_COM(QWidget* parent)
     connect(zephyrix_, &Zephyrix::OnRequestSnapshot, this, &Form_COM::Zephyrix_OnRequestSnapshot);
     connect(quillon_, &Quillon::GroupCommandReceive, this, &Form_COM::QuillonCtrl1_GroupCommandReceive);
     connect(quillon_, &Quillon::TransmitCommandReceive, this, &Form_COM::QuillonCtrl1_TransmitCommandReceive);
-    connect(scoutwell_, &platform::scoutwell::Scoutwell::ReceiveDevice, this, &Form_COM::ScoutwellCtrl1_ReceiveDevice);
+    connect(scoutwell_, &platform::scoutwell::Scoutwell::ReceiveDevice, this,
+        &Form_COM::ScoutwellCtrl1_ReceiveDevice);
     connect(sockKeepAlive_, &QTcpSocket::connected, this, &Form_COM::sockKeepAlive_Connect);
     connect(sockKeepAlive_, &QTcpSocket::errorOccurred, this, [this] { sockKeepAlive_Error(); });
 
@@ -124,9 +129,15 @@ void Form_COM::setRecordingIndexWriter(RecordingIndexWriter* writer)
     routes_.recordingIndex = writer ? writer : databaseIndex_.get();
 }
 
-void Form_COM::setClock(std::function<int64_t()> utcNow) { clock_ = std::move(utcNow); }
+void Form_COM::setClock(std::function<int64_t()> utcNow)
+{
+    clock_ = std::move(utcNow);
+}
 
-int64_t Form_COM::utcNow() const { return clock_ ? clock_() : Module_Time::GetUTCUnixTime(); }
+int64_t Form_COM::utcNow() const
+{
+    return clock_ ? clock_() : Module_Time::GetUTCUnixTime();
+}
 
 void Form_COM::Form_Load()
 {
@@ -161,7 +172,10 @@ void Form_COM::Form_Unload()
 
 // ---- Current-event list ----
 
-void Form_COM::initRegForm() { registeredForms_.fill(nullptr); }
+void Form_COM::initRegForm()
+{
+    registeredForms_.fill(nullptr);
+}
 
 void Form_COM::proRegistEventNotify(EventListWindow* window)
 {
@@ -177,10 +191,13 @@ void Form_COM::proUnRegistEventNotify(EventListWindow* window)
         registeredForms_[static_cast<size_t>(slot)] = nullptr;
 }
 
-void Form_COM::initMyCurrentEventList() { InitCurrentEventList(MyCurrentEventList()); }
+void Form_COM::initMyCurrentEventList()
+{
+    InitCurrentEventList(MyCurrentEventList());
+}
 
-void Form_COM::procUpdateCurrentEventList(int32_t server, int32_t channel, int32_t type, int32_t time,
-                                          int32_t trigger)
+void Form_COM::procUpdateCurrentEventList(
+    int32_t server, int32_t channel, int32_t type, int32_t time, int32_t trigger)
 {
     if (UpdateCurrentEventList(MyCurrentEventList(), server, channel, type, time, trigger))
         FormNotifyEvent();
@@ -193,9 +210,15 @@ void Form_COM::FormNotifyEvent()
             w->bmyEventListUpdate = true;
 }
 
-int16_t Form_COM::TranslateIntelligentType(int32_t mode) { return viewer::device::TranslateIntelligentType(mode); }
+int16_t Form_COM::TranslateIntelligentType(int32_t mode)
+{
+    return viewer::device::TranslateIntelligentType(mode);
+}
 
-void Form_COM::initEventQueue(CurrentEventRec& record) { record.lTime = -1; }
+void Form_COM::initEventQueue(CurrentEventRec& record)
+{
+    record.lTime = -1;
+}
 
 // ---- Keep-alive ----
 
@@ -226,7 +249,8 @@ void Form_COM::keepAliveStep()
     const auto& kdt = Module_DB_Access::KDTList()[static_cast<size_t>(s)];
     keepAliveTag_ = s;
     keepAliveStarted_ = keepAliveClock_;
-    sockKeepAlive_->connectToHost(QString::fromStdString(kdt.sKDT_IP), static_cast<quint16>(kdt.iKDT_HttpPort));
+    sockKeepAlive_->connectToHost(
+        QString::fromStdString(kdt.sKDT_IP), static_cast<quint16>(kdt.iKDT_HttpPort));
 }
 
 void Form_COM::sockKeepAlive_Connect()
@@ -259,8 +283,8 @@ void Form_COM::SetMyZephyrix()
 void Form_COM::SetProToZephyrix()
 {
     try {
-        viewer::device::SetProToZephyrix(ProConnectionTable(), Module_DB_Access::KDTList(), *sessions_,
-                                         localNowSeconds());
+        viewer::device::SetProToZephyrix(
+            ProConnectionTable(), Module_DB_Access::KDTList(), *sessions_, localNowSeconds());
     } catch (const std::exception& e) {
         logError("SetProToZephyrix", e);
     }
@@ -289,8 +313,10 @@ void Form_COM::Timer100_Timer()
         const int64_t now = utcNow();
         ControlKDT::GetKDTGroupReturn(
             KDTGroupReturnArray(), *requestControl_,
-            [this](RequestControl& c, int32_t h, int32_t k, int32_t kind, int32_t result, int64_t returnTime) {
-                Module_Parameter_Main::OnSyncRequestDone(c, h, k, kind, result, returnTime, routes_.recordingIndex);
+            [this](
+                RequestControl& c, int32_t h, int32_t k, int32_t kind, int32_t result, int64_t returnTime) {
+                Module_Parameter_Main::OnSyncRequestDone(
+                    c, h, k, kind, result, returnTime, routes_.recordingIndex);
             },
             now);
         ControlPro::GetProXMLReturn(
@@ -313,21 +339,22 @@ void Form_COM::Timer1000_Timer()
 
 // ---- Kernel events ----
 
-void Form_COM::Drumvane_OnIMDetectStart(int32_t channelIndex, int32_t mode, int32_t /*timeInSec*/, int32_t triggerId)
+void Form_COM::Drumvane_OnIMDetectStart(
+    int32_t channelIndex, int32_t mode, int32_t /*timeInSec*/, int32_t triggerId)
 {
     try {
         const int64_t t = utcNow();
         if (routes_.service)
             routes_.service->Drumvane_OnIMDetectStart(channelIndex, mode, t, triggerId);
         procUpdateCurrentEventList(channelIndex / 64, channelIndex % 64, TranslateIntelligentType(mode),
-                                   static_cast<int32_t>(t), triggerId);
+            static_cast<int32_t>(t), triggerId);
     } catch (const std::exception& e) {
         logError("Drumvane_OnIMDetectStart", e);
     }
 }
 
-void Form_COM::Drumvane_OnGetEventPictureResult(int32_t id, const std::string& fullFilePath, int32_t result,
-                                                int32_t timeStamp)
+void Form_COM::Drumvane_OnGetEventPictureResult(
+    int32_t id, const std::string& fullFilePath, int32_t result, int32_t timeStamp)
 {
     if (routes_.service)
         routes_.service->Drumvane_OnGetEventPictureResult(id, fullFilePath, result, timeStamp);
@@ -346,13 +373,12 @@ void Form_COM::Drumvane_OnConvertToAVIResult(int32_t id, int32_t result)
 }
 
 void Form_COM::Drumvane_OnRemoteHostEvent(int32_t connectionId, int32_t time, int32_t event, int32_t action,
-                                          int32_t actionChannel, int32_t actionTriggerId, int32_t channel,
-                                          int32_t triggerId)
+    int32_t actionChannel, int32_t actionTriggerId, int32_t channel, int32_t triggerId)
 {
     try {
         if (routes_.service)
-            routes_.service->Drumvane_OnRemoteHostEvent(connectionId, time, event, action, actionChannel,
-                                                        actionTriggerId, channel, triggerId);
+            routes_.service->Drumvane_OnRemoteHostEvent(
+                connectionId, time, event, action, actionChannel, actionTriggerId, channel, triggerId);
         const auto& list = Module_DB_Access::KDTList();
         for (size_t s = 0; s < list.size(); ++s) {
             if (!list[s].sKDT_IP.empty() && list[s].lKDT_EventConnID == connectionId) {
@@ -380,7 +406,8 @@ void Form_COM::Zephyrix_OnResponse(int connectionId, const QString& text)
 void Form_COM::Zephyrix_OnNotifyChannelStatus(int connectionId, int channel, int status)
 {
     try {
-        OnNotifyChannelStatus(ProConnectionTable(), Module_DB_Access::KDTList(), connectionId, channel, status);
+        OnNotifyChannelStatus(
+            ProConnectionTable(), Module_DB_Access::KDTList(), connectionId, channel, status);
     } catch (const std::exception& e) {
         logError("Zephyrix_OnNotifyChannelStatus", e);
     }

@@ -72,7 +72,8 @@ public:
     void proRegistEventNotify(EventListWindow* window);
     void proUnRegistEventNotify(EventListWindow* window);
     void initMyCurrentEventList();
-    void procUpdateCurrentEventList(int32_t server, int32_t channel, int32_t type, int32_t time, int32_t trigger);
+    void procUpdateCurrentEventList(
+        int32_t server, int32_t channel, int32_t type, int32_t time, int32_t trigger);
     void FormNotifyEvent();
     int16_t TranslateIntelligentType(int32_t mode);
     void initEventQueue(CurrentEventRec& record);
@@ -95,13 +96,12 @@ public:
 
     // Kernel events, called by the kernel's adapter on this thread.
     void Drumvane_OnIMDetectStart(int32_t channelIndex, int32_t mode, int32_t timeInSec, int32_t triggerId);
-    void Drumvane_OnGetEventPictureResult(int32_t id, const std::string& fullFilePath, int32_t result,
-                                          int32_t timeStamp);
+    void Drumvane_OnGetEventPictureResult(
+        int32_t id, const std::string& fullFilePath, int32_t result, int32_t timeStamp);
     void Drumvane_OnGetSnapshot(int32_t id, int32_t index, const std::string& fullFilePath);
     void Drumvane_OnConvertToAVIResult(int32_t id, int32_t result);
     void Drumvane_OnRemoteHostEvent(int32_t connectionId, int32_t time, int32_t event, int32_t action,
-                                    int32_t actionChannel, int32_t actionTriggerId, int32_t channel,
-                                    int32_t triggerId);
+        int32_t actionChannel, int32_t actionTriggerId, int32_t channel, int32_t triggerId);
 
     // Handlers of the hosted controls' events.
     void Zephyrix_OnResponse(int connectionId, const QString& text);

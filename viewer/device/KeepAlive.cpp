@@ -10,7 +10,7 @@ std::vector<KeepAliveRec> BuildKeepAliveList(const Module_DB_Access::KDTArray& k
             continue;
         if (list.back().iServer >= 0)
             list.emplace_back();
-        list.back() = KeepAliveRec {i, 0, 0};
+        list.back() = KeepAliveRec { i, 0, 0 };
     }
     return list;
 }

@@ -9,9 +9,9 @@
 namespace viewer::device {
 
 struct KeepAliveRec {
-    int16_t iServer = -1;   // -1 only in the placeholder of an empty list
+    int16_t iServer = -1; // -1 only in the placeholder of an empty list
     int32_t lLastCheck = 0; // keep-alive clock when last picked; 0 never
-    int16_t iState = 0;     // 0 waiting, 1 test running
+    int16_t iState = 0; // 0 waiting, 1 test running
 };
 
 // An entry is tested again this long after it was last picked.

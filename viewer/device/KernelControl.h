@@ -7,7 +7,7 @@ namespace viewer::device {
 class KernelControl {
 public:
     virtual ~KernelControl() = default;
-    virtual void Shutdown() = 0;   // stops and frees all connections
+    virtual void Shutdown() = 0; // stops and frees all connections
     virtual void IM_Release() = 0; // frees the analytics engine
 };
 

@@ -24,8 +24,8 @@ using namespace viewer::device;
 
 namespace {
 
-void completeRecordSync(RequestControl& control, int32_t handle, int32_t k, int32_t result, int64_t returnTime,
-                        RecordingIndexWriter* writer)
+void completeRecordSync(RequestControl& control, int32_t handle, int32_t k, int32_t result,
+    int64_t returnTime, RecordingIndexWriter* writer)
 {
     auto& queue = ProXMLReturnArray();
     if (k < 0 || static_cast<size_t>(k) >= queue.size())
@@ -33,8 +33,8 @@ void completeRecordSync(RequestControl& control, int32_t handle, int32_t k, int3
     const int32_t server = queue[static_cast<size_t>(k)].lServer;
     Module_PublicFunction::SetNVRSyncTime(true, static_cast<int16_t>(server - 1), returnTime);
     auto& devices = MyDeviceArray();
-    const auto d = static_cast<size_t>(
-        Module_PublicFunction::GetNVRArrayIndex(static_cast<int16_t>(server - 1), devices, &DeviceArrayRec::iServer));
+    const auto d = static_cast<size_t>(Module_PublicFunction::GetNVRArrayIndex(
+        static_cast<int16_t>(server - 1), devices, &DeviceArrayRec::iServer));
     if (d < devices.size())
         devices[d].lSyncStatus = devices[d].lSyncStatus < 0 ? devices[d].lSyncStatus + 1 : 0;
     ControlPro::SaveProSegmentReply(control, handle, k, result, writer);
@@ -46,7 +46,7 @@ void completeRecordSync(RequestControl& control, int32_t handle, int32_t k, int3
 }
 
 void routeXmlReply(RequestControl& control, int32_t handle, int32_t k, int32_t result, int64_t returnTime,
-                   const ReplyRoutes& routes)
+    const ReplyRoutes& routes)
 {
     const std::string reply = control.GetXMLReply(handle);
     const std::string keyword = Module_XML::GetUserData(reply);
@@ -71,7 +71,7 @@ void routeXmlReply(RequestControl& control, int32_t handle, int32_t k, int32_t r
 } // namespace
 
 void OnCGIRequestDone(RequestControl& control, int32_t handle, int32_t queueIndex, int32_t result,
-                      int64_t returnTime, const ReplyRoutes& routes)
+    int64_t returnTime, const ReplyRoutes& routes)
 {
     try {
         const std::string tag = control.GetRequestTag(handle);
@@ -93,10 +93,14 @@ struct PtzKind {
     int16_t stopCommand;
     int paramCode;
 };
-constexpr PtzKind kPtzKinds[kContinuousPtzKinds] = {{12289, 27}, {12290, 28}, {12291, 29}, {12292, 30}};
+constexpr PtzKind kPtzKinds[kContinuousPtzKinds]
+    = { { 12289, 27 }, { 12290, 28 }, { 12291, 29 }, { 12292, 30 } };
 constexpr int kPtzStopCommandCode = 6;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 } // namespace
 
@@ -121,17 +125,17 @@ void StopContinuousPTZ(platform::quillon::Quillon& control, int32_t channelCode)
                     if (flags[i])
                         control.SetCommandParam(handle, kPtzKinds[i].paramCode, QStringLiteral("0"));
                 control.SendCommand(handle, q(kdt.sKDT_IP), kdt.iKDT_HttpPort, q(kdt.sKDT_UserName),
-                                    q(kdt.sKDT_Password), 1, kdt.iSub_ChannelID[static_cast<size_t>(channel)],
-                                    kPtzStopCommandCode, 0);
+                    q(kdt.sKDT_Password), 1, kdt.iSub_ChannelID[static_cast<size_t>(channel)],
+                    kPtzStopCommandCode, 0);
                 control.ReleaseRequest(0, handle);
             } else {
                 std::string document;
                 for (size_t i = 0; i < flags.size(); ++i)
                     if (flags[i])
-                        document = Module_XML::Get_PTZ_XML_String(kPtzKinds[i].stopCommand,
-                                                                   static_cast<int16_t>(channel + 1), 1, 1, 2, {});
-                control.PostXML(q(kdt.sKDT_IP), kdt.iKDT_HttpPort, q(kdt.sKDT_UserName), q(kdt.sKDT_Password), 1,
-                                q(std::string(Module_XML::kActionXmlPrefix) + document), 0, 0);
+                        document = Module_XML::Get_PTZ_XML_String(
+                            kPtzKinds[i].stopCommand, static_cast<int16_t>(channel + 1), 1, 1, 2, {});
+                control.PostXML(q(kdt.sKDT_IP), kdt.iKDT_HttpPort, q(kdt.sKDT_UserName), q(kdt.sKDT_Password),
+                    1, q(std::string(Module_XML::kActionXmlPrefix) + document), 0, 0);
             }
         }
         flags.fill(false);

@@ -24,8 +24,8 @@ struct ReplyRoutes {
 
 // A finished request of the XML queue whose status is 1: a tagged CGI reply goes to the
 // service form by its tag, an XML reply to its parser by the UserData keyword.
-void OnCGIRequestDone(viewer::device::RequestControl& control, int32_t handle, int32_t queueIndex, int32_t result,
-                      int64_t returnTime, const ReplyRoutes& routes);
+void OnCGIRequestDone(viewer::device::RequestControl& control, int32_t handle, int32_t queueIndex,
+    int32_t result, int64_t returnTime, const ReplyRoutes& routes);
 
 // Stops every continuous PTZ motion flagged for the channel code (server * 64 + channel)
 // and clears the flags.

@@ -13,8 +13,8 @@ void setUp(ProConnectionRec& e, int16_t server, int32_t id, int32_t nowLocal)
     e.QueryStep = 0;
     e.QueryEndFlag = 0;
     e.QueryID = -1;
-    e.EventSyncList = {EmptySyncEvent()};
-    e.ChannelSyncList = {EmptyChannelSync()};
+    e.EventSyncList = { EmptySyncEvent() };
+    e.ChannelSyncList = { EmptyChannelSync() };
     e.lConnectTime = nowLocal;
     e.iServer = server;
     e.lConnectID = id;
@@ -22,15 +22,16 @@ void setUp(ProConnectionRec& e, int16_t server, int32_t id, int32_t nowLocal)
 
 } // namespace
 
-void SetMyZephyrix(std::vector<ProConnectionRec>& table, const Module_DB_Access::KDTArray& kdtList, int32_t nowLocal)
+void SetMyZephyrix(
+    std::vector<ProConnectionRec>& table, const Module_DB_Access::KDTArray& kdtList, int32_t nowLocal)
 {
     table.assign(1, ProConnectionRec {});
     table[0].iServer = -1;
     table[0].lConnectID = -1;
     for (int16_t i = 0; i < Module_DB_Access::kMaxKDT; ++i) {
         const auto& kdt = kdtList[static_cast<size_t>(i)];
-        const bool eligible = (kdt.sKDT_DeviceType == "OrlaqPro" && !kdt.sKDT_IP.empty())
-            || kdt.sKDT_DeviceType == "KDT856";
+        const bool eligible
+            = (kdt.sKDT_DeviceType == "OrlaqPro" && !kdt.sKDT_IP.empty()) || kdt.sKDT_DeviceType == "KDT856";
         if (!eligible)
             continue;
         if (table.back().iServer >= 0)
@@ -40,7 +41,7 @@ void SetMyZephyrix(std::vector<ProConnectionRec>& table, const Module_DB_Access:
 }
 
 void SetProToZephyrix(std::vector<ProConnectionRec>& table, const Module_DB_Access::KDTArray& kdtList,
-                      ProtocolControl& control, int32_t nowLocal)
+    ProtocolControl& control, int32_t nowLocal)
 {
     control.setTimeout(60);
     for (int16_t i = 0; i < Module_DB_Access::kMaxKDT; ++i) {
@@ -54,13 +55,14 @@ void SetProToZephyrix(std::vector<ProConnectionRec>& table, const Module_DB_Acce
             continue;
         if (e >= 0)
             control.Disconnect(e);
-        const int id = control.Connect(kdt.sKDT_IP, kdt.iKDT_VideoPort, kdt.sKDT_UserName, kdt.sKDT_Password,
-                                       "Tarvex", 0);
+        const int id = control.Connect(
+            kdt.sKDT_IP, kdt.iKDT_VideoPort, kdt.sKDT_UserName, kdt.sKDT_Password, "Tarvex", 0);
         if (id < 0)
             continue;
         if (id > kMaxConnectionId) {
             control.Disconnect(id);
-            Module_Log::LogError("Form_COM - SetProToZephyrix", "connection id out of range: " + std::to_string(id));
+            Module_Log::LogError(
+                "Form_COM - SetProToZephyrix", "connection id out of range: " + std::to_string(id));
             continue;
         }
         if (static_cast<size_t>(id) >= table.size())
@@ -85,16 +87,16 @@ void OnNotifyServiceStatus(std::vector<ProConnectionRec>& table, int32_t connect
 }
 
 bool OnNotifyChannelStatus(const std::vector<ProConnectionRec>& table, Module_DB_Access::KDTArray& kdtList,
-                           int32_t connectionId, int32_t channel, int32_t status)
+    int32_t connectionId, int32_t channel, int32_t status)
 {
     const int32_t k = GetProConnectIndex(table, connectionId);
     if (k < 0)
         return false;
     const int16_t server = table[static_cast<size_t>(k)].iServer;
-    if (channel < 1 || channel > Module_DB_Access::kMaxChannel || server < 0 || server >= Module_DB_Access::kMaxKDT) {
+    if (channel < 1 || channel > Module_DB_Access::kMaxChannel || server < 0
+        || server >= Module_DB_Access::kMaxKDT) {
         Module_Log::LogError("Form_COM - Zephyrix_OnNotifyChannelStatus",
-                             "channel " + std::to_string(channel) + " of server " + std::to_string(server)
-                                 + " out of range");
+            "channel " + std::to_string(channel) + " of server " + std::to_string(server) + " out of range");
         return false;
     }
     kdtList[static_cast<size_t>(server)].lSub_CH_Status[static_cast<size_t>(channel - 1)] = status;
@@ -143,20 +145,38 @@ int32_t Load_XML_RESPONSE(std::string_view reply)
 void Zephyrix_OnResponse(int32_t /*connectionId*/, std::string_view reply)
 {
     switch (Load_XML_RESPONSE(reply)) {
-    case 16385: Module_XML::Parser_GetOpenEventQueryID_XML(reply); break;
+    case 16385:
+        Module_XML::Parser_GetOpenEventQueryID_XML(reply);
+        break;
     case 16387:
-    case 16388: Module_XML::Parser_GetSearchEvent_XML(reply); break;
-    case 16389: Module_XML::Parser_GetEventList_XML(reply); break;
-    case 16394: Module_XML::Parser_GETSearch_Without_ID(reply); break;
-    case 16395: Module_XML::Parser_GetCUSTOMEVENTTIME_XML(reply); break;
-    case 28675: Module_XML::Parser_GetChannelDataOfMediaDatabase_XML(reply); break;
-    case 28680: Module_XML::ParseChannelTimeRange(reply); break;
-    default: break;
+    case 16388:
+        Module_XML::Parser_GetSearchEvent_XML(reply);
+        break;
+    case 16389:
+        Module_XML::Parser_GetEventList_XML(reply);
+        break;
+    case 16394:
+        Module_XML::Parser_GETSearch_Without_ID(reply);
+        break;
+    case 16395:
+        Module_XML::Parser_GetCUSTOMEVENTTIME_XML(reply);
+        break;
+    case 28675:
+        Module_XML::Parser_GetChannelDataOfMediaDatabase_XML(reply);
+        break;
+    case 28680:
+        Module_XML::ParseChannelTimeRange(reply);
+        break;
+    default:
+        break;
     }
 }
 
 } // namespace Module_PublicFunction
 
 namespace ControlPro {
-int32_t GetProIndex(int32_t serverIndex) { return Module_PublicFunction::FindProConnection(serverIndex); }
+int32_t GetProIndex(int32_t serverIndex)
+{
+    return Module_PublicFunction::FindProConnection(serverIndex);
+}
 } // namespace ControlPro

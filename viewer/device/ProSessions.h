@@ -17,8 +17,9 @@ class ProtocolControl {
 public:
     virtual ~ProtocolControl() = default;
     virtual void setTimeout(int seconds) = 0;
-    virtual int Connect(const std::string& address, int port, const std::string& user, const std::string& password,
-                        const std::string& application, int flag) = 0;
+    virtual int Connect(const std::string& address, int port, const std::string& user,
+        const std::string& password, const std::string& application, int flag)
+        = 0;
     virtual int Disconnect(int id) = 0;
 };
 
@@ -26,16 +27,16 @@ public:
 inline constexpr int32_t kMaxConnectionId = 65535;
 
 // Lays out one entry per eligible recorder at indexes 0, 1, ... (no session yet).
-void SetMyZephyrix(std::vector<ProConnectionRec>& table, const Module_DB_Access::KDTArray& kdtList,
-                   int32_t nowLocal);
+void SetMyZephyrix(
+    std::vector<ProConnectionRec>& table, const Module_DB_Access::KDTArray& kdtList, int32_t nowLocal);
 // Opens the sessions of eligible recorders that are down; each lands at its connection id.
 void SetProToZephyrix(std::vector<ProConnectionRec>& table, const Module_DB_Access::KDTArray& kdtList,
-                      ProtocolControl& control, int32_t nowLocal);
+    ProtocolControl& control, int32_t nowLocal);
 int32_t GetProConnectIndex(const std::vector<ProConnectionRec>& table, int32_t connectionId);
 void OnNotifyServiceStatus(std::vector<ProConnectionRec>& table, int32_t connectionId, int32_t status);
 // False (nothing stored) for a channel outside 1..64 or an unknown session.
 bool OnNotifyChannelStatus(const std::vector<ProConnectionRec>& table, Module_DB_Access::KDTArray& kdtList,
-                           int32_t connectionId, int32_t channel, int32_t status);
+    int32_t connectionId, int32_t channel, int32_t status);
 
 } // namespace viewer::device
 

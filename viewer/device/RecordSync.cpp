@@ -19,8 +19,8 @@ constexpr int32_t kRecordSyncKind = 12;
 DeviceArrayRec* deviceOf(int32_t serverIndex)
 {
     auto& devices = MyDeviceArray();
-    const int16_t d = Module_PublicFunction::GetNVRArrayIndex(static_cast<int16_t>(serverIndex), devices,
-                                                              &DeviceArrayRec::iServer);
+    const int16_t d = Module_PublicFunction::GetNVRArrayIndex(
+        static_cast<int16_t>(serverIndex), devices, &DeviceArrayRec::iServer);
     return static_cast<size_t>(d) < devices.size() ? &devices[static_cast<size_t>(d)] : nullptr;
 }
 
@@ -52,7 +52,7 @@ std::optional<SegmentLine> ParseSegmentLine(std::string_view line)
     const auto end = timeOf(fields, layoutA ? 8 : 7);
     if (!begin || !end)
         return std::nullopt;
-    return SegmentLine {*channel, *begin, *end, fields[layoutA ? 15 : 13]};
+    return SegmentLine { *channel, *begin, *end, fields[layoutA ? 15 : 13] };
 }
 
 int32_t ResponseTime(int64_t sendTime, int64_t returnTime)
@@ -69,8 +69,8 @@ namespace Module_Parameter_Main {
 
 using namespace viewer::device;
 
-void OnSyncRequestDone(RequestControl& control, int32_t handle, int32_t queueIndex, int32_t kind, int32_t /*result*/,
-                       int64_t returnTime, RecordingIndexWriter* writer)
+void OnSyncRequestDone(RequestControl& control, int32_t handle, int32_t queueIndex, int32_t kind,
+    int32_t /*result*/, int64_t returnTime, RecordingIndexWriter* writer)
 {
     auto& queue = KDTGroupReturnArray();
     if (kind != kRecordSyncKind || queueIndex < 0 || static_cast<size_t>(queueIndex) >= queue.size())
@@ -120,8 +120,8 @@ namespace ControlPro {
 
 using namespace viewer::device;
 
-void SaveProSegmentReply(RequestControl& control, int32_t handle, int32_t queueIndex, int32_t status,
-                         RecordingIndexWriter* writer)
+void SaveProSegmentReply(
+    RequestControl& control, int32_t handle, int32_t queueIndex, int32_t status, RecordingIndexWriter* writer)
 {
     auto& queue = ProXMLReturnArray();
     if (status < 0 || queueIndex < 0 || static_cast<size_t>(queueIndex) >= queue.size()

@@ -35,14 +35,14 @@ int32_t ResponseTime(int64_t sendTime, int64_t returnTime);
 
 namespace Module_Parameter_Main {
 // A finished prepared group command of the group queue (kind 12 = record sync).
-void OnSyncRequestDone(viewer::device::RequestControl& control, int32_t handle, int32_t queueIndex, int32_t kind,
-                       int32_t result, int64_t returnTime, viewer::device::RecordingIndexWriter* writer);
+void OnSyncRequestDone(viewer::device::RequestControl& control, int32_t handle, int32_t queueIndex,
+    int32_t kind, int32_t result, int64_t returnTime, viewer::device::RecordingIndexWriter* writer);
 } // namespace Module_Parameter_Main
 
 namespace ControlPro {
 // Stores the segments of a finished "RecSync" request of the XML queue.
-void SaveProSegmentReply(viewer::device::RequestControl& control, int32_t handle, int32_t queueIndex, int32_t status,
-                         viewer::device::RecordingIndexWriter* writer);
+void SaveProSegmentReply(viewer::device::RequestControl& control, int32_t handle, int32_t queueIndex,
+    int32_t status, viewer::device::RecordingIndexWriter* writer);
 } // namespace ControlPro
 
 namespace Module_PublicFunction {

@@ -10,8 +10,8 @@
 
 namespace Module_XML {
 
-using viewer::device::ProConnectionTable;
 using Module_DB_Access::RecSyncRec;
+using viewer::device::ProConnectionTable;
 
 namespace {
 
@@ -49,12 +49,15 @@ std::string Compose_GetChannelInfoOfMediaDatabase_XML(int16_t serverIndex, int16
     return cmd.text();
 }
 
-std::string Compose_GetRecSync_XML(const RecSyncRec& request, std::string_view deviceType, std::string_view userData)
+std::string Compose_GetRecSync_XML(
+    const RecSyncRec& request, std::string_view deviceType, std::string_view userData)
 {
     CmdDocument cmd(NvrCommandId::GetRecSegmentData);
     cmd.userData(userData);
     addChannels(cmd.param(), request.sCHList, deviceType);
-    cmd.add("BeginTime", request.lBeginTime).add("EndTime", request.lEndTime).add("SegCount", request.iSegCount);
+    cmd.add("BeginTime", request.lBeginTime)
+        .add("EndTime", request.lEndTime)
+        .add("SegCount", request.iSegCount);
     return std::string(kActionXmlPrefix) + cmd.text();
 }
 
@@ -198,7 +201,7 @@ std::optional<std::vector<RecSyncRec>> Parser_GetRecSyncData_XML(std::string_vie
         r.lServer = 0;
         return r;
     };
-    std::vector<RecSyncRec> records {blank()};
+    std::vector<RecSyncRec> records { blank() };
     int32_t begin = 0, end = 0;
     int16_t count = 0;
     auto number = [](const pugi::xml_node& n) { return ToInt32(n.text().get()); };

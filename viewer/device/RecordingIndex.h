@@ -19,8 +19,8 @@ inline constexpr std::string_view kChannelDataKeyword = "DATABASE_GETCHANNELDATA
 // index outside 0..15 or a count above 64.
 std::string Compose_GetChannelInfoOfMediaDatabase_XML(int16_t serverIndex, int16_t channelCount);
 // "type=action&xml=" and the 28675 document for the request's channels and span.
-std::string Compose_GetRecSync_XML(const Module_DB_Access::RecSyncRec& request, std::string_view deviceType,
-                                   std::string_view userData);
+std::string Compose_GetRecSync_XML(
+    const Module_DB_Access::RecSyncRec& request, std::string_view deviceType, std::string_view userData);
 // "<CHList><CH>1</CH>...</CHList>" for the non-empty items of a comma list; the CH
 // elements alone for "OrlaqPro".
 std::string TranslateToXMLFormat(std::string_view channelList, std::string_view deviceType);

@@ -15,7 +15,8 @@ public:
     virtual int32_t SaveRECSynctoDB(int32_t groupQueueIndex, int32_t channel, const std::string& flags) = 0;
     virtual int32_t SaveProRECSynctoDB(int32_t xmlQueueIndex, int32_t channel, const std::string& flags) = 0;
     virtual void UpdateReturnTimeToDB(int32_t serverNumber, const std::string& channelList, int64_t beginTime,
-                                      int64_t endTime, int64_t returnTime) = 0;
+        int64_t endTime, int64_t returnTime)
+        = 0;
 };
 
 // The recording-index tables RecData/RecDataNoFinished through Module_DB_Access, over
@@ -25,7 +26,7 @@ public:
     int32_t SaveRECSynctoDB(int32_t groupQueueIndex, int32_t channel, const std::string& flags) override;
     int32_t SaveProRECSynctoDB(int32_t xmlQueueIndex, int32_t channel, const std::string& flags) override;
     void UpdateReturnTimeToDB(int32_t serverNumber, const std::string& channelList, int64_t beginTime,
-                              int64_t endTime, int64_t returnTime) override;
+        int64_t endTime, int64_t returnTime) override;
 };
 
 } // namespace viewer::device

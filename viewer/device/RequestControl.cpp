@@ -4,10 +4,25 @@
 
 namespace viewer::device {
 
-int QuillonRequests::ReleaseRequest(int kind, int handle) { return control_.ReleaseRequest(kind, handle); }
-std::string QuillonRequests::GetRequestTag(int handle) { return control_.GetRequestTag(handle).toStdString(); }
-std::string QuillonRequests::GetCGIReply(int handle) { return control_.GetCGIReply(handle).toStdString(); }
-std::string QuillonRequests::GetXMLReply(int handle) { return control_.GetXMLReply(handle).toStdString(); }
-std::string QuillonRequests::GetCommandReply(int handle) { return control_.GetCommandReply(handle).toStdString(); }
+int QuillonRequests::ReleaseRequest(int kind, int handle)
+{
+    return control_.ReleaseRequest(kind, handle);
+}
+std::string QuillonRequests::GetRequestTag(int handle)
+{
+    return control_.GetRequestTag(handle).toStdString();
+}
+std::string QuillonRequests::GetCGIReply(int handle)
+{
+    return control_.GetCGIReply(handle).toStdString();
+}
+std::string QuillonRequests::GetXMLReply(int handle)
+{
+    return control_.GetXMLReply(handle).toStdString();
+}
+std::string QuillonRequests::GetCommandReply(int handle)
+{
+    return control_.GetCommandReply(handle).toStdString();
+}
 
 } // namespace viewer::device

@@ -22,7 +22,10 @@ public:
 
 class QuillonRequests final : public RequestControl {
 public:
-    explicit QuillonRequests(platform::quillon::Quillon& control) : control_(control) {}
+    explicit QuillonRequests(platform::quillon::Quillon& control)
+        : control_(control)
+    {
+    }
     int ReleaseRequest(int kind, int handle) override;
     std::string GetRequestTag(int handle) override;
     std::string GetCGIReply(int handle) override;

@@ -37,8 +37,14 @@ bool CheckKDTRecSyncing(const std::vector<RecSyncRec>& queue, int32_t serverNumb
     return false;
 }
 
-int32_t GetValidKDTGroupReturnArrayIndex(std::vector<RecSyncRec>& queue) { return takeDone(queue); }
-int32_t GetValidProXMLReturnArrayIndex(std::vector<RecSyncRec>& queue) { return takeDone(queue); }
+int32_t GetValidKDTGroupReturnArrayIndex(std::vector<RecSyncRec>& queue)
+{
+    return takeDone(queue);
+}
+int32_t GetValidProXMLReturnArrayIndex(std::vector<RecSyncRec>& queue)
+{
+    return takeDone(queue);
+}
 
 } // namespace Module_PublicFunction
 
@@ -89,7 +95,8 @@ void clearGroupEntry(std::vector<RecSyncRec>& queue, int32_t index)
 
 namespace ControlKDT {
 
-void CGIGroupResponse(std::vector<RecSyncRec>& queue, int32_t handle, int32_t kind, int32_t result, int64_t nowUtc)
+void CGIGroupResponse(
+    std::vector<RecSyncRec>& queue, int32_t handle, int32_t kind, int32_t result, int64_t nowUtc)
 {
     const int32_t k = Module_PublicFunction::GetCanUsageKDTGroupReturn(queue, handle);
     if (k < 0)
@@ -101,8 +108,8 @@ void CGIGroupResponse(std::vector<RecSyncRec>& queue, int32_t handle, int32_t ki
     e.bDone = true;
 }
 
-void GetKDTGroupReturn(std::vector<RecSyncRec>& queue, RequestControl& control, const SyncDoneHandler& onDone,
-                       int64_t nowUtc)
+void GetKDTGroupReturn(
+    std::vector<RecSyncRec>& queue, RequestControl& control, const SyncDoneHandler& onDone, int64_t nowUtc)
 {
     const int32_t k = Module_PublicFunction::GetValidKDTGroupReturnArrayIndex(queue);
     if (k >= 0) {
@@ -147,8 +154,8 @@ void FreeProXMLReturn(std::vector<RecSyncRec>& queue, int32_t index)
     e.bInUse = false;
 }
 
-void GetProXMLReturn(std::vector<RecSyncRec>& queue, RequestControl& control, const RequestDoneHandler& onDone,
-                     int64_t nowUtc)
+void GetProXMLReturn(
+    std::vector<RecSyncRec>& queue, RequestControl& control, const RequestDoneHandler& onDone, int64_t nowUtc)
 {
     const int32_t k = Module_PublicFunction::GetValidProXMLReturnArrayIndex(queue);
     if (k >= 0) {

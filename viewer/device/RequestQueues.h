@@ -41,10 +41,11 @@ using viewer::device::RequestControl;
 // (control, handle, queue index, kind, result, return time)
 using SyncDoneHandler = std::function<void(RequestControl&, int32_t, int32_t, int32_t, int32_t, int64_t)>;
 
-void CGIGroupResponse(std::vector<RecSyncRec>& queue, int32_t handle, int32_t kind, int32_t result, int64_t nowUtc);
+void CGIGroupResponse(
+    std::vector<RecSyncRec>& queue, int32_t handle, int32_t kind, int32_t result, int64_t nowUtc);
 // Serves one finished entry, then looks after entries left waiting too long.
-void GetKDTGroupReturn(std::vector<RecSyncRec>& queue, RequestControl& control, const SyncDoneHandler& onDone,
-                       int64_t nowUtc);
+void GetKDTGroupReturn(
+    std::vector<RecSyncRec>& queue, RequestControl& control, const SyncDoneHandler& onDone, int64_t nowUtc);
 
 } // namespace ControlKDT
 
@@ -61,7 +62,7 @@ void ProXMLResponse(std::vector<RecSyncRec>& queue, int32_t handle, int32_t stat
 void FreeProXMLReturn(std::vector<RecSyncRec>& queue, int32_t index);
 // Serves one finished entry (routing it when its status is 1), retries refused releases and
 // gives up requests whose completion never came.
-void GetProXMLReturn(std::vector<RecSyncRec>& queue, RequestControl& control, const RequestDoneHandler& onDone,
-                     int64_t nowUtc);
+void GetProXMLReturn(std::vector<RecSyncRec>& queue, RequestControl& control,
+    const RequestDoneHandler& onDone, int64_t nowUtc);
 
 } // namespace ControlPro

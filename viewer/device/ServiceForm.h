@@ -12,14 +12,17 @@ namespace viewer::device {
 class ServiceForm {
 public:
     virtual ~ServiceForm() = default;
-    virtual void Drumvane_OnIMDetectStart(int32_t channelIndex, int32_t mode, int64_t timeUtc, int32_t triggerId) = 0;
-    virtual void Drumvane_OnGetEventPictureResult(int32_t id, const std::string& fullFilePath, int32_t result,
-                                                  int32_t timeStamp) = 0;
+    virtual void Drumvane_OnIMDetectStart(
+        int32_t channelIndex, int32_t mode, int64_t timeUtc, int32_t triggerId)
+        = 0;
+    virtual void Drumvane_OnGetEventPictureResult(
+        int32_t id, const std::string& fullFilePath, int32_t result, int32_t timeStamp)
+        = 0;
     virtual void Drumvane_OnGetSnapshot(int32_t id, int32_t index, const std::string& fullFilePath) = 0;
     virtual void Drumvane_OnConvertToAVIResult(int32_t id, int32_t result) = 0;
     virtual void Drumvane_OnRemoteHostEvent(int32_t connectionId, int32_t time, int32_t event, int32_t action,
-                                            int32_t actionChannel, int32_t actionTriggerId, int32_t channel,
-                                            int32_t triggerId) = 0;
+        int32_t actionChannel, int32_t actionTriggerId, int32_t channel, int32_t triggerId)
+        = 0;
     virtual void Live_Zephyrix_OnNotifyEvent(int32_t connectionId, const std::string& text) = 0;
     // The current-event entry of a recorder event text; lTime -1 when it holds no Event.
     virtual CurrentEventRec XMLParser_NotifyEvent(int32_t connectionId, const std::string& text) = 0;

@@ -4,7 +4,8 @@
 
 namespace viewer::main {
 
-CaptionLabel::CaptionLabel(QWidget* parent) : QLabel(parent)
+CaptionLabel::CaptionLabel(QWidget* parent)
+    : QLabel(parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -29,7 +29,10 @@ void titleBackground(FlexGrid& grid, platform::flexgrid::OleColor colour)
     }
 }
 
-int rowsFor(const FlexGrid& grid) { return std::max(1, grid.Height() / kRowHeight); }
+int rowsFor(const FlexGrid& grid)
+{
+    return std::max(1, grid.Height() / kRowHeight);
+}
 
 } // namespace
 
@@ -41,9 +44,11 @@ QString LocalTimeText(int64_t utcSeconds, const QString& pattern)
 void PrintEventGridTitle(FlexGrid& grid)
 {
     grid.setCols(kEventGridCols);
-    const std::array<QString, 4> titles {QString(), QStringLiteral("NVR"), GetLangText(55), GetLangText(128)};
-    const std::array<int, 4> align {platform::flexgrid::flexAlignCenterCenter, platform::flexgrid::flexAlignCenterCenter,
-                                    platform::flexgrid::flexAlignCenterCenter, platform::flexgrid::flexAlignLeftCenter};
+    const std::array<QString, 4> titles { QString(), QStringLiteral("NVR"), GetLangText(55),
+        GetLangText(128) };
+    const std::array<int, 4> align { platform::flexgrid::flexAlignCenterCenter,
+        platform::flexgrid::flexAlignCenterCenter, platform::flexgrid::flexAlignCenterCenter,
+        platform::flexgrid::flexAlignLeftCenter };
     for (int c = 0; c < 4; ++c) {
         grid.setTextMatrix(0, c, titles[static_cast<size_t>(c)]);
         grid.setColAlignment(c, align[static_cast<size_t>(c)]);
@@ -106,8 +111,8 @@ void SetUpSystemLogGrid(FlexGrid& grid)
     grid.setRedraw(true);
 }
 
-void FillCurrentEvents(FlexGrid& grid, const device::CurrentEventList& list,
-                       const std::function<QPixmap(int32_t)>& eventIcon)
+void FillCurrentEvents(
+    FlexGrid& grid, const device::CurrentEventList& list, const std::function<QPixmap(int32_t)>& eventIcon)
 {
     grid.setRedraw(false);
     grid.Clear();

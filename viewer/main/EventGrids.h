@@ -17,7 +17,7 @@ namespace viewer::main::EventGrids {
 
 using platform::flexgrid::FlexGrid;
 
-inline constexpr int kRowHeight = 255;     // twips
+inline constexpr int kRowHeight = 255; // twips
 inline constexpr int kEventGridCols = 9;
 
 // Grid_EventInfo_Set for one event grid (index 0 or 1): columns, titles, rows from the height.
@@ -27,8 +27,8 @@ void SetUpSystemLogGrid(FlexGrid& grid);
 // PrintEventGridTitle: 9 columns, title row, widths and alignments.
 void PrintEventGridTitle(FlexGrid& grid);
 // UpdateCurrentEventListToGrid.
-void FillCurrentEvents(FlexGrid& grid, const device::CurrentEventList& list,
-                       const std::function<QPixmap(int32_t)>& eventIcon);
+void FillCurrentEvents(
+    FlexGrid& grid, const device::CurrentEventList& list, const std::function<QPixmap(int32_t)>& eventIcon);
 // RefreshResetList.
 void FillResetEvents(FlexGrid& grid, const std::vector<NonResetEventRec>& list);
 // SystemLogRec's grid part: appends a row and scrolls it to the top.

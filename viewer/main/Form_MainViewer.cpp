@@ -1,11 +1,13 @@
 #include "viewer/main/Form_MainViewer.h"
 
 #include "common/app/AppGlobals.h"
+#include "common/db/CheckPrivilege.h"
 #include "common/db/Globals.h"
 #include "common/lang/FormCaptions.h"
 #include "common/lang/LangText.h"
 #include "common/log/Module_Log.h"
 #include "common/login/MessageBoxSink.h"
+#include "common/splitlayout/SplitLayoutTable.h"
 #include "common/syslog/SystemLog.h"
 #include "common/system/Module_GetMonitorInfo.h"
 #include "common/system/PublicFunctionCpu.h"
@@ -14,17 +16,15 @@
 #include "common/views/ViewGlobals.h"
 #include "platform/flexgrid/FlexGrid.h"
 #include "viewer/device/Form_COM.h"
+#include "viewer/live/DeviceTree.h"
+#include "viewer/live/HostKernel.h"
+#include "viewer/live/LiveGrid.h"
+#include "viewer/live/MonitorGrid.h"
 #include "viewer/main/CaptionLabel.h"
 #include "viewer/main/EventGrids.h"
 #include "viewer/main/MainViewerLogic.h"
 #include "viewer/main/SkinArt.h"
 #include "viewer/overview/Form_OverView.h"
-#include "viewer/live/DeviceTree.h"
-#include "viewer/live/HostKernel.h"
-#include "viewer/live/LiveGrid.h"
-#include "viewer/live/MonitorGrid.h"
-#include "common/db/CheckPrivilege.h"
-#include "common/splitlayout/SplitLayoutTable.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -64,7 +64,10 @@ namespace {
 // What the live grid asks of this window.
 class GridHooks : public viewer::live::LiveGridHooks {
 public:
-    explicit GridHooks(std::function<void(int32_t)> inform) : inform_(std::move(inform)) { }
+    explicit GridHooks(std::function<void(int32_t)> inform)
+        : inform_(std::move(inform))
+    {
+    }
     void ShowInformation(int32_t textId) override { inform_(textId); }
 
 private:
@@ -84,7 +87,10 @@ const QColor kHoverColour(255, 128, 0);
 const QColor kPressColour(255, 0, 0);
 const QColor kRestColour(51, 51, 51);
 
-int px(int twips) { return twips / kTw; }
+int px(int twips)
+{
+    return twips / kTw;
+}
 
 void logError(const char* procedure, const std::string& text)
 {
@@ -100,7 +106,10 @@ template <class F> void guarded(const char* procedure, F&& f)
     }
 }
 
-void setTag(QWidget* w, const QString& tag) { w->setProperty(Module_PublicFunction::kTagProperty, tag); }
+void setTag(QWidget* w, const QString& tag)
+{
+    w->setProperty(Module_PublicFunction::kTagProperty, tag);
+}
 
 QLabel* pictureLabel(QWidget* parent, const QPixmap& picture, const QString& name)
 {
@@ -115,7 +124,8 @@ QLabel* pictureLabel(QWidget* parent, const QPixmap& picture, const QString& nam
 } // namespace
 
 Form_MainViewer::Form_MainViewer(QWidget* parent, MainViewerContext context)
-    : QMainWindow(parent), context_(std::move(context))
+    : QMainWindow(parent)
+    , context_(std::move(context))
 {
     setObjectName("Form_MainViewer");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -135,8 +145,9 @@ Form_MainViewer::~Form_MainViewer()
 
 void Form_MainViewer::Form_Load()
 {
-    Module_Log::LogSave(common::app::kAppName, 1, common::app::LoginUserName(), "Form_MainView - Form_Load : ",
-                        QDateTime::currentDateTime().toString("yyyy/MM/dd HH:mm:ss").toStdString());
+    Module_Log::LogSave(common::app::kAppName, 1, common::app::LoginUserName(),
+        "Form_MainView - Form_Load : ",
+        QDateTime::currentDateTime().toString("yyyy/MM/dd HH:mm:ss").toStdString());
     guarded("Form_Load", [this] {
         if (context_.controlHost)
             context_.controlHost->proRegistEventNotify(this);
@@ -150,7 +161,9 @@ void Form_MainViewer::Form_Load()
             const auto& list = Module_GetMonitorInfo::MonitorList();
             const int n = Module_DB_Access::ScreenLayoutInfo().Form_MainViewer;
             if (!list.empty()) {
-                const auto& m = (n >= 1 && n <= static_cast<int>(list.size())) ? list[static_cast<size_t>(n - 1)] : list[0];
+                const auto& m = (n >= 1 && n <= static_cast<int>(list.size()))
+                    ? list[static_cast<size_t>(n - 1)]
+                    : list[0];
                 monitor = QRect(m.Left, m.Top, m.Width, m.Height);
             } else if (QGuiApplication::primaryScreen()) {
                 monitor = QGuiApplication::primaryScreen()->geometry();
@@ -193,8 +206,9 @@ void Form_MainViewer::Form_Unload()
         liveGrid_->Timer_ChkConnect().stop();
         liveGrid_->DisconnectAll();
     });
-    Module_Log::LogSave(common::app::kAppName, 1, common::app::LoginUserName(), "Form_MainView - Form_Unload : ",
-                        QDateTime::currentDateTime().toString("yyyy/MM/dd HH:mm:ss").toStdString());
+    Module_Log::LogSave(common::app::kAppName, 1, common::app::LoginUserName(),
+        "Form_MainView - Form_Unload : ",
+        QDateTime::currentDateTime().toString("yyyy/MM/dd HH:mm:ss").toStdString());
     if (timer1000_)
         timer1000_->stop();
     if (timerVideoStatus_)
@@ -245,8 +259,8 @@ void Form_MainViewer::Forminitial()
             cmbPtzKdt_->addItem(QStringLiteral("%1:%2").arg(s + 1).arg(QString::fromStdString(k.sKDT_Name)));
             for (int c = 0; c < std::min<int>(k.iKDT_Maxchannel, Module_DB_Access::kMaxChannel); ++c)
                 if (!k.sSub_CH_IP[static_cast<size_t>(c)].empty() && k.bSub_CH_PTZ[static_cast<size_t>(c)])
-                    cmbPtzCh_->addItem(
-                        QStringLiteral("%1:%2").arg(c + 1).arg(QString::fromStdString(k.sSub_CH_Name[static_cast<size_t>(c)])));
+                    cmbPtzCh_->addItem(QStringLiteral("%1:%2").arg(c + 1).arg(
+                        QString::fromStdString(k.sSub_CH_Name[static_cast<size_t>(c)])));
         }
         cmbPtzKdt_->setCurrentIndex(-1);
         cmbPtzCh_->setCurrentIndex(-1);
@@ -273,13 +287,14 @@ void Form_MainViewer::Skin_Load()
         : context_.skinFolder;
     for (int i = 0; i < kSkinTileCount; ++i) {
         QPixmap picture;
-        for (const char* ext : {".gif", ".png"}) {
+        for (const char* ext : { ".gif", ".png" }) {
             const QString path = folder + "/" + SkinArt::SkinFileName(i + 1, QString::fromLatin1(ext));
             if (QFileInfo::exists(path) && picture.load(path))
                 break;
         }
         if (picture.isNull()) {
-            logError("Skin_Load", "skin picture " + std::to_string(i + 1) + " cannot be loaded from " + folder.toStdString());
+            logError("Skin_Load",
+                "skin picture " + std::to_string(i + 1) + " cannot be loaded from " + folder.toStdString());
             if (i < 8)
                 picture = SkinArt::SkinTile(i + 1, kSkinPictureSize[static_cast<size_t>(i)]);
         }
@@ -358,8 +373,8 @@ void Form_MainViewer::buildControls()
         patterns->setCols(3);
         patterns->setRows(1);
         for (int i = 0; i < 2; ++i) {
-            imgPattern_[static_cast<size_t>(i)] =
-                pictureLabel(tabControl_->widget(2), SkinArt::PatternButton(13 + 2 * i), QStringLiteral("Img_Pattern_%1").arg(i));
+            imgPattern_[static_cast<size_t>(i)] = pictureLabel(tabControl_->widget(2),
+                SkinArt::PatternButton(13 + 2 * i), QStringLiteral("Img_Pattern_%1").arg(i));
             imgPattern_[static_cast<size_t>(i)]->move(30 + i * 90, 346);
         }
     }
@@ -376,7 +391,7 @@ void Form_MainViewer::buildControls()
     header->setMouseTracking(true);
     header->installEventFilter(this);
     frameTabSelect_[0] = header;
-    const std::array<int, 6> textIds {142, 143, 144, 127, 146, 147};
+    const std::array<int, 6> textIds { 142, 143, 144, 127, 146, 147 };
     for (size_t k = 0; k < kSideTabs.size(); ++k) {
         const int i = kSideTabs[k];
         auto* shape = new QLabel(header);
@@ -385,7 +400,8 @@ void Form_MainViewer::buildControls()
         QPalette sp = shape->palette();
         sp.setColor(QPalette::Window, QColor(214, 220, 228));
         shape->setPalette(sp);
-        shape->setGeometry(px(std::array {50, 1120, 2200}[static_cast<size_t>(SideTabColumn(i))]), 0, px(1050), px(300));
+        shape->setGeometry(
+            px(std::array { 50, 1120, 2200 }[static_cast<size_t>(SideTabColumn(i))]), 0, px(1050), px(300));
         shapeMenu_[static_cast<size_t>(i)] = shape;
     }
     image2_ = pictureLabel(header, SkinArt::TabMarker(QSize(px(1110), px(340))), "Image2");
@@ -400,7 +416,8 @@ void Form_MainViewer::buildControls()
         f.setPixelSize(11);
         f.setBold(true);
         l->setFont(f);
-        l->setGeometry(px(std::array {105, 1185, 2250}[static_cast<size_t>(SideTabColumn(i))]), 0, px(990), px(255));
+        l->setGeometry(
+            px(std::array { 105, 1185, 2250 }[static_cast<size_t>(SideTabColumn(i))]), 0, px(990), px(255));
         connect(l, &CaptionLabel::clicked, this, [this, i] { lbTabSelect_Click(i); });
         connect(l, &CaptionLabel::moved, this, [this, i] { lbTabSelect_MouseMove(i); });
         lbTabSelect_[static_cast<size_t>(i)] = l;
@@ -432,7 +449,8 @@ void Form_MainViewer::buildMenuPages()
         const auto i = static_cast<size_t>(m.index);
         image1_[i] = pictureLabel(page, SkinArt::MenuBar(), QStringLiteral("Image1_%1").arg(m.index));
         image1_[i]->move(px(720) - 8, px(m.barTop));
-        imgManuIcon_[i] = pictureLabel(page, SkinArt::MenuIcon(m.index), QStringLiteral("imgManuIcon_%1").arg(m.index));
+        imgManuIcon_[i]
+            = pictureLabel(page, SkinArt::MenuIcon(m.index), QStringLiteral("imgManuIcon_%1").arg(m.index));
         imgManuIcon_[i]->move(px(m.index == 1 ? 80 : 75), px(m.iconTop));
         auto* l = new CaptionLabel(page);
         l->setObjectName(QStringLiteral("lbManu_%1").arg(m.index));
@@ -468,8 +486,8 @@ void Form_MainViewer::buildMenuPages()
 
 void Form_MainViewer::buildEventPage(QWidget* page)
 {
-    const std::array<int, 2> textIds {196, 168};
-    const std::array<int, 2> labelTops {780, 2640};
+    const std::array<int, 2> textIds { 196, 168 };
+    const std::array<int, 2> labelTops { 780, 2640 };
     for (int i = 0; i < 2; ++i) {
         auto* l = new QLabel(page);
         l->setObjectName(QStringLiteral("lbEventList_%1").arg(i));
@@ -483,14 +501,15 @@ void Form_MainViewer::buildEventPage(QWidget* page)
     grids_[0]->setObjectName("Grid_EventInfo_0");
     for (int i = 0; i < 2; ++i) {
         auto* g = grids_[static_cast<size_t>(i)];
-        connect(g, &FlexGrid::MouseDown, this, [this, i](int, int, int, int y) { Grid_EventInfo_MouseDown(i, y); });
+        connect(g, &FlexGrid::MouseDown, this,
+            [this, i](int, int, int, int y) { Grid_EventInfo_MouseDown(i, y); });
         connect(g, &FlexGrid::DblClick, this, [this, i] { Grid_EventInfo_DblClick(i); });
     }
 }
 
 void Form_MainViewer::buildSeqPage(QWidget* page)
 {
-    const std::array<int, 2> frameText {115, 119};
+    const std::array<int, 2> frameText { 115, 119 };
     for (int i = 0; i < 2; ++i) {
         auto* f = new QGroupBox(page);
         f->setObjectName(QStringLiteral("frameSEQ_%1").arg(i));
@@ -529,10 +548,10 @@ void Form_MainViewer::buildPtzPanel()
     tabPtz_->setObjectName("TabPTZ");
     QWidget* pad = newPage(tabPtz_, 0);
     QWidget* preset = newPage(tabPtz_, 1);
-    const std::array<int, 22> tips {246, 247, 248, 249, 250, 251, 252, 253, 254, 255, 256,
-                                    259, 257, 258, 260, 261, 262, 266, 267, 263, 264, 265};
+    const std::array<int, 22> tips { 246, 247, 248, 249, 250, 251, 252, 253, 254, 255, 256, 259, 257, 258,
+        260, 261, 262, 266, 267, 263, 264, 265 };
     // Direction pad: upper left, up, upper right / left, home, right / lower left, down, lower right.
-    const std::array<int, 9> padOrder {4, 0, 5, 2, 8, 3, 6, 1, 7};
+    const std::array<int, 9> padOrder { 4, 0, 5, 2, 8, 3, 6, 1, 7 };
     for (int i = 0; i < 22; ++i) {
         QWidget* parent = i < 19 ? pad : preset;
         auto* l = new QLabel(parent);
@@ -542,7 +561,8 @@ void Form_MainViewer::buildPtzPanel()
         imgPtz_[static_cast<size_t>(i)] = l;
     }
     for (int k = 0; k < 9; ++k)
-        imgPtz_[static_cast<size_t>(padOrder[static_cast<size_t>(k)])]->move(10 + (k % 3) * 32, 42 + (k / 3) * 32);
+        imgPtz_[static_cast<size_t>(padOrder[static_cast<size_t>(k)])]->move(
+            10 + (k % 3) * 32, 42 + (k / 3) * 32);
     for (int i = 9; i < 17; ++i)
         imgPtz_[static_cast<size_t>(i)]->move(120 + ((i - 9) % 3) * 32, 42 + ((i - 9) / 3) * 32);
     imgPtz_[17]->move(120 + 2 * 32, 42 + 2 * 32);
@@ -558,7 +578,8 @@ void Form_MainViewer::buildPtzPanel()
     setTag(cmbLensMode_, "ToolTip:767");
     cmbLensMode_->setGeometry(10, 162, 96, 22);
 
-    const std::array<QString, 5> presetTags {QString(), "Caption:148", "Caption:136", "Caption:231", "Caption:156"};
+    const std::array<QString, 5> presetTags { QString(), "Caption:148", "Caption:136", "Caption:231",
+        "Caption:156" };
     for (int i = 0; i < 5; ++i) {
         auto* l = new QLabel(preset);
         l->setObjectName(QStringLiteral("LbPreset_%1").arg(i));
@@ -595,7 +616,7 @@ void Form_MainViewer::buildPtzPanel()
     frameTabSelect_[1] = header;
     image4_ = pictureLabel(header, SkinArt::TabMarker(QSize(px(1680), px(345))), "Image4");
     image4_->move(0, 6);
-    for (int i : {5, 6}) {
+    for (int i : { 5, 6 }) {
         auto* l = new CaptionLabel(header);
         l->setObjectName(QStringLiteral("lbTabSelect_%1").arg(i));
         if (i == 6)
@@ -677,7 +698,7 @@ void Form_MainViewer::buildSplitSelector()
 
 void Form_MainViewer::buildStatusArea()
 {
-    const std::array<int, 3> texts {132, 133, 134};
+    const std::array<int, 3> texts { 132, 133, 134 };
     for (int i = 0; i < 3; ++i) {
         auto* c = new QLabel(root_);
         c->setObjectName(QStringLiteral("lbInfo_%1").arg(i));
@@ -731,7 +752,8 @@ void Form_MainViewer::layoutPanels()
     const QPoint c0 = L.statusCaption;
     for (int i = 0; i < 3; ++i) {
         lbInfo_[static_cast<size_t>(i)]->setGeometry(c0.x(), c0.y() + 35 * i, 150, 16);
-        lbInfoRes_[static_cast<size_t>(i)]->setGeometry(c0.x() + 20, c0.y() + 18 + 35 * i, i < 2 ? 145 : 34, 16);
+        lbInfoRes_[static_cast<size_t>(i)]->setGeometry(
+            c0.x() + 20, c0.y() + 18 + 35 * i, i < 2 ? 145 : 34, 16);
     }
     progressCpu_->setGeometry(lbInfoRes_[2]->x() + 35, lbInfoRes_[2]->y() - 5 + 8, 110, 10);
     frameTabSelect_[0]->raise();
@@ -801,7 +823,8 @@ void Form_MainViewer::SystemLogRec(const QString& sEvent)
 {
     const int64_t now = QDateTime::currentSecsSinceEpoch();
     guarded("SystemLogRec", [&] {
-        Module_DB_Access::SaveSystemLog(static_cast<int32_t>(now), common::app::LoginUserName(), sEvent.toStdString());
+        Module_DB_Access::SaveSystemLog(
+            static_cast<int32_t>(now), common::app::LoginUserName(), sEvent.toStdString());
     });
     guarded("SystemLogRec", [&] {
         int number = 0;
@@ -812,7 +835,7 @@ void Form_MainViewer::SystemLogRec(const QString& sEvent)
             logError("SystemLogRec", "running number overflow");
         }
         EventGrids::AppendSystemLog(*grids_[2], number,
-                                    QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")), sEvent);
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")), sEvent);
     });
 }
 
@@ -822,7 +845,7 @@ void Form_MainViewer::UpdateCurrentEventListToGrid()
 {
     guarded("UpdateCurrentEventListToGrid", [this] {
         EventGrids::FillCurrentEvents(*grids_[0], device::MyCurrentEventList(),
-                                      [this](int32_t type) { return hooks().GetEventIcon(type); });
+            [this](int32_t type) { return hooks().GetEventIcon(type); });
     });
 }
 
@@ -917,9 +940,15 @@ void Form_MainViewer::lbManu_Click(int index)
     const int32_t info = common::login::InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage());
     guarded("lbManu_Click", [&] {
         switch (index) {
-        case 1: hooks().OpenEventMonitor(); break;
-        case 2: hooks().OpenPlayBack(); break;
-        case 3: hooks().OpenEMap(); break;
+        case 1:
+            hooks().OpenEventMonitor();
+            break;
+        case 2:
+            hooks().OpenPlayBack();
+            break;
+        case 3:
+            hooks().OpenEMap();
+            break;
         case 4:
             if (!Module_DB_Access::kVideoWallEdition || hooks().MonitorCount() < 2)
                 showMessage(GetLangText(768), info);
@@ -928,7 +957,9 @@ void Form_MainViewer::lbManu_Click(int index)
             else
                 hooks().OpenConsole();
             break;
-        case 5: hooks().SetCloseSystem(); break;
+        case 5:
+            hooks().SetCloseSystem();
+            break;
         case 6:
             hooks().SetHideInSystem();
             lPTZCh_Enable = -1;
@@ -946,25 +977,36 @@ void Form_MainViewer::lbManu_Click(int index)
             overview.exec();
             break;
         }
-        case 8: hooks().PopupLanguageMenu(this, QCursor::pos()); break;
+        case 8:
+            hooks().PopupLanguageMenu(this, QCursor::pos());
+            break;
         case 9:
             showMessage(QStringLiteral("Tarvex\r\n\r\n2.0.0.1\r\n"), info);
             break;
-        case 10: hooks().LockWindows(); break;
+        case 10:
+            hooks().LockWindows();
+            break;
         case 11:
             if (hooks().GroupMayControlDecoders())
                 hooks().OpenDecoderConsole();
             else
                 showMessage(GetLangText(139), info);
             break;
-        default: break;
+        default:
+            break;
         }
     });
 }
 
-void Form_MainViewer::lbManu_MouseMove(int index) { lbManu_.at(static_cast<size_t>(index))->setTextColour(kHoverColour); }
+void Form_MainViewer::lbManu_MouseMove(int index)
+{
+    lbManu_.at(static_cast<size_t>(index))->setTextColour(kHoverColour);
+}
 
-void Form_MainViewer::lbManu_MouseDown(int index) { lbManu_.at(static_cast<size_t>(index))->setTextColour(kPressColour); }
+void Form_MainViewer::lbManu_MouseDown(int index)
+{
+    lbManu_.at(static_cast<size_t>(index))->setTextColour(kPressColour);
+}
 
 // ---------------------------------------------------------------- side tabs
 
@@ -972,9 +1014,10 @@ void Form_MainViewer::ChangeMenuPosition(int index)
 {
     const TabRowLayout L = main::ChangeMenuPosition(index);
     for (int i : kSideTabs) {
-        shapeMenu_[static_cast<size_t>(i)]->move(shapeMenu_[static_cast<size_t>(i)]->x(), px(L.shapeTop[static_cast<size_t>(i)]));
-        lbTabSelect_[static_cast<size_t>(i)]->move(lbTabSelect_[static_cast<size_t>(i)]->x(),
-                                                   px(L.labelTop[static_cast<size_t>(i)]) + 2);
+        shapeMenu_[static_cast<size_t>(i)]->move(
+            shapeMenu_[static_cast<size_t>(i)]->x(), px(L.shapeTop[static_cast<size_t>(i)]));
+        lbTabSelect_[static_cast<size_t>(i)]->move(
+            lbTabSelect_[static_cast<size_t>(i)]->x(), px(L.labelTop[static_cast<size_t>(i)]) + 2);
     }
     if (L.markerLeft)
         image2_->move(px(*L.markerLeft), image2_->y());
@@ -1104,7 +1147,8 @@ void Form_MainViewer::wireLiveGrid()
     if (gridHooks_)
         return;
     gridHooks_ = std::make_unique<GridHooks>([this](int32_t id) {
-        showMessage(GetLangText(id), common::login::InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage()));
+        showMessage(
+            GetLangText(id), common::login::InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage()));
     });
     liveGrid_->setHooks(gridHooks_.get());
     liveGrid_->setKernel(context_.kernel);
@@ -1147,8 +1191,8 @@ void Form_MainViewer::CheckDefaultStart()
     };
     const auto osdSizes = [&] {
         for (int p = 0; p < viewer::live::kPaneCount; ++p)
-            g.Video(p).set_lOsdSize(common::splitlayout::OsdSizeForHeightTwips(
-                g.pane(p).childTwips(g.Video(p)).height()));
+            g.Video(p).set_lOsdSize(
+                common::splitlayout::OsdSizeForHeightTwips(g.pane(p).childTwips(g.Video(p)).height()));
     };
     int32_t start = 0;
     if (d.iForm_MainViewer == 0) {
@@ -1163,7 +1207,8 @@ void Form_MainViewer::CheckDefaultStart()
                 g.pane(p).hide();
             });
         const auto& patterns = Module_DB_Access::PatternList();
-        const bool named = std::any_of(patterns.begin(), patterns.end(), [](const auto& e) { return !e.sName.empty(); });
+        const bool named
+            = std::any_of(patterns.begin(), patterns.end(), [](const auto& e) { return !e.sName.empty(); });
         switch (d.iFixDisplayMode) {
         case 0:
             guarded(kProc, [&] { g.ChangeSplitMode(0, true, start, d.iStartSplit); });

@@ -38,7 +38,7 @@ class LiveGrid;
 class LiveGridHooks;
 class MonitorGrid;
 class LiveKernel;
-}
+} // namespace viewer::live
 
 namespace viewer::main {
 
@@ -48,9 +48,9 @@ struct MainViewerContext {
     device::Form_COM* controlHost = nullptr; // registration for the current-event list
     MainViewerHooks* hooks = nullptr;
     common::login::MessageBoxSink* messages = nullptr; // none: real message boxes
-    std::optional<QRect> monitor;                      // none: the screen layout's monitor
-    QString skinFolder;                                // empty: <AppFolder>/Images/Skin
-    viewer::live::LiveKernel* kernel = nullptr;        // none: the control host's kernel control
+    std::optional<QRect> monitor; // none: the screen layout's monitor
+    QString skinFolder; // empty: <AppFolder>/Images/Skin
+    viewer::live::LiveKernel* kernel = nullptr; // none: the control host's kernel control
 };
 
 class Form_MainViewer : public QMainWindow, public device::EventListWindow {

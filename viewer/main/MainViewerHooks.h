@@ -47,13 +47,15 @@ public:
     virtual void PopupLanguageMenu(QWidget* /*owner*/, QPoint /*globalPos*/) { }
     // mnu_Lock off, mnu_Unlock on, WindowsLock(True).
     virtual void LockWindows() { }
-    virtual void ResetEvent(int32_t /*index*/, const std::string& /*type*/, int32_t /*channel*/, int32_t /*time*/,
-                            int32_t /*trigger*/) { }
+    virtual void ResetEvent(int32_t /*index*/, const std::string& /*type*/, int32_t /*channel*/,
+        int32_t /*time*/, int32_t /*trigger*/)
+    {
+    }
     // Form_Service.GetEventIcon; a null picture lets the window draw its own.
     virtual QPixmap GetEventIcon(int32_t /*typeCode*/) { return {}; }
     virtual const std::vector<NonResetEventRec>& NonResetEventList()
     {
-        static const std::vector<NonResetEventRec> none {NonResetEventRec {true, 0, 0, {}, 0}};
+        static const std::vector<NonResetEventRec> none { NonResetEventRec { true, 0, 0, {}, 0 } };
         return none;
     }
     // The group name of the logged-in user; empty: "ANONYMOUS".

@@ -19,12 +19,19 @@ TabRowLayout ChangeMenuPosition(int index)
     }
     switch (index) {
     case 0:
-    case 3: L.markerLeft = 10; break;
+    case 3:
+        L.markerLeft = 10;
+        break;
     case 1:
-    case 4: L.markerLeft = 1100; break;
+    case 4:
+        L.markerLeft = 1100;
+        break;
     case 2:
-    case 9: L.markerLeft = 2180; break;
-    default: break;
+    case 9:
+        L.markerLeft = 2180;
+        break;
+    default:
+        break;
     }
     return L;
 }
@@ -33,10 +40,13 @@ int SideTabColumn(int index)
 {
     switch (index) {
     case 0:
-    case 3: return 0;
+    case 3:
+        return 0;
     case 1:
-    case 4: return 1;
-    default: return 2;
+    case 4:
+        return 1;
+    default:
+        return 2;
     }
 }
 
@@ -83,7 +93,8 @@ bool HasAnyChannel(std::string_view list)
     size_t pos = 0;
     while (pos <= list.size()) {
         const size_t comma = list.find(',', pos);
-        const std::string_view item = list.substr(pos, comma == std::string_view::npos ? list.npos : comma - pos);
+        const std::string_view item
+            = list.substr(pos, comma == std::string_view::npos ? list.npos : comma - pos);
         if (item != "-1")
             return true;
         if (comma == std::string_view::npos)
@@ -116,9 +127,9 @@ QString ClampDwell(const QString& text)
 
 int EventPictureOfWord(std::string_view w)
 {
-    static constexpr std::array<std::string_view, 13> words {
-        "MD", "DI", "THREAT", "THREAT_RESET", "OBJECT_LOSS", "OBJECT_LOSS_RESET", "TRIPLE_WIRE", "OBJECT_COUNT",
-        "UNATTENDED_OBJECT", "UNATTENDED_OBJECT_RESET", "MANUAL", "FACE_COUNT", "CUSTOM"};
+    static constexpr std::array<std::string_view, 13> words { "MD", "DI", "THREAT", "THREAT_RESET",
+        "OBJECT_LOSS", "OBJECT_LOSS_RESET", "TRIPLE_WIRE", "OBJECT_COUNT", "UNATTENDED_OBJECT",
+        "UNATTENDED_OBJECT_RESET", "MANUAL", "FACE_COUNT", "CUSTOM" };
     for (size_t i = 0; i < words.size(); ++i)
         if (words[i] == w)
             return static_cast<int>(i) + 1;
@@ -130,9 +141,12 @@ int EventPictureOfCode(int32_t code)
     // Only what the window itself knows; the service form's own table takes precedence.
     switch (code) {
     case 2001:
-    case 8193: return 1;  // motion
-    case 4101: return 11; // manual
-    default: return 14;
+    case 8193:
+        return 1; // motion
+    case 4101:
+        return 11; // manual
+    default:
+        return 14;
     }
 }
 

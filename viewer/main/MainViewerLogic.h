@@ -17,9 +17,9 @@ namespace viewer::main {
 struct TabRowLayout {
     std::array<int, 10> shapeTop {}; // by tab index; 5-8 unused
     std::array<int, 10> labelTop {};
-    std::optional<int> markerLeft;   // nullopt: the marker stays
+    std::optional<int> markerLeft; // nullopt: the marker stays
 };
-inline constexpr std::array<int, 6> kSideTabs {0, 1, 2, 3, 4, 9};
+inline constexpr std::array<int, 6> kSideTabs { 0, 1, 2, 3, 4, 9 };
 // ChangeMenuPosition: the chosen tab's row becomes the front (lower) row.
 TabRowLayout ChangeMenuPosition(int index);
 // The column (0-2) of a side tab.
@@ -32,12 +32,20 @@ struct MenuEntry {
     int textId; // 0: the fixed caption "KDV"
     int labelTop, barTop, iconTop; // twips
 };
-inline constexpr std::array<MenuEntry, 12> kMenuEntries {{
-    {0, 0, 100, 990, 822, 860},   {1, 0, 101, 1710, 1542, 1580}, {2, 0, 102, 2430, 2262, 2300},
-    {3, 0, 103, 3150, 2982, 3020}, {4, 0, 749, 3870, 3702, 3740}, {11, 0, 0, 4560, 4422, 4462},
-    {5, 0, 51, 5310, 5142, 5182},  {6, 5, 123, 988, 822, 860},    {7, 5, 748, 1708, 1542, 1580},
-    {8, 5, 124, 2428, 2262, 2300}, {9, 5, 125, 3148, 2982, 3020}, {10, 5, 750, 3868, 3702, 3740},
-}};
+inline constexpr std::array<MenuEntry, 12> kMenuEntries { {
+    { 0, 0, 100, 990, 822, 860 },
+    { 1, 0, 101, 1710, 1542, 1580 },
+    { 2, 0, 102, 2430, 2262, 2300 },
+    { 3, 0, 103, 3150, 2982, 3020 },
+    { 4, 0, 749, 3870, 3702, 3740 },
+    { 11, 0, 0, 4560, 4422, 4462 },
+    { 5, 0, 51, 5310, 5142, 5182 },
+    { 6, 5, 123, 988, 822, 860 },
+    { 7, 5, 748, 1708, 1542, 1580 },
+    { 8, 5, 124, 2428, 2262, 2300 },
+    { 9, 5, 125, 3148, 2982, 3020 },
+    { 10, 5, 750, 3868, 3702, 3740 },
+} };
 
 // ---- Default start ----
 // The first configured channels for panes 0 .. lastSplit - 1, "-1" for the others; 64

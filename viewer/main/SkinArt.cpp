@@ -103,8 +103,11 @@ QPixmap SplitIcon(int i, bool hover)
         }
     };
     switch (i) {
-    case 0: break;
-    case 1: grid(2); break;
+    case 0:
+        break;
+    case 1:
+        grid(2);
+        break;
     case 2: { // one large pane and five small ones on a 3 x 3 grid
         const int c = in.width() / 3;
         g.drawLine(in.left() + 2 * c, in.top(), in.left() + 2 * c, in.bottom());
@@ -113,17 +116,27 @@ QPixmap SplitIcon(int i, bool hover)
         g.drawLine(in.left() + 2 * c, in.top() + c, in.right(), in.top() + c);
         break;
     }
-    case 3: grid(3); break;
+    case 3:
+        grid(3);
+        break;
     case 4: { // a large centre pane among twelve
         grid(4);
         const int c = in.width() / 4;
         g.fillRect(QRect(in.left() + c + 1, in.top() + c + 1, 2 * c - 1, 2 * c - 1), QColor(60, 120, 190));
         break;
     }
-    case 5: grid(4); break;
-    case 6: grid(5); break;
-    case 7: grid(6); break;
-    default: grid(8); break;
+    case 5:
+        grid(4);
+        break;
+    case 6:
+        grid(5);
+        break;
+    case 7:
+        grid(6);
+        break;
+    default:
+        grid(8);
+        break;
     }
     return p;
 }
@@ -140,8 +153,8 @@ QPixmap SplitPageButton(int page)
 
 QPixmap PtzButton(int i, bool hover)
 {
-    static const std::array<const char*, 22> symbols {"▲", "▼", "◀", "▶", "◤", "◥", "◣", "◢", "●", "+", "−",
-                                                      "AF", "F+", "F−", "IA", "I−", "I+", "»", "«", "↺", "↻", "■"};
+    static const std::array<const char*, 22> symbols { "▲", "▼", "◀", "▶", "◤", "◥", "◣", "◢", "●", "+", "−",
+        "AF", "F+", "F−", "IA", "I−", "I+", "»", "«", "↺", "↻", "■" };
     QPixmap p = blank(QSize(28, 28));
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
@@ -162,10 +175,10 @@ QPixmap PtzButton(int i, bool hover)
 
 QPixmap MenuIcon(int i)
 {
-    static const std::array<QColor, 12> colours {
-        QColor(64, 140, 210), QColor(220, 90, 60), QColor(80, 170, 90), QColor(150, 100, 200),
-        QColor(60, 160, 170), QColor(200, 60, 60), QColor(120, 120, 130), QColor(64, 140, 210),
-        QColor(220, 160, 40), QColor(110, 130, 150), QColor(90, 90, 100), QColor(200, 120, 40)};
+    static const std::array<QColor, 12> colours { QColor(64, 140, 210), QColor(220, 90, 60),
+        QColor(80, 170, 90), QColor(150, 100, 200), QColor(60, 160, 170), QColor(200, 60, 60),
+        QColor(120, 120, 130), QColor(64, 140, 210), QColor(220, 160, 40), QColor(110, 130, 150),
+        QColor(90, 90, 100), QColor(200, 120, 40) };
     QPixmap p = blank(QSize(39, 37));
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
@@ -202,12 +215,12 @@ QPixmap TabMarker(QSize size)
 
 QPixmap EventPicture(int n)
 {
-    static const std::array<std::pair<const char*, QColor>, 14> looks {{
-        {"M", QColor(230, 150, 30)}, {"D", QColor(60, 140, 210)}, {"T", QColor(210, 50, 50)},
-        {"t", QColor(120, 160, 120)}, {"L", QColor(170, 80, 200)}, {"l", QColor(120, 160, 120)},
-        {"W", QColor(200, 90, 40)}, {"C", QColor(50, 160, 160)}, {"U", QColor(160, 120, 60)},
-        {"u", QColor(120, 160, 120)}, {"R", QColor(200, 40, 120)}, {"F", QColor(80, 110, 200)},
-        {"*", QColor(100, 100, 110)}, {"?", QColor(150, 150, 150)}}};
+    static const std::array<std::pair<const char*, QColor>, 14> looks { { { "M", QColor(230, 150, 30) },
+        { "D", QColor(60, 140, 210) }, { "T", QColor(210, 50, 50) }, { "t", QColor(120, 160, 120) },
+        { "L", QColor(170, 80, 200) }, { "l", QColor(120, 160, 120) }, { "W", QColor(200, 90, 40) },
+        { "C", QColor(50, 160, 160) }, { "U", QColor(160, 120, 60) }, { "u", QColor(120, 160, 120) },
+        { "R", QColor(200, 40, 120) }, { "F", QColor(80, 110, 200) }, { "*", QColor(100, 100, 110) },
+        { "?", QColor(150, 150, 150) } } };
     const auto& look = looks[static_cast<size_t>(std::clamp(n, 1, 14) - 1)];
     QPixmap p = blank(QSize(16, 16));
     QPainter g(&p);

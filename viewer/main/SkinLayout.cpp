@@ -10,7 +10,7 @@ SkinLayout ComputeSkinLayout(int W, int H, const std::array<QSize, kSkinTileCoun
     auto& p = L.tile;
     for (int i = 0; i < kSkinTileCount; ++i)
         p[static_cast<size_t>(i)] = QRect(QPoint(0, 0), kSkinDesignSize[static_cast<size_t>(i)]);
-    for (int i : {0, 2, 6, 10})
+    for (int i : { 0, 2, 6, 10 })
         p[static_cast<size_t>(i)].setSize(ownSize[static_cast<size_t>(i)]);
     const auto setW = [&L](QRect& r, int w) {
         if (w < 0) {
@@ -28,8 +28,8 @@ SkinLayout ComputeSkinLayout(int W, int H, const std::array<QSize, kSkinTileCoun
     };
     const auto place = [](QRect& r, int x, int y) { r.moveTo(x, y); };
 
-    QRect &p01 = p[0], &p02 = p[1], &p03 = p[2], &p04 = p[3], &p05 = p[4], &p06 = p[5], &p07 = p[6], &p08 = p[7],
-          &p09 = p[8], &p10 = p[9], &p11 = p[10];
+    QRect &p01 = p[0], &p02 = p[1], &p03 = p[2], &p04 = p[3], &p05 = p[4], &p06 = p[5], &p07 = p[6],
+          &p08 = p[7], &p09 = p[8], &p10 = p[9], &p11 = p[10];
     place(p01, 0, 0);
     place(p02, p01.width(), 0);
     setW(p02, W - (p01.width() + p03.width()));

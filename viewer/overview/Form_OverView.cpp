@@ -47,7 +47,8 @@ bool configured(const Module_DB_Access::KDTInfo& kdt, int channel)
 } // namespace
 
 Form_OverView::Form_OverView(QWidget* parent, OverviewContext context)
-    : QDialog(parent), context_(std::move(context))
+    : QDialog(parent)
+    , context_(std::move(context))
 {
     setObjectName("Form_OverView");
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -82,14 +83,15 @@ Form_OverView::Form_OverView(QWidget* parent, OverviewContext context)
         // An XML recorder's reply is applied by the control host and no window is told;
         // its completion is what tells this window the recorder still answers.
         connect(context_.quillon, &platform::quillon::Quillon::TransmitCommandReceive, this,
-                [this](int handle, int status) {
-                    if (status != 1)
-                        return;
-                    const auto& kdt = Module_DB_Access::KDTList();
-                    for (int s = 0; s < Module_DB_Access::kMaxKDT; ++s)
-                        if (book_.lastHandle(s) == handle && FamilyOf(kdt[static_cast<size_t>(s)].sKDT_DeviceType) == Family::Xml)
-                            book_.answered(s);
-                });
+            [this](int handle, int status) {
+                if (status != 1)
+                    return;
+                const auto& kdt = Module_DB_Access::KDTList();
+                for (int s = 0; s < Module_DB_Access::kMaxKDT; ++s)
+                    if (book_.lastHandle(s) == handle
+                        && FamilyOf(kdt[static_cast<size_t>(s)].sKDT_DeviceType) == Family::Xml)
+                        book_.answered(s);
+            });
     }
     Form_Load();
 }
@@ -132,9 +134,8 @@ void Form_OverView::InitOverviewGrids()
     g.setRows(kDetailRows);
     g.setCols(kDetailCols);
     const QString dash = QStringLiteral("-");
-    const std::array<std::array<int, 2>, kDetailRows> labels {{{0, 0}, {362, 725}, {550, 551}, {580, 757}, {0, 0},
-                                                               {179, 579}, {550, 551}, {582, 581}, {758, 583},
-                                                               {150, 107}}};
+    const std::array<std::array<int, 2>, kDetailRows> labels { { { 0, 0 }, { 362, 725 }, { 550, 551 },
+        { 580, 757 }, { 0, 0 }, { 179, 579 }, { 550, 551 }, { 582, 581 }, { 758, 583 }, { 150, 107 } } };
     for (int r = 0; r < kDetailRows; ++r) {
         if (r == 0 || r == 4) {
             const QString heading = r == 0 ? QStringLiteral("NVR") : GetLangText(184);
@@ -162,7 +163,7 @@ void Form_OverView::InitOverviewGrids()
     g.setColWidth(3, valueWidth);
     g.setRedraw(true);
     g.setMergeCells(2);
-    for (int r : {0, 4}) {
+    for (int r : { 0, 4 }) {
         g.setMergeRow(r, true);
         for (int c = 0; c < kDetailCols; ++c) {
             g.setRow(r);
@@ -182,8 +183,8 @@ void Form_OverView::DrawGrid4KDTStatus()
     }
     auto& g = Info(0);
     const auto& kdt = Module_DB_Access::KDTList();
-    const StatusGridShape shape = StatusGridLayout(g.Width(), g.Height(), Module_DB_Access::MaxKDTNum(),
-                                                   Module_DB_Access::MaxKDTChannelCount());
+    const StatusGridShape shape = StatusGridLayout(
+        g.Width(), g.Height(), Module_DB_Access::MaxKDTNum(), Module_DB_Access::MaxKDTChannelCount());
     g.setRedraw(false);
     g.setScrollBars(2);
     g.setRows(shape.rows);
@@ -226,8 +227,7 @@ void Form_OverView::sendPlain(int s)
     int32_t timeout_s = 2;
     const std::string tag = "camstatus_overview," + std::to_string(s) + "-0";
     const std::string handle = ModuleCGI::SendCGIRequest(*context_.quillon, address, kdt.iKDT_HttpPort,
-                                                         kdt.sKDT_UserName, kdt.sKDT_Password, "/camstatus.cgi", "",
-                                                         timeout_s, tag, 0, 1);
+        kdt.sKDT_UserName, kdt.sKDT_Password, "/camstatus.cgi", "", timeout_s, tag, 0, 1);
     auto& entry = queue[static_cast<size_t>(k)];
     if (handle.empty()) {
         entry.bInUse = false; // nothing was sent: the entry is free again
@@ -249,8 +249,7 @@ void Form_OverView::sendXml(int s)
                                         "<Param></Param></CMD>")
                              .arg(s);
     const int handle = context_.quillon->PostXML(QString::fromStdString(kdt.sKDT_IP), kdt.iKDT_HttpPort,
-                                                 QString::fromStdString(kdt.sKDT_UserName),
-                                                 QString::fromStdString(kdt.sKDT_Password), 1, body, 0, -1);
+        QString::fromStdString(kdt.sKDT_UserName), QString::fromStdString(kdt.sKDT_Password), 1, body, 0, -1);
     auto& entry = queue[static_cast<size_t>(k)];
     if (handle <= 0) {
         entry.bInUse = false;
@@ -293,7 +292,7 @@ void Form_OverView::Timer_GetNVRStatus_Timer()
                 const auto& table = device::ProConnectionTable();
                 const int16_t status = c >= 0 && c < static_cast<int32_t>(table.size())
                     ? table[static_cast<size_t>(c)].iServiceStatus
-                    : int16_t {0};
+                    : int16_t { 0 };
                 const bool sessionUp = c >= 0 && status >= 1 && status != 16;
                 if (sessionUp)
                     book_.answered(s); // the session reports channel states by itself
@@ -410,7 +409,8 @@ void Form_OverView::Info_Click(int16_t index)
             g.setTextMatrix(6, 3, QString::number(kdt.iSub_CH_HttpPort[ch]));
             g.setTextMatrix(7, 1, q(kdt.sSub_CH_Resolution[ch]));
             g.setTextMatrix(7, 3, q(kdt.sSub_CH_VideoFormat[ch]));
-            g.setTextMatrix(8, 1, QString::number(kdt.iSub_CH_VideoID[ch] == 0 ? 1 : kdt.iSub_CH_VideoID[ch]));
+            g.setTextMatrix(
+                8, 1, QString::number(kdt.iSub_CH_VideoID[ch] == 0 ? 1 : kdt.iSub_CH_VideoID[ch]));
             g.setTextMatrix(8, 3, kdt.bSub_CH_PTZ[ch] ? GetLangText(759) : QStringLiteral("-"));
             g.setTextMatrix(9, 1, kdt.iSub_CH_Audio[ch] > 0 ? GetLangText(759) : QStringLiteral("-"));
             status.setRow(s);
@@ -426,8 +426,8 @@ void Form_OverView::Info_Click(int16_t index)
         } else {
             selectKdt_ = -1;
             selectCh_ = -1;
-            for (int r : {1, 2, 3, 5, 6, 7, 8, 9})
-                for (int c : {1, 3})
+            for (int r : { 1, 2, 3, 5, 6, 7, 8, 9 })
+                for (int c : { 1, 3 })
                     g.setTextMatrix(r, c, QStringLiteral("-"));
             g.setRow(9);
             g.setCol(3);

@@ -6,22 +6,33 @@
 
 namespace viewer::overview {
 
-Family FamilyOf(std::string_view deviceType) { return deviceType == "KDT" ? Family::PlainCgi : Family::Xml; }
+Family FamilyOf(std::string_view deviceType)
+{
+    return deviceType == "KDT" ? Family::PlainCgi : Family::Xml;
+}
 
 std::optional<OleColor> GridColour(Family family, int32_t status)
 {
     const bool xml = family == Family::Xml;
     switch (status) {
-    case 0: return kWhite;
-    case 1: return kBlue;
+    case 0:
+        return kWhite;
+    case 1:
+        return kBlue;
     case 2:
     case 3:
-    case 4: return kGreen;
-    case 5: return xml ? kGreen : kYellow;
-    case 8: return xml ? std::optional(kGreen) : std::nullopt;
-    case 16: return xml ? std::optional(kGrey) : std::nullopt;
-    case 99: return kRed;
-    default: break;
+    case 4:
+        return kGreen;
+    case 5:
+        return xml ? kGreen : kYellow;
+    case 8:
+        return xml ? std::optional(kGreen) : std::nullopt;
+    case 16:
+        return xml ? std::optional(kGrey) : std::nullopt;
+    case 99:
+        return kRed;
+    default:
+        break;
     }
     if (status >= 256 && xml)
         return kRed;
@@ -32,32 +43,40 @@ std::optional<StatusCell> StatusCellFor(Family family, int32_t status)
 {
     const bool xml = family == Family::Xml;
     switch (status) {
-    case 0: return StatusCell {kWhite, kBlack, 109};
-    case 1: return StatusCell {kBlue, kWhite, 110};
+    case 0:
+        return StatusCell { kWhite, kBlack, 109 };
+    case 1:
+        return StatusCell { kBlue, kWhite, 110 };
     case 2:
     case 3:
-    case 4: return StatusCell {kGreen, kBlack, 111};
-    case 5: return StatusCell {xml ? kGreen : kRed, kBlack, 111};
-    case 8: return xml ? std::optional(StatusCell {kGreen, kBlack, 111}) : std::nullopt;
-    case 16: return xml ? std::optional(StatusCell {kGrey, kWhite, 110}) : std::nullopt;
-    case 99: return StatusCell {kRed, kBlack, 112};
-    default: break;
+    case 4:
+        return StatusCell { kGreen, kBlack, 111 };
+    case 5:
+        return StatusCell { xml ? kGreen : kRed, kBlack, 111 };
+    case 8:
+        return xml ? std::optional(StatusCell { kGreen, kBlack, 111 }) : std::nullopt;
+    case 16:
+        return xml ? std::optional(StatusCell { kGrey, kWhite, 110 }) : std::nullopt;
+    case 99:
+        return StatusCell { kRed, kBlack, 112 };
+    default:
+        break;
     }
     if (status >= 256 && xml)
-        return StatusCell {kRed, kBlack, 112};
+        return StatusCell { kRed, kBlack, 112 };
     return std::nullopt;
 }
 
 std::optional<StatusCell> StatusCellFromColour(OleColor clicked)
 {
     if (clicked == kWhite)
-        return StatusCell {kWhite, kBlack, 109};
+        return StatusCell { kWhite, kBlack, 109 };
     if (clicked == kBlue)
-        return StatusCell {kBlue, kWhite, 110};
+        return StatusCell { kBlue, kWhite, 110 };
     if (clicked == kGreen)
-        return StatusCell {kGreen, kBlack, 111};
+        return StatusCell { kGreen, kBlack, 111 };
     if (clicked == kRed)
-        return StatusCell {kRed, kBlack, 112};
+        return StatusCell { kRed, kBlack, 112 };
     if (clicked == kUnknown)
         return kUnknownStatusCell;
     return std::nullopt;
@@ -82,7 +101,8 @@ bool ApplyPlainReply(std::string_view reply, Module_DB_Access::KDTInfo& kdt, std
     size_t pos = 0;
     for (int i = 0; i < count && pos <= line.size(); ++i) {
         const size_t comma = line.find(',', pos);
-        const std::string_view item = line.substr(pos, comma == std::string_view::npos ? line.npos : comma - pos);
+        const std::string_view item
+            = line.substr(pos, comma == std::string_view::npos ? line.npos : comma - pos);
         int32_t value = 0;
         const auto [ptr, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
         if (ec == std::errc() && ptr == item.data() + item.size() && !item.empty())

@@ -52,12 +52,13 @@ std::optional<StatusCell> StatusCellFor(Family family, int32_t status);
 // colour of no meaning (the cell keeps "-").
 std::optional<StatusCell> StatusCellFromColour(OleColor clicked);
 // The Status cell of a channel whose status is no longer known.
-inline constexpr StatusCell kUnknownStatusCell {kUnknown, kBlack, kTextUnknown};
+inline constexpr StatusCell kUnknownStatusCell { kUnknown, kBlack, kTextUnknown };
 
 // Applies a plain reply to kdt's statuses: false (nothing changed) without "OK". Numbers
 // beyond the recorder's channel count are ignored; an entry that is no number leaves its
 // channel and is reported in `errors` (one line per failing channel).
-bool ApplyPlainReply(std::string_view reply, Module_DB_Access::KDTInfo& kdt, std::vector<std::string>* errors = nullptr);
+bool ApplyPlainReply(
+    std::string_view reply, Module_DB_Access::KDTInfo& kdt, std::vector<std::string>* errors = nullptr);
 
 // Status-grid geometry, twips and points.
 struct StatusGridShape {

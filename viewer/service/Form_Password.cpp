@@ -18,7 +18,8 @@ namespace viewer::service {
 
 using Module_PublicFunction::GetLangText;
 
-Form_Password::Form_Password(common::login::MessageBoxSink& messages, std::function<void()> unlock, QWidget* owner)
+Form_Password::Form_Password(
+    common::login::MessageBoxSink& messages, std::function<void()> unlock, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , messages_(messages)
     , unlock_(std::move(unlock))
@@ -62,7 +63,8 @@ void Form_Password::Cmd_OK_Click()
         txtLogin_->setFocus();
         return;
     }
-    const bool ok = common::login::CheckUnlockPassword(Module_DB_Access::UserList(), common::app::LoginUserName(), typed,
+    const bool ok = common::login::CheckUnlockPassword(Module_DB_Access::UserList(),
+        common::app::LoginUserName(), typed,
         [](std::size_t i, std::string_view p) { return Module_DB_Access::CheckUserPassword(i, p); });
     if (!ok) {
         messages_.Show(this, GetLangText(44), title, InfoBoxStyle());

@@ -19,7 +19,8 @@ class Form_Password : public QDialog {
     Q_OBJECT
 public:
     // unlock: run on a correct password, before the dialog closes.
-    Form_Password(common::login::MessageBoxSink& messages, std::function<void()> unlock, QWidget* owner = nullptr);
+    Form_Password(
+        common::login::MessageBoxSink& messages, std::function<void()> unlock, QWidget* owner = nullptr);
 
     void Cmd_OK_Click();
     Q_INVOKABLE void ChangeLanguage();

@@ -10,8 +10,8 @@
 #include "common/log/Module_Log.h"
 #include "common/login/MessageBoxSink.h"
 #include "common/syslog/SystemLog.h"
-#include "common/text/FolderHelpers.h"
 #include "common/system/Module_GetMonitorInfo.h"
+#include "common/text/FolderHelpers.h"
 #include "common/time/Module_Time.h"
 #include "common/time/modTimeZone.h"
 #include "common/tray/TrayIcon.h"
@@ -43,8 +43,8 @@ using Module_PublicFunction::GetLangText;
 constexpr const char* kAppVersion = "2.0.0.1";
 
 // The language menu shows each language's own name (entry i is language i + 1).
-constexpr std::array<const char*, 14> kLanguageNames { "English", "繁體中文", "简体中文", "日本語", "Español", "Italiano",
-    "Deutsch", "Dansk", "française", "Polski", "Český", "Русский", "Türkçe", "עברית" };
+constexpr std::array<const char*, 14> kLanguageNames { "English", "繁體中文", "简体中文", "日本語", "Español",
+    "Italiano", "Deutsch", "Dansk", "française", "Polski", "Český", "Русский", "Türkçe", "עברית" };
 
 bool isViewerWindow(const QWidget* w)
 {
@@ -72,7 +72,10 @@ void unloadWindow(QWidget* w)
         w->close();
 }
 
-std::unique_ptr<common::dialogs::formProgressBar>& progressBar() { return common::dialogs::MyProgressBar(); }
+std::unique_ptr<common::dialogs::formProgressBar>& progressBar()
+{
+    return common::dialogs::MyProgressBar();
+}
 
 void saveSystemLog(const std::string& text)
 {
@@ -83,7 +86,11 @@ void saveSystemLog(const std::string& text)
 // What the main viewer asks of the service form.
 class MainViewerBridge : public viewer::main::MainViewerHooks {
 public:
-    MainViewerBridge(Form_Service& service, SubsystemHooks& hooks) : service_(service), hooks_(hooks) { }
+    MainViewerBridge(Form_Service& service, SubsystemHooks& hooks)
+        : service_(service)
+        , hooks_(hooks)
+    {
+    }
     bool CloseState() override { return viewer::service::CloseState(); }
     void OpenEventMonitor() override { hooks_.OpenEventMonitor(); }
     void OpenPlayBack() override { hooks_.OpenPlayBack(); }
@@ -124,7 +131,8 @@ bool DetachedLauncher::Start(const std::string& program)
     return QProcess::startDetached(QString::fromStdString(program), {});
 }
 
-Form_Service::Form_Service(Services services) : services_(std::move(services))
+Form_Service::Form_Service(Services services)
+    : services_(std::move(services))
 {
     setObjectName("Form_Service");
     setWindowTitle("Service");
@@ -283,7 +291,10 @@ void Form_Service::setUpRecorders()
     }
 }
 
-bool Form_Service::GetCloseState() const { return CloseState(); }
+bool Form_Service::GetCloseState() const
+{
+    return CloseState();
+}
 
 void Form_Service::SetSelCH(int16_t iMode, int16_t iVideo)
 {
@@ -325,9 +336,9 @@ void Form_Service::PicOn_RightButtonDown()
 
 void Form_Service::mnu_HideMenu_Click()
 {
-    const std::pair<QAction*, int> captions[] = { { mnuMainViewer_, 45 }, { mnuSetup_, 432 }, { mnuEventNotify_, 47 },
-        { mnuAutoSearchNotify_, 48 }, { mnuManualEventSync_, 49 }, { mnuLock_, 750 }, { mnuUnlock_, 751 },
-        { mnuAbout_, 50 }, { mnuExit_, 51 } };
+    const std::pair<QAction*, int> captions[] = { { mnuMainViewer_, 45 }, { mnuSetup_, 432 },
+        { mnuEventNotify_, 47 }, { mnuAutoSearchNotify_, 48 }, { mnuManualEventSync_, 49 }, { mnuLock_, 750 },
+        { mnuUnlock_, 751 }, { mnuAbout_, 50 }, { mnuExit_, 51 } };
     for (const auto& [action, text] : captions)
         action->setText(GetLangText(text));
 }
@@ -460,7 +471,10 @@ void Form_Service::ChangeLanguage()
 
 // ---------------------------------------------------------------- system mode
 
-void Form_Service::SetHideInSystem() { hideRequest_ = true; }
+void Form_Service::SetHideInSystem()
+{
+    hideRequest_ = true;
+}
 
 void Form_Service::HideinSystem()
 {
@@ -496,13 +510,28 @@ void Form_Service::ScoutwellCtrl1_ReceiveDevice(int32_t deviceCount)
 
 // ---------------------------------------------------------------- timers
 
-common::dialogs::formProgressBar* Form_Service::progressDialog() const { return progressBar().get(); }
+common::dialogs::formProgressBar* Form_Service::progressDialog() const
+{
+    return progressBar().get();
+}
 
-void Form_Service::setMainViewerEntryEnabled(bool enabled) { mnuMainViewer_->setEnabled(enabled); }
+void Form_Service::setMainViewerEntryEnabled(bool enabled)
+{
+    mnuMainViewer_->setEnabled(enabled);
+}
 
-bool Form_Service::closeTimerActive() const { return timerClose_->isActive(); }
-bool Form_Service::mdTriTimerActive() const { return timerMDTriProc_->isActive(); }
-bool Form_Service::eventTimerActive() const { return timerEvent_->isActive(); }
+bool Form_Service::closeTimerActive() const
+{
+    return timerClose_->isActive();
+}
+bool Form_Service::mdTriTimerActive() const
+{
+    return timerMDTriProc_->isActive();
+}
+bool Form_Service::eventTimerActive() const
+{
+    return timerEvent_->isActive();
+}
 
 void Form_Service::Timer_Event_Timer()
 {
@@ -560,7 +589,8 @@ void Form_Service::SetCloseSystem()
 
 void Form_Service::tip(int n)
 {
-    services_.tray->ModifyTrayIcon(GetLangText(65) + QString::number(n), " ", common::tray::NIIF_INFO, kBalloonTimeout_ms);
+    services_.tray->ModifyTrayIcon(
+        GetLangText(65) + QString::number(n), " ", common::tray::NIIF_INFO, kBalloonTimeout_ms);
 }
 
 void Form_Service::procCleanEventSnapshot()
@@ -606,7 +636,8 @@ void Form_Service::Timer_Close_Timer()
                 loginVisible = true;
         if (loginVisible || !progressBar())
             break;
-        progressBar()->SetCount(closeQueueTotal_ > 0 ? closeQueueTotal_ : 1, GetLangText(62), 0, mainViewer_, false);
+        progressBar()->SetCount(
+            closeQueueTotal_ > 0 ? closeQueueTotal_ : 1, GetLangText(62), 0, mainViewer_, false);
         if (closeQueueTotal_ > 0) {
             progressBar()->SetProgressCaption("[" + QString::number(closeQueueTotal_) + "]");
             progressBar()->SetProgressCancelVisable(true);

@@ -54,8 +54,8 @@ void ApplyRecorderTimeZone(Module_DB_Access::KDTInfo& kdt, bool online, std::opt
     }
 }
 
-std::vector<std::string> UnconfiguredAddresses(int32_t deviceCount, const std::function<std::string(int32_t)>& addressOf,
-    std::span<const Module_DB_Access::KDTInfo> servers)
+std::vector<std::string> UnconfiguredAddresses(int32_t deviceCount,
+    const std::function<std::string(int32_t)>& addressOf, std::span<const Module_DB_Access::KDTInfo> servers)
 {
     std::vector<std::string> out;
     for (int32_t d = 0; d < deviceCount; ++d) {
@@ -85,20 +85,33 @@ QString SearchNoticeText(const QString& found, const std::vector<std::string>& a
 int16_t NextCloseStep(int16_t step)
 {
     switch (step) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 3;
-    case 3: return 4;
-    case 4: return 5;
-    case 5: return 7;
-    case 7: return 9;
-    case 9: return 6;
-    case 6: return 8;
-    default: return -1;
+    case 0:
+        return 1;
+    case 1:
+        return 2;
+    case 2:
+        return 3;
+    case 3:
+        return 4;
+    case 4:
+        return 5;
+    case 5:
+        return 7;
+    case 7:
+        return 9;
+    case 9:
+        return 6;
+    case 6:
+        return 8;
+    default:
+        return -1;
     }
 }
 
-TrayMenuState StateAfterLoad() { return {}; }
+TrayMenuState StateAfterLoad()
+{
+    return {};
+}
 
 TrayMenuState StateInSystemMode(bool eventNotify, bool searchNotify)
 {

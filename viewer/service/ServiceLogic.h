@@ -34,8 +34,8 @@ std::optional<int32_t> ZoneOffsetSeconds(int32_t zoneNumber);
 
 // The addresses of a search result that belong to no server slot (exact comparison), in
 // the search's order; an address that cannot be read (empty) counts as configured.
-std::vector<std::string> UnconfiguredAddresses(int32_t deviceCount, const std::function<std::string(int32_t)>& addressOf,
-    std::span<const Module_DB_Access::KDTInfo> servers);
+std::vector<std::string> UnconfiguredAddresses(int32_t deviceCount,
+    const std::function<std::string(int32_t)>& addressOf, std::span<const Module_DB_Access::KDTInfo> servers);
 
 // The notice text: text 66, CR LF, the addresses separated by CR LF.
 QString SearchNoticeText(const QString& found, const std::vector<std::string>& addresses);

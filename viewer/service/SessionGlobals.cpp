@@ -33,23 +33,74 @@ Session& session()
 
 } // namespace
 
-int16_t& LoginUserIndex() { return session().loginUserIndex; }
-int16_t& LoginGroupIndex() { return session().loginGroupIndex; }
-bool& LoginAccepted() { return session().loginAccepted; }
-bool& CloseState() { return session().closeState; }
-std::array<bool, 6>& WindowOpenFlags() { return session().windowOpen; }
-std::vector<bool>& FullScreenOpenFlags() { return session().fullScreenOpen; }
-std::vector<int16_t>& FullScreenSEQMode() { return session().fullScreenSEQMode; }
-std::vector<bool>& VideoWallOpenFlags() { return session().videoWallOpen; }
-std::vector<int16_t>& VideoWallSEQPosition() { return session().videoWallSEQPosition; }
-std::vector<bool>& VideoWallSEQHalted() { return session().videoWallSEQHalted; }
-int32_t& InfoBoxStyle() { return session().infoBoxStyle; }
-int32_t& QuestionBoxStyle() { return session().questionBoxStyle; }
-std::array<int16_t, 4>& NotifySendCount() { return session().notifySendCount; }
-std::array<int32_t, 16>& ManualRecordUserId() { return session().manualRecordUserId; }
-std::array<int32_t, 16>& KDTTimeZoneOffset() { return session().kdtTimeZoneOffset; }
-std::array<int16_t, 16>& KDTSummerTime() { return session().kdtSummerTime; }
-std::array<bool, 16>& EventPollOpen() { return session().eventPollOpen; }
+int16_t& LoginUserIndex()
+{
+    return session().loginUserIndex;
+}
+int16_t& LoginGroupIndex()
+{
+    return session().loginGroupIndex;
+}
+bool& LoginAccepted()
+{
+    return session().loginAccepted;
+}
+bool& CloseState()
+{
+    return session().closeState;
+}
+std::array<bool, 6>& WindowOpenFlags()
+{
+    return session().windowOpen;
+}
+std::vector<bool>& FullScreenOpenFlags()
+{
+    return session().fullScreenOpen;
+}
+std::vector<int16_t>& FullScreenSEQMode()
+{
+    return session().fullScreenSEQMode;
+}
+std::vector<bool>& VideoWallOpenFlags()
+{
+    return session().videoWallOpen;
+}
+std::vector<int16_t>& VideoWallSEQPosition()
+{
+    return session().videoWallSEQPosition;
+}
+std::vector<bool>& VideoWallSEQHalted()
+{
+    return session().videoWallSEQHalted;
+}
+int32_t& InfoBoxStyle()
+{
+    return session().infoBoxStyle;
+}
+int32_t& QuestionBoxStyle()
+{
+    return session().questionBoxStyle;
+}
+std::array<int16_t, 4>& NotifySendCount()
+{
+    return session().notifySendCount;
+}
+std::array<int32_t, 16>& ManualRecordUserId()
+{
+    return session().manualRecordUserId;
+}
+std::array<int32_t, 16>& KDTTimeZoneOffset()
+{
+    return session().kdtTimeZoneOffset;
+}
+std::array<int16_t, 16>& KDTSummerTime()
+{
+    return session().kdtSummerTime;
+}
+std::array<bool, 16>& EventPollOpen()
+{
+    return session().eventPollOpen;
+}
 
 void SetBoxStyles(int16_t language)
 {
@@ -57,6 +108,9 @@ void SetBoxStyles(int16_t language)
     QuestionBoxStyle() = common::login::QuestionBoxStyleFor(language);
 }
 
-void ResetSessionGlobals() { session() = Session {}; }
+void ResetSessionGlobals()
+{
+    session() = Session {};
+}
 
 } // namespace viewer::service

@@ -17,7 +17,14 @@ bool& LoginAccepted();
 bool& CloseState();
 
 // One flag per window kind, true while that window is loaded.
-enum WindowKind : int { kMainViewer = 0, kEventMonitor = 1, kEMap = 2, kPlayBack = 3, kConsole = 4, kKDVConsole = 5 };
+enum WindowKind : int {
+    kMainViewer = 0,
+    kEventMonitor = 1,
+    kEMap = 2,
+    kPlayBack = 3,
+    kConsole = 4,
+    kKDVConsole = 5
+};
 std::array<bool, 6>& WindowOpenFlags();
 
 std::vector<bool>& FullScreenOpenFlags();
@@ -43,9 +50,9 @@ std::array<int16_t, 16>& KDTSummerTime();
 std::array<bool, 16>& EventPollOpen();
 
 // UTC offsets in hours by a recorder's time-zone number - 1.
-inline constexpr std::array<double, 51> TimeZoneHourTable { -14, -13, -12, -11, -10, -9, -8, -7, -6, -5, -5, -4, -4, -4,
-    -3.5, -3, -2, -1, 0, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3.5, 4, 4.5, 5, 5.5, 5.75, 6, 6.5, 7, 8, 9, 9.5, 9.5, 10, 10, 11,
-    11.5, 12, 12, 12, 12, 13, 13.75 };
+inline constexpr std::array<double, 51> TimeZoneHourTable { -14, -13, -12, -11, -10, -9, -8, -7, -6, -5, -5,
+    -4, -4, -4, -3.5, -3, -2, -1, 0, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3.5, 4, 4.5, 5, 5.5, 5.75, 6, 6.5, 7, 8, 9,
+    9.5, 9.5, 10, 10, 11, 11.5, 12, 12, 12, 12, 13, 13.75 };
 
 // The ids by which the kernel reports snapshots and connections, each derived from the one before.
 inline constexpr int32_t LiveVideoIdMax = 1023; // live panes use their channel code

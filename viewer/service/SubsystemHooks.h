@@ -27,7 +27,10 @@ public:
     // ModuleCGI.GetGID of a server slot (2 s, synchronous): the recorder answered "OK".
     virtual bool GetGID(int /*slot*/) { return false; }
     // The time-zone query of an online "KDT" recorder: number and daylight flag, or false.
-    virtual bool QueryRecorderTimeZone(int /*slot*/, int32_t& /*zoneNumber*/, int16_t& /*summer*/) { return false; }
+    virtual bool QueryRecorderTimeZone(int /*slot*/, int32_t& /*zoneNumber*/, int16_t& /*summer*/)
+    {
+        return false;
+    }
     // A device search on the search control (Scoutwell.Search).
     virtual void StartDeviceSearch() { }
     // The address of device d of the last search result; empty when it cannot be read.

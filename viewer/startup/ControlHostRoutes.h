@@ -30,7 +30,10 @@ public:
     void Drumvane_OnGetEventPictureResult(int32_t, const std::string&, int32_t, int32_t) override { }
     void Drumvane_OnGetSnapshot(int32_t, int32_t, const std::string&) override { }
     void Drumvane_OnConvertToAVIResult(int32_t, int32_t) override { }
-    void Drumvane_OnRemoteHostEvent(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { }
+    void Drumvane_OnRemoteHostEvent(
+        int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override
+    {
+    }
     void Live_Zephyrix_OnNotifyEvent(int32_t, const std::string&) override { }
     viewer::device::CurrentEventRec XMLParser_NotifyEvent(int32_t, const std::string&) override;
     void ScoutwellCtrl1_ReceiveDevice(int32_t deviceCount) override;

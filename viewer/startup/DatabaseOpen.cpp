@@ -35,7 +35,8 @@ DatabaseOpenResult OpenConfigurationDatabase()
     Module_DB_Access::ReleaseDB();
     for (const auto& file : { Module_DB_Access::DatabaseFile(), Module_DB_Access::SystemLogFile() })
         if (DatabaseIsBusy(file)) {
-            r.reason = file.filename().string() + " is in use by another program (busy or locked); it is left as it is.";
+            r.reason = file.filename().string()
+                + " is in use by another program (busy or locked); it is left as it is.";
             return r;
         }
     r.opened = Module_DB_Access::OpenDatabasesWithRestore(&r.restoredFrom) == 1;

@@ -63,7 +63,10 @@ std::string localIp()
 // The conversion's progress on the shared progress dialog.
 class DialogProgress : public Module_DB_Access::ConversionProgress {
 public:
-    explicit DialogProgress(QWidget* owner) : owner_(owner) { }
+    explicit DialogProgress(QWidget* owner)
+        : owner_(owner)
+    {
+    }
     void begin(const std::string& title) override
     {
         Module_PublicFunction::CreateProgressBar();
@@ -122,7 +125,10 @@ Form_Loading::Form_Loading(StartupContext& context, Callbacks callbacks)
     connect(timer100_, &QTimer::timeout, this, &Form_Loading::Timer100_Timer);
 }
 
-QString Form_Loading::statusText() const { return loadDesp_->text(); }
+QString Form_Loading::statusText() const
+{
+    return loadDesp_->text();
+}
 
 void Form_Loading::setStatus(int text)
 {
@@ -151,7 +157,8 @@ bool Form_Loading::Form_Load()
     const std::string version = Module_DB_Access::BasicDefaultInfo().sDBVer;
     if (version != Module_DB_Access::kCurrentDBVersion) {
         DialogProgress progress(this);
-        const bool older = Module_DB_Access::CompareDBVersion(Module_DB_Access::kCurrentDBVersion, version) > 0;
+        const bool older
+            = Module_DB_Access::CompareDBVersion(Module_DB_Access::kCurrentDBVersion, version) > 0;
         if (Module_DB_Access::UpdateDatabase(&progress, older, GetLangText(16).toStdString()) < 0) {
             // The conversion keeps the file; the operator learns why the viewer does not start.
             fail("the database (version \"" + version + "\") cannot be converted to version "
@@ -321,7 +328,8 @@ void Form_Loading::runStep(int16_t step)
                 ? platform::registry::RegistryStore()
                 : platform::registry::RegistryStore(context_.registryFile);
             if (!RegisterControls(store, common::app::AppFolder()))
-                Module_Log::LogError(std::string(kLabel) + "Timer100_Timer", "cannot write " + store.file().string());
+                Module_Log::LogError(
+                    std::string(kLabel) + "Timer100_Timer", "cannot write " + store.file().string());
         }
         break;
     case 12:
@@ -348,7 +356,8 @@ void Form_Loading::runStep(int16_t step)
         break;
     case 18:
         hooks.RunEventAction(13, -1, QString());
-        Module_DB_Access::SaveSystemLog(static_cast<int32_t>(modTimeZone::GetUnixTime(Module_Time::LocalNow())),
+        Module_DB_Access::SaveSystemLog(
+            static_cast<int32_t>(modTimeZone::GetUnixTime(Module_Time::LocalNow())),
             common::app::LoginUserName(), std::string("Open ") + common::app::kAppName);
         break;
     case 19: {
@@ -411,11 +420,12 @@ void Form_Loading::CheckLogin()
 
 void Form_Loading::StartMode()
 {
-    const bool noNVR = Module_PublicFunction::CheckNoNVR(
-        Module_DB_Access::KDTList(), &Module_DB_Access::KDTInfo::sKDT_IP, [this](int32_t text, int32_t title) {
+    const bool noNVR = Module_PublicFunction::CheckNoNVR(Module_DB_Access::KDTList(),
+        &Module_DB_Access::KDTInfo::sKDT_IP, [this](int32_t text, int32_t title) {
             context_.messages.Show(this, GetLangText(text), GetLangText(title), InfoBoxStyle());
         });
-    Module_Log::LogSave(common::app::kAppName, Module_Log::LogRunningMarker, common::app::LoginUserName(), "", "");
+    Module_Log::LogSave(
+        common::app::kAppName, Module_Log::LogRunningMarker, common::app::LoginUserName(), "", "");
     auto& hooks = context_.hooks;
     if (Module_DB_Access::BasicDefaultInfo().bStartupToHide) {
         callbacks_.setHideInSystem();

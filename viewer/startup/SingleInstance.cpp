@@ -21,7 +21,10 @@ int openLockFile(const std::filesystem::path& file)
 
 } // namespace
 
-SingleInstance::SingleInstance(std::filesystem::path appFolder) : appFolder_(std::move(appFolder)) { }
+SingleInstance::SingleInstance(std::filesystem::path appFolder)
+    : appFolder_(std::move(appFolder))
+{
+}
 
 SingleInstance::~SingleInstance()
 {

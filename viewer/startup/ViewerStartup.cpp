@@ -18,9 +18,15 @@ namespace viewer::startup {
 
 using Module_PublicFunction::GetLangText;
 
-ViewerStartup::ViewerStartup(StartupContext context) : context_(std::move(context)) { }
+ViewerStartup::ViewerStartup(StartupContext context)
+    : context_(std::move(context))
+{
+}
 
-Form_Loading* ViewerStartup::loadingForm() const { return loading_.data(); }
+Form_Loading* ViewerStartup::loadingForm() const
+{
+    return loading_.data();
+}
 
 ViewerStartup::~ViewerStartup()
 {

@@ -4,6 +4,7 @@
 #include "viewer/startup/ViewerSubsystems.h"
 
 #include "common/analyticsdb/AnalyticsRecords.h"
+#include "common/app/AppGlobals.h"
 #include "common/db/Globals.h"
 #include "common/devicecmd/ModuleCGI.h"
 #include "common/eventdb/EventHandling.h"
@@ -12,7 +13,6 @@
 #include "viewer/device/Form_COM.h"
 #include "viewer/startup/ControlHostRoutes.h"
 #include "viewer/startup/KernelHost.h"
-#include "common/app/AppGlobals.h"
 
 namespace viewer::startup {
 
@@ -86,8 +86,8 @@ bool ViewerSubsystems::GetGID(int slot)
     const auto& kdt = servers[static_cast<size_t>(slot)];
     if (kdt.sKDT_IP.empty())
         return false;
-    return ModuleCGI::GetGID(host_->QuillonCtrl1(), kdt.sKDT_IP, kdt.iKDT_HttpPort, kdt.sKDT_UserName,
-        kdt.sKDT_Password);
+    return ModuleCGI::GetGID(
+        host_->QuillonCtrl1(), kdt.sKDT_IP, kdt.iKDT_HttpPort, kdt.sKDT_UserName, kdt.sKDT_Password);
 }
 
 void ViewerSubsystems::StartDeviceSearch()
@@ -113,7 +113,10 @@ void ViewerSubsystems::LoadAnalyticsSettings()
     Module_DB_Access::GetEventInfo();
 }
 
-void ViewerSubsystems::LoadEventHandling() { Module_DB_Access::GetEventHandling(); }
+void ViewerSubsystems::LoadEventHandling()
+{
+    Module_DB_Access::GetEventHandling();
+}
 
 void ViewerSubsystems::LoadEMapGroups()
 {

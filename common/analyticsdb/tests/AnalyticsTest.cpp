@@ -23,7 +23,8 @@ protected:
 TEST_F(Analytics, SettingsReachTheChannelWithTheId)
 {
     IntelligentSettingList()[2].bChanged[5] = true;
-    c().execute("INSERT INTO MotionSettings (Channel, Enable, Sensitivity) VALUES (3, 1, 80), (0, 1, 30), (9, 1, 30)");
+    c().execute("INSERT INTO MotionSettings (Channel, Enable, Sensitivity) VALUES (3, 1, 80), (0, 1, 30), "
+                "(9, 1, 30)");
     c().execute("INSERT INTO TripwireSettings (Channel, Enable, Sensitivity) VALUES (7, 1, NULL)");
     c().execute("DROP TABLE ObjectLossSettings");
     GetEventInfo();
@@ -58,7 +59,8 @@ TEST_F(Analytics, EmptyMotionTableGivesTheEmptyMark)
 TEST_F(Analytics, MotionGridRowsAsStored)
 {
     const std::string row(32, '0'), marked = "11" + std::string(30, '0');
-    c().execute("INSERT INTO MotionROI (Channel, Width, Height, ROI_00, ROI_05, ROI_23) VALUES (3, NULL, 480, ?, NULL, ?)",
+    c().execute("INSERT INTO MotionROI (Channel, Width, Height, ROI_00, ROI_05, ROI_23) VALUES (3, NULL, "
+                "480, ?, NULL, ?)",
         { marked, row });
     GetMDROI();
     ASSERT_EQ(MotionROIList().size(), 1u);
@@ -75,8 +77,9 @@ TEST_F(Analytics, MotionGridRowsAsStored)
 
 TEST_F(Analytics, RegionRowsInTableOrder)
 {
-    c().execute("INSERT INTO TripwireLine VALUES (7, 2, 640, 480, 1, 2, 3, 4, 1), (9, 1, 640, 480, 0, 0, 5, 5, 2),"
-                " (3, NULL, 352, 240, 10, 20, 30, 40, NULL)");
+    c().execute(
+        "INSERT INTO TripwireLine VALUES (7, 2, 640, 480, 1, 2, 3, 4, 1), (9, 1, 640, 480, 0, 0, 5, 5, 2),"
+        " (3, NULL, 352, 240, 10, 20, 30, 40, NULL)");
     c().execute("INSERT INTO ObjectLossROI VALUES (3, 1, 352, 240, 10, 20, 30, 40)");
     GetTripWireROI();
     GetOBLossROI();

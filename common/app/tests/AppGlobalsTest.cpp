@@ -18,14 +18,14 @@ std::filesystem::path resolve(std::vector<const char*> args)
 TEST(AppFolder, CommandLineThenEnvironmentThenExecutableFolder)
 {
     ::unsetenv("DRUMVANE_APP_FOLDER");
-    EXPECT_EQ(resolve({"prog"}), std::filesystem::read_symlink("/proc/self/exe").parent_path());
+    EXPECT_EQ(resolve({ "prog" }), std::filesystem::read_symlink("/proc/self/exe").parent_path());
 
     ::setenv("DRUMVANE_APP_FOLDER", "/srv/station/", 1);
-    EXPECT_EQ(resolve({"prog"}), "/srv/station/");
-    EXPECT_EQ(resolve({"prog", "--app-folder", "/opt/a"}), "/opt/a");
-    EXPECT_EQ(resolve({"prog", "--app-folder=/opt/b"}), "/opt/b");
+    EXPECT_EQ(resolve({ "prog" }), "/srv/station/");
+    EXPECT_EQ(resolve({ "prog", "--app-folder", "/opt/a" }), "/opt/a");
+    EXPECT_EQ(resolve({ "prog", "--app-folder=/opt/b" }), "/opt/b");
     // A dangling option without a value does not count.
-    EXPECT_EQ(resolve({"prog", "--app-folder"}), "/srv/station/");
+    EXPECT_EQ(resolve({ "prog", "--app-folder" }), "/srv/station/");
     ::unsetenv("DRUMVANE_APP_FOLDER");
 }
 

@@ -12,18 +12,22 @@ protected:
     void makeOldDatabase(const char* version)
     {
         const auto& c = *DBConnection();
-        c.execute("UPDATE BasicDefault SET sDBVer = ?, sSystemName = 'Old site', iSnapCount = 7", { version });
+        c.execute(
+            "UPDATE BasicDefault SET sDBVer = ?, sSystemName = 'Old site', iSnapCount = 7", { version });
         c.execute("INSERT INTO UserData (sUser, sPSWD, iGroup, bEnable) VALUES ('admin', 'pw', 0, 1)");
-        c.execute("INSERT INTO KDT (iKDT_Num, sKDT_IP, iSub_Channel, lSub_CH_IntelligentID, sKDT_Password) VALUES (1, '10.0.0.1', 2, 5, 'rec pw')");
+        c.execute("INSERT INTO KDT (iKDT_Num, sKDT_IP, iSub_Channel, lSub_CH_IntelligentID, sKDT_Password) "
+                  "VALUES (1, '10.0.0.1', 2, 5, 'rec pw')");
         c.execute("ALTER TABLE KDT ADD COLUMN bSub_CH_MD_Enable BOOLEAN");
         c.execute("UPDATE KDT SET bSub_CH_MD_Enable = 1");
         c.execute("DROP TABLE ScreenLayout"); // a table only the template has keeps its rows
-        c.execute("CREATE TABLE MDROI (iKDT SMALLINT, iCH SMALLINT, sROI TEXT, iRow SMALLINT, iCol SMALLINT, iMD_Sen INTEGER)");
+        c.execute("CREATE TABLE MDROI (iKDT SMALLINT, iCH SMALLINT, sROI TEXT, iRow SMALLINT, iCol SMALLINT, "
+                  "iMD_Sen INTEGER)");
         c.execute("INSERT INTO MDROI VALUES (1, 2, ?, 18, 22, 4000), (3, 3, ?, 2, 16, 3000)",
-                  { std::string(18 * 22, '1'), std::string(32, '1') });
+            { std::string(18 * 22, '1'), std::string(32, '1') });
         c.execute("INSERT INTO EventTrigger (SN) VALUES (10), (20)");
         for (int i = 0; i < 8; ++i) // more rows than the template: appended
-            c.execute("INSERT INTO Pattern (iID, sOwner, sName) VALUES (?, 'admin', ?)", { i, "p" + std::to_string(i) });
+            c.execute("INSERT INTO Pattern (iID, sOwner, sName) VALUES (?, 'admin', ?)",
+                { i, "p" + std::to_string(i) });
         ASSERT_EQ(GetBasicDefault(), 1);
     }
     std::vector<std::filesystem::path> keptFiles() const

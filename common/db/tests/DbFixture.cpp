@@ -23,7 +23,10 @@ void DbFixture::SetUp()
     ASSERT_EQ(Module_DB_Access::InitialDB(), 1);
 }
 
-void DbFixture::TearDown() { Module_DB_Access::ReleaseDB(); }
+void DbFixture::TearDown()
+{
+    Module_DB_Access::ReleaseDB();
+}
 
 platform::db::Connection DbFixture::open(const std::filesystem::path& file) const
 {
@@ -34,7 +37,9 @@ platform::db::Connection DbFixture::open(const std::filesystem::path& file) cons
 
 std::string DbFixture::shell(const std::filesystem::path& file, const std::string& sql) const
 {
-    return dv::test::runProcess({ "sqlcipher", "-cmd", std::string("PRAGMA key = '") + kKey + "'", file.string(), sql }).output;
+    return dv::test::runProcess(
+        { "sqlcipher", "-cmd", std::string("PRAGMA key = '") + kKey + "'", file.string(), sql })
+        .output;
 }
 
 } // namespace dbtest

@@ -12,7 +12,8 @@ class Defaults : public dbtest::DbFixture { };
 TEST_F(Defaults, BasicDefaultReadsTheFirstRowAndTheVersionDecidesTheWallStyle)
 {
     const auto& c = *DBConnection();
-    c.execute("UPDATE BasicDefault SET sSystemName = NULL, iVideoWallStyle = 3, iSnapCount = 4, sBrand = NULL");
+    c.execute(
+        "UPDATE BasicDefault SET sSystemName = NULL, iVideoWallStyle = 3, iSnapCount = 4, sBrand = NULL");
     BasicDefaultInfo().iVideoWallStyle = 0;
     ASSERT_EQ(GetBasicDefault(), 1);
     EXPECT_EQ(BasicDefaultInfo().sDBVer, "1.0.2.1");
@@ -20,7 +21,8 @@ TEST_F(Defaults, BasicDefaultReadsTheFirstRowAndTheVersionDecidesTheWallStyle)
     EXPECT_EQ(BasicDefaultInfo().sBrand, "");
     EXPECT_EQ(BasicDefaultInfo().iVideoWallStyle, 0);
     EXPECT_EQ(BasicDefaultInfo().iSnapCount, 4);
-    for (const auto& [version, reads] : std::vector<std::pair<const char*, bool>> { { "1.0.2.22", true }, { "1.0.2.230", true }, { "1.0.2.105", false }, { "1.0.2", true } }) {
+    for (const auto& [version, reads] : std::vector<std::pair<const char*, bool>> {
+             { "1.0.2.22", true }, { "1.0.2.230", true }, { "1.0.2.105", false }, { "1.0.2", true } }) {
         BasicDefaultInfo().iVideoWallStyle = 0;
         c.execute("UPDATE BasicDefault SET sDBVer = ?", { version });
         GetBasicDefault();
@@ -40,8 +42,10 @@ TEST_F(Defaults, ListenServerResolvesTheSoundAndToleratesMissingRows)
     const auto& c = *DBConnection();
     const auto sound = dir / "ring.wav";
     std::ofstream(sound) << "RIFF";
-    c.execute("UPDATE ListenServer SET sMailFrom = 'a@b', sMailPassword = ?, sWarningPath = ? WHERE aID = 1", { "pw", sound.string() });
-    c.execute("UPDATE ListenServer SET sWarningPath = ?, lMailPort = NULL WHERE aID = 2", { dir.path().string() });
+    c.execute("UPDATE ListenServer SET sMailFrom = 'a@b', sMailPassword = ?, sWarningPath = ? WHERE aID = 1",
+        { "pw", sound.string() });
+    c.execute(
+        "UPDATE ListenServer SET sWarningPath = ?, lMailPort = NULL WHERE aID = 2", { dir.path().string() });
     c.execute("DELETE FROM ListenServer WHERE aID = 3");
     ListenServerList()[0].lMailSendTime = 99;
     ListenServerList()[0].bModified = true;

@@ -115,7 +115,8 @@ TEST_F(Restore, ConnectionsReopenAndReleaseAsTheProgramsExpect)
     EXPECT_EQ(OpenRecset("UserData"), 1); // reopens the connection
     EXPECT_EQ(OpenRecset("NoSuchTable"), 0);
     EXPECT_FALSE(DBRecordset()->isOpen());
-    DBConnection()->execute("INSERT INTO EventLog (TimeStamp, KDT, bReset) VALUES (1, 1, 0), (2, 1, 1), (3, 2, 0)");
+    DBConnection()->execute(
+        "INSERT INTO EventLog (TimeStamp, KDT, bReset) VALUES (1, 1, 0), (2, 1, 1), (3, 2, 0)");
     ClearReset();
     EXPECT_EQ(DBConnection()->scalar("SELECT count(*) FROM EventLog WHERE bReset = False").toInt64(), 0);
     ReleaseDB();

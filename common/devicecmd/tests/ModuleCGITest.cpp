@@ -32,10 +32,12 @@ TEST_F(ModuleCGITest, WaitingRequestReadsAndReleasesAndPutsTheTimeOutBack)
 {
     int32_t timeout = -1;
     int seenTimeout = 0;
-    device.state().setCgiHandler("/getgid.cgi", [](const HttpRequest&) { return HttpResponse {200, "text/plain", "OK\n"}; });
+    device.state().setCgiHandler("/getgid.cgi", [](const HttpRequest&) {
+        return HttpResponse { 200, "text/plain", "OK\n" };
+    });
     control.setTimeout(5);
-    const std::string reply = SendCGIRequest(control, "127.0.0.1", port, "admin", "admin", "/getgid.cgi", "", timeout,
-                                             "-", 1, 1);
+    const std::string reply
+        = SendCGIRequest(control, "127.0.0.1", port, "admin", "admin", "/getgid.cgi", "", timeout, "-", 1, 1);
     seenTimeout = control.Timeout();
     EXPECT_EQ(reply, "OK\n");
     EXPECT_EQ(timeout, 60);
@@ -43,10 +45,11 @@ TEST_F(ModuleCGITest, WaitingRequestReadsAndReleasesAndPutsTheTimeOutBack)
     EXPECT_EQ(control.heldHandles(), 0);
 
     timeout = 2;
-    EXPECT_EQ(SendCGIRequest(control, "127.0.0.1", port, "admin", "admin", "/getgid.cgi", "", timeout, "-", 1, 1, true),
-              "SUCCESSED");
-    const std::string handle = SendCGIRequest(control, "127.0.0.1", port, "admin", "admin", "/camstatus.cgi", "",
-                                              timeout, "camstatus_mv,0-0", 0, 1);
+    EXPECT_EQ(SendCGIRequest(
+                  control, "127.0.0.1", port, "admin", "admin", "/getgid.cgi", "", timeout, "-", 1, 1, true),
+        "SUCCESSED");
+    const std::string handle = SendCGIRequest(control, "127.0.0.1", port, "admin", "admin", "/camstatus.cgi",
+        "", timeout, "camstatus_mv,0-0", 0, 1);
     EXPECT_GT(std::stoi(handle), 0);
     EXPECT_EQ(control.Timeout(), 60);
 }
@@ -58,7 +61,9 @@ TEST_F(ModuleCGITest, FailedRequestGivesEmptyText)
     const int deadPort = closed.serverPort();
     closed.close();
     int32_t timeout = 2;
-    EXPECT_EQ(SendCGIRequest(control, "127.0.0.1", deadPort, "admin", "admin", "/getgid.cgi", "", timeout, "-", 1, 1), "");
+    EXPECT_EQ(SendCGIRequest(
+                  control, "127.0.0.1", deadPort, "admin", "admin", "/getgid.cgi", "", timeout, "-", 1, 1),
+        "");
     EXPECT_EQ(control.Timeout(), 60);
     EXPECT_FALSE(GetGID(control, "127.0.0.1", deadPort, "admin", "admin"));
 }
@@ -66,7 +71,9 @@ TEST_F(ModuleCGITest, FailedRequestGivesEmptyText)
 TEST_F(ModuleCGITest, ReachabilityNeedsAnUpperCaseOk)
 {
     EXPECT_TRUE(GetGID(control, "127.0.0.1", port, "admin", "admin"));
-    device.state().setCgiHandler("/getgid.cgi", [](const HttpRequest&) { return HttpResponse {200, "text/plain", "ok\n"}; });
+    device.state().setCgiHandler("/getgid.cgi", [](const HttpRequest&) {
+        return HttpResponse { 200, "text/plain", "ok\n" };
+    });
     EXPECT_FALSE(GetGID(control, "127.0.0.1", port, "admin", "admin"));
 }
 
@@ -74,17 +81,17 @@ TEST_F(ModuleCGITest, PresetSequenceRequests)
 {
     device.state().setCgiHandler("/param.cgi", [](const HttpRequest& r) {
         if (r.target.contains("action=set"))
-            return HttpResponse {200, "text/plain", "ok\n"};
+            return HttpResponse { 200, "text/plain", "ok\n" };
         if (r.target.contains("presetseqlist"))
-            return HttpResponse {200, "text/plain", "camera_c3.ptz.presetseqlist= 1,2,5 \nmore\n"};
-        return HttpResponse {200, "text/plain", "camera_c3.ptz.presetseq=1\n"};
+            return HttpResponse { 200, "text/plain", "camera_c3.ptz.presetseqlist= 1,2,5 \nmore\n" };
+        return HttpResponse { 200, "text/plain", "camera_c3.ptz.presetseq=1\n" };
     });
     EXPECT_TRUE(GetPresetSeq(control, "127.0.0.1", port, "admin", "admin", 3));
     EXPECT_TRUE(SetPresetSeq(control, "127.0.0.1", port, "admin", "admin", 3, 0));
     EXPECT_EQ(device.state().received().back().target, "/param.cgi?action=set&camera_c3.ptz.presetseq=0");
     EXPECT_EQ(GetPresetSeqList(control, "127.0.0.1", port, "admin", "admin", 3), "1,2,5");
-    EXPECT_EQ(device.state().received().back().target,
-              "/param.cgi?action=get&group=camera_c3.ptz.presetseqlist");
+    EXPECT_EQ(
+        device.state().received().back().target, "/param.cgi?action=get&group=camera_c3.ptz.presetseqlist");
 }
 
 } // namespace

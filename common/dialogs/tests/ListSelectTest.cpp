@@ -40,8 +40,13 @@ std::vector<RecorderSlot> recorderSlots()
 std::vector<PatternEntry> patterns()
 {
     return {
-        {1, "Quad", 4, "alice"}, {2, "Big", 16, "alice"}, {3, "Six", 6, "alice"},
-        {4, "Twin", 4, "alice"}, {5, "Twin", 9, "alice"}, {6, "Other", 4, "bob"}, {7, "", 4, "alice"},
+        { 1, "Quad", 4, "alice" },
+        { 2, "Big", 16, "alice" },
+        { 3, "Six", 6, "alice" },
+        { 4, "Twin", 4, "alice" },
+        { 5, "Twin", 9, "alice" },
+        { 6, "Other", 4, "bob" },
+        { 7, "", 4, "alice" },
     };
 }
 
@@ -92,18 +97,18 @@ void add(ListSelectState& s, std::initializer_list<int> recorderIds)
 TEST(ListSelectState, TotalListSkipsFreeAndSelectedRecorders)
 {
     auto s = recorders("2", false);
-    EXPECT_EQ(ids(s, TotalList), (std::vector<int> {1, 3, 4, 5, 12}));
-    EXPECT_EQ(ids(s, SelectedList), (std::vector<int> {2}));
+    EXPECT_EQ(ids(s, TotalList), (std::vector<int> { 1, 3, 4, 5, 12 }));
+    EXPECT_EQ(ids(s, SelectedList), (std::vector<int> { 2 }));
     EXPECT_EQ(s.rows[TotalList][1].middle, 8) << "channels with an address below the channel count";
     EXPECT_EQ(s.rows[TotalList][3].middle, 1);
 }
 
 TEST(ListSelectState, SortByIdDecidesTheResultOrder)
 {
-    for (bool sorted : {true, false}) {
+    for (bool sorted : { true, false }) {
         auto s = recorders("", sorted);
-        add(s, {12});
-        add(s, {3});
+        add(s, { 12 });
+        add(s, { 3 });
         EXPECT_EQ(resultText(s), sorted ? "3,12" : "12,3");
         EXPECT_TRUE(s.okEnabled);
     }
@@ -112,18 +117,18 @@ TEST(ListSelectState, SortByIdDecidesTheResultOrder)
 TEST(ListSelectState, RepeatedRecorderNumber)
 {
     auto plain = recorders("4,4", false);
-    EXPECT_EQ(ids(plain, SelectedList), (std::vector<int> {4, 4}));
+    EXPECT_EQ(ids(plain, SelectedList), (std::vector<int> { 4, 4 }));
     EXPECT_EQ(resultText(plain), "4,4");
     auto sorted = recorders("4,4", true);
     EXPECT_EQ(resultText(sorted), "4");
-    listClicked(plain, SelectedList, {0});
+    listClicked(plain, SelectedList, { 0 });
     removeSelected(plain);
     EXPECT_TRUE(plain.SelectKDTList.empty()) << "removal by number takes both";
 }
 
 TEST(ListSelectState, NotANumberEndsThePreparationThere)
 {
-    for (const char* list : {"3,x,5", "3,,5", "3,"}) {
+    for (const char* list : { "3,x,5", "3,,5", "3," }) {
         ListSelectState s;
         const auto kdt = recorderSlots();
         EXPECT_TRUE(prepareRecorders(s, ModeRecorders, list, false, kdt)) << list;
@@ -141,7 +146,7 @@ TEST(ListSelectState, OkRefusesExactlyOneItem)
     EXPECT_EQ(pressOk(s), OkOutcome::Refused);
     EXPECT_FALSE(s.okEnabled);
     EXPECT_TRUE(s.cancelEnabled);
-    listClicked(s, SelectedList, {0});
+    listClicked(s, SelectedList, { 0 });
     removeSelected(s);
     EXPECT_TRUE(s.okEnabled);
     EXPECT_EQ(pressOk(s), OkOutcome::Close);
@@ -152,7 +157,7 @@ TEST(ListSelectState, CloseBoxDependsOnTheButtons)
 {
     auto s = recorders("", false);
     EXPECT_EQ(closeRequested(s), CloseOutcome::Cancel);
-    add(s, {1});
+    add(s, { 1 });
     EXPECT_EQ(closeRequested(s), CloseOutcome::AskToSave);
     pressCancel(s);
     EXPECT_EQ(closeRequested(s), CloseOutcome::AlreadyClosing);
@@ -162,34 +167,34 @@ TEST(ListSelectState, PatternsOfTheLoginUserOnly)
 {
     auto s = patternState(ModePatterns, "Quad,Other,Six", false);
     EXPECT_EQ(resultText(s), "Quad,Six") << "bob's pattern is dropped";
-    EXPECT_EQ(ids(s, TotalList), (std::vector<int> {2, 4, 5}));
+    EXPECT_EQ(ids(s, TotalList), (std::vector<int> { 2, 4, 5 }));
 }
 
 TEST(ListSelectState, WallModeOffersSmallSplitsOnly)
 {
     auto s = patternState(ModeWallPatterns, "Big", false);
-    EXPECT_EQ(ids(s, SelectedList), (std::vector<int> {2})) << "named patterns stand whatever their split";
-    EXPECT_EQ(ids(s, TotalList), (std::vector<int> {1, 3, 4, 5}));
-    listClicked(s, SelectedList, {0});
+    EXPECT_EQ(ids(s, SelectedList), (std::vector<int> { 2 })) << "named patterns stand whatever their split";
+    EXPECT_EQ(ids(s, TotalList), (std::vector<int> { 1, 3, 4, 5 }));
+    listClicked(s, SelectedList, { 0 });
     removeSelected(s);
-    EXPECT_EQ(ids(s, TotalList), (std::vector<int> {1, 3, 4, 5})) << "16 panes is not offered again";
+    EXPECT_EQ(ids(s, TotalList), (std::vector<int> { 1, 3, 4, 5 })) << "16 panes is not offered again";
 }
 
 TEST(ListSelectState, PatternsWithTheSameName)
 {
     auto s = patternState(ModePatterns, "Twin", true);
-    EXPECT_EQ(ids(s, SelectedList), (std::vector<int> {4}));
-    EXPECT_EQ(ids(s, TotalList), (std::vector<int> {1, 2, 3})) << "neither Twin is offered";
+    EXPECT_EQ(ids(s, SelectedList), (std::vector<int> { 4 }));
+    EXPECT_EQ(ids(s, TotalList), (std::vector<int> { 1, 2, 3 })) << "neither Twin is offered";
     // Adding the Quad adds an entry with ID, split and name only.
-    listClicked(s, TotalList, {0});
+    listClicked(s, TotalList, { 0 });
     addSelected(s);
     ASSERT_EQ(s.SelectPatternList.size(), 2u);
     EXPECT_EQ(s.SelectPatternList[1].pattern.sOwner, "");
     EXPECT_EQ(resultText(s), "Quad,Twin");
-    listClicked(s, SelectedList, {static_cast<int>(rowOf(s, SelectedList, 4))});
+    listClicked(s, SelectedList, { static_cast<int>(rowOf(s, SelectedList, 4)) });
     removeSelected(s);
     EXPECT_EQ(resultText(s), "Quad");
-    EXPECT_EQ(ids(s, TotalList), (std::vector<int> {2, 3, 4, 5}));
+    EXPECT_EQ(ids(s, TotalList), (std::vector<int> { 2, 3, 4, 5 }));
 }
 
 TEST(ListSelectState, MovingBlocksOfRows)
@@ -200,11 +205,11 @@ TEST(ListSelectState, MovingBlocksOfRows)
         std::vector<int> order;
         std::set<int> selectedAfter;
     } cases[] = {
-        {true, {4}, {1, 2, 3, 4, 5}, {4}},
-        {true, {1, 2}, {1, 4, 2, 3, 5}, {2, 3}},
-        {false, {0, 2}, {1, 3, 2, 4, 5}, {0, 1}},
-        {true, {3, 4}, {1, 2, 3, 4, 5}, {3, 4}},
-        {false, {0, 1}, {1, 2, 3, 4, 5}, {0, 1}},
+        { true, { 4 }, { 1, 2, 3, 4, 5 }, { 4 } },
+        { true, { 1, 2 }, { 1, 4, 2, 3, 5 }, { 2, 3 } },
+        { false, { 0, 2 }, { 1, 3, 2, 4, 5 }, { 0, 1 } },
+        { true, { 3, 4 }, { 1, 2, 3, 4, 5 }, { 3, 4 } },
+        { false, { 0, 1 }, { 1, 2, 3, 4, 5 }, { 0, 1 } },
     };
     for (const auto& c : cases) {
         auto s = recorders("1,2,3,4,5", false);
@@ -217,30 +222,30 @@ TEST(ListSelectState, MovingBlocksOfRows)
     }
     // The moved order survives a later Add.
     auto s = recorders("1,2,3", false);
-    listClicked(s, SelectedList, {2});
+    listClicked(s, SelectedList, { 2 });
     moveSelected(s, false);
-    add(s, {12});
+    add(s, { 12 });
     EXPECT_EQ(resultText(s), "1,3,2,12");
 }
 
 TEST(ListSelectState, ClicksClearTheOtherListAndHeadingsClearBoth)
 {
     auto s = recorders("1,2", false);
-    listClicked(s, SelectedList, {0});
+    listClicked(s, SelectedList, { 0 });
     EXPECT_TRUE(s.removeEnabled);
     EXPECT_FALSE(s.addEnabled);
-    listClicked(s, TotalList, {0, 1});
+    listClicked(s, TotalList, { 0, 1 });
     EXPECT_TRUE(s.selection[SelectedList].empty());
     EXPECT_TRUE(s.addEnabled);
     EXPECT_FALSE(s.removeEnabled);
     listClicked(s, TotalList, {});
     EXPECT_FALSE(s.addEnabled);
-    listClicked(s, SelectedList, {1});
+    listClicked(s, SelectedList, { 1 });
     columnClicked(s);
     EXPECT_TRUE(s.selection[TotalList].empty());
     EXPECT_TRUE(s.selection[SelectedList].empty());
     EXPECT_FALSE(s.addEnabled || s.removeEnabled || s.downEnabled || s.upEnabled);
-    EXPECT_EQ(ids(s, SelectedList), (std::vector<int> {1, 2}));
+    EXPECT_EQ(ids(s, SelectedList), (std::vector<int> { 1, 2 }));
 }
 
 class ScriptedPrompts : public ListSelectPrompts {
@@ -268,7 +273,10 @@ struct ListSelectDialog : ::testing::Test {
         common::app::setAppFolder({});
         common::app::setLoginUserName(common::app::kAnonymousUser);
     }
-    QTreeWidget* list(Form_List_Select& d, int i) { return d.findChild<QTreeWidget*>(QStringLiteral("lstSet%1").arg(i)); }
+    QTreeWidget* list(Form_List_Select& d, int i)
+    {
+        return d.findChild<QTreeWidget*>(QStringLiteral("lstSet%1").arg(i));
+    }
     QToolButton* arrow(Form_List_Select& d, int i)
     {
         return d.findChild<QToolButton*>(QStringLiteral("cmdDirection%1").arg(i));
@@ -300,10 +308,10 @@ TEST_F(ListSelectDialog, RecorderSequenceAddedAndSavedSortedById)
     ASSERT_EQ(list(d, 0)->topLevelItemCount(), 6);
     EXPECT_EQ(list(d, 0)->headerItem()->text(1), "CHs");
 
-    select(list(d, 0), {5}); // recorder 12
+    select(list(d, 0), { 5 }); // recorder 12
     EXPECT_TRUE(arrow(d, 0)->isEnabled());
     arrow(d, 0)->click();
-    select(list(d, 0), {2}); // recorder 3
+    select(list(d, 0), { 2 }); // recorder 3
     arrow(d, 0)->click();
     ASSERT_EQ(list(d, 1)->topLevelItemCount(), 2);
     EXPECT_EQ(list(d, 1)->topLevelItem(0)->text(0), "3");
@@ -330,9 +338,9 @@ TEST_F(ListSelectDialog, OneItemIsRefusedThenRemovedAndSavedEmpty)
     Form_List_Select d(nullptr, prompts);
     d.SetSettingPattern(2, patterns(), "Quad", false);
     d.show();
-    select(list(d, 0), {0});
+    select(list(d, 0), { 0 });
     arrow(d, 0)->click();
-    select(list(d, 1), {1});
+    select(list(d, 1), { 1 });
     arrow(d, 1)->click(); // back to the one item, OK enabled by the arrow
     ASSERT_EQ(list(d, 1)->topLevelItemCount(), 1);
     apply(d, 0)->click();
@@ -341,7 +349,7 @@ TEST_F(ListSelectDialog, OneItemIsRefusedThenRemovedAndSavedEmpty)
     EXPECT_FALSE(apply(d, 0)->isEnabled());
     EXPECT_TRUE(apply(d, 1)->isEnabled());
     EXPECT_EQ(ListSelectResult(), "untouched");
-    select(list(d, 1), {0});
+    select(list(d, 1), { 0 });
     arrow(d, 1)->click();
     apply(d, 0)->click();
     EXPECT_EQ(ListSelectResult(), "");
@@ -350,11 +358,11 @@ TEST_F(ListSelectDialog, OneItemIsRefusedThenRemovedAndSavedEmpty)
 
 TEST_F(ListSelectDialog, ClosingAChangedWindowAsks)
 {
-    for (bool yes : {true, false}) {
+    for (bool yes : { true, false }) {
         Form_List_Select d(nullptr, prompts);
         d.SetSettingPattern(1, patterns(), "Quad,Six", false);
         d.show();
-        select(list(d, 1), {1});
+        select(list(d, 1), { 1 });
         arrow(d, 3)->click(); // Six above Quad
         EXPECT_EQ(list(d, 1)->topLevelItem(0)->text(2), "Six");
         EXPECT_TRUE(list(d, 1)->topLevelItem(0)->isSelected());

@@ -83,7 +83,7 @@ TEST(ProgressBarState, CancelButtonSetsTheHeight)
 
 TEST(ProgressBarState, ActivationCentresOverTheOwnerOrTheScreen)
 {
-    const TwipsRect owner {3000, 1500, 12000, 9000};
+    const TwipsRect owner { 3000, 1500, 12000, 9000 };
     const auto p = activatePosition(owner, 6600, 750, 28800, 16200);
     EXPECT_DOUBLE_EQ(p.left, 3000 + (12000 - 6600) / 2.0);
     EXPECT_DOUBLE_EQ(p.top, 1500 + (9000 - 750) / 2.0);
@@ -91,7 +91,7 @@ TEST(ProgressBarState, ActivationCentresOverTheOwnerOrTheScreen)
     EXPECT_DOUBLE_EQ(none.left, (28800 - 6600) / 2.0);
     EXPECT_DOUBLE_EQ(none.top, (16200 - 750) / 2.0);
     // An owner exactly as large as the dialog at the corner gives 0, 0: the screen centre instead.
-    const auto corner = activatePosition(TwipsRect {0, 0, 6600, 750}, 6600, 750, 28800, 16200);
+    const auto corner = activatePosition(TwipsRect { 0, 0, 6600, 750 }, 6600, 750, 28800, 16200);
     EXPECT_DOUBLE_EQ(corner.left, (28800 - 6600) / 2.0);
     EXPECT_DOUBLE_EQ(corner.top, (16200 - 750) / 2.0);
 }
@@ -137,8 +137,8 @@ TEST_F(ProgressDialogTest, ShutdownWaitWithCancel)
     EXPECT_EQ(dlg.windowTitle(), "Closing [1]");
 
     EXPECT_FALSE(dlg.bCancel());
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), cancel->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
-                      Qt::LeftButton, {});
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), cancel->mapToGlobal(QPointF(5, 5)),
+        Qt::LeftButton, Qt::LeftButton, {});
     QApplication::sendEvent(cancel, &press);
     EXPECT_TRUE(dlg.bCancel());
     EXPECT_TRUE(dlg.isVisible()) << "Cancel only sets the flag";

@@ -1,5 +1,5 @@
-#include "common/db/tests/DbFixture.h"
 #include "common/emapdb/EMap.h"
+#include "common/db/tests/DbFixture.h"
 
 namespace {
 
@@ -27,8 +27,10 @@ TEST_F(EMap, EmptyGroupTableGivesTheHomeMap)
 
 TEST_F(EMap, GroupsOrderedByKindThenNumber)
 {
-    c().execute("INSERT INTO EMapGroup VALUES (2, 1, 'NVR1', 'MainMap', 0.1, 0.2, 0, 0, 0.3, 0.4, 2, 'nvr.jpg')");
-    c().execute("INSERT INTO EMapGroup VALUES (1, 1, 'Hall', 'MainMap', 0.5, 0.5, 0.6, 0.6, 0.7, 0.7, 1, NULL)");
+    c().execute(
+        "INSERT INTO EMapGroup VALUES (2, 1, 'NVR1', 'MainMap', 0.1, 0.2, 0, 0, 0.3, 0.4, 2, 'nvr.jpg')");
+    c().execute(
+        "INSERT INTO EMapGroup VALUES (1, 1, 'Hall', 'MainMap', 0.5, 0.5, 0.6, 0.6, 0.7, 0.7, 1, NULL)");
     c().execute("INSERT INTO EMapGroup VALUES (0, 0, 'MainMap', '', 0, 0, 0, 0, 0, 0, 0, 'site.png')");
     c().execute("INSERT INTO EMapGroup VALUES (1, 0, 'Yard', 'MainMap', NULL, 0.5, 0, 0, 0, 0, 0, '')");
     ASSERT_TRUE(GetEMapGroup());

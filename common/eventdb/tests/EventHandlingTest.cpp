@@ -1,5 +1,5 @@
-#include "common/db/tests/DbFixture.h"
 #include "common/eventdb/EventHandling.h"
+#include "common/db/tests/DbFixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "common/app/AppGlobals.h"
 #include "common/grid/PublicFunctionGrid.h"
+#include "common/app/AppGlobals.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
 

@@ -23,7 +23,8 @@ TEST(LoginCheck, FirstAccountWithTheTypedNameDecides)
 {
     const std::vector<UserInfo> users { user("admin"), user("Oper"), user("Oper"), user("off", false) };
     // Passwords by index; the stored form is the check's business.
-    const std::map<size_t, std::string> passwords { { 0, "pw0" }, { 1, "first" }, { 2, "second" }, { 3, "pw3" } };
+    const std::map<size_t, std::string> passwords { { 0, "pw0" }, { 1, "first" }, { 2, "second" },
+        { 3, "pw3" } };
     const PasswordCheck check = [&](size_t i, std::string_view typed) { return passwords.at(i) == typed; };
 
     struct Case {
@@ -67,7 +68,8 @@ TEST(LoginCheck, EmptyUserTableAcceptsNobody)
 TEST(LoginCheck, OnlyTheLoggedInUsersOwnPasswordUnlocks)
 {
     const std::vector<UserInfo> users { user("a"), user("b") };
-    const PasswordCheck check = [](size_t i, std::string_view typed) { return typed == (i == 0 ? "pa" : "pb"); };
+    const PasswordCheck check
+        = [](size_t i, std::string_view typed) { return typed == (i == 0 ? "pa" : "pb"); };
     EXPECT_TRUE(CheckUnlockPassword(users, "a", "pa", check));
     EXPECT_FALSE(CheckUnlockPassword(users, "a", "pb", check));
     EXPECT_FALSE(CheckUnlockPassword(users, "a", "PA", check));

@@ -1,6 +1,6 @@
+#include "common/recindex/RecordIndex.h"
 #include "common/app/AppGlobals.h"
 #include "common/db/tests/DbFixture.h"
-#include "common/recindex/RecordIndex.h"
 
 namespace {
 
@@ -20,7 +20,9 @@ protected:
     }
     std::string rec(const std::string& table, int ch, int64_t begin) const
     {
-        return c().scalar("SELECT Rec FROM " + table + " WHERE CH = ? AND lBeginTime = ?", { ch, static_cast<long long>(begin) })
+        return c()
+            .scalar("SELECT Rec FROM " + table + " WHERE CH = ? AND lBeginTime = ?",
+                { ch, static_cast<long long>(begin) })
             .textOrEmpty();
     }
     static RecSyncRec segment(int64_t begin, int64_t end, std::string flags = "x", int64_t returnTime = 5)
@@ -35,7 +37,8 @@ protected:
     }
     void store(int ch, int64_t begin, int64_t end, const std::string& flags, int64_t returnTime = 5)
     {
-        SaveRECSegmentSplitToDB(segment(begin, end, flags, returnTime), static_cast<int16_t>(ch), flags, kNow);
+        SaveRECSegmentSplitToDB(
+            segment(begin, end, flags, returnTime), static_cast<int16_t>(ch), flags, kNow);
     }
 };
 
@@ -64,7 +67,8 @@ TEST_F(RecordIndex, HoursGoToTheirTable)
         { 4, 1800, "0", false, "0" },
     };
     for (const auto& k : cases) {
-        c().execute("INSERT INTO RecDataNoFinished0003 (CH, lBeginTime, lEndTime, Rec) VALUES (?, ?, ?, 'old')",
+        c().execute(
+            "INSERT INTO RecDataNoFinished0003 (CH, lBeginTime, lEndTime, Rec) VALUES (?, ?, ?, 'old')",
             { k.ch, static_cast<long long>(kT0), static_cast<long long>(kT0 + kHour) });
         store(k.ch, kT0, kT0 + k.span, k.flags);
         const auto table = k.finished ? "RecData0003" : "RecDataNoFinished0003";
@@ -92,7 +96,8 @@ TEST_F(RecordIndex, ADayIsSplitIntoHoursAndTheFutureIsNotStored)
     store(8, kT0, kT0 + 10, "abcd");
     EXPECT_EQ(count("RecDataNoFinished0003", "CH = 8"), 1); // spans of an hour or less are stored whole
     store(9, kT0, kT0 + kHour + 10, "abcd"); // 3610 s / 4 = 902.5 -> 902
-    EXPECT_EQ(c().scalar("SELECT max(lEndTime) FROM RecDataNoFinished0003 WHERE CH = 9").toInt64(), kT0 + 4 * 902);
+    EXPECT_EQ(
+        c().scalar("SELECT max(lEndTime) FROM RecDataNoFinished0003 WHERE CH = 9").toInt64(), kT0 + 4 * 902);
 }
 
 TEST_F(RecordIndex, ReplacingAndEmptyAndFutureAnswers)
@@ -153,7 +158,8 @@ TEST_F(RecordIndex, FrontItemJoinsTheLeastRecentlyAnsweredChannels)
 
 TEST_F(RecordIndex, FrontItemMovesEmptyHours)
 {
-    c().execute("INSERT INTO RecDataNoFinished0003 (CH, lBeginTime, lEndTime, Rec, lReturnTime) VALUES (1, ?, ?, '0', 9)",
+    c().execute("INSERT INTO RecDataNoFinished0003 (CH, lBeginTime, lEndTime, Rec, lReturnTime) VALUES (1, "
+                "?, ?, '0', 9)",
         { static_cast<long long>(kT0), static_cast<long long>(kT0 + kHour) });
     RecSyncRec entry;
     entry.lServer = 3;
@@ -162,7 +168,8 @@ TEST_F(RecordIndex, FrontItemMovesEmptyHours)
     EXPECT_EQ(rec("RecData0003", 1, kT0), std::string(360, '0'));
     EXPECT_EQ(count("RecDataNoFinished0003"), 0);
     // Mode 1: pending ranges of more than an hour that reach past now.
-    c().execute("INSERT INTO RecDataNoFinished0003 (CH, lBeginTime, lEndTime, Rec, lReturnTime) VALUES (2, ?, ?, '1', 9)",
+    c().execute("INSERT INTO RecDataNoFinished0003 (CH, lBeginTime, lEndTime, Rec, lReturnTime) VALUES (2, "
+                "?, ?, '1', 9)",
         { static_cast<long long>(kNow - kHour), static_cast<long long>(kNow + kHour) });
     EXPECT_FALSE(GetFrontTimeNoFinishItem(entry, 0, kNow));
     EXPECT_TRUE(GetFrontTimeNoFinishItem(entry, 1, kNow));
@@ -176,7 +183,8 @@ TEST_F(RecordIndex, LaggingChannelsAndNewestSegment)
     store(1, lag - kHour, lag, "0", 40);
     store(2, lag - kHour, lag, "0", 30);
     store(3, kNow - 2 * kHour, kNow - kHour, "0");
-    EXPECT_EQ(GetMaxTimeOfCHListForMinumValue(2), (std::vector<std::string> { std::to_string(lag), "1", "2" }));
+    EXPECT_EQ(
+        GetMaxTimeOfCHListForMinumValue(2), (std::vector<std::string> { std::to_string(lag), "1", "2" }));
 
     auto r = GetDBNewestSegmentInCurrentTime(2, kNow, 0, 1, 0);
     EXPECT_EQ(r.lHandle, -1);
@@ -222,7 +230,8 @@ TEST_F(RecordIndex, ReturnTimeOfAFailedRequestUsesBoundChannels)
 TEST_F(RecordIndex, NewestSynchronisedEvent)
 {
     EXPECT_EQ(GetEventLogMaxTimeOfNVR(2), 0);
-    c().execute("INSERT INTO EventLog (TimeStamp, KDT, bSync) VALUES (100, 3, 1), (200, 3, 0), (150, 3, 1), (900, 4, 1)");
+    c().execute("INSERT INTO EventLog (TimeStamp, KDT, bSync) VALUES (100, 3, 1), (200, 3, 0), (150, 3, 1), "
+                "(900, 4, 1)");
     EXPECT_EQ(GetEventLogMaxTimeOfNVR(2), 150);
 }
 

@@ -1,6 +1,6 @@
+#include "common/syslog/SystemLog.h"
 #include "common/app/AppGlobals.h"
 #include "common/db/tests/DbFixture.h"
-#include "common/syslog/SystemLog.h"
 #include "platform/db/Transaction.h"
 
 #include <fstream>
@@ -23,14 +23,15 @@ protected:
             st.reset();
             st.bind(1, i);
             st.bind(2, "row " + std::to_string(i));
-            while (st.step()) {
-            }
+            while (st.step()) { }
         }
         t.commit();
     }
     std::string oldest() const
     {
-        return open(SystemLogFile()).scalar("SELECT Description FROM SystemLog ORDER BY rowid LIMIT 1").toText();
+        return open(SystemLogFile())
+            .scalar("SELECT Description FROM SystemLog ORDER BY rowid LIMIT 1")
+            .toText();
     }
     std::string logText() const
     {
@@ -44,7 +45,9 @@ protected:
     }
     std::string newest() const
     {
-        return open(SystemLogFile()).scalar("SELECT Description FROM SystemLog ORDER BY rowid DESC LIMIT 1").toText();
+        return open(SystemLogFile())
+            .scalar("SELECT Description FROM SystemLog ORDER BY rowid DESC LIMIT 1")
+            .toText();
     }
 };
 
@@ -114,7 +117,8 @@ TEST_F(SystemLog, TrimTakesTheRowsAddedFirstEvenWhenTheClockWentBack)
 TEST_F(SystemLog, FailuresAreLoggedAndTheRowsStay)
 {
     fill(3);
-    SystemLogConnection()->execute("CREATE TRIGGER no_insert BEFORE INSERT ON SystemLog BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    SystemLogConnection()->execute(
+        "CREATE TRIGGER no_insert BEFORE INSERT ON SystemLog BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     SaveSystemLog(9, "alice", "lost");
     EXPECT_EQ(rows(), 3);
     ReleaseDB(); // no connection at all: logged, nothing raised

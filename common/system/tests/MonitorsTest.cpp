@@ -32,17 +32,18 @@ struct TableCase {
     std::vector<int32_t> probeOrder;
 };
 
-struct MonitorLayouts : ::testing::TestWithParam<int> {};
+struct MonitorLayouts : ::testing::TestWithParam<int> { };
 
 std::vector<TableCase> cases()
 {
     return {
-        {"one", FakeMonitorProvider::single(), {{0, 0, 1080, 1920}}, {0, 0, 1920, 1080}, {101}},
-        {"two, primary right", FakeMonitorProvider::twoPrimaryRight(), {{0, 0, 1080, 1920}, {-1920, 0, 1080, 1920}},
-         {-1920, 0, 3840, 1080}, {102, 101}},
-        {"four around the primary", FakeMonitorProvider::fourAroundPrimary(),
-         {{0, 0, 1080, 1920}, {-1920, 0, 1080, 1920}, {-1920, -1080, 1080, 1920}, {0, -1080, 1080, 1920}},
-         {-1920, -1080, 3840, 2160}, {103, 104, 102, 101}},
+        { "one", FakeMonitorProvider::single(), { { 0, 0, 1080, 1920 } }, { 0, 0, 1920, 1080 }, { 101 } },
+        { "two, primary right", FakeMonitorProvider::twoPrimaryRight(),
+            { { 0, 0, 1080, 1920 }, { -1920, 0, 1080, 1920 } }, { -1920, 0, 3840, 1080 }, { 102, 101 } },
+        { "four around the primary", FakeMonitorProvider::fourAroundPrimary(),
+            { { 0, 0, 1080, 1920 }, { -1920, 0, 1080, 1920 }, { -1920, -1080, 1080, 1920 },
+                { 0, -1080, 1080, 1920 } },
+            { -1920, -1080, 3840, 2160 }, { 103, 104, 102, 101 } },
     };
 }
 
@@ -86,9 +87,10 @@ TEST(Monitors, PointsOutsideEveryMonitor)
 
 TEST(Monitors, SmallMonitorBetweenProbesIsMissed)
 {
-    FakeMonitorProvider p({{1, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}}, {2, {1920, 0, 2200, 400}, {1920, 0, 2200, 400}}});
+    FakeMonitorProvider p({ { 1, { 0, 0, 1920, 1080 }, { 0, 0, 1920, 1080 } },
+        { 2, { 1920, 0, 2200, 400 }, { 1920, 0, 2200, 400 } } });
     clsMonitors list(p);
-    EXPECT_EQ(handles(list), std::vector<int32_t> {1});
+    EXPECT_EQ(handles(list), std::vector<int32_t> { 1 });
 }
 
 TEST(Monitors, SystemWithoutMultiMonitorSupport)
@@ -121,7 +123,7 @@ TEST_F(EnumOverflow, MoreMonitorsThanAnnouncedAreLoggedAndStopTheEnumeration)
     Module_GetMonitorInfo::FillMonitorTable(p);
     ASSERT_EQ(Module_GetMonitorInfo::MonitorList().size(), 2u);
     EXPECT_EQ(Module_GetMonitorInfo::MonitorFillIndex(), 2);
-    EXPECT_EQ(Module_GetMonitorInfo::MonitorList()[1], (MonitorRect {-1920, 0, 1080, 1920}));
+    EXPECT_EQ(Module_GetMonitorInfo::MonitorList()[1], (MonitorRect { -1920, 0, 1080, 1920 }));
     std::string all;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
         if (e.is_regular_file()) {
@@ -144,7 +146,7 @@ TEST_F(CenterForm, OnThePrimaryInTheWorkAreasSize)
     const auto p = FakeMonitorProvider::fourAroundPrimary();
     clsMonitors list(p);
     QWidget form;
-    p.placeWindow(form, {-3000, -3000, -3000 + 800, -3000 + 600});
+    p.placeWindow(form, { -3000, -3000, -3000 + 800, -3000 + 600 });
     list.CenterFormOnMonitor(form);
     // work area 1920 x 1040: offsets (28800 - 12000) div 2 and (15600 - 9000) div 2, in twips.
     const auto r = p.windowRect(form).value();
@@ -159,8 +161,8 @@ TEST_F(CenterForm, OnTheReferenceFormsMonitorWithNegativeCoordinates)
     clsMonitors list(p);
     QWidget form;
     QWidget reference;
-    p.placeWindow(form, {0, 0, 800, 600});
-    p.placeWindow(reference, {-1800, -1000, -1500, -800}); // on the top-left monitor
+    p.placeWindow(form, { 0, 0, 800, 600 });
+    p.placeWindow(reference, { -1800, -1000, -1500, -800 }); // on the top-left monitor
     list.CenterFormOnMonitor(form, &reference);
     const auto r = p.windowRect(form).value();
     EXPECT_EQ(r.left, -1920 + 560);
@@ -172,7 +174,7 @@ TEST_F(CenterForm, LargerThanTheWorkAreaStartsBeforeTheCorner)
     const auto p = FakeMonitorProvider::single();
     clsMonitors list(p);
     QWidget form;
-    p.placeWindow(form, {0, 0, 2000, 1100});
+    p.placeWindow(form, { 0, 0, 2000, 1100 });
     list.CenterFormOnMonitor(form);
     const auto r = p.windowRect(form).value();
     EXPECT_EQ(r.left, -40);
@@ -181,7 +183,7 @@ TEST_F(CenterForm, LargerThanTheWorkAreaStartsBeforeTheCorner)
 
 TEST_F(CenterForm, WorkAreaBelowATopTaskBarIsNotOffset)
 {
-    FakeMonitorProvider p({{7, {0, 0, 1920, 1080}, {0, 100, 1920, 1080}}});
+    FakeMonitorProvider p({ { 7, { 0, 0, 1920, 1080 }, { 0, 100, 1920, 1080 } } });
     const auto pos = centerOnMonitorTwips(p.monitors().front(), 900 * 15, 480 * 15);
     EXPECT_EQ(pos.left, 510 * 15);
     EXPECT_EQ(pos.top, 250 * 15) << "centred in the work area's size from the monitor's own corner";

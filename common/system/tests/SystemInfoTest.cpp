@@ -32,7 +32,7 @@ public:
 
 DriveSpaceInfo space(int64_t total, int64_t free)
 {
-    return DriveSpaceInfo {"", free, total, free};
+    return DriveSpaceInfo { "", free, total, free };
 }
 
 TEST(SystemInfoParsers, OsReleaseVersionText)
@@ -41,12 +41,12 @@ TEST(SystemInfoParsers, OsReleaseVersionText)
         const char* text;
         const char* expected;
     } cases[] = {
-        {"PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n",
-         "Debian GNU/Linux 12 (bookworm)"},
-        {"# comment\nNAME=Fedora\nVERSION='39 (Workstation Edition)'\n", "Fedora 39 (Workstation Edition)"},
-        {"NAME=\"Quote \\\"Me\\\"\"\n", "Quote \"Me\""},
-        {"", "Linux"},
-        {"garbage without equals\n", "Linux"},
+        { "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n",
+            "Debian GNU/Linux 12 (bookworm)" },
+        { "# comment\nNAME=Fedora\nVERSION='39 (Workstation Edition)'\n", "Fedora 39 (Workstation Edition)" },
+        { "NAME=\"Quote \\\"Me\\\"\"\n", "Quote \"Me\"" },
+        { "", "Linux" },
+        { "garbage without equals\n", "Linux" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(osVersionText(c.text), c.expected) << c.text;
@@ -63,7 +63,7 @@ TEST(SystemInfoParsers, CpuTimesAndLoad)
 {
     const auto t0 = parseCpuTimes("cpu  100 0 50 800 50 0 0 0 0 0\ncpu0 1 2 3 4\nintr 1\n");
     ASSERT_TRUE(t0);
-    EXPECT_EQ(*t0, (CpuTimes {850, 900, 100}));
+    EXPECT_EQ(*t0, (CpuTimes { 850, 900, 100 }));
     // 1000 ticks since boot, 150 of them busy.
     EXPECT_EQ(cpuBusyPercent({}, *t0), 15);
     const auto t1 = parseCpuTimes("cpu  130 10 70 850 10 5 5 0 0 0\n");
@@ -86,25 +86,25 @@ TEST(SystemInfoParsers, MountsAndDevices)
     std::vector<bool> disk;
     for (const auto& e : m)
         disk.push_back(isDiskMount(e));
-    EXPECT_EQ(disk, (std::vector<bool> {true, true, false, false, false, false}));
-    EXPECT_EQ(blockDeviceNames("/dev/sda1"), (std::vector<std::string> {"sda1", "sda"}));
-    EXPECT_EQ(blockDeviceNames("/dev/nvme0n1p2"), (std::vector<std::string> {"nvme0n1p2", "nvme0n1"}));
-    EXPECT_EQ(blockDeviceNames("/dev/vda"), (std::vector<std::string> {"vda"}));
+    EXPECT_EQ(disk, (std::vector<bool> { true, true, false, false, false, false }));
+    EXPECT_EQ(blockDeviceNames("/dev/sda1"), (std::vector<std::string> { "sda1", "sda" }));
+    EXPECT_EQ(blockDeviceNames("/dev/nvme0n1p2"), (std::vector<std::string> { "nvme0n1p2", "nvme0n1" }));
+    EXPECT_EQ(blockDeviceNames("/dev/vda"), (std::vector<std::string> { "vda" }));
 }
 
 TEST(SystemInfoParsers, DriveStringsRoundTrip)
 {
-    const std::string s = joinDriveStrings({"/", "/home"});
+    const std::string s = joinDriveStrings({ "/", "/home" });
     EXPECT_EQ(s, std::string("/\0/home\0\0", 9));
-    EXPECT_EQ(DisplayDriveTypes(s), (std::vector<std::string> {"/", "/home"}));
+    EXPECT_EQ(DisplayDriveTypes(s), (std::vector<std::string> { "/", "/home" }));
     EXPECT_TRUE(DisplayDriveTypes("").empty());
     EXPECT_EQ(joinDriveStrings({}), "");
 }
 
 TEST(SystemInfoParsers, TotalGigabytesRoundsTheMegabyteSum)
 {
-    EXPECT_EQ(totalGigabytes({100 * GiB, 50 * GiB + GiB / 2}), 150) << "150.5 rounds to the even 150";
-    EXPECT_EQ(totalGigabytes({8 * GiB}), 8);
+    EXPECT_EQ(totalGigabytes({ 100 * GiB, 50 * GiB + GiB / 2 }), 150) << "150.5 rounds to the even 150";
+    EXPECT_EQ(totalGigabytes({ 8 * GiB }), 8);
     EXPECT_EQ(totalGigabytes({}), 0);
 }
 
@@ -188,7 +188,8 @@ TEST_F(OsInfoTest, ProgramWideCpuText)
 {
     src.files["/proc/stat"] = "cpu  100 0 50 800 50 0 0 0 0 0\n";
     EXPECT_TRUE(Module_PublicFunction::GetCPUUsageText(src).has_value());
-    EXPECT_FALSE(Module_PublicFunction::GetCPUUsageText(src).has_value()) << "same sample twice: for the caller";
+    EXPECT_FALSE(Module_PublicFunction::GetCPUUsageText(src).has_value())
+        << "same sample twice: for the caller";
 }
 
 TEST_F(OsInfoTest, MonitorsThroughTheMonitorList)
@@ -199,7 +200,7 @@ TEST_F(OsInfoTest, MonitorsThroughTheMonitorList)
     EXPECT_EQ(info.GetMonitorHandle(0), 0);
     EXPECT_EQ(info.GetMonitorInfo(101), MonitorInfoRec {});
     QWidget form;
-    monitors.placeWindow(form, {0, 0, 400, 300});
+    monitors.placeWindow(form, { 0, 0, 400, 300 });
     info.Display_Load(form);
     EXPECT_EQ(info.iMonitorCount, 2);
     EXPECT_EQ(info.GetScreenCount(), 2);
@@ -207,7 +208,7 @@ TEST_F(OsInfoTest, MonitorsThroughTheMonitorList)
     EXPECT_EQ(info.GetMonitorHandle(1), 101);
     EXPECT_EQ(info.GetMonitorHandle(2), 0);
     EXPECT_EQ(info.GetMonitorHandle(-1), 0);
-    EXPECT_EQ(info.GetMonitorInfo(102), (MonitorInfoRec {-1920, 0, 0, 1080, 1920, 1080, 102}));
+    EXPECT_EQ(info.GetMonitorInfo(102), (MonitorInfoRec { -1920, 0, 0, 1080, 1920, 1080, 102 }));
     EXPECT_EQ(info.GetMonitorInfo(7), MonitorInfoRec {});
     const auto r = monitors.windowRect(form).value();
     EXPECT_EQ(r.left, (1920 - 400) / 2) << "centred on the primary monitor";

@@ -88,10 +88,8 @@ TEST(ScreenPosition, TableOfTexts)
     const std::vector<Case> cases = {
         { "0.1,0.2,0.3,0.4", true, { 0.1f, 0.2f, 0.3f, 0.4f } },
         { "0,0.5,1,1,9", true, { 0, 0.5f, 1, 1 } }, // extra entries ignored
-        { "", false, {} },
-        { "0.25,0.5", false, { 0.25f, 0.5f, 0, 0 } },
-        { "a,0.5,b,1", false, { 0, 0.5f, 0, 1 } },
-        { "0.1,nan,0.1,0.1", false, { 0.1f, 0, 0.1f, 0.1f } },
+        { "", false, {} }, { "0.25,0.5", false, { 0.25f, 0.5f, 0, 0 } },
+        { "a,0.5,b,1", false, { 0, 0.5f, 0, 1 } }, { "0.1,nan,0.1,0.1", false, { 0.1f, 0, 0.1f, 0.1f } },
         { "0,5;0,5", false, { 0, 0, 5, 0 } }, // a comma locale's decimals are not ours
     };
     for (const auto& c : cases) {

@@ -1,5 +1,5 @@
-#include "common/viewformats/ChannelCodeList.h"
 #include "common/views/DefaultStart.h"
+#include "common/viewformats/ChannelCodeList.h"
 #include "common/views/tests/ViewTestSupport.h"
 
 namespace {
@@ -11,11 +11,13 @@ protected:
     // A stored row for alice with the given window flags and full-screen text.
     void storeRow(int16_t mainViewer, const std::string& fullScreen)
     {
-        db().execute("INSERT INTO DefaultStart (sOwner, bFixStart, bSEQStart, bEventNotify, bSearchNotify, iStartSplit,"
-                     " iLastSplit, MVChannel, sStartPatternName, iSEQMode, iSEQTime, sSEQKDTList, sSEQPatternList,"
-                     " iForm_MainViewer, iForm_EventMonitor, iForm_EMapView, iForm_PlayBack, iForm_Console,"
-                     " iForm_KDVConsole, iFixDisplayMode, sForm_FullScreen)"
-                     " VALUES ('alice', 0, 0, 0, 1, 9, 0, '', 'N/A', 2, 7, '1,2', 'A,B', ?, 0, 1, 0, 0, 0, 2, ?)",
+        db().execute(
+            "INSERT INTO DefaultStart (sOwner, bFixStart, bSEQStart, bEventNotify, bSearchNotify, "
+            "iStartSplit,"
+            " iLastSplit, MVChannel, sStartPatternName, iSEQMode, iSEQTime, sSEQKDTList, sSEQPatternList,"
+            " iForm_MainViewer, iForm_EventMonitor, iForm_EMapView, iForm_PlayBack, iForm_Console,"
+            " iForm_KDVConsole, iFixDisplayMode, sForm_FullScreen)"
+            " VALUES ('alice', 0, 0, 0, 1, 9, 0, '', 'N/A', 2, 7, '1,2', 'A,B', ?, 0, 1, 0, 0, 0, 2, ?)",
             { mainViewer, fullScreen });
     }
 };
@@ -34,7 +36,8 @@ TEST_F(DefaultStart, NewUserGetsTheDefaultRow)
     EXPECT_EQ(d.iForm_MainViewer, 1);
     EXPECT_EQ(d.MVChannel, common::viewformats::EmptyPaneList());
     EXPECT_EQ(d.iFullScreenStart, (std::vector<int16_t> { 0, 0, 0 }));
-    EXPECT_EQ(db().scalar("SELECT sForm_FullScreen FROM DefaultStart WHERE sOwner = 'alice'").toText(), "0:0,0:0,0:0");
+    EXPECT_EQ(db().scalar("SELECT sForm_FullScreen FROM DefaultStart WHERE sOwner = 'alice'").toText(),
+        "0:0,0:0,0:0");
     EXPECT_EQ(db().scalar("SELECT MVChannel FROM DefaultStart WHERE sOwner = 'alice'").toText(),
         common::viewformats::EmptyPaneList());
     GetDefaultStart(3); // a second start adds no second row
@@ -79,7 +82,8 @@ TEST_F(DefaultStart, FixedLayoutOpensOnlyTheMainViewer)
     EXPECT_EQ(DefaultStartInfo().iForm_MainViewer, 1);
     EXPECT_EQ(DefaultStartInfo().iForm_EMapView, 0);
     EXPECT_EQ(DefaultStartInfo().iFullScreenStart, (std::vector<int16_t> { 0, 0 }));
-    EXPECT_EQ(db().scalar("SELECT iForm_EMapView FROM DefaultStart").toInt32(), 1); // the row keeps its values
+    EXPECT_EQ(
+        db().scalar("SELECT iForm_EMapView FROM DefaultStart").toInt32(), 1); // the row keeps its values
 }
 
 TEST_F(DefaultStart, SaveRoundTripKeyedByUser)

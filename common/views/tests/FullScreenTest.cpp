@@ -106,7 +106,8 @@ TEST_F(FullScreen, SequenceDefaultsAndRoundTrip)
     clear.ID = -1;
     EXPECT_EQ(SaveFullscreenSEQByNVR(0, "alice", clear), -1);
     EXPECT_EQ(count("SELECT count(*) FROM FullscreenSEQByNVR"), 2);
-    EXPECT_EQ(count("SELECT count(*) FROM FullscreenSEQByNVR WHERE UserName = 'alice' AND FullscreenID = 1"), 0);
+    EXPECT_EQ(
+        count("SELECT count(*) FROM FullscreenSEQByNVR WHERE UserName = 'alice' AND FullscreenID = 1"), 0);
 }
 
 TEST_F(FullScreen, FailingSequenceSaveKeepsTheEarlierRow)

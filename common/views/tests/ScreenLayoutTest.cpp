@@ -10,7 +10,8 @@ protected:
     void store(int16_t kind, const std::string& fullScreen, const std::string& walls)
     {
         db().execute("UPDATE ScreenLayout SET Form_MainViewer = ?, Form_EventMonitor = ?, Form_EMapView = 1,"
-                     " Form_PlayBack = 2, Form_Console = 1, Form_KDVConsole = 1, Form_FullScreen = ?, Form_VideoWall = ?",
+                     " Form_PlayBack = 2, Form_Console = 1, Form_KDVConsole = 1, Form_FullScreen = ?, "
+                     "Form_VideoWall = ?",
             { kind, kind, fullScreen, walls });
     }
 };

@@ -1,5 +1,5 @@
-#include "common/views/ScreenLayout.h"
 #include "common/views/VideoWall.h"
+#include "common/views/ScreenLayout.h"
 #include "common/views/tests/ViewTestSupport.h"
 
 namespace {
@@ -51,7 +51,10 @@ TEST_F(VideoWall, SaveAndLoadByMonitorKey)
     EXPECT_EQ(count("SELECT count(*) FROM VideoWall WHERE VideoWallIndex = 1 AND sLoginUser = 'alice'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM VideoWall WHERE VideoWallIndex = 0"), 0);
     SaveVideoWall(1, true, false);
-    EXPECT_EQ(count("SELECT count(*) FROM VideoWall WHERE VideoWallIndex = 0 AND iSplit IS NULL AND Channel IS NULL"), 1);
+    EXPECT_EQ(
+        count(
+            "SELECT count(*) FROM VideoWall WHERE VideoWallIndex = 0 AND iSplit IS NULL AND Channel IS NULL"),
+        1);
 
     common::app::setLoginUserName("bob");
     GetVideoWall(3, true);
@@ -98,8 +101,10 @@ TEST_F(VideoWall, WallWithoutMonitorGetsDefaults)
 
 TEST_F(VideoWall, MalformedStoredTexts)
 {
-    db().execute("INSERT INTO VideoWall (sLoginUser, VideoWallIndex, iSplit, iLastSplit, Channel, sScreenPosition,"
-                 " iVideoWallPosition, iDS_DisplayMode, iDS_FixDisplayMode) VALUES ('alice', 0, 4, 4, '5,x,6', '0.5,bad', 2, 0, 0)");
+    db().execute(
+        "INSERT INTO VideoWall (sLoginUser, VideoWallIndex, iSplit, iLastSplit, Channel, sScreenPosition,"
+        " iVideoWallPosition, iDS_DisplayMode, iDS_FixDisplayMode) VALUES ('alice', 0, 4, 4, '5,x,6', "
+        "'0.5,bad', 2, 0, 0)");
     layout("2", 2);
     GetVideoWall(2, true);
     const auto& w = VideoWallList()[0];

@@ -117,7 +117,8 @@ bool CMotionDetection::restart(int32_t width, int32_t height)
         paddedWidth_ = pw;
         paddedHeight_ = ph;
         padded_ = true;
-        if (!grow(cropBuffer_, std::size_t(width) * height * 3) || !grow(paddedBuffer_, std::size_t(pw) * ph * 3)) {
+        if (!grow(cropBuffer_, std::size_t(width) * height * 3)
+            || !grow(paddedBuffer_, std::size_t(pw) * ph * 3)) {
             cropBuffer_ = {};
             paddedBuffer_ = {};
             paddedWidth_ = paddedHeight_ = 0;
@@ -175,7 +176,8 @@ int CMotionDetection::DetectMotion(const uint8_t* picture, int64_t stamp, int32_
         }
         frameCallback_(callbackUser_, 1, shown, width, height);
     }
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(clock_->wallNow().time_since_epoch());
+    const auto now
+        = std::chrono::duration_cast<std::chrono::milliseconds>(clock_->wallNow().time_since_epoch());
     const int64_t nowMs = std::max<int64_t>(1, now.count());
     const auto stamp32 = int32_t(stamp);
     if (result > pixelThreshold_) {

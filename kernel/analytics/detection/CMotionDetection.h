@@ -22,7 +22,8 @@ inline constexpr int32_t kInitialHeight = 480;
 inline constexpr int32_t kMethodHold = 1;
 
 // user value, 1 (the motion view), drawn picture, width, height
-using MotionPictureCallback = void (*)(void* user, int32_t view, const uint8_t* picture, int32_t width, int32_t height);
+using MotionPictureCallback
+    = void (*)(void* user, int32_t view, const uint8_t* picture, int32_t width, int32_t height);
 
 class CMotionDetection {
 public:

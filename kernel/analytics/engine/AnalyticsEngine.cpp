@@ -57,7 +57,8 @@ struct Time {
 
 int64_t msBetween(const Time& from, const Time& to)
 {
-    return (int64_t(to.seconds) - int64_t(from.seconds)) * 1000 + int64_t(to.milliseconds) - int64_t(from.milliseconds);
+    return (int64_t(to.seconds) - int64_t(from.seconds)) * 1000 + int64_t(to.milliseconds)
+        - int64_t(from.milliseconds);
 }
 
 struct RegionState {
@@ -115,9 +116,13 @@ std::unique_ptr<Engine> ITLEngine;
 uint16_t ITLUsers = 0;
 std::atomic<uint64_t> DroppedAlarms { 0 };
 
-bool validChannel(const Engine& e, int channel) { return channel >= 1 && channel <= e.channels; }
+bool validChannel(const Engine& e, int channel)
+{
+    return channel >= 1 && channel <= e.channels;
+}
 
-int openChannel(Engine& e, int type, int channel, uint32_t openedValue, uint16_t intervalMs, uint16_t handlerIndex)
+int openChannel(
+    Engine& e, int type, int channel, uint32_t openedValue, uint16_t intervalMs, uint16_t handlerIndex)
 {
     if (!validChannel(e, channel))
         return -1;
@@ -212,8 +217,10 @@ void loadMotion(Engine& e, int maximum)
         motion::CellGrid mask {};
         for (int r = 0; r < motion::kGridRows; ++r)
             for (int col = 0; col < motion::kGridColumns; ++col)
-                mask[std::size_t(r * motion::kGridColumns + col)] = roi.Rows[std::size_t(r)][std::size_t(col)] == '1';
-        setRoi(e, type, ch, 0, handlers::MotionRegionRecord { &mask, uint16_t(roi.Width), uint16_t(roi.Height) });
+                mask[std::size_t(r * motion::kGridColumns + col)]
+                    = roi.Rows[std::size_t(r)][std::size_t(col)] == '1';
+        setRoi(e, type, ch, 0,
+            handlers::MotionRegionRecord { &mask, uint16_t(roi.Width), uint16_t(roi.Height) });
         setParams(e, type, ch, row);
         activate(e, type, ch);
     }
@@ -273,9 +280,9 @@ void loadObjectLoss(Engine& e, int maximum)
         for (std::size_t k = 0; k < st::kSlots; ++k) {
             if (roi.LeftTop[k][0] == roi.RightBottom[k][0] || roi.ID[k] < 1 || roi.ID[k] > 3)
                 continue;
-            handlers::ObjectLossRegionRecord rec { uint8_t(roi.ID[k]), row.Sensitivity, uint16_t(roi.Width[k]),
-                uint16_t(roi.Height[k]), roi.LeftTop[k][0], roi.LeftTop[k][1], roi.RightBottom[k][0],
-                roi.RightBottom[k][1] };
+            handlers::ObjectLossRegionRecord rec { uint8_t(roi.ID[k]), row.Sensitivity,
+                uint16_t(roi.Width[k]), uint16_t(roi.Height[k]), roi.LeftTop[k][0], roi.LeftTop[k][1],
+                roi.RightBottom[k][0], roi.RightBottom[k][1] };
             setRoi(e, type, ch, roi.ID[k], rec);
         }
         setParams(e, type, ch, row);
@@ -310,7 +317,8 @@ void loadTripwire(Engine& e, int maximum)
         ++count;
         openChannel(e, type, ch, 1, 250, uint16_t(count));
         for (std::size_t k = 0; k < st::kSlots; ++k) {
-            if (!present(k) || lines.Width[k] <= 0 || lines.Height[k] <= 0 || lines.ID[k] < 1 || lines.ID[k] > 3)
+            if (!present(k) || lines.Width[k] <= 0 || lines.Height[k] <= 0 || lines.ID[k] < 1
+                || lines.ID[k] > 3)
                 continue;
             const double w = lines.Width[k], h = lines.Height[k];
             handlers::TripwireRegionRecord rec { uint8_t(lines.ID[k]), row.Sensitivity, lines.Direction[k],
@@ -410,7 +418,8 @@ void postAlarm(events::MessagePost& post, std::span<const uint8_t> message)
 }
 
 // Returns the messages to post (sent after the slot's lock is let go).
-std::vector<std::vector<uint8_t>> analyse(Slot& s, HandlerSet& h, int channel, const ITLTimeStamp& t, const uint8_t* picture)
+std::vector<std::vector<uint8_t>> analyse(
+    Slot& s, HandlerSet& h, int channel, const ITLTimeStamp& t, const uint8_t* picture)
 {
     std::vector<std::vector<uint8_t>> out;
     const bool multi = h.hasRegionLevel();
@@ -542,7 +551,8 @@ int ITL_Release()
     return 0;
 }
 
-int ITL_ProcessFrame(const ITLTimeStamp* t, int16_t channel, uint32_t type, const uint8_t* picture, uint32_t length)
+int ITL_ProcessFrame(
+    const ITLTimeStamp* t, int16_t channel, uint32_t type, const uint8_t* picture, uint32_t length)
 {
     std::shared_lock lock(EngineLock);
     Engine* e = ITLEngine.get();
@@ -598,6 +608,9 @@ std::optional<ITLSlotInfo> ITL_SlotInfo(int channel, uint32_t type)
         s.alarmLevel };
 }
 
-uint64_t ITL_DroppedAlarms() { return DroppedAlarms.load(); }
+uint64_t ITL_DroppedAlarms()
+{
+    return DroppedAlarms.load();
+}
 
 } // namespace kernel::analytics::engine

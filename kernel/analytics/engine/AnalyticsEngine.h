@@ -49,12 +49,14 @@ int ITL_Users();
 // 0, or -1 for missing sizes or folder, a channel count of 0 or above 64, a database that
 // cannot be opened or an engine that cannot be made. `post` (optional, must outlive the
 // engine) replaces the message framework as the alarms' destination.
-int ITL_Init(const char* folder, const ITLSizes* sizes, uint16_t destination, events::MessagePost* post = nullptr);
+int ITL_Init(
+    const char* folder, const ITLSizes* sizes, uint16_t destination, events::MessagePost* post = nullptr);
 // Takes one user off; the last frees the engine. Always 0.
 int ITL_Release();
 // -1 bad argument or no engine, -2 slot not active, else the analysis's outcome
 // (0 nothing raised, 1 an alarm was posted).
-int ITL_ProcessFrame(const ITLTimeStamp* t, int16_t channel, uint32_t type, const uint8_t* picture, uint32_t length);
+int ITL_ProcessFrame(
+    const ITLTimeStamp* t, int16_t channel, uint32_t type, const uint8_t* picture, uint32_t length);
 // -1 bad argument or no reset for this type, 1 when the region had no alarm, 0 cleared.
 int ITL_ResetAlarm(uint32_t type, int channel, int region);
 

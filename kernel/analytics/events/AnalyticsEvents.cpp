@@ -15,7 +15,10 @@ uint32_t le32(std::span<const uint8_t> p, std::size_t at)
 {
     return uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 3]) << 24;
 }
-uint16_t le16(std::span<const uint8_t> p, std::size_t at) { return uint16_t(p[at] | p[at + 1] << 8); }
+uint16_t le16(std::span<const uint8_t> p, std::size_t at)
+{
+    return uint16_t(p[at] | p[at + 1] << 8);
+}
 
 } // namespace
 
@@ -71,8 +74,8 @@ bool DispatchAnalyticsMessage(uint16_t code, std::span<const uint8_t> p, Analyti
         if (code == kernel::mct::IM_MSG_DETECT_START)
             sink.OnIMDetectStart(channel, kModeMotion, int32_t(le32(p, 16)), 0);
         else
-            sink.OnIMDetect(channel, kModeMotion, int32_t(le32(p, 4)), int32_t(le32(p, 12)), int32_t(le32(p, 8)),
-                int32_t(le32(p, 16)));
+            sink.OnIMDetect(channel, kModeMotion, int32_t(le32(p, 4)), int32_t(le32(p, 12)),
+                int32_t(le32(p, 8)), int32_t(le32(p, 16)));
         return true;
     }
     if (code != kernel::mct::ITL_MSG_ALARM)

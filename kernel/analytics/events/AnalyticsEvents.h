@@ -27,8 +27,8 @@ public:
     // An alarm began (mode 1) or an analytics alarm arrived (modes 2-6).
     virtual void OnIMDetectStart(int32_t channel, int32_t mode, int64_t timeInSec, int32_t triggerId) = 0;
     // The summary of one motion interval of the client detector.
-    virtual void OnIMDetect(int32_t channel, int32_t mode, int32_t peak, int32_t peakStamp, int32_t count,
-        int32_t intervalStart)
+    virtual void OnIMDetect(
+        int32_t channel, int32_t mode, int32_t peak, int32_t peakStamp, int32_t count, int32_t intervalStart)
         = 0;
 };
 
@@ -44,8 +44,8 @@ struct ItlAlarm {
     uint16_t channel = 0;
     uint16_t region = 0;
     uint32_t kind = 0;
-    std::vector<ObjectLossRect> rects;    // object loss: the paused rectangles
-    std::vector<uint8_t> cellAlarm;       // motion: columns, rows, rests, then 24 x 32 cells
+    std::vector<ObjectLossRect> rects; // object loss: the paused rectangles
+    std::vector<uint8_t> cellAlarm; // motion: columns, rows, rests, then 24 x 32 cells
 };
 std::optional<ItlAlarm> ParseItlAlarm(std::span<const uint8_t> payload);
 // The reset message the control sends itself after a successful alarm reset.

@@ -15,7 +15,10 @@ public:
 
 class MctMessagePost final : public MessagePost {
 public:
-    explicit MctMessagePost(uint16_t destination) : destination_(destination) { }
+    explicit MctMessagePost(uint16_t destination)
+        : destination_(destination)
+    {
+    }
     int post(uint16_t code, std::span<const uint8_t> payload) override;
     uint16_t destination() const { return destination_; }
 

@@ -21,7 +21,7 @@ struct ITLTimeStamp {
 
 struct MotionRegionRecord {
     const motion::CellGrid* mask = nullptr; // 1 = cell in the region
-    uint16_t width = 0, height = 0;          // size the grid was drawn on
+    uint16_t width = 0, height = 0; // size the grid was drawn on
 };
 struct ObjectLossRegionRecord {
     uint8_t id = 0;
@@ -46,7 +46,9 @@ public:
     virtual int open(int index, int32_t width, int32_t height) = 0;
     virtual void close(int index) = 0;
     // Level >= 0, or negative for "no result".
-    virtual int analyse(int index, int32_t width, int32_t height, const uint8_t* picture, const ITLTimeStamp& t) = 0;
+    virtual int analyse(
+        int index, int32_t width, int32_t height, const uint8_t* picture, const ITLTimeStamp& t)
+        = 0;
     virtual int setParams(int index, const settings::ITLSettingsRow& row) = 0;
 
     virtual bool hasSetRegion() const { return false; }

@@ -156,7 +156,8 @@ void MaliciousAttackHandlerSet::close(int index)
     e->opened = false;
 }
 
-int MaliciousAttackHandlerSet::analyse(int index, int32_t w, int32_t h, const uint8_t* picture, const ITLTimeStamp&)
+int MaliciousAttackHandlerSet::analyse(
+    int index, int32_t w, int32_t h, const uint8_t* picture, const ITLTimeStamp&)
 {
     ITLTamperEntry* e = entry(index);
     if (!e || !e->opened)

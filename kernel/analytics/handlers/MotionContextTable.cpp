@@ -45,7 +45,10 @@ Fit padToGrid(int32_t w, int32_t h)
     return f;
 }
 
-int scaleFor(int32_t w, int32_t h) { return (w < 320 || h < 240) ? motion::kScaleHalf : motion::kScaleQuarter; }
+int scaleFor(int32_t w, int32_t h)
+{
+    return (w < 320 || h < 240) ? motion::kScaleHalf : motion::kScaleQuarter;
+}
 
 void storeGrid(ITLMotionContext& e, const Fit& f, int32_t w, int32_t h)
 {
@@ -143,7 +146,8 @@ void MotionContextTable::close(int index)
     e->analysedOnce = false;
 }
 
-int MotionContextTable::pictureStep(int index, int32_t w, int32_t h, const uint8_t* picture, const ITLTimeStamp& t)
+int MotionContextTable::pictureStep(
+    int index, int32_t w, int32_t h, const uint8_t* picture, const ITLTimeStamp& t)
 {
     ITLMotionContext* e = entry(index);
     if (!e || !e->setUp || !e->motion || !picture)

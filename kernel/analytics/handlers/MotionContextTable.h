@@ -23,7 +23,7 @@ struct ITLMotionContext {
     bool tripwireMode = false;
     // 0 free, else the set (kBusyMotion / kBusyTripwire) analysing right now.
     std::atomic<int> busy { 0 };
-    int32_t width = 0, height = 0;             // picture size the context was fitted to
+    int32_t width = 0, height = 0; // picture size the context was fitted to
     int32_t paddedWidth = 0, paddedHeight = 0; // the fitted grid's size
     std::unique_ptr<motion::MotionContext> motion;
     motion::MotionPlanes planes;

@@ -11,7 +11,8 @@ namespace {
 // Holds the entry for one set's analysis; refuses while the other set holds it.
 class BusyGuard {
 public:
-    BusyGuard(ITLMotionContext& e, int who) : e_(e)
+    BusyGuard(ITLMotionContext& e, int who)
+        : e_(e)
     {
         int expected = 0;
         held_ = e_.busy.compare_exchange_strong(expected, who);
@@ -30,15 +31,25 @@ private:
     bool held_ = false;
 };
 
-uint8_t clampSensitivity(int s) { return uint8_t(std::clamp(s, 1, 100)); }
+uint8_t clampSensitivity(int s)
+{
+    return uint8_t(std::clamp(s, 1, 100));
+}
 
 } // namespace
 
-int MotionHandlerSet::open(int index, int32_t, int32_t) { return table_->entry(index) ? 0 : -1; }
+int MotionHandlerSet::open(int index, int32_t, int32_t)
+{
+    return table_->entry(index) ? 0 : -1;
+}
 
-void MotionHandlerSet::close(int index) { table_->close(index); }
+void MotionHandlerSet::close(int index)
+{
+    table_->close(index);
+}
 
-int MotionHandlerSet::analyse(int index, int32_t width, int32_t height, const uint8_t* picture, const ITLTimeStamp& t)
+int MotionHandlerSet::analyse(
+    int index, int32_t width, int32_t height, const uint8_t* picture, const ITLTimeStamp& t)
 {
     ITLMotionContext* e = table_->entry(index);
     if (!e || !e->setUp)
@@ -89,7 +100,8 @@ void MotionHandlerSet::fillExtension(int index, int, std::span<uint8_t> ext)
     const int cols = std::min<int>(e->gridColumns, motion::kGridColumns);
     const int rows = std::min<int>(e->gridRows, motion::kGridRows);
     for (int r = 0; r < rows; ++r)
-        std::memcpy(ext.data() + 4 + r * motion::kGridColumns, e->cellAlarm.data() + r * cols, std::size_t(cols));
+        std::memcpy(
+            ext.data() + 4 + r * motion::kGridColumns, e->cellAlarm.data() + r * cols, std::size_t(cols));
 }
 
 int TripwireHandlerSet::open(int index, int32_t width, int32_t height)
@@ -103,9 +115,13 @@ int TripwireHandlerSet::open(int index, int32_t width, int32_t height)
     return 0;
 }
 
-void TripwireHandlerSet::close(int index) { table_->close(index); }
+void TripwireHandlerSet::close(int index)
+{
+    table_->close(index);
+}
 
-int TripwireHandlerSet::analyse(int index, int32_t width, int32_t height, const uint8_t* picture, const ITLTimeStamp& t)
+int TripwireHandlerSet::analyse(
+    int index, int32_t width, int32_t height, const uint8_t* picture, const ITLTimeStamp& t)
 {
     ITLMotionContext* e = table_->entry(index);
     if (!e || !e->setUp)
@@ -160,8 +176,8 @@ int TripwireHandlerSet::setRegion(int index, const RegionRecord& record)
         return -2;
     const double slopeFlag = (r->x1 - r->x2) * (r->y1 - r->y2) > 0 ? 1.0 : 0.0;
     if (r->id < 1
-        || !tripwire::itl_tw_set_line(e->lines, r->id - 1, e->motion->width, e->motion->height, r->x1, r->y1, r->x2,
-            r->y2, slopeFlag))
+        || !tripwire::itl_tw_set_line(
+            e->lines, r->id - 1, e->motion->width, e->motion->height, r->x1, r->y1, r->x2, r->y2, slopeFlag))
         return -3;
     e->direction[r->id - 1] = r->direction;
     return 0;

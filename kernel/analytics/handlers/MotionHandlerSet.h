@@ -10,11 +10,15 @@ namespace kernel::analytics::handlers {
 
 class MotionHandlerSet final : public HandlerSet {
 public:
-    explicit MotionHandlerSet(std::shared_ptr<MotionContextTable> table) : table_(std::move(table)) { }
+    explicit MotionHandlerSet(std::shared_ptr<MotionContextTable> table)
+        : table_(std::move(table))
+    {
+    }
 
     int open(int index, int32_t width, int32_t height) override;
     void close(int index) override;
-    int analyse(int index, int32_t width, int32_t height, const uint8_t* picture, const ITLTimeStamp& t) override;
+    int analyse(
+        int index, int32_t width, int32_t height, const uint8_t* picture, const ITLTimeStamp& t) override;
     int setParams(int index, const settings::ITLSettingsRow& row) override;
     bool hasSetRegion() const override { return true; }
     int setRegion(int index, const RegionRecord& record) override;
@@ -28,12 +32,16 @@ private:
 
 class TripwireHandlerSet final : public HandlerSet {
 public:
-    explicit TripwireHandlerSet(std::shared_ptr<MotionContextTable> table) : table_(std::move(table)) { }
+    explicit TripwireHandlerSet(std::shared_ptr<MotionContextTable> table)
+        : table_(std::move(table))
+    {
+    }
 
     int open(int index, int32_t width, int32_t height) override;
     void close(int index) override;
     // The number of counted crossings, or -1.
-    int analyse(int index, int32_t width, int32_t height, const uint8_t* picture, const ITLTimeStamp& t) override;
+    int analyse(
+        int index, int32_t width, int32_t height, const uint8_t* picture, const ITLTimeStamp& t) override;
     int setParams(int index, const settings::ITLSettingsRow& row) override;
     bool hasSetRegion() const override { return true; }
     int setRegion(int index, const RegionRecord& record) override;

@@ -1,7 +1,7 @@
 #include "kernel/analytics/handlers/ObjectLossHandlerSet.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace kernel::analytics::handlers {
@@ -16,7 +16,11 @@ void putLe(std::span<uint8_t> out, std::size_t at, uint32_t v, int bytes)
 
 } // namespace
 
-ObjectLossHandlerSet::ObjectLossHandlerSet(int channels) : entries_(std::size_t(channels)), table_(channels) { }
+ObjectLossHandlerSet::ObjectLossHandlerSet(int channels)
+    : entries_(std::size_t(channels))
+    , table_(channels)
+{
+}
 
 ObjectLossHandlerSet::Entry* ObjectLossHandlerSet::entry(int index)
 {
@@ -47,7 +51,8 @@ void ObjectLossHandlerSet::close(int index)
     e->opened = false;
 }
 
-int ObjectLossHandlerSet::analyse(int index, int32_t w, int32_t h, const uint8_t* picture, const ITLTimeStamp&)
+int ObjectLossHandlerSet::analyse(
+    int index, int32_t w, int32_t h, const uint8_t* picture, const ITLTimeStamp&)
 {
     Entry* e = entry(index);
     if (!e)
@@ -65,7 +70,10 @@ int ObjectLossHandlerSet::analyse(int index, int32_t w, int32_t h, const uint8_t
     return objectloss::itl_ol_analyse(table_, index - 1, picture) ? 1 : 0;
 }
 
-int ObjectLossHandlerSet::setParams(int index, const settings::ITLSettingsRow&) { return entry(index) ? 0 : -1; }
+int ObjectLossHandlerSet::setParams(int index, const settings::ITLSettingsRow&)
+{
+    return entry(index) ? 0 : -1;
+}
 
 int ObjectLossHandlerSet::setRegion(int index, const RegionRecord& record)
 {
@@ -133,8 +141,8 @@ void ObjectLossHandlerSet::fillExtension(int index, int count, std::span<uint8_t
         objectloss::PixelRect rect;
         if (!objectloss::itl_ol_region_rect(table_, index - 1, k, rect))
             continue;
-        std::printf("[ITL] OL ch %d, %d, get ROI %d, %d, %d, %d\n", index, k + 1, rect.left, rect.top, rect.right,
-            rect.bottom);
+        std::printf("[ITL] OL ch %d, %d, get ROI %d, %d, %d, %d\n", index, k + 1, rect.left, rect.top,
+            rect.right, rect.bottom);
         putLe(ext, at, uint32_t(rect.left), 4);
         putLe(ext, at + 4, uint32_t(rect.top), 4);
         putLe(ext, at + 8, uint32_t(rect.right), 4);

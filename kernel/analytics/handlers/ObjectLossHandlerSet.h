@@ -17,7 +17,8 @@ public:
 
     int open(int index, int32_t width, int32_t height) override;
     void close(int index) override;
-    int analyse(int index, int32_t width, int32_t height, const uint8_t* picture, const ITLTimeStamp& t) override;
+    int analyse(
+        int index, int32_t width, int32_t height, const uint8_t* picture, const ITLTimeStamp& t) override;
     int setParams(int index, const settings::ITLSettingsRow& row) override;
     bool hasSetRegion() const override { return true; }
     int setRegion(int index, const RegionRecord& record) override;

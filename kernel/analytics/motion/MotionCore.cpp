@@ -11,12 +11,17 @@ namespace {
 
 constexpr int32_t kFrameCounterWrap = 0x7FFFFFFE;
 
-inline int greySum(const uint8_t* p) { return p[0] + 2 * p[1] + p[2]; }
-int scaleShift(int scaleMode) { return scaleMode == kScaleQuarter ? 2 : 1; }
+inline int greySum(const uint8_t* p)
+{
+    return p[0] + 2 * p[1] + p[2];
+}
+int scaleShift(int scaleMode)
+{
+    return scaleMode == kScaleQuarter ? 2 : 1;
+}
 
 // Each analysed plane pixel of the ROI cells, row by row: f(index, cellIndex).
-template <typename F>
-void forRoiPixels(const MotionContext& c, F&& f)
+template <typename F> void forRoiPixels(const MotionContext& c, F&& f)
 {
     for (int y = 0; y < c.planeHeight; ++y) {
         const int cellRow = y >> c.log2PlaneCellHeight;
@@ -53,7 +58,8 @@ void extractPlane(const MotionContext& c, const uint8_t* pic, uint8_t* plane)
                 for (int x = x0; x < x0 + c.planeCellWidth; ++x) {
                     const std::size_t X = std::size_t(4 * x) * 3;
                     out[x] = uint8_t(
-                        (greySum(r0 + X) + greySum(r0 + X + 6) + greySum(r2 + X + 3) + greySum(r2 + X + 9)) / 16);
+                        (greySum(r0 + X) + greySum(r0 + X + 6) + greySum(r2 + X + 3) + greySum(r2 + X + 9))
+                        / 16);
                 }
             } else {
                 const uint8_t* r0 = pic + std::size_t(2 * y) * rb;
@@ -144,7 +150,8 @@ void clearMotionCells(MotionContext& c)
 }
 
 // Steps 1-2 of both methods; true when this frame only built the reference.
-bool startFrame(MotionContext& c, const uint8_t* picture, uint8_t* output, MotionPlanes& p, uint8_t* cellResult)
+bool startFrame(
+    MotionContext& c, const uint8_t* picture, uint8_t* output, MotionPlanes& p, uint8_t* cellResult)
 {
     extractPlane(c, picture, p.scratch.data());
     c.frameCounter = c.frameCounter >= kFrameCounterWrap ? 0 : c.frameCounter + 1;
@@ -159,7 +166,8 @@ bool startFrame(MotionContext& c, const uint8_t* picture, uint8_t* output, Motio
     return true;
 }
 
-void finishFrame(const MotionContext& c, const uint8_t* picture, uint8_t* output, MotionPlanes& p, uint8_t* cellResult)
+void finishFrame(
+    const MotionContext& c, const uint8_t* picture, uint8_t* output, MotionPlanes& p, uint8_t* cellResult)
 {
     if (output)
         MD_RenderOutput(c, picture, output, p.mask.data());
@@ -273,7 +281,8 @@ bool MD_Restart(MotionContext& c, int32_t width, int32_t height, int32_t sourceF
         const double ocw = c.cellWidth, och = c.cellHeight;
         const double ncw = 1 << g->log2CellWidth, nch = 1 << g->log2CellHeight;
         auto analysed = [&](int i, int j) {
-            return i >= 0 && j >= 0 && i < c.gridRows && j < c.gridColumns && c.roiMask[i * kGridColumns + j] == 1;
+            return i >= 0 && j >= 0 && i < c.gridRows && j < c.gridColumns
+                && c.roiMask[i * kGridColumns + j] == 1;
         };
         for (int i = 0; i < c.gridRows; ++i)
             for (int j = 0; j < c.gridColumns; ++j) {
@@ -336,9 +345,13 @@ bool MD_Restart(MotionContext& c, int32_t width, int32_t height, int32_t sourceF
     return true;
 }
 
-void MD_SetROIMask(MotionContext& c, const CellGrid& mask) { c.roiMask = mask; }
+void MD_SetROIMask(MotionContext& c, const CellGrid& mask)
+{
+    c.roiMask = mask;
+}
 
-int MD_AnalyseFrame(MotionContext& c, const uint8_t* picture, uint8_t* output, MotionPlanes& p, uint8_t* cellResult)
+int MD_AnalyseFrame(
+    MotionContext& c, const uint8_t* picture, uint8_t* output, MotionPlanes& p, uint8_t* cellResult)
 {
     if (!picture || !p.fits(c))
         return -1;

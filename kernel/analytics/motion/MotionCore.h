@@ -20,7 +20,7 @@ inline constexpr int kMinWidth = 32;
 inline constexpr int kMaxWidth = 6400;
 inline constexpr int kMinHeight = 25;
 inline constexpr int kMaxHeight = 1944;
-inline constexpr int kScaleHalf = 3;    // plane pixel = 2 x 2 picture pixels
+inline constexpr int kScaleHalf = 3; // plane pixel = 2 x 2 picture pixels
 inline constexpr int kScaleQuarter = 5; // plane pixel = 4 x 4 picture pixels
 
 using CellGrid = std::array<uint8_t, kGridCells>; // cell (r, c) at r * 32 + c
@@ -92,7 +92,8 @@ struct MotionPlanes {
     bool fits(const MotionContext& ctx) const;
 };
 
-bool MD_Init(MotionContext& ctx, int32_t channel, int32_t width, int32_t height, int32_t scaleMode = kScaleHalf);
+bool MD_Init(
+    MotionContext& ctx, int32_t channel, int32_t width, int32_t height, int32_t scaleMode = kScaleHalf);
 // sourceFormat or scaleMode 0 keeps the current value. A size change also forces a new
 // reference: the planes the caller made for the new size hold nothing to compare with.
 bool MD_Restart(MotionContext& ctx, int32_t width, int32_t height, int32_t sourceFormat, int32_t scaleMode,
@@ -107,7 +108,8 @@ int MD_AnalyseFrame(MotionContext& ctx, const uint8_t* picture, uint8_t* output,
     uint8_t* cellResult = nullptr);
 int MD_AnalyseFrameHold(MotionContext& ctx, const uint8_t* picture, uint8_t* output, MotionPlanes& planes);
 // The plain analysis, then one tracker step when trackingEnabled.
-int MD_AnalyseFrameTracked(MotionContext& ctx, const uint8_t* picture, MotionPlanes& planes, uint8_t* cellResult);
+int MD_AnalyseFrameTracked(
+    MotionContext& ctx, const uint8_t* picture, MotionPlanes& planes, uint8_t* cellResult);
 
 // Changed-pixel threshold of one cell for MD_MarkCells and the cell overlays.
 int MD_CellThreshold(int log2PlaneCellWidth);

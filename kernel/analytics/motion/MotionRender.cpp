@@ -19,7 +19,12 @@ constexpr Colour kYellow { 0, 255, 255 };
 
 class Canvas {
 public:
-    Canvas(uint8_t* out, int width, int height) : out_(out), w_(width), h_(height) { }
+    Canvas(uint8_t* out, int width, int height)
+        : out_(out)
+        , w_(width)
+        , h_(height)
+    {
+    }
 
     void put(int x, int y, Colour c)
     {
@@ -67,7 +72,8 @@ private:
 // drawn two pixels thick along every edge between an over and a not-over region.
 void outline(Canvas& cv, const std::vector<uint8_t>& over, int cols, int rows, int size)
 {
-    auto isOver = [&](int r, int c) { return r >= 0 && c >= 0 && r < rows && c < cols && over[r * cols + c]; };
+    auto isOver
+        = [&](int r, int c) { return r >= 0 && c >= 0 && r < rows && c < cols && over[r * cols + c]; };
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             if (!isOver(r, c))

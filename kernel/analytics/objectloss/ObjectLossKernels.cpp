@@ -14,7 +14,10 @@ constexpr int32_t kFirstWatchFrame = 26;
 constexpr int32_t kLearnFrames = 15;
 constexpr int32_t kDeviationFrames = 25;
 
-inline int greySum(const uint8_t* p) { return p[0] + 2 * p[1] + p[2]; }
+inline int greySum(const uint8_t* p)
+{
+    return p[0] + 2 * p[1] + p[2];
+}
 
 bool fitSpan(int32_t limit, int32_t& start, int32_t& end, int32_t& shift)
 {
@@ -50,9 +53,10 @@ void sample(const ObjectLossChannel& c, const ObjectLossRegion& r, const uint8_t
         const uint8_t* r1 = pic + std::size_t(std::min(Y + v, c.height - 1)) * rb;
         for (int col = 0; col < r.columns; ++col) {
             const int X = r.startX + (col << r.shiftX);
-            out[std::size_t(row) * r.columns + col] = uint8_t(
-                (greySum(r0 + px(X)) + greySum(r0 + px(X + 2)) + greySum(r1 + px(X + h)) + greySum(r1 + px(X + h + 2)))
-                / 16);
+            out[std::size_t(row) * r.columns + col]
+                = uint8_t((greySum(r0 + px(X)) + greySum(r0 + px(X + 2)) + greySum(r1 + px(X + h))
+                              + greySum(r1 + px(X + h + 2)))
+                    / 16);
         }
     }
 }
@@ -78,8 +82,8 @@ void histogram(ObjectLossRegion& r, const uint8_t* s)
         }
 }
 
-bool defineRegion(ObjectLossChannel& c, ObjectLossRegion& r, int region, double left, double top, double right,
-    double bottom)
+bool defineRegion(ObjectLossChannel& c, ObjectLossRegion& r, int region, double left, double top,
+    double right, double bottom)
 {
     left = std::clamp(left, 0.0, 1.0);
     right = std::clamp(right, 0.0, 1.0);
@@ -142,8 +146,8 @@ void regionStep(ObjectLossChannel& c, ObjectLossRegion& r, const uint8_t* pictur
     }
     if (r.frameCount <= kDeviationFrames) {
         for (int b = 0; b < kBins; ++b)
-            r.maxDeviation[b] = int16_t(std::max<int32_t>(r.maxDeviation[b],
-                std::min<int32_t>(INT16_MAX, std::abs(r.reference[b] - r.histogram[b]))));
+            r.maxDeviation[b] = int16_t(std::max<int32_t>(
+                r.maxDeviation[b], std::min<int32_t>(INT16_MAX, std::abs(r.reference[b] - r.histogram[b]))));
         if (r.frameCount == kDeviationFrames && r.autoSensitivity && r.sampleCount > 0) {
             int64_t sum = 0;
             for (auto v : r.maxDeviation)
@@ -161,7 +165,8 @@ void regionStep(ObjectLossChannel& c, ObjectLossRegion& r, const uint8_t* pictur
     }
     if (++r.quietCount >= r.updateDelay) {
         for (int b = 0; b < kBins; ++b)
-            r.reference[b] = (r.updateWeight * r.reference[b] + r.histogram[b] + r.updateRound) >> r.updateShift;
+            r.reference[b]
+                = (r.updateWeight * r.reference[b] + r.histogram[b] + r.updateRound) >> r.updateShift;
         r.quietCount = 0;
     }
     if (r.alarmCount > 0)
@@ -266,8 +271,8 @@ bool itl_ol_resize(ObjectLossTable& t, int channel, int32_t width, int32_t heigh
     return ok;
 }
 
-bool itl_ol_define_region(ObjectLossTable& t, double left, double top, double right, double bottom, int channel,
-    int region)
+bool itl_ol_define_region(
+    ObjectLossTable& t, double left, double top, double right, double bottom, int channel, int region)
 {
     ObjectLossChannel* c = t.channel(channel);
     ObjectLossRegion* r = regionOf(t, channel, region);

@@ -45,8 +45,14 @@ struct ObjectLossChannel {
 // The channels of one engine, 0 to count - 1.
 class ObjectLossTable {
 public:
-    explicit ObjectLossTable(int channels) : channels_(std::size_t(channels)) { }
-    ObjectLossChannel* channel(int c) { return c >= 0 && c < int(channels_.size()) ? &channels_[c] : nullptr; }
+    explicit ObjectLossTable(int channels)
+        : channels_(std::size_t(channels))
+    {
+    }
+    ObjectLossChannel* channel(int c)
+    {
+        return c >= 0 && c < int(channels_.size()) ? &channels_[c] : nullptr;
+    }
     int size() const { return int(channels_.size()); }
 
 private:
@@ -56,8 +62,8 @@ private:
 bool itl_ol_open(ObjectLossTable& t, int channel, int32_t width, int32_t height, int32_t flipRows);
 bool itl_ol_close(ObjectLossTable& t, int channel);
 bool itl_ol_resize(ObjectLossTable& t, int channel, int32_t width, int32_t height);
-bool itl_ol_define_region(ObjectLossTable& t, double left, double top, double right, double bottom, int channel,
-    int region);
+bool itl_ol_define_region(
+    ObjectLossTable& t, double left, double top, double right, double bottom, int channel, int region);
 void itl_ol_clear_region(ObjectLossTable& t, int channel, int region);
 struct PixelRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;

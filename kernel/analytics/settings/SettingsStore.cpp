@@ -136,8 +136,7 @@ private:
 };
 
 // Runs one reader: clears the rows, then fills rows[Channel - 1] for every row.
-template <typename Row, typename Fill>
-int readTable(std::span<Row> rows, const char* table, Fill&& fill)
+template <typename Row, typename Fill> int readTable(std::span<Row> rows, const char* table, Fill&& fill)
 {
     if (rows.empty())
         return 0;
@@ -154,8 +153,7 @@ int readTable(std::span<Row> rows, const char* table, Fill&& fill)
 }
 
 // The first slot whose LeftTop X and RightBottom X are both 0, or -1.
-template <typename Row>
-int freeSlot(const Row& r)
+template <typename Row> int freeSlot(const Row& r)
 {
     for (int i = 0; i < kSlots; ++i)
         if (r.LeftTop[i][0] == 0 && r.RightBottom[i][0] == 0)
@@ -218,7 +216,10 @@ int CONFMGR_GetSettings(std::span<ITLSettingsRow> rows, uint32_t type)
     });
 }
 
-int CONFMGR_GetTripwireSettings(std::span<ITLSettingsRow> rows) { return CONFMGR_GetSettings(rows, kTripwireSettings); }
+int CONFMGR_GetTripwireSettings(std::span<ITLSettingsRow> rows)
+{
+    return CONFMGR_GetSettings(rows, kTripwireSettings);
+}
 
 int CONFMGR_GetMotionROI(std::span<ITLMotionROIRow> rows)
 {

@@ -33,7 +33,10 @@ int shiftFor(int32_t size, const int32_t (&limits)[4])
     return 6;
 }
 
-inline int greySum(const uint8_t* p) { return p[0] + 2 * p[1] + p[2]; }
+inline int greySum(const uint8_t* p)
+{
+    return p[0] + 2 * p[1] + p[2];
+}
 
 void clearViews(TamperContext& c)
 {

@@ -15,7 +15,10 @@ using namespace kernel::analytics;
 
 namespace {
 
-std::vector<uint8_t> flatPicture(int w, int h, uint8_t v) { return std::vector<uint8_t>(std::size_t(w) * h * 3, v); }
+std::vector<uint8_t> flatPicture(int w, int h, uint8_t v)
+{
+    return std::vector<uint8_t>(std::size_t(w) * h * 3, v);
+}
 
 void paint(std::vector<uint8_t>& pic, int w, int x0, int y0, int x1, int y1, uint8_t v)
 {
@@ -90,7 +93,8 @@ TEST(MotionThreshold, SensitivityTableHasNoImpossibleStep)
         }
     }
     // Large pictures: the formula's value, not a wrapped product.
-    EXPECT_EQ(handlers::MotionContextTable::thresholdFor(100, int64_t(6400) * 1944), (12441600 / 2500) * 2500 / 324);
+    EXPECT_EQ(handlers::MotionContextTable::thresholdFor(100, int64_t(6400) * 1944),
+        (12441600 / 2500) * 2500 / 324);
 }
 
 TEST(MotionCore, StillSceneNothingThenErosionAndDilation)

@@ -3,12 +3,12 @@
 // through the kernel's video decode module, and an analytics configuration database.
 #include "kernel/decode/CVideoDecodeModule.h"
 #include "kernel/decode/DecodeClock.h"
-#include "tools/simulator/media/PacketReader.h"
 #include "kernel/decode/tests/QueueFrameSource.h"
 #include "kernel/media/MediaFrames.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabasePassword.h"
 #include "tests/support/MediaFixtures.h"
+#include "tools/simulator/media/PacketReader.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +25,12 @@ inline constexpr int kSceneHeight = 240;
 
 // A still, textured scene (a grid on grey) with `extra` filters after it, `seconds` long
 // at `fps`; `overlay` (optional) is an overlay of a 40 x 40 white box with that x expression.
-inline dv::test::MediaClip makeScene(const std::string& name, double seconds, int fps, const std::string& boxX,
-    const std::string& extra)
+inline dv::test::MediaClip makeScene(
+    const std::string& name, double seconds, int fps, const std::string& boxX, const std::string& extra)
 {
     const std::string size = std::to_string(kSceneWidth) + "x" + std::to_string(kSceneHeight);
-    std::string graph = "color=c=0x404040:s=" + size + ":r=" + std::to_string(fps) + ":d=" + std::to_string(seconds)
+    std::string graph = "color=c=0x404040:s=" + size + ":r=" + std::to_string(fps)
+        + ":d=" + std::to_string(seconds)
         + ",drawgrid=w=16:h=16:t=2:c=0x202020,drawbox=x=200:y=30:w=60:h=50:c=0xC0C0C0:t=fill";
     if (!boxX.empty()) {
         graph += "[bg];color=c=white:s=40x40:r=" + std::to_string(fps) + "[box];[bg][box]overlay=x='" + boxX
@@ -112,13 +113,17 @@ CREATE TABLE "TripwireLine" ("Channel" INTEGER, "ID" SMALLINT, "Width" INTEGER, 
 inline platform::db::Connection createDatabase(const std::filesystem::path& folder)
 {
     platform::db::Connection c;
-    c.open(folder / "Database.mdb", platform::db::DatabasePassword(), platform::db::OpenMode::CreateIfMissing);
+    c.open(
+        folder / "Database.mdb", platform::db::DatabasePassword(), platform::db::OpenMode::CreateIfMissing);
     createAnalyticsTables(c);
     return c;
 }
 
 // A motion grid row text: every cell in the region.
-inline std::string fullRow() { return std::string(32, '1'); }
+inline std::string fullRow()
+{
+    return std::string(32, '1');
+}
 
 inline void addMotionRoi(const platform::db::Connection& c, int channel, int width, int height)
 {

@@ -28,11 +28,18 @@ using namespace std::chrono_literals;
 namespace {
 
 // Scenes (352 x 240): a still textured scene, and what changes in it.
-dv::test::MediaClip stillScene() { return makeScene("itl_still.mjpeg", 8, 10, "", ""); }
-dv::test::MediaClip movingBox() { return makeScene("itl_moving.mjpeg", 5, 10, "if(lt(t,2),20,20+(t-2)*100)", ""); }
+dv::test::MediaClip stillScene()
+{
+    return makeScene("itl_still.mjpeg", 8, 10, "", "");
+}
+dv::test::MediaClip movingBox()
+{
+    return makeScene("itl_moving.mjpeg", 5, 10, "if(lt(t,2),20,20+(t-2)*100)", "");
+}
 dv::test::MediaClip coveredLens()
 {
-    return makeScene("itl_covered.mjpeg", 4, 10, "", "drawbox=x=0:y=0:w=352:h=240:c=black:t=fill:enable='gte(t,2.5)'");
+    return makeScene(
+        "itl_covered.mjpeg", 4, 10, "", "drawbox=x=0:y=0:w=352:h=240:c=black:t=fill:enable='gte(t,2.5)'");
 }
 dv::test::MediaClip objectRemoved()
 {
@@ -53,7 +60,8 @@ struct Feed {
     std::vector<uint32_t> types;
     detection::CMotionDetection* detector = nullptr;
 
-    static void itl(void* user, const uint8_t* pic, uint32_t size, int64_t sec, int32_t ms, int32_t w, int32_t h)
+    static void itl(
+        void* user, const uint8_t* pic, uint32_t size, int64_t sec, int32_t ms, int32_t w, int32_t h)
     {
         auto* f = static_cast<Feed*>(user);
         const handlers::ITLTimeStamp t { uint32_t(sec), uint32_t(ms), w, h };
@@ -191,7 +199,8 @@ TEST_F(Analytics, EachAlarmFiresOnItsSceneAndNoneOnTheStillScene)
     EXPECT_TRUE(sink.starts.empty());
 
     Feed moving { 1, { ITL_MOTION }, &movingDetector };
-    EXPECT_GT(decodeThrough(movingBox(), 100ms, clock_, &Feed::itl, &moving, &Feed::motion, &moving).pictures, 40);
+    EXPECT_GT(
+        decodeThrough(movingBox(), 100ms, clock_, &Feed::itl, &moving, &Feed::motion, &moving).pictures, 40);
     auto alarms = drain(sink);
     ASSERT_FALSE(alarms.empty());
     for (const auto& a : alarms) {
@@ -248,7 +257,8 @@ TEST_F(Analytics, EachAlarmFiresOnItsSceneAndNoneOnTheStillScene)
         bool rightwards;
         bool alarm;
     };
-    for (const Crossing c : { Crossing { 4, true, true }, Crossing { 5, true, false }, Crossing { 6, false, true } }) {
+    for (const Crossing c :
+        { Crossing { 4, true, true }, Crossing { 5, true, false }, Crossing { 6, false, true } }) {
         Feed wire { c.channel, { ITL_TRIPWIRE } };
         decodeThrough(c.rightwards ? crossingRight() : crossingLeft(), 250ms, clock_, &Feed::itl, &wire);
         alarms = drain(sink);
@@ -309,8 +319,8 @@ TEST_F(Analytics, SensitivityTable)
         int sensitivity;
         bool movingAlarms;
     };
-    for (const Row r : { Row { 1, false }, Row { 30, false }, Row { 50, true }, Row { 51, true }, Row { 80, true },
-             Row { 100, true } }) {
+    for (const Row r : { Row { 1, false }, Row { 30, false }, Row { 50, true }, Row { 51, true },
+             Row { 80, true }, Row { 100, true } }) {
         auto table = std::make_shared<handlers::MotionContextTable>(1);
         handlers::MotionHandlerSet set(table);
         ASSERT_EQ(set.setRegion(1, handlers::MotionRegionRecord { &all, 352, 240 }), 0);
@@ -371,7 +381,8 @@ TEST_F(Analytics, TwoCamerasNeverShareRegionsOrReferences)
     EXPECT_EQ(table->entry(2)->regionMask, motion::CellGrid {}); // not channel 1's region
     int motionAlarms = 0;
     for (std::size_t i = 0; i < std::min(moving.size(), still.size()); ++i) {
-        const handlers::ITLTimeStamp t { uint32_t(2000 + i / 10), uint32_t(i % 10) * 100, kSceneWidth, kSceneHeight };
+        const handlers::ITLTimeStamp t { uint32_t(2000 + i / 10), uint32_t(i % 10) * 100, kSceneWidth,
+            kSceneHeight };
         motionAlarms += motionSet.analyse(1, kSceneWidth, kSceneHeight, moving[i].data(), t);
         EXPECT_EQ(wireSet.analyse(2, kSceneWidth, kSceneHeight, still[i].data(), t), 0) << "picture " << i;
         EXPECT_EQ(table->entry(2)->lastResult, 0) << "picture " << i;

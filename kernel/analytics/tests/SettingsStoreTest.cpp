@@ -16,18 +16,23 @@ TEST(SettingsStore, OpensSharedAndReadsTheRowsAsTheEngineExpects)
     dv::test::TempDir dir;
     {
         auto c = createDatabase(dir.path());
-        c.execute("INSERT INTO MotionSettings (Channel, Enable, Sensitivity, AlarmInterval, AlarmLevel, History) "
-                  "VALUES (2, 1, 80, 1000, 12, 7)");
-        c.execute("INSERT INTO MotionSettings (Channel, Enable, Sensitivity) VALUES (2, 1, 300)"); // later row wins
+        c.execute(
+            "INSERT INTO MotionSettings (Channel, Enable, Sensitivity, AlarmInterval, AlarmLevel, History) "
+            "VALUES (2, 1, 80, 1000, 12, 7)");
+        c.execute(
+            "INSERT INTO MotionSettings (Channel, Enable, Sensitivity) VALUES (2, 1, 300)"); // later row wins
         c.execute("INSERT INTO MotionSettings (Channel, Enable, Sensitivity) VALUES (0, 1, 50)");
         c.execute("INSERT INTO MotionSettings (Channel, Enable, Sensitivity) VALUES (17, 1, 50)");
         c.execute("INSERT INTO ObjectLossSettings (Channel, Enable, Sensitivity, AlarmLevel, Period) "
                   "VALUES (3, 1, 50, 4, 2000)");
-        c.execute("INSERT INTO TripwireSettings (Channel, Enable, Sensitivity, AlarmInterval) VALUES (4, 1, 80, 500)");
+        c.execute("INSERT INTO TripwireSettings (Channel, Enable, Sensitivity, AlarmInterval) VALUES (4, 1, "
+                  "80, 500)");
         kernel::analytics::testing::addMotionRoi(c, 2, 704, 480);
         for (int id = 1; id <= 4; ++id)
-            c.execute("INSERT INTO ObjectLossROI VALUES (3, ?, 704, 480, ?, 10, ?, 100)", { id, 10 * id, 10 * id + 50 });
-        c.execute("INSERT INTO TripwireLine VALUES (4, 1, 704, 480, 0, 0, 0, 0, 3)"); // a free slot stays free
+            c.execute("INSERT INTO ObjectLossROI VALUES (3, ?, 704, 480, ?, 10, ?, 100)",
+                { id, 10 * id, 10 * id + 50 });
+        c.execute(
+            "INSERT INTO TripwireLine VALUES (4, 1, 704, 480, 0, 0, 0, 0, 3)"); // a free slot stays free
         c.execute("INSERT INTO TripwireLine VALUES (4, 2, 704, 480, 352, 0, 352, 480, 1)");
     }
     EXPECT_EQ(CONFMGR_OpenDatabase(""), 0);
@@ -82,7 +87,8 @@ TEST(SettingsStore, EnableStoredAsPlainNumberReadsAsOff)
     dv::test::TempDir dir;
     {
         platform::db::Connection c;
-        c.open(dir / "Database.mdb", platform::db::DatabasePassword(), platform::db::OpenMode::CreateIfMissing);
+        c.open(
+            dir / "Database.mdb", platform::db::DatabasePassword(), platform::db::OpenMode::CreateIfMissing);
         c.executeScript("CREATE TABLE MotionSettings (Channel INTEGER, Enable INTEGER, Sensitivity INTEGER);"
                         "INSERT INTO MotionSettings VALUES (1, 1, 50);");
     }

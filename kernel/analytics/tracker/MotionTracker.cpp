@@ -22,7 +22,10 @@ int shiftFor(int32_t size, const int32_t (&limits)[5])
     return 5;
 }
 
-inline int grey(const uint8_t* p) { return p[0] + 2 * p[1] + p[2]; }
+inline int grey(const uint8_t* p)
+{
+    return p[0] + 2 * p[1] + p[2];
+}
 
 bool overlaps(const MotionBlob& a, const MotionBlob& b)
 {
@@ -31,8 +34,8 @@ bool overlaps(const MotionBlob& a, const MotionBlob& b)
 
 uint32_t distance(const MotionBlob& b, const MotionBlob& t)
 {
-    const double d = std::abs(b.width - t.width) + std::abs(b.centreY - t.centreY) + std::abs(b.centreX - t.centreX)
-        + 1.5 * std::abs(b.height - t.height);
+    const double d = std::abs(b.width - t.width) + std::abs(b.centreY - t.centreY)
+        + std::abs(b.centreX - t.centreX) + 1.5 * std::abs(b.height - t.height);
     return static_cast<uint32_t>(d);
 }
 
@@ -306,7 +309,8 @@ void associate(MotionTracker& t)
         for (int b = 0; b < nb; ++b)
             if (pair[std::size_t(b) * nt + k] && !used[b]
                 && (best < 0 || b == nearestBlob[k]
-                    || (best != nearestBlob[k] && dist[std::size_t(b) * nt + k] < dist[std::size_t(best) * nt + k])))
+                    || (best != nearestBlob[k]
+                        && dist[std::size_t(b) * nt + k] < dist[std::size_t(best) * nt + k])))
                 best = b;
         if (best < 0) {
             dropped[k] = 1;
@@ -407,8 +411,8 @@ int itl_md_init(int32_t height, int32_t width, MotionTracker& t)
     t.usedHeight = t.planeHeight & ~3;
     try {
         const std::size_t n = std::size_t(t.planePixels);
-        for (auto* plane : { &t.current, &t.background, &t.background2, &t.foreground, &t.strong, &t.threshold,
-                 &t.strongThreshold })
+        for (auto* plane : { &t.current, &t.background, &t.background2, &t.foreground, &t.strong,
+                 &t.threshold, &t.strongThreshold })
             plane->assign(n, 0);
         t.blockSums.assign(std::size_t(t.blockCount), 0);
         t.liveTracks.reserve(kMaxTracks);
@@ -516,7 +520,10 @@ int itl_md_process(MotionTracker& t, const uint8_t* picture)
     return 1;
 }
 
-int itl_md_track_count(const MotionTracker& t) { return t.ready ? t.trackCount : 0; }
+int itl_md_track_count(const MotionTracker& t)
+{
+    return t.ready ? t.trackCount : 0;
+}
 
 MotionTrack* itl_md_track(MotionTracker& t, int index)
 {

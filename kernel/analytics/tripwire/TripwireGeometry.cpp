@@ -54,8 +54,8 @@ bool withinSpan(TripwireSegment& s, int32_t x, int32_t y)
 
 } // namespace
 
-int itl_tw_set_line(TripwireLines& lines, int line, int32_t width, int32_t height, double x1, double y1, double x2,
-    double y2, double r)
+int itl_tw_set_line(TripwireLines& lines, int line, int32_t width, int32_t height, double x1, double y1,
+    double x2, double y2, double r)
 {
     if (line < 0 || line >= kLines || width <= 0 || height <= 0)
         return 0;
@@ -63,8 +63,8 @@ int itl_tw_set_line(TripwireLines& lines, int line, int32_t width, int32_t heigh
     if (minDistance < 0)
         return 0;
     TripwireLineRec& rec = lines[line];
-    storeSegment(rec.segment, int32_t(width * x1), int32_t(height * y1), int32_t(width * x2), int32_t(height * y2),
-        int32_t(width * r), 0, minDistance);
+    storeSegment(rec.segment, int32_t(width * x1), int32_t(height * y1), int32_t(width * x2),
+        int32_t(height * y2), int32_t(width * r), 0, minDistance);
     rec.segment.width = width;
     rec.segment.height = height;
     rec.kind = 0;

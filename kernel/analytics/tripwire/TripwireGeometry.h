@@ -41,8 +41,8 @@ using TripwireLines = std::array<TripwireLineRec, kLines>;
 // Sets line 0-2 from fractions of a width x height picture: end points (x1, y1)-(x2, y2),
 // reference point (r, 0). 1 done; 0 for a bad line, a size not above 0 or a negative
 // minimum distance.
-int itl_tw_set_line(TripwireLines& lines, int line, int32_t width, int32_t height, double x1, double y1, double x2,
-    double y2, double r);
+int itl_tw_set_line(TripwireLines& lines, int line, int32_t width, int32_t height, double x1, double y1,
+    double x2, double y2, double r);
 // Keeps every defined line at the same place relative to a new picture size.
 void itl_tw_rescale_lines(TripwireLines& lines, int32_t width, int32_t height);
 // True when the track crossed the line in this frame; `count` is then the line's positive

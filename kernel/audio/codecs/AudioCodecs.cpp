@@ -78,7 +78,8 @@ std::size_t decodeG711(std::span<uint8_t> out, std::span<const uint8_t>& in, boo
     return written;
 }
 
-std::size_t decodeG726(std::span<uint8_t> out, std::span<const uint8_t>& in, int bits, bool msbFirst, G726State& s)
+std::size_t decodeG726(
+    std::span<uint8_t> out, std::span<const uint8_t>& in, int bits, bool msbFirst, G726State& s)
 {
     // A call stops only between packing groups, so the caller can go on from there.
     const std::size_t groupBytes = (bits == 2 || bits == 4) ? 1 : static_cast<std::size_t>(bits);
@@ -156,12 +157,14 @@ std::size_t decodeMsAdpcm(std::span<uint8_t> out, std::span<const uint8_t>& in)
             const std::size_t left = in.size() - used;
             if (left < kMsAdpcmHeaderBytes)
                 break;
-            const std::size_t data = std::min(left - kMsAdpcmHeaderBytes, kMsAdpcmBlockBytes - kMsAdpcmHeaderBytes);
+            const std::size_t data
+                = std::min(left - kMsAdpcmHeaderBytes, kMsAdpcmBlockBytes - kMsAdpcmHeaderBytes);
             if (!room(written, 8 + 4 * data, out.size()))
                 break;
             const uint8_t* h = &in[used];
             for (int c = 0; c < 2; ++c) {
-                const auto& pair = kMsAdpcmCoefficients[std::min<std::size_t>(h[c], kMsAdpcmCoefficients.size() - 1)];
+                const auto& pair
+                    = kMsAdpcmCoefficients[std::min<std::size_t>(h[c], kMsAdpcmCoefficients.size() - 1)];
                 ch[c].c1 = pair.c1;
                 ch[c].c2 = pair.c2;
                 ch[c].delta = getSample(h + 2 + 2 * c);
@@ -201,7 +204,8 @@ std::size_t encodeG711(std::span<uint8_t> out, std::span<const uint8_t>& pcm, bo
     return written;
 }
 
-std::size_t encodeG726(std::span<uint8_t> out, std::span<const uint8_t>& pcm, int bits, bool msbFirst, G726State& s)
+std::size_t encodeG726(
+    std::span<uint8_t> out, std::span<const uint8_t>& pcm, int bits, bool msbFirst, G726State& s)
 {
     // A group holds a whole number of codes: 1 byte for 2 and 4 bits, 3 or 5 bytes (8 codes) otherwise.
     const std::size_t groupBytes = (bits == 2 || bits == 4) ? 1 : static_cast<std::size_t>(bits);

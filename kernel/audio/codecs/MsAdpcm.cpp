@@ -97,7 +97,8 @@ std::size_t MsAdpcm_EncodeBlock(uint8_t* out, std::size_t capacity, const uint8_
     std::size_t written = kMsAdpcmHeaderBytes;
     std::size_t used = 2;
     // One data byte per sample; a block holds at most 242 of them.
-    while (used < samples && written < capacity - 1 && written + 1 <= capacity && written < kMsAdpcmBlockBytes) {
+    while (
+        used < samples && written < capacity - 1 && written + 1 <= capacity && written < kMsAdpcmBlockBytes) {
         const int sample = sampleAt(pcm, used);
         const int prediction = (sample1 * c1 + sample2 * c2) / 256;
         const int diff = sample - prediction;

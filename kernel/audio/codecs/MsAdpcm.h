@@ -34,6 +34,7 @@ namespace kernel::audio::codecs {
 // Encodes one two-channel block (both channels the same signal) from mono 16-bit PCM
 // into `out`, at most `capacity` bytes; advances `pcm` by what was used. Returns the bytes
 // written (0 when fewer than 3 samples are given or the header does not fit).
-std::size_t MsAdpcm_EncodeBlock(uint8_t* out, std::size_t capacity, const uint8_t*& pcm, std::size_t& pcmLeft);
+std::size_t MsAdpcm_EncodeBlock(
+    uint8_t* out, std::size_t capacity, const uint8_t*& pcm, std::size_t& pcmLeft);
 
 } // namespace kernel::audio::codecs

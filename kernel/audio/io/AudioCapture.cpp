@@ -67,7 +67,8 @@ void captureCallback(void* user, Uint8* stream, int len)
         const std::size_t i = s.deviceIndex;
         if (s.ready[i].load(std::memory_order_acquire))
             return;
-        const std::size_t n = std::min<std::size_t>(kAudioInBufferBytes - s.deviceFill, std::size_t(len) - done);
+        const std::size_t n
+            = std::min<std::size_t>(kAudioInBufferBytes - s.deviceFill, std::size_t(len) - done);
         std::memcpy(s.buffers[i].data() + s.deviceFill, stream + done, n);
         done += n;
         s.deviceFill += uint32_t(n);

@@ -186,10 +186,26 @@ void closeDecoders(PlaySlot& s)
 bool usesKernelCodec(int32_t type, uint16_t channels)
 {
     switch (type) {
-    case 129: case 130: case 133: case 134: case 135: case 136: case 139: case 140: case 141: case 142:
-    case 145: case 147: case 149: case 152: case 153: case 154: case 157:
+    case 129:
+    case 130:
+    case 133:
+    case 134:
+    case 135:
+    case 136:
+    case 139:
+    case 140:
+    case 141:
+    case 142:
+    case 145:
+    case 147:
+    case 149:
+    case 152:
+    case 153:
+    case 154:
+    case 157:
         return true;
-    case 143: case 148:
+    case 143:
+    case 148:
         return channels == 2;
     default:
         return false;
@@ -219,8 +235,10 @@ bool decodeStep(PlaySlot& s, std::vector<uint8_t>& scratch)
         handle = s.gsm;
     else if (type == 138 || type == 151) {
         if (s.aac < 0) {
-            const std::size_t extra = s.format.extraLength <= sizeof s.format.extraData ? s.format.extraLength : 0;
-            s.aac = decode::DecoderPool_OpenAudioDecoder(138, std::span<const uint8_t>(s.format.extraData, extra));
+            const std::size_t extra
+                = s.format.extraLength <= sizeof s.format.extraData ? s.format.extraLength : 0;
+            s.aac = decode::DecoderPool_OpenAudioDecoder(
+                138, std::span<const uint8_t>(s.format.extraData, extra));
         }
         handle = s.aac;
     }
@@ -231,8 +249,8 @@ bool decodeStep(PlaySlot& s, std::vector<uint8_t>& scratch)
         std::size_t outLength = 0;
         int32_t rate = 0;
         int32_t channels = 0;
-        const uint8_t r = decode::DecoderPool_DecodeAudio(
-            handle, scratch, s.remaining, out, outLength, rate, channels);
+        const uint8_t r
+            = decode::DecoderPool_DecodeAudio(handle, scratch, s.remaining, out, outLength, rate, channels);
         if (r == decode::kPicture) {
             s.fill += uint32_t(std::min<std::size_t>(outLength, out.size()));
             if (channels > 0 && rate > 0 && (uint16_t(channels) != s.channels || rate != s.rate))
@@ -249,7 +267,8 @@ bool holdsEnough(const PlaySlot& s)
 {
     if (s.fill >= kAudioPlayBufferBytes)
         return true;
-    return double(s.fill) * 0.5 / double(std::max<uint16_t>(s.channels, 1)) / double(std::max(s.rate, 1)) >= 0.06;
+    return double(s.fill) * 0.5 / double(std::max<uint16_t>(s.channels, 1)) / double(std::max(s.rate, 1))
+        >= 0.06;
 }
 
 void writeBuffer(PlaySlot& s, int& written)
@@ -307,8 +326,10 @@ bool serveSlot(PlaySlot& s, std::vector<uint8_t>& scratch)
         if (s.format.channels != s.channels || s.format.sampleRate != s.rate || s.device == 0) {
             if (s.format.type == 138 && s.aac >= 0) {
                 decode::DecoderPool_CloseDecoder(s.aac);
-                const std::size_t extra = s.format.extraLength <= sizeof s.format.extraData ? s.format.extraLength : 0;
-                s.aac = decode::DecoderPool_OpenAudioDecoder(138, std::span<const uint8_t>(s.format.extraData, extra));
+                const std::size_t extra
+                    = s.format.extraLength <= sizeof s.format.extraData ? s.format.extraLength : 0;
+                s.aac = decode::DecoderPool_OpenAudioDecoder(
+                    138, std::span<const uint8_t>(s.format.extraData, extra));
             }
             reopenDevice(s, s.format.channels, s.format.sampleRate);
         }
@@ -365,12 +386,13 @@ void playThread(uint16_t moduleId)
             }
             std::this_thread::yield();
         }
-        const AudioMessages msgs = AudioReadMessages(moduleId, [&](uint16_t code, uint16_t word, bool hasWord) {
-            if (code == media::kNoticeAudioFrameReady && hasWord && word < kAudioPlaySlots) {
-                std::lock_guard lock(m.mutex);
-                m.slots[word].dry = false;
-            }
-        });
+        const AudioMessages msgs
+            = AudioReadMessages(moduleId, [&](uint16_t code, uint16_t word, bool hasWord) {
+                  if (code == media::kNoticeAudioFrameReady && hasWord && word < kAudioPlaySlots) {
+                      std::lock_guard lock(m.mutex);
+                      m.slots[word].dry = false;
+                  }
+              });
         busy = busy || msgs.any;
         quit = msgs.quit;
         if (!busy && !quit)
@@ -419,8 +441,8 @@ int32_t AudioPlay_Init()
         PlaySlot& s = m.slots[std::size_t(i)];
         s.index = i;
         for (int b = 0; b < kAudioPlayBuffers; ++b)
-            s.buffers[std::size_t(b)].data
-                = m.memory.data() + (std::size_t(i) * kAudioPlayBuffers + std::size_t(b)) * kAudioPlayBufferBytes;
+            s.buffers[std::size_t(b)].data = m.memory.data()
+                + (std::size_t(i) * kAudioPlayBuffers + std::size_t(b)) * kAudioPlayBufferBytes;
     }
     m.sem = std::make_unique<base::Semaphore>(0, 65535);
     m.moduleId = mct::MCT_RegisterModule(mct::MCT_CLASS_AUDIO, 0);
@@ -503,8 +525,8 @@ int32_t AudioPlay_Start(int32_t cacheId, int32_t type)
             return -1;
         s.mp2 = decode::DecoderPool_OpenAudioDecoder(146, {});
         s.gsm = decode::DecoderPool_OpenAudioDecoder(150, {});
-        s.session = media::MPM_RegisterAudioSession(cacheId, media::kOrientedEveryFrame, 2, media::kSessionReader,
-            uint32_t(index), uint16_t(m.moduleId));
+        s.session = media::MPM_RegisterAudioSession(cacheId, media::kOrientedEveryFrame, 2,
+            media::kSessionReader, uint32_t(index), uint16_t(m.moduleId));
         if (s.session < 0) {
             s.session = -1;
             closeDevice(s);

@@ -70,8 +70,8 @@ PostModule& mod()
 
 bool postable(int32_t type)
 {
-    return type == 129 || type == 130 || (type >= 133 && type <= 136) || (type >= 139 && type <= 145) || type == 150
-        || type == 155;
+    return type == 129 || type == 130 || (type >= 133 && type <= 136) || (type >= 139 && type <= 145)
+        || type == 150 || type == 155;
 }
 
 void stampNow(MediaAudioFrame& f)
@@ -141,7 +141,8 @@ void encodeFrame(PostSlot& s, std::span<const uint8_t> pcm)
         if (media::MediaInfo_Write(info, out) == 0) {
             std::span<const uint8_t> in = pcm;
             length = info.headerLength
-                + codecs::Audio_EncodeFromPcm(out.subspan(info.headerLength), s.type, in, encoderChannels(s, 2), s.codec);
+                + codecs::Audio_EncodeFromPcm(
+                    out.subspan(info.headerLength), s.type, in, encoderChannels(s, 2), s.codec);
         }
         frameType = 254;
     }
@@ -234,8 +235,8 @@ int32_t openCaptureReader(PostSlot& s)
 
 int32_t openCopyReader(PostSlot& s, int32_t cache)
 {
-    return media::MPM_RegisterAudioSession(cache, media::kOrientedEveryFrame, 1, media::kSessionReader, 0,
-        uint16_t(s.moduleId));
+    return media::MPM_RegisterAudioSession(
+        cache, media::kOrientedEveryFrame, 1, media::kSessionReader, 0, uint16_t(s.moduleId));
 }
 
 void waitForState(const PostSlot& s, uint8_t state)
@@ -323,16 +324,41 @@ uint32_t AudioPost_PcmBytesPerFrame(int32_t type, uint16_t frameLength, uint32_t
         return 2 * sampleRate / 5;
     int64_t p = 0;
     switch (type) {
-    case 129: case 130: p = 2 * L; break;
-    case 133: case 139: p = 16 * L / 5; break;
-    case 134: case 140: case 155: p = 4 * L; break;
-    case 135: case 141: p = 16 * L / 3; break;
-    case 136: case 142: p = 8 * L; break;
-    case 143: p = 2 * L - 14; break;
-    case 144: p = 2 * L - 24; break;
-    case 145: p = L; break;
-    case 150: p = 320; break;
-    default: p = 0;
+    case 129:
+    case 130:
+        p = 2 * L;
+        break;
+    case 133:
+    case 139:
+        p = 16 * L / 5;
+        break;
+    case 134:
+    case 140:
+    case 155:
+        p = 4 * L;
+        break;
+    case 135:
+    case 141:
+        p = 16 * L / 3;
+        break;
+    case 136:
+    case 142:
+        p = 8 * L;
+        break;
+    case 143:
+        p = 2 * L - 14;
+        break;
+    case 144:
+        p = 2 * L - 24;
+        break;
+    case 145:
+        p = L;
+        break;
+    case 150:
+        p = 320;
+        break;
+    default:
+        p = 0;
     }
     return p > 0 ? uint32_t(p) : 0;
 }
@@ -409,8 +435,8 @@ int32_t AudioPost_Start(int32_t cacheId, int32_t type, uint16_t channels, uint32
     }
     const auto moduleId = uint16_t(s.moduleId);
     mct::MCT_SetModuleSignal(moduleId, s.sem.get());
-    s.outputSession
-        = media::MPM_RegisterAudioSession(cacheId, media::kOrientedEveryFrame, 1, media::kSessionWriter, 0, moduleId);
+    s.outputSession = media::MPM_RegisterAudioSession(
+        cacheId, media::kOrientedEveryFrame, 1, media::kSessionWriter, 0, moduleId);
     if (s.outputSession < 0) {
         mct::MCT_SetModuleSignal(moduleId, nullptr);
         mct::MCT_UnregisterModule(moduleId);

@@ -34,7 +34,9 @@ void AudioNotices_Acquire()
         return;
     media::MP_SetNotifySink([](uint16_t moduleId, uint16_t code, uint32_t userValue) -> int32_t {
         // Source and destination are the receiving module itself, as for every stream notice.
-        return mct::MCT_SendMessage(moduleId, code, 0, moduleId, 0, 0, &userValue, sizeof userValue) == 0 ? 0 : -1;
+        return mct::MCT_SendMessage(moduleId, code, 0, moduleId, 0, 0, &userValue, sizeof userValue) == 0
+            ? 0
+            : -1;
     });
 }
 
@@ -59,13 +61,12 @@ void AudioSendQuit(uint16_t moduleId, int retryMs)
 
 void AudioDrainSignals(kernel::base::Semaphore& sem)
 {
-    while (sem.tryWait()) {
-    }
+    while (sem.tryWait()) { }
 }
 
 bool AudioTakeMessage(uint16_t moduleId, uint16_t& code, uint16_t& firstWord, bool& hasWord)
 {
-    std::array<uint8_t, kAudioMessageBuffer> buffer{};
+    std::array<uint8_t, kAudioMessageBuffer> buffer {};
     uint16_t length = kAudioMessageBuffer;
     code = mct::MCT_PeekMessage(moduleId, nullptr, buffer.data(), &length);
     if (code == 0)

@@ -27,14 +27,12 @@ struct AudioMessages {
     bool quit = false;
 };
 // `onNotice` gets the code and the payload's first 16-bit word for every other message.
-template <typename OnNotice>
-AudioMessages AudioReadMessages(uint16_t moduleId, OnNotice&& onNotice);
+template <typename OnNotice> AudioMessages AudioReadMessages(uint16_t moduleId, OnNotice&& onNotice);
 
 // Internal: one message; false when the queue is empty.
 bool AudioTakeMessage(uint16_t moduleId, uint16_t& code, uint16_t& firstWord, bool& hasWord);
 
-template <typename OnNotice>
-AudioMessages AudioReadMessages(uint16_t moduleId, OnNotice&& onNotice)
+template <typename OnNotice> AudioMessages AudioReadMessages(uint16_t moduleId, OnNotice&& onNotice)
 {
     AudioMessages m;
     uint16_t code = 0;

@@ -30,8 +30,9 @@ TEST(AudioStreamFormat, PlainTypesFromTheTable)
         uint16_t channels, bits;
         int32_t rate;
     };
-    const Case cases[] = { { 129, 1, 8, 8000 }, { 133, 1, 5, 8000 }, { 136, 1, 2, 8000 }, { 145, 1, 16, 8000 },
-        { 146, 1, 2, 16000 }, { 150, 1, 0, 8000 }, { 155, 1, 4, 16000 }, { 128, 0, 0, 0 }, { 143, 0, 0, 0 } };
+    const Case cases[] = { { 129, 1, 8, 8000 }, { 133, 1, 5, 8000 }, { 136, 1, 2, 8000 },
+        { 145, 1, 16, 8000 }, { 146, 1, 2, 16000 }, { 150, 1, 0, 8000 }, { 155, 1, 4, 16000 },
+        { 128, 0, 0, 0 }, { 143, 0, 0, 0 } };
     const uint8_t bytes[10] = {};
     for (const auto& c : cases) {
         MediaAudioFrame f;

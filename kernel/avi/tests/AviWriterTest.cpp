@@ -1,6 +1,6 @@
 // AVI files written from real encoded streams, checked with ffprobe and ffmpeg.
-#include "kernel/avi/AviFormat.h"
 #include "kernel/avi/AviWriter.h"
+#include "kernel/avi/AviFormat.h"
 
 #include "tests/support/MediaFixtures.h"
 #include "tests/support/ProcessRunner.h"
@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -27,8 +27,8 @@ struct Frame {
 // The stream cut into the frames its demuxer's parser finds, as a recorder sends them.
 std::vector<Frame> splitFrames(const std::filesystem::path& file)
 {
-    const auto r = runProcess({ "ffprobe", "-v", "error", "-show_entries", "packet=size,flags", "-of", "csv=p=0",
-        file.string() });
+    const auto r = runProcess(
+        { "ffprobe", "-v", "error", "-show_entries", "packet=size,flags", "-of", "csv=p=0", file.string() });
     const auto bytes = dv::test::readBytes(file);
     std::vector<Frame> frames;
     std::istringstream in(r.output);
@@ -41,7 +41,8 @@ std::vector<Frame> splitFrames(const std::filesystem::path& file)
         const std::size_t size = std::stoul(line.substr(0, comma));
         if (at + size > bytes.size())
             break;
-        frames.push_back({ { bytes.begin() + long(at), bytes.begin() + long(at + size) }, line[comma + 1] == 'K' });
+        frames.push_back(
+            { { bytes.begin() + long(at), bytes.begin() + long(at + size) }, line[comma + 1] == 'K' });
         at += size;
     }
     return frames;
@@ -63,11 +64,13 @@ std::map<std::string, std::string> probeStream(const std::filesystem::path& file
 // ffmpeg's errors while decoding every stream of the file ("" when clean).
 std::string decodeErrors(const std::filesystem::path& file)
 {
-    const auto r = runProcess({ "ffmpeg", "-hide_banner", "-v", "error", "-i", file.string(), "-f", "null", "-" });
+    const auto r
+        = runProcess({ "ffmpeg", "-hide_banner", "-v", "error", "-i", file.string(), "-f", "null", "-" });
     return r.exitCode == 0 ? r.output : "exit " + std::to_string(r.exitCode) + ": " + r.output;
 }
 
-std::vector<uint8_t> decodedAudio(const std::filesystem::path& file, const std::vector<std::string>& inputArgs = {})
+std::vector<uint8_t> decodedAudio(
+    const std::filesystem::path& file, const std::vector<std::string>& inputArgs = {})
 {
     dv::test::TempDir dir;
     std::vector<std::string> argv { "ffmpeg", "-hide_banner", "-v", "error" };
@@ -84,7 +87,9 @@ struct IndexRow {
 std::vector<IndexRow> readIndex(const std::filesystem::path& file)
 {
     const auto b = dv::test::readBytes(file);
-    auto u32 = [&](std::size_t at) { return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24); };
+    auto u32 = [&](std::size_t at) {
+        return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
+    };
     std::vector<IndexRow> rows;
     if (b.size() < 344)
         return rows;
@@ -92,7 +97,8 @@ std::vector<IndexRow> readIndex(const std::filesystem::path& file)
     if (idx + 8 > b.size() || std::memcmp(&b[idx], "idx1", 4) != 0)
         return rows;
     for (std::size_t at = idx + 8; at + 16 <= idx + 8 + u32(idx + 4) && at + 16 <= b.size(); at += 16)
-        rows.push_back({ std::string(reinterpret_cast<const char*>(&b[at]), 4), u32(at + 4), u32(at + 8), u32(at + 12) });
+        rows.push_back({ std::string(reinterpret_cast<const char*>(&b[at]), 4), u32(at + 4), u32(at + 8),
+            u32(at + 12) });
     return rows;
 }
 
@@ -138,8 +144,8 @@ const StreamCase kStreams[] = {
 
 TEST_F(AviWriterTest, RealStreamsMakeFilesThatFfmpegReads)
 {
-    const auto signal = dv::test::makeClip("avi_audio_8k.s16", { "-f", "lavfi", "-i",
-        "sine=frequency=500:sample_rate=8000:duration=2", "-ac", "1", "-f", "s16le" });
+    const auto signal = dv::test::makeClip("avi_audio_8k.s16",
+        { "-f", "lavfi", "-i", "sine=frequency=500:sample_rate=8000:duration=2", "-ac", "1", "-f", "s16le" });
     ASSERT_FALSE(signal.file.empty()) << signal.log;
     for (const auto& c : kStreams) {
         SCOPED_TRACE(std::string(c.codec) + " + " + c.audioEncoder);
@@ -147,9 +153,10 @@ TEST_F(AviWriterTest, RealStreamsMakeFilesThatFfmpegReads)
         ASSERT_FALSE(video.file.empty()) << video.log;
         const auto frames = splitFrames(video.file);
         ASSERT_EQ(frames.size(), 50u);
-        const auto audio = dv::test::makeClip(std::string("avi_audio_") + c.audioFormat + std::to_string(c.bitRate),
-            { "-f", "s16le", "-ar", "8000", "-ac", "1", "-i", signal.file.string(), "-c:a", c.audioEncoder, "-b:a",
-                std::to_string(c.bitRate) + "k", "-f", c.audioFormat });
+        const auto audio
+            = dv::test::makeClip(std::string("avi_audio_") + c.audioFormat + std::to_string(c.bitRate),
+                { "-f", "s16le", "-ar", "8000", "-ac", "1", "-i", signal.file.string(), "-c:a",
+                    c.audioEncoder, "-b:a", std::to_string(c.bitRate) + "k", "-f", c.audioFormat });
         ASSERT_FALSE(audio.file.empty()) << audio.log;
         const auto audioBytes = dv::test::readBytes(audio.file);
 
@@ -158,10 +165,11 @@ TEST_F(AviWriterTest, RealStreamsMakeFilesThatFfmpegReads)
         ASSERT_GE(slot, 0);
         for (std::size_t i = 0; i < frames.size(); ++i) {
             const uint32_t ms = uint32_t(i * 40);
-            ASSERT_EQ(AVI_WriteVideoFrame(slot, frames[i].bytes, frames[i].key, kBaseSec + ms / 1000, ms % 1000,
-                          c.videoType, 320, 240),
+            ASSERT_EQ(AVI_WriteVideoFrame(slot, frames[i].bytes, frames[i].key, kBaseSec + ms / 1000,
+                          ms % 1000, c.videoType, 320, 240),
                 0);
-            const std::span<const uint8_t> chunk(audioBytes.data() + i * c.audioFrameBytes, c.audioFrameBytes);
+            const std::span<const uint8_t> chunk(
+                audioBytes.data() + i * c.audioFrameBytes, c.audioFrameBytes);
             ASSERT_EQ(AVI_WriteAudioFrame(slot, chunk, c.audioType, 1, 8000, c.bits, {}), 0);
         }
         ASSERT_EQ(AVI_Close(slot), 0);
@@ -192,7 +200,8 @@ TEST_F(AviWriterTest, TimingChunksKeepTheNominalRate)
     const int32_t slot = AVI_Open(folder(), "timed", 257, 25, 160, 120, -1, 0, 0, 0, {}, 0, 0);
     ASSERT_GE(slot, 0);
     for (std::size_t i = 0; i < frames.size(); ++i)
-        ASSERT_EQ(AVI_WriteVideoFrame(slot, frames[i].bytes, true, kBaseSec, uint32_t(i * 120), 257, 160, 120), 0);
+        ASSERT_EQ(
+            AVI_WriteVideoFrame(slot, frames[i].bytes, true, kBaseSec, uint32_t(i * 120), 257, 160, 120), 0);
     ASSERT_EQ(AVI_Close(slot), 0);
     const auto rows = readIndex(dir / "timed.avi");
     ASSERT_EQ(rows.size(), 9u);
@@ -213,7 +222,8 @@ TEST_F(AviWriterTest, WaitsForAKeyFrameAndPadsOddChunks)
     EXPECT_EQ(AVI_WriteVideoFrame(slot, even, false, kBaseSec, 0, 260, 64, 64), kAviSkipped);
     EXPECT_EQ(AVI_WriteAudioFrame(slot, audio, 134, 1, 8000, 4, {}), kAviSkipped);
     EXPECT_EQ(AVI_WriteVideoFrame(slot, odd, true, kBaseSec, 10, 260, 64, 64), 0);
-    EXPECT_EQ(AVI_WriteVideoFrame(slot, even, false, kBaseSec, 5, 260, 64, 64), kAviBadArguments) << "older than the start";
+    EXPECT_EQ(AVI_WriteVideoFrame(slot, even, false, kBaseSec, 5, 260, 64, 64), kAviBadArguments)
+        << "older than the start";
     EXPECT_EQ(AVI_WriteVideoFrame(slot, even, false, kBaseSec, 40, 260, 64, 64), 0);
     EXPECT_EQ(AVI_WriteAudioFrame(slot, audio, 134, 1, 8000, 4, {}), 0);
     EXPECT_EQ(AVI_WriteAudioFrame(slot, audio, 134, 1, 8000, 9, {}), kAviBadArguments);
@@ -237,13 +247,16 @@ TEST_F(AviWriterTest, ContinuesAtTheSizeLimitAndOnAFormatChange)
     const int32_t slot = AVI_Open(folder(), "long", 260, 25, 320, 240, -1, 0, 0, 0, {}, limit, 0);
     ASSERT_GE(slot, 0);
     for (std::size_t i = 0; i < frames.size(); ++i)
-        ASSERT_EQ(AVI_WriteVideoFrame(slot, frames[i].bytes, frames[i].key, kBaseSec, uint32_t(i * 40), 260, 320, 240), 0);
+        ASSERT_EQ(AVI_WriteVideoFrame(
+                      slot, frames[i].bytes, frames[i].key, kBaseSec, uint32_t(i * 40), 260, 320, 240),
+            0);
     const auto names = processAviWriter().files(slot);
     ASSERT_EQ(AVI_Close(slot), 0);
     ASSERT_GE(names.size(), 3u);
     int total = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string expected = folder() + (i == 0 ? "long.avi" : "long-" + std::to_string(i + 1) + ".avi");
+        const std::string expected
+            = folder() + (i == 0 ? "long.avi" : "long-" + std::to_string(i + 1) + ".avi");
         EXPECT_EQ(names[i], expected);
         EXPECT_EQ(decodeErrors(names[i]), "") << names[i];
         EXPECT_EQ(readIndex(names[i]).front().flags, 0x10u) << "every file starts at a key frame";
@@ -262,7 +275,8 @@ TEST_F(AviWriterTest, ContinuesAtTheSizeLimitAndOnAFormatChange)
     EXPECT_EQ(probeStream(dir / "size-2.avi", "v:0").at("width"), "352");
     EXPECT_EQ(decodeErrors(dir / "size-2.avi"), "");
     // With format changes refused the frame is turned away.
-    const int32_t s3 = AVI_Open(folder(), "fixed", -1, 25, 704, 480, -1, 0, 0, 0, {}, 0, kAviRefuseFormatChange);
+    const int32_t s3
+        = AVI_Open(folder(), "fixed", -1, 25, 704, 480, -1, 0, 0, 0, {}, 0, kAviRefuseFormatChange);
     ASSERT_EQ(AVI_WriteVideoFrame(s3, big[0].bytes, true, kBaseSec, 0, 257, 704, 480), 0);
     EXPECT_EQ(AVI_WriteVideoFrame(s3, small[0].bytes, true, kBaseSec, 40, 257, 352, 240), kAviFormatRefused);
     ASSERT_EQ(AVI_Close(s3), 0);
@@ -274,11 +288,13 @@ TEST_F(AviWriterTest, AWriteFailureKeepsTheFinishedFiles)
 {
     const auto frames = splitFrames(dv::test::makeVideo("libx264", 320, 240, 25, 60, { "-g", "10" }).file);
     std::filesystem::create_symlink("/dev/full", dir / "broken-3.avi");
-    const int32_t slot = AVI_Open(folder(), "broken", 260, 25, 320, 240, -1, 0, 0, 0, {}, totalBytes(frames) / 4, 0);
+    const int32_t slot
+        = AVI_Open(folder(), "broken", 260, 25, 320, 240, -1, 0, 0, 0, {}, totalBytes(frames) / 4, 0);
     ASSERT_GE(slot, 0);
     int32_t result = 0;
     for (std::size_t i = 0; i < frames.size() && result == 0; ++i)
-        result = AVI_WriteVideoFrame(slot, frames[i].bytes, frames[i].key, kBaseSec, uint32_t(i * 40), 260, 320, 240);
+        result = AVI_WriteVideoFrame(
+            slot, frames[i].bytes, frames[i].key, kBaseSec, uint32_t(i * 40), 260, 320, 240);
     EXPECT_EQ(result, kAviWriteFailed);
     EXPECT_EQ(AVI_Close(slot), kAviBadArguments) << "the recording ended";
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "broken-3.avi")));

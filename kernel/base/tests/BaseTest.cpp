@@ -25,10 +25,10 @@ TEST(KernelThread, NameVisibleToOsAndStackAtLeast64KiB)
         std::string osName;
     };
     const std::vector<Case> cases = {
-        {"dns", 53248, "dns"},
-        {"dns_timer", 8192, "dns_timer"},
-        {"MCT_DispatchThread", 4096, "MCT_DispatchThr"},
-        {"big", 1 << 20, "big"},
+        { "dns", 53248, "dns" },
+        { "dns_timer", 8192, "dns_timer" },
+        { "MCT_DispatchThread", 4096, "MCT_DispatchThr" },
+        { "big", 1 << 20, "big" },
     };
     for (const auto& c : cases) {
         std::string seenOs;
@@ -45,7 +45,7 @@ TEST(KernelThread, NameVisibleToOsAndStackAtLeast64KiB)
             pthread_attr_getstacksize(&attr, &stack);
             pthread_attr_destroy(&attr);
         }));
-        EXPECT_FALSE(t.start("again", 0, [] {}));  // one thread per object
+        EXPECT_FALSE(t.start("again", 0, [] {})); // one thread per object
         t.join();
         EXPECT_EQ(seenOs, c.osName);
         EXPECT_EQ(seenFull, c.name);
@@ -57,7 +57,7 @@ TEST(KernelSemaphore, MaximumCountMakesPostsWakeUpSignals)
 {
     Semaphore s(0, 1);
     s.post();
-    s.post();  // lost: already signalled
+    s.post(); // lost: already signalled
     EXPECT_TRUE(s.tryWait());
     EXPECT_FALSE(s.tryWait());
     EXPECT_FALSE(s.waitFor(1ms));
@@ -91,24 +91,24 @@ TEST(KernelRecordPool, TagAndInUseChecks)
     Session* b = pool.acquire();
     Session* c = pool.acquire();
     ASSERT_TRUE(a && b && c);
-    EXPECT_EQ(pool.acquire(), nullptr);  // nothing free
+    EXPECT_EQ(pool.acquire(), nullptr); // nothing free
     EXPECT_EQ(pool.check(a), kSuccess);
     EXPECT_TRUE(a->hasTag("VTC Session"));
 
     a->value = 42;
     EXPECT_EQ(pool.release(a), kSuccess);
-    EXPECT_EQ(a->value, 0);  // reset on release
-    EXPECT_EQ(pool.check(a), kStatusInvalid);    // not in use
-    EXPECT_EQ(pool.release(a), kStatusInvalid);  // double release refused
+    EXPECT_EQ(a->value, 0); // reset on release
+    EXPECT_EQ(pool.check(a), kStatusInvalid); // not in use
+    EXPECT_EQ(pool.release(a), kStatusInvalid); // double release refused
 
     Session outsider;
     outsider.setTag("VTC Session");
     outsider.inUse = true;
-    EXPECT_EQ(pool.check(&outsider), kStatusInvalid);  // not one of the pool's records
+    EXPECT_EQ(pool.check(&outsider), kStatusInvalid); // not one of the pool's records
     EXPECT_EQ(pool.check(nullptr), kStatusInvalid);
 
     b->setTag("something else");
-    EXPECT_EQ(pool.check(b), kStatusInvalid);  // wrong tag
+    EXPECT_EQ(pool.check(b), kStatusInvalid); // wrong tag
     EXPECT_EQ(checkRecord(&outsider, "VTC Session"), kSuccess);
     EXPECT_EQ(checkRecord(&outsider, "VTC"), kStatusInvalid);
     EXPECT_GE(pool.indexOf(c), 0);
@@ -128,10 +128,10 @@ TEST(KernelIntrusiveList, OrderEraseAndMembership)
     list.pushFront(s[1]);
     std::vector<int> order;
     list.forEach([&](Session& r) { order.push_back(r.value); });
-    EXPECT_EQ(order, (std::vector<int>{1, 0, 2, 3}));
+    EXPECT_EQ(order, (std::vector<int> { 1, 0, 2, 3 }));
     EXPECT_EQ(list.findIf([](Session& r) { return r.value == 2; }), &s[2]);
     EXPECT_TRUE(list.contains(s[3]));
-    list.pushBack(s[1]);  // moving a linked node relinks it
+    list.pushBack(s[1]); // moving a linked node relinks it
     EXPECT_EQ(list.back(), &s[1]);
     EXPECT_EQ(list.size(), 4u);
     list.clear();
@@ -184,7 +184,7 @@ TEST(KernelIntrusiveList, NextOfWalksWhileUnlinking)
     std::vector<int> kept;
     for (Session* r = list.front(); r; r = list.nextOf(*r))
         kept.push_back(r->value);
-    EXPECT_EQ(kept, (std::vector<int>{0, 2, 4}));
+    EXPECT_EQ(kept, (std::vector<int> { 0, 2, 4 }));
     EXPECT_EQ(list.size(), 3u);
     EXPECT_EQ(odd.size(), 2u);
     EXPECT_EQ(odd.nextOf(s[1]), &s[3]);
@@ -204,11 +204,11 @@ TEST(KernelTimerHeap, RunsDueTimersInOrderAndHonoursCancelAndCapacity)
     const auto t2 = heap.schedule(0ms, [&] { ran.push_back(2); });
     const auto t3 = heap.schedule(1h, [&] { ran.push_back(3); });
     EXPECT_NE(t1, TimerHeap::kNoTimer);
-    EXPECT_EQ(heap.schedule(0ms, [] {}), TimerHeap::kNoTimer);  // full
+    EXPECT_EQ(heap.schedule(0ms, [] {}), TimerHeap::kNoTimer); // full
     EXPECT_TRUE(heap.cancel(t2));
     EXPECT_FALSE(heap.cancel(t2));
     EXPECT_EQ(heap.poll(), 1u);
-    EXPECT_EQ(ran, std::vector<int>{1});
+    EXPECT_EQ(ran, std::vector<int> { 1 });
     ASSERT_TRUE(heap.nextDelay().has_value());
     EXPECT_GT(*heap.nextDelay(), 59min);
     EXPECT_TRUE(heap.cancel(t3));
@@ -221,8 +221,7 @@ TEST(KernelTimerHeap, RunsDueTimersInOrderAndHonoursCancelAndCapacity)
             heap.schedule(0ms, again);
     };
     heap.schedule(0ms, again);
-    while (heap.poll() > 0) {
-    }
+    while (heap.poll() > 0) { }
     EXPECT_EQ(count, 3);
 }
 

@@ -287,7 +287,8 @@ TEST(Control, AnalyticsAlarmsReachTheChannelsPanesAndEvents)
     ASSERT_EQ(c->Connect(0, &pane, "127.0.0.1", 80, 9, "u", "p", 1, 5, 0), kConnectShown);
     // The link to the closed port reports its end on its own timing: wait for it, so that
     // from then on every event is one the alarms caused.
-    auto seen = [&](const std::string& e) { return std::find(ev.log.begin(), ev.log.end(), e) != ev.log.end(); };
+    auto seen
+        = [&](const std::string& e) { return std::find(ev.log.begin(), ev.log.end(), e) != ev.log.end(); };
     for (int i = 0; i < 1500 && !seen("conn 0 3"); ++i) {
         c->OnTimer();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -23,8 +23,8 @@ public:
 
 // AVIWorkerContext.
 struct AVIWorkerContext {
-    std::atomic<bool> quit{false};
-    std::atomic<bool> ended{false};
+    std::atomic<bool> quit { false };
+    std::atomic<bool> ended { false };
     uint16_t moduleID = 0;
 };
 

@@ -25,7 +25,8 @@ int32_t submitEventPicture(const GEPRequest& job, int32_t serverType, const Even
     if (!job.valid())
         return kEventPictureRefused;
     const auto bytes = job.encode();
-    if (mct::MCT_SendMessage(0, mct::GEP_MSG_REQUEST, 0, destination, 0, 0, bytes.data(), bytes.size()) != 0) {
+    if (mct::MCT_SendMessage(0, mct::GEP_MSG_REQUEST, 0, destination, 0, 0, bytes.data(), bytes.size())
+        != 0) {
         decode::debugOutput("[Send Event Picture Request Failed.]\r\n");
         return kEventPictureRefused;
     }

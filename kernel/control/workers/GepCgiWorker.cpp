@@ -96,7 +96,8 @@ void GepCgiWorker::onReply(uint16_t code, std::span<const uint8_t> payload)
 {
     CgiReply reply;
     GepCgiPort& port = *ctx_.m_pCGIImageRPM;
-    if (!CgiReply::decode(payload, reply) || reply.requester != port.requester() || !ctx_.job || !outstanding_)
+    if (!CgiReply::decode(payload, reply) || reply.requester != port.requester() || !ctx_.job
+        || !outstanding_)
         return;
     if (code == mct::CGI_MSG_REPLY_1805) {
         if (reply.result != 0) {
@@ -123,7 +124,8 @@ void GepCgiWorker::onReply(uint16_t code, std::span<const uint8_t> payload)
             post(kGepFailed);
         } else {
             const auto bytes = ctx_.job->encode();
-            if (mct::MCT_SendMessage(0, mct::GEP_MSG_REQUEST, 0, ctx_.moduleID, 0, 0, bytes.data(), bytes.size())
+            if (mct::MCT_SendMessage(
+                    0, mct::GEP_MSG_REQUEST, 0, ctx_.moduleID, 0, 0, bytes.data(), bytes.size())
                 != 0)
                 post(kGepFailed);
         }

@@ -37,12 +37,12 @@ public:
 // GEPCGIContext.
 struct GEPCGIContext {
     GepCgiPort* m_pCGIImageRPM = nullptr;
-    std::atomic<bool> quit{false};
-    std::atomic<bool> ended{false};
-    std::atomic<bool> busy{false};
+    std::atomic<bool> quit { false };
+    std::atomic<bool> ended { false };
+    std::atomic<bool> busy { false };
     uint16_t moduleID = 0;
     uint16_t controlModuleID = 0;
-    std::optional<GEPRequest> job;  // the job being served
+    std::optional<GEPRequest> job; // the job being served
 };
 
 class GepCgiWorker {
@@ -68,7 +68,7 @@ private:
     GEPCGIContext ctx_;
     base::Thread thread_;
     std::filesystem::path path_;
-    bool outstanding_ = false;  // the engine holds the request and its buffer
+    bool outstanding_ = false; // the engine holds the request and its buffer
 };
 
 } // namespace kernel::control::workers

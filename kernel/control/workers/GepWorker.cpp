@@ -1,8 +1,8 @@
 #include "kernel/control/workers/GepWorker.h"
 
 #include "kernel/decode/CVideoDecoder.h"
-#include "kernel/decode/DecoderPool.h"
 #include "kernel/decode/DebugOutput.h"
+#include "kernel/decode/DecoderPool.h"
 #include "kernel/mct/MessageFramework.h"
 #include "kernel/rctl/RctlSingleIFrame.h"
 #include "kernel/stream/pictures/BmpFile.h"
@@ -39,7 +39,7 @@ public:
         open_ = false;
     }
     bool decode(std::span<uint8_t> frame, std::size_t length, std::vector<uint8_t>& picture, int32_t& width,
-                int32_t& height) override
+        int32_t& height) override
     {
         std::size_t capacity = picture.size();
         if (decoder_.Decode(frame, picture, length, capacity) != 1)
@@ -68,8 +68,8 @@ std::unique_ptr<PictureDecoder> makePoolDecoder()
     return std::make_unique<PoolDecoder>();
 }
 
-GepWorker::GepWorker(GepStreamPort& port, uint16_t notifyModule, uint16_t requestModule, uint16_t controlModule,
-                     std::unique_ptr<PictureDecoder> decoder, GepTimeouts timeouts)
+GepWorker::GepWorker(GepStreamPort& port, uint16_t notifyModule, uint16_t requestModule,
+    uint16_t controlModule, std::unique_ptr<PictureDecoder> decoder, GepTimeouts timeouts)
     : decoder_(std::move(decoder))
     , timeouts_(timeouts)
 {
@@ -146,7 +146,7 @@ void GepWorker::connectJob(const GEPRequest& job)
     ctx_.state = kGepConnecting;
     stateSince_ = Clock::now();
     if (ctx_.m_pGEPRPM->connect(job) < 0)
-        finish(kGepNoConnection);  // the link could not even be opened
+        finish(kGepNoConnection); // the link could not even be opened
 }
 
 void GepWorker::takeJob()
@@ -332,8 +332,8 @@ void GepWorker::onFrameData()
     if (ctx_.decoderCodec != 0xFF00 && !ctx_.frameBuffer.empty()
         && decoder_->decode(ctx_.frameBuffer, ctx_.frameSize, picture_, width, height)) {
         const std::span<const uint8_t> picture(picture_.data(), static_cast<std::size_t>(width) * 3 * height);
-        if (stream::pictures::writeBmpFile(path_, picture, static_cast<uint32_t>(width),
-                                           static_cast<uint32_t>(height)))
+        if (stream::pictures::writeBmpFile(
+                path_, picture, static_cast<uint32_t>(width), static_cast<uint32_t>(height)))
             result = kGepWritten;
     }
     finish(result);

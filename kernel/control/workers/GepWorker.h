@@ -37,8 +37,9 @@ public:
     // MCTL_GetSingleIFrame_Request_Msg on the module's link; negative when not sent.
     virtual int requestSingleIFrame(uint16_t camera, uint32_t timeA, uint32_t timeB) = 0;
     // MCTL_GetSingleIFrame_Buffer_Request_Msg; refuse 0 accepts into `buffer`.
-    virtual int requestSingleIFrameBuffer(uint32_t refuse, uint8_t* buffer, uint32_t transferHandle,
-                                          uint32_t linkRef) = 0;
+    virtual int requestSingleIFrameBuffer(
+        uint32_t refuse, uint8_t* buffer, uint32_t transferHandle, uint32_t linkRef)
+        = 0;
     // The user data the module's link notifications and answers carry.
     virtual uint32_t userData() const = 0;
 };
@@ -51,37 +52,38 @@ public:
     virtual void close() = 0;
     // Decodes a frame (with room for padding after `length`) into BGR24, top row first.
     virtual bool decode(std::span<uint8_t> frame, std::size_t length, std::vector<uint8_t>& picture,
-                        int32_t& width, int32_t& height) = 0;
+        int32_t& width, int32_t& height)
+        = 0;
 };
 std::unique_ptr<PictureDecoder> makePoolDecoder();
 
 struct GepTimeouts {
-    std::chrono::milliseconds connect{30000};  // a job's connection
-    std::chrono::milliseconds answer{30000};   // an I-frame answer or its data
-    std::chrono::milliseconds disconnect{10000};
+    std::chrono::milliseconds connect { 30000 }; // a job's connection
+    std::chrono::milliseconds answer { 30000 }; // an I-frame answer or its data
+    std::chrono::milliseconds disconnect { 10000 };
 };
 
 // GEPContext: the state "DRVN_GEP" keeps between passes.
 struct GEPContext {
-    std::atomic<bool> quit{false};
+    std::atomic<bool> quit { false };
     GepStreamPort* m_pGEPRPM = nullptr;
-    int32_t frameCodec = 0xFF00;    // codec of the frame being fetched
-    int32_t decoderCodec = 0xFF00;  // codec of the open decoder; 0xFF00 none
+    int32_t frameCodec = 0xFF00; // codec of the frame being fetched
+    int32_t decoderCodec = 0xFF00; // codec of the open decoder; 0xFF00 none
     uint16_t m_wGEPNotifyModuleID = 0;
     uint16_t m_wGEPRequestModuleID = 0;
     uint16_t controlModuleID = 0;
-    std::atomic<bool> busy{false};
+    std::atomic<bool> busy { false };
     bool reconnect = false;
     bool timedOut = false;
-    int32_t state = 0;  // 0 idle, 1 connecting, 3 waiting for the answer, 4 for the data, 5 disconnecting
+    int32_t state = 0; // 0 idle, 1 connecting, 3 waiting for the answer, 4 for the data, 5 disconnecting
     int32_t lastResult = 0;
     uint32_t frameSize = 0;
     uint16_t camera = 0;
     uint32_t requestValue = 0;
     int32_t timeStamp = 0;
-    std::atomic<bool> running{false};  // cleared by the thread itself when it ends
-    std::vector<uint8_t> frameBuffer;  // grows only; freed with the worker object
-    std::optional<GEPRequest> pending;  // waits for the reconnection
+    std::atomic<bool> running { false }; // cleared by the thread itself when it ends
+    std::vector<uint8_t> frameBuffer; // grows only; freed with the worker object
+    std::optional<GEPRequest> pending; // waits for the reconnection
 };
 
 inline constexpr int32_t kGepIdle = 0;
@@ -97,8 +99,8 @@ inline constexpr std::size_t kPictureBufferBytes = 37'324'800;
 class GepWorker {
 public:
     GepWorker(GepStreamPort& port, uint16_t notifyModule, uint16_t requestModule, uint16_t controlModule,
-              std::unique_ptr<PictureDecoder> decoder = makePoolDecoder(), GepTimeouts timeouts = {});
-    ~GepWorker();  // stop()
+        std::unique_ptr<PictureDecoder> decoder = makePoolDecoder(), GepTimeouts timeouts = {});
+    ~GepWorker(); // stop()
     GepWorker(const GepWorker&) = delete;
     GepWorker& operator=(const GepWorker&) = delete;
 
@@ -125,8 +127,8 @@ private:
     std::vector<uint8_t> picture_;
     int32_t jobId_ = 0;
     std::filesystem::path path_;
-    std::chrono::steady_clock::time_point jobStart_{};
-    std::chrono::steady_clock::time_point stateSince_{};
+    std::chrono::steady_clock::time_point jobStart_ {};
+    std::chrono::steady_clock::time_point stateSince_ {};
 };
 
 } // namespace kernel::control::workers

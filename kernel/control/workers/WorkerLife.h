@@ -25,8 +25,7 @@ bool startWorker(base::Thread& thread, Context& ctx, std::string_view name, std:
 }
 
 // Waits in 10 ms steps for the thread to leave, then joins it.
-template <class Context>
-void stopWorker(base::Thread& thread, Context& ctx)
+template <class Context> void stopWorker(base::Thread& thread, Context& ctx)
 {
     if (!thread.joinable())
         return;

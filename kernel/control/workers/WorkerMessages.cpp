@@ -20,7 +20,7 @@ void put32(uint8_t* p, uint32_t v)
 
 uint32_t get32(const uint8_t* p)
 {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    return uint32_t { p[0] } | uint32_t { p[1] } << 8 | uint32_t { p[2] } << 16 | uint32_t { p[3] } << 24;
 }
 
 void putText(uint8_t* field, std::size_t size, const std::string& text)
@@ -50,7 +50,7 @@ bool GEPRequest::valid() const
 
 std::array<uint8_t, GEPRequest::kBytes> GEPRequest::encode() const
 {
-    std::array<uint8_t, kBytes> out{};
+    std::array<uint8_t, kBytes> out {};
     put32(out.data(), static_cast<uint32_t>(id));
     putText(out.data() + 4, 16, address);
     put32(out.data() + 20, static_cast<uint32_t>(videoPort));
@@ -86,14 +86,14 @@ std::filesystem::path GEPRequest::file(std::string_view extension) const
 
 std::array<uint8_t, GEPResult::kBytes> GEPResult::encode() const
 {
-    std::array<uint8_t, kBytes> out{};
+    std::array<uint8_t, kBytes> out {};
     put32(out.data(), static_cast<uint32_t>(id));
     put32(out.data() + 4, static_cast<uint32_t>(result));
     std::string text = path;
     // Cut to the field at a character boundary rather than overrun it.
     while (!text.empty() && !putWideField(std::span<uint8_t>(out).subspan(8, 512), text)) {
         uint8_t last = 0;
-        do {  // drop the last whole character
+        do { // drop the last whole character
             last = static_cast<uint8_t>(text.back());
             text.pop_back();
         } while (!text.empty() && (last & 0xC0) == 0x80);
@@ -114,9 +114,9 @@ bool GEPResult::decode(std::span<const uint8_t> payload, GEPResult& out)
 }
 
 void PostGEPResult(int32_t result, int32_t id, int32_t timeStamp, const std::filesystem::path& path,
-                   uint16_t destinationModule)
+    uint16_t destinationModule)
 {
-    GEPResult r{id, result, path.string(), timeStamp};
+    GEPResult r { id, result, path.string(), timeStamp };
     const auto payload = r.encode();
     mct::MCT_SendMessage(0, mct::GEP_MSG_RESULT, 0, destinationModule, 0, 0, payload.data(), payload.size());
 }

@@ -25,8 +25,8 @@ struct GEPRequest {
     std::string password;
     int32_t cameraId = 0;
     int32_t timeStamp = 0;
-    std::string folder;  // UTF-8
-    std::string name;    // UTF-8, without extension
+    std::string folder; // UTF-8
+    std::string name; // UTF-8, without extension
 
     // Refuses (false) texts that do not fit their fields instead of cutting them, and a
     // folder and name whose picture path would not fit the result.
@@ -46,7 +46,7 @@ struct GEPResult {
     static constexpr std::size_t kBytes = 524;
     int32_t id = 0;
     int32_t result = 0;
-    std::string path;  // UTF-8; cut at a character boundary to 255 wide characters
+    std::string path; // UTF-8; cut at a character boundary to 255 wide characters
     int32_t timeStamp = 0;
 
     std::array<uint8_t, kBytes> encode() const;
@@ -56,6 +56,6 @@ struct GEPResult {
 // PostGEPResult: sends GEP_MSG_RESULT (source 0, key 0, flags 0) to the destination
 // module. A failed send is not reported.
 void PostGEPResult(int32_t result, int32_t id, int32_t timeStamp, const std::filesystem::path& path,
-                   uint16_t destinationModule);
+    uint16_t destinationModule);
 
 } // namespace kernel::control::workers

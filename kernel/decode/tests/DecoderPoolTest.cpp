@@ -1,8 +1,8 @@
 #include "kernel/decode/DecoderPool.h"
 
 #include "kernel/decode/tests/DecodeTestSupport.h"
-#include "tools/simulator/media/PacketReader.h"
 #include "tests/support/MediaFixtures.h"
+#include "tools/simulator/media/PacketReader.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "kernel/decode/DecoderPool.h"
 #include "kernel/decode/StreamDecoding.h"
 #include "kernel/decode/tests/DecodeTestSupport.h"
-#include "tools/simulator/media/PacketReader.h"
 #include "kernel/decode/tests/QueueFrameSource.h"
 #include "kernel/media/MediaPoolManager.h"
 #include "tests/support/MediaFixtures.h"
+#include "tools/simulator/media/PacketReader.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <cstdint>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <string>
 
 TEST(KernelExports, LoadsAndAnswersUnloadQuery)

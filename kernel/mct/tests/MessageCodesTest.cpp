@@ -11,7 +11,7 @@ TEST(MctCatalogue, SortedUniqueNonZeroAndInTheirFamilies)
     const auto cat = messageCatalogue();
     ASSERT_FALSE(cat.empty());
     std::set<std::string_view> names;
-    const std::set<int> families = {0x05, 0x11, 0x18, 0x19, 0x20, 0x22, 0x30, 0x40, 0x41, 0x42, 0x90, 0x99};
+    const std::set<int> families = { 0x05, 0x11, 0x18, 0x19, 0x20, 0x22, 0x30, 0x40, 0x41, 0x42, 0x90, 0x99 };
     for (std::size_t i = 0; i < cat.size(); ++i) {
         EXPECT_NE(cat[i].code, 0);
         if (i > 0) {
@@ -31,15 +31,15 @@ TEST(MctCatalogue, KnownCodesAndLengths)
         int32_t bytes;
     };
     const Case cases[] = {
-        {0x9999, "MCT_QUIT", 0},
-        {0x1809, "CGI_MSG_RESULT_RECORD", 4616},
-        {0x1901, "VTC_Msg_Connect", 524},
-        {0x1908, "VTC_Msg_Response", 528},
-        {0x2202, "RCTL_Msg_State_Transferring", 44},
-        {0x4101, "GEP_MSG_REQUEST", 608},
-        {0x4201, "RPM_MSG_SNAPSHOT_FILE", 528},
-        {0x9011, "MCTL_GetSingleIFrame_Buffer_Response_Msg", 8},
-        {0x1114, "MPM_MSG_VIDEO_FRAME_READY", 4},
+        { 0x9999, "MCT_QUIT", 0 },
+        { 0x1809, "CGI_MSG_RESULT_RECORD", 4616 },
+        { 0x1901, "VTC_Msg_Connect", 524 },
+        { 0x1908, "VTC_Msg_Response", 528 },
+        { 0x2202, "RCTL_Msg_State_Transferring", 44 },
+        { 0x4101, "GEP_MSG_REQUEST", 608 },
+        { 0x4201, "RPM_MSG_SNAPSHOT_FILE", 528 },
+        { 0x9011, "MCTL_GetSingleIFrame_Buffer_Response_Msg", 8 },
+        { 0x1114, "MPM_MSG_VIDEO_FRAME_READY", 4 },
     };
     for (const auto& c : cases) {
         const auto* e = findMessageCode(c.code);

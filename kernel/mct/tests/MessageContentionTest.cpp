@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "MctFixture.h"
 #include "kernel/base/Status.h"
 #include "kernel/mct/MessageFramework.h"
-#include "MctFixture.h"
 
 using namespace kernel::mct;
 using mct_test::MctTest;
@@ -20,7 +20,7 @@ namespace {
 constexpr uint16_t kDataCode = VTC_Msg_Data;
 constexpr uint16_t kEmptyCode = RPM_MSG_VIDEO_START;
 // Sizes that cover one small block, a chain and the longest payload of the system.
-constexpr uint32_t kSizes[] = {8, 100, 1025, 4616};
+constexpr uint32_t kSizes[] = { 8, 100, 1025, 4616 };
 constexpr uint32_t kHeader = 8;
 
 struct Header {
@@ -32,7 +32,7 @@ std::vector<uint8_t> makePayload(uint32_t sender, uint32_t seq)
 {
     const uint32_t n = kSizes[seq % std::size(kSizes)];
     std::vector<uint8_t> v(n);
-    const Header h{sender, seq};
+    const Header h { sender, seq };
     std::memcpy(v.data(), &h, kHeader);
     for (uint32_t i = kHeader; i < n; ++i)
         v[i] = static_cast<uint8_t>(sender * 31 + seq + i);
@@ -56,11 +56,11 @@ bool payloadIntact(const uint8_t* p, uint32_t n)
 TEST_F(MctTest, ManySendersToAFullQueueLoseNothingTheyWereToldWasQueued)
 {
     constexpr uint32_t kSenders = 4;
-    constexpr uint32_t kPerSender = 1500;  // data messages, plus one empty one every 10
+    constexpr uint32_t kPerSender = 1500; // data messages, plus one empty one every 10
     const int dest = MCT_RegisterModule(MCT_CLASS_CONTROL, 0);
     ASSERT_GT(dest, 0);
-    std::atomic<uint64_t> refused{0};
-    std::atomic<bool> giveUp{false};
+    std::atomic<uint64_t> refused { 0 };
+    std::atomic<bool> giveUp { false };
 
     std::vector<std::thread> senders;
     for (uint32_t s = 0; s < kSenders; ++s) {
@@ -70,8 +70,9 @@ TEST_F(MctTest, ManySendersToAFullQueueLoseNothingTheyWereToldWasQueued)
                 const auto payload = makePayload(s, seq);
                 // A full queue refuses; these senders retry (bounded) instead of dropping.
                 for (int attempt = 0;; ++attempt) {
-                    if (MCT_SendMessage(static_cast<uint16_t>(src), kDataCode, 0, static_cast<uint16_t>(dest), 0, 0,
-                                        payload.data(), static_cast<uint32_t>(payload.size())) == 0)
+                    if (MCT_SendMessage(static_cast<uint16_t>(src), kDataCode, 0, static_cast<uint16_t>(dest),
+                            0, 0, payload.data(), static_cast<uint32_t>(payload.size()))
+                        == 0)
                         break;
                     ++refused;
                     if (attempt > 2'000'000 || giveUp) {
@@ -81,8 +82,10 @@ TEST_F(MctTest, ManySendersToAFullQueueLoseNothingTheyWereToldWasQueued)
                     std::this_thread::yield();
                 }
                 if (seq % 10 == 0) {
-                    while (MCT_SendMessage(static_cast<uint16_t>(src), kEmptyCode, 0, static_cast<uint16_t>(dest), 0, 0,
-                                           nullptr, 0) != 0 && !giveUp)
+                    while (MCT_SendMessage(static_cast<uint16_t>(src), kEmptyCode, 0,
+                               static_cast<uint16_t>(dest), 0, 0, nullptr, 0)
+                            != 0
+                        && !giveUp)
                         std::this_thread::yield();
                 }
             }
@@ -133,35 +136,36 @@ TEST_F(MctTest, ManySendersToAFullQueueLoseNothingTheyWereToldWasQueued)
     EXPECT_EQ(empty, kSenders * (kPerSender / 10));
     EXPECT_EQ(corrupt, 0u);
     EXPECT_EQ(outOfOrder, 0u);
-    EXPECT_GT(refused.load(), 0u);  // the queue really was full
+    EXPECT_GT(refused.load(), 0u); // the queue really was full
 }
 
 TEST_F(MctTest, QuitWhileOthersAreStillSending)
 {
     const int module = MCT_RegisterModule(MCT_CLASS_VTC, 0);
     ASSERT_GT(module, 0);
-    std::atomic<uint32_t> handled{0};
+    std::atomic<uint32_t> handled { 0 };
     std::thread serving([&] {
         std::vector<uint8_t> buf(4616);
         for (;;) {
             uint16_t len = static_cast<uint16_t>(buf.size());
-            const uint16_t code = MCT_ReceiveMessage(static_cast<uint16_t>(module), nullptr, buf.data(), &len, 0);
+            const uint16_t code
+                = MCT_ReceiveMessage(static_cast<uint16_t>(module), nullptr, buf.data(), &len, 0);
             if (code == MCT_QUIT || code == 0)
                 return;
             ++handled;
         }
     });
 
-    std::atomic<bool> stop{false};
-    std::atomic<uint32_t> accepted{0}, refusedAfterUnregister{0};
-    std::atomic<bool> unregistered{false};
+    std::atomic<bool> stop { false };
+    std::atomic<uint32_t> accepted { 0 }, refusedAfterUnregister { 0 };
+    std::atomic<bool> unregistered { false };
     std::vector<std::thread> senders;
     for (uint32_t s = 0; s < 4; ++s) {
         senders.emplace_back([&, s] {
             for (uint32_t seq = 0; !stop && seq < 1'000'000; ++seq) {
                 const auto payload = makePayload(s, seq);
-                const int r = MCT_SendMessage(0, kDataCode, 0, static_cast<uint16_t>(module), 0, 0, payload.data(),
-                                              static_cast<uint32_t>(payload.size()));
+                const int r = MCT_SendMessage(0, kDataCode, 0, static_cast<uint16_t>(module), 0, 0,
+                    payload.data(), static_cast<uint32_t>(payload.size()));
                 if (r == 0)
                     ++accepted;
                 else if (unregistered)
@@ -173,9 +177,10 @@ TEST_F(MctTest, QuitWhileOthersAreStillSending)
     for (int i = 0; i < 2000 && handled < 200; ++i)
         std::this_thread::sleep_for(1ms);
     int quitAttempts = 0;
-    while (MCT_SendMessage(static_cast<uint16_t>(module), MCT_QUIT, 0, static_cast<uint16_t>(module), 0, 0, nullptr,
-                           0) != 0 &&
-           quitAttempts < 100'000) {
+    while (MCT_SendMessage(
+               static_cast<uint16_t>(module), MCT_QUIT, 0, static_cast<uint16_t>(module), 0, 0, nullptr, 0)
+            != 0
+        && quitAttempts < 100'000) {
         ++quitAttempts;
         std::this_thread::sleep_for(100us);
     }
@@ -191,7 +196,7 @@ TEST_F(MctTest, QuitWhileOthersAreStillSending)
     EXPECT_GT(handled.load(), 0u);
     EXPECT_GE(accepted.load(), handled.load());
     EXPECT_GE(refusedAfterUnregister.load(), 100u);
-    EXPECT_TRUE(mct_test::allBlocksFree());  // messages left behind the quit were freed
+    EXPECT_TRUE(mct_test::allBlocksFree()); // messages left behind the quit were freed
 }
 
 TEST(MctLifecycleContention, ModulesStartAndStopTheFrameworkFromManyThreads)
@@ -199,7 +204,7 @@ TEST(MctLifecycleContention, ModulesStartAndStopTheFrameworkFromManyThreads)
     ASSERT_FALSE(MCT_IsRunning());
     constexpr int kThreads = 8;
     constexpr int kRounds = 40;
-    std::atomic<int> failures{0};
+    std::atomic<int> failures { 0 };
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
@@ -214,8 +219,10 @@ TEST(MctLifecycleContention, ModulesStartAndStopTheFrameworkFromManyThreads)
                 } else {
                     for (uint32_t seq = 0; seq < 8; ++seq) {
                         const auto payload = makePayload(static_cast<uint32_t>(t), seq);
-                        if (MCT_SendMessage(static_cast<uint16_t>(id), kDataCode, 0, static_cast<uint16_t>(id), 0, 0,
-                                            payload.data(), static_cast<uint32_t>(payload.size())) != 0)
+                        if (MCT_SendMessage(static_cast<uint16_t>(id), kDataCode, 0,
+                                static_cast<uint16_t>(id), 0, 0, payload.data(),
+                                static_cast<uint32_t>(payload.size()))
+                            != 0)
                             ++failures;
                     }
                     // Also some traffic for the dispatcher.
@@ -223,8 +230,8 @@ TEST(MctLifecycleContention, ModulesStartAndStopTheFrameworkFromManyThreads)
                     std::vector<uint8_t> buf(4616);
                     for (uint32_t seq = 0; seq < 8; ++seq) {
                         uint16_t len = static_cast<uint16_t>(buf.size());
-                        if (MCT_PeekMessage(static_cast<uint16_t>(id), nullptr, buf.data(), &len) != kDataCode ||
-                            !payloadIntact(buf.data(), len))
+                        if (MCT_PeekMessage(static_cast<uint16_t>(id), nullptr, buf.data(), &len) != kDataCode
+                            || !payloadIntact(buf.data(), len))
                             ++failures;
                     }
                     if (MCT_UnregisterModule(static_cast<uint16_t>(id)) != 0)
@@ -240,6 +247,6 @@ TEST(MctLifecycleContention, ModulesStartAndStopTheFrameworkFromManyThreads)
         th.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_FALSE(MCT_IsRunning());
-    EXPECT_EQ(MCT_ShutdownLibrary(), kernel::base::kStatusNotFound);  // every start was matched
+    EXPECT_EQ(MCT_ShutdownLibrary(), kernel::base::kStatusNotFound); // every start was matched
     EXPECT_TRUE(mct_test::waitAllBlocksFree());
 }

@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "MctFixture.h"
 #include "kernel/base/Semaphore.h"
 #include "kernel/base/Status.h"
 #include "kernel/mct/MessageFramework.h"
 #include "kernel/mct/ParamPool.h"
-#include "MctFixture.h"
 
 using namespace kernel::mct;
 using mct_test::MctTest;
@@ -29,7 +29,7 @@ std::vector<uint8_t> pattern(std::size_t n, uint8_t seed)
 
 std::array<std::size_t, ParamPool::kClasses> freeCounts()
 {
-    std::array<std::size_t, ParamPool::kClasses> a{};
+    std::array<std::size_t, ParamPool::kClasses> a {};
     for (int c = 0; c < ParamPool::kClasses; ++c)
         a[c] = MCT_FreeParamBlocks(c);
     return a;
@@ -45,9 +45,8 @@ TEST_F(MctTest, PayloadsTakeTheirSizeClassAndArriveWhole)
         std::size_t blocks;
     };
     // 4616 bytes is the longest payload of the system (the CGI engine's result record).
-    const Case cases[] = {{1, 0, 1},    {64, 0, 1},   {65, 1, 1},   {128, 1, 1},  {129, 2, 1},
-                          {512, 3, 1},  {513, 4, 1},  {1024, 4, 1}, {1025, 4, 2}, {4616, 4, 5},
-                          {65535, 4, 64}};
+    const Case cases[] = { { 1, 0, 1 }, { 64, 0, 1 }, { 65, 1, 1 }, { 128, 1, 1 }, { 129, 2, 1 },
+        { 512, 3, 1 }, { 513, 4, 1 }, { 1024, 4, 1 }, { 1025, 4, 2 }, { 4616, 4, 5 }, { 65535, 4, 64 } };
     const int self = MCT_RegisterModule(MCT_CLASS_CONTROL, 0);
     const int peer = MCT_RegisterModule(MCT_CLASS_CGI, 0);
     ASSERT_GT(self, 0);
@@ -56,8 +55,8 @@ TEST_F(MctTest, PayloadsTakeTheirSizeClassAndArriveWhole)
         const auto before = freeCounts();
         const auto data = pattern(c.bytes, static_cast<uint8_t>(c.bytes));
         ASSERT_EQ(MCT_SendMessage(peer, CGI_MSG_RESULT_RECORD, 3, self, 1, 2, data.data(),
-                                  static_cast<uint32_t>(data.size())),
-                  0)
+                      static_cast<uint32_t>(data.size())),
+            0)
             << c.bytes;
         const auto during = freeCounts();
         EXPECT_EQ(before[c.sizeClass] - during[c.sizeClass], c.blocks) << c.bytes;
@@ -77,9 +76,9 @@ TEST_F(MctTest, EmptyPayloadsArriveWithLengthZero)
 {
     const int id = MCT_RegisterModule(MCT_CLASS_AUDIO, 0);
     const uint8_t byte = 9;
-    ASSERT_EQ(MCT_SendMessage(id, MCT_QUIT, 0, id, 0, 0, &byte, 0), 0);      // pointer, length 0
-    ASSERT_EQ(MCT_SendMessage(id, MCT_QUIT, 0, id, 0, 0, nullptr, 0), 0);    // no pointer
-    ASSERT_EQ(MCT_SendMessage(id, MCT_QUIT, 0, id, 0, 0, nullptr, 100), 0);  // no pointer, a length
+    ASSERT_EQ(MCT_SendMessage(id, MCT_QUIT, 0, id, 0, 0, &byte, 0), 0); // pointer, length 0
+    ASSERT_EQ(MCT_SendMessage(id, MCT_QUIT, 0, id, 0, 0, nullptr, 0), 0); // no pointer
+    ASSERT_EQ(MCT_SendMessage(id, MCT_QUIT, 0, id, 0, 0, nullptr, 100), 0); // no pointer, a length
     for (int i = 0; i < 3; ++i) {
         uint8_t buf[16];
         uint16_t len = sizeof buf;
@@ -100,7 +99,7 @@ TEST_F(MctTest, PeekWithTooSmallBufferLeavesTheMessageQueued)
     uint8_t small[10];
     uint16_t len = sizeof small;
     EXPECT_EQ(MCT_PeekMessage(id, nullptr, small, &len), GEP_MSG_RESULT);
-    EXPECT_EQ(len, 20);  // the size needed
+    EXPECT_EQ(len, 20); // the size needed
     EXPECT_EQ(MCT_QueuedMessages(id), 2);
 
     // The same holds for the waiting receive: it returns at once with the size needed.
@@ -131,17 +130,16 @@ TEST_F(MctTest, QueueHolds128AndWakesTheReceiverWhenFull)
     const uint32_t v = 7;
     for (int i = 0; i < kQueueSlots; ++i)
         ASSERT_EQ(MCT_SendMessage(0, VTC_Msg_Disconnect, 0, id, 0, 0, &v, 4), 0) << i;
-    while (signal.tryWait()) {
-    }
+    while (signal.tryWait()) { }
     EXPECT_EQ(MCT_SendMessage(0, VTC_Msg_Disconnect, 0, id, 0, 0, &v, 4), kMctFail);
-    EXPECT_TRUE(signal.tryWait());  // woken although nothing was queued
+    EXPECT_TRUE(signal.tryWait()); // woken although nothing was queued
     EXPECT_EQ(MCT_QueuedMessages(id), kQueueSlots);
-    EXPECT_EQ(MCT_FreeParamBlocks(0), ParamPool::kBlockCount[0] - kQueueSlots);  // refused payload freed
+    EXPECT_EQ(MCT_FreeParamBlocks(0), ParamPool::kBlockCount[0] - kQueueSlots); // refused payload freed
 
     EXPECT_EQ(MCT_PeekMessage(id, nullptr, nullptr, nullptr), VTC_Msg_Disconnect);
     EXPECT_EQ(MCT_SendMessage(0, VTC_Msg_Disconnect, 0, id, 0, 0, &v, 4), 0);
     ASSERT_EQ(MCT_SetModuleSignal(id, nullptr), 0);
-    EXPECT_EQ(MCT_UnregisterModule(static_cast<uint16_t>(id)), 0);  // drops the 128 queued
+    EXPECT_EQ(MCT_UnregisterModule(static_cast<uint16_t>(id)), 0); // drops the 128 queued
     EXPECT_TRUE(mct_test::allBlocksFree());
 }
 
@@ -164,29 +162,31 @@ TEST_F(MctTest, SmallPayloadsFallBackToLargerClassesUntilThePoolIsEmpty)
         ASSERT_EQ(sendOne(), 0);
     EXPECT_EQ(MCT_FreeParamBlocks(0), 0u);
     ASSERT_EQ(sendOne(), 0);
-    EXPECT_EQ(MCT_FreeParamBlocks(1), ParamPool::kBlockCount[1] - 1);  // took a 128-byte block
-    while (sendOne() == 0) {
-    }
+    EXPECT_EQ(MCT_FreeParamBlocks(1), ParamPool::kBlockCount[1] - 1); // took a 128-byte block
+    while (sendOne() == 0) { }
     EXPECT_EQ(sent, 2176u);
     for (int c = 0; c < ParamPool::kClasses; ++c)
         EXPECT_EQ(MCT_FreeParamBlocks(c), 0u);
     // Nothing is queued when the pool is exhausted, and a long payload fails whole.
     const auto big = pattern(3000, 0);
-    EXPECT_EQ(MCT_SendMessage(0, CGI_MSG_RESULT_RECORD, 0, static_cast<uint16_t>(ids.back()), 0, 0, big.data(), 3000),
-              kMctFail);
+    EXPECT_EQ(MCT_SendMessage(
+                  0, CGI_MSG_RESULT_RECORD, 0, static_cast<uint16_t>(ids.back()), 0, 0, big.data(), 3000),
+        kMctFail);
     EXPECT_EQ(MCT_QueuedMessages(static_cast<uint16_t>(ids.back())), 0);
 }
 
 TEST_F(MctTest, LongPayloadFailsWholeWhenClassFourRunsShort)
 {
-    const int ids[2] = {MCT_RegisterModule(MCT_CLASS_CONTROL, 0), MCT_RegisterModule(MCT_CLASS_CONTROL, 0)};
+    const int ids[2] = { MCT_RegisterModule(MCT_CLASS_CONTROL, 0), MCT_RegisterModule(MCT_CLASS_CONTROL, 0) };
     const int id = ids[1];
     const auto block = pattern(1024, 0);
     for (std::size_t i = 0; i < ParamPool::kBlockCount[4] - 2; ++i)
-        ASSERT_EQ(MCT_SendMessage(0, VTC_Msg_Data, 0, static_cast<uint16_t>(ids[i % 2]), 0, 0, block.data(), 1024), 0);
-    const auto payload = pattern(4616, 3);  // needs five blocks, two are left
+        ASSERT_EQ(
+            MCT_SendMessage(0, VTC_Msg_Data, 0, static_cast<uint16_t>(ids[i % 2]), 0, 0, block.data(), 1024),
+            0);
+    const auto payload = pattern(4616, 3); // needs five blocks, two are left
     EXPECT_EQ(MCT_SendMessage(0, CGI_MSG_RESULT_RECORD, 0, id, 0, 0, payload.data(), 4616), kMctFail);
-    EXPECT_EQ(MCT_FreeParamBlocks(4), 2u);  // nothing kept of the failed chain
+    EXPECT_EQ(MCT_FreeParamBlocks(4), 2u); // nothing kept of the failed chain
     EXPECT_EQ(MCT_QueuedMessages(static_cast<uint16_t>(id)), kQueueSlots - 1);
 }
 
@@ -194,12 +194,13 @@ TEST_F(MctTest, RefusedSends)
 {
     const int id = MCT_RegisterModule(MCT_CLASS_CONTROL, 0);
     const std::vector<uint8_t> tooLong(kMaxPayloadBytes + 1);
-    EXPECT_EQ(MCT_SendMessage(0, GEP_MSG_RESULT, 0, 256, 0, 0, nullptr, 0), kMctFail);  // out of range
-    EXPECT_EQ(MCT_SendMessage(0, GEP_MSG_RESULT, 0, 200, 0, 0, tooLong.data(), 4), kMctFail);  // not registered
-    EXPECT_EQ(MCT_SendMessage(0, 0, 0, id, 0, 0, nullptr, 0), kMctFail);  // 0 is never a code
-    EXPECT_EQ(MCT_SendMessage(0, GEP_MSG_RESULT, 0, id, 0, 0, tooLong.data(),
-                              static_cast<uint32_t>(tooLong.size())),
-              kMctFail);  // no receiver could take it
+    EXPECT_EQ(MCT_SendMessage(0, GEP_MSG_RESULT, 0, 256, 0, 0, nullptr, 0), kMctFail); // out of range
+    EXPECT_EQ(
+        MCT_SendMessage(0, GEP_MSG_RESULT, 0, 200, 0, 0, tooLong.data(), 4), kMctFail); // not registered
+    EXPECT_EQ(MCT_SendMessage(0, 0, 0, id, 0, 0, nullptr, 0), kMctFail); // 0 is never a code
+    EXPECT_EQ(MCT_SendMessage(
+                  0, GEP_MSG_RESULT, 0, id, 0, 0, tooLong.data(), static_cast<uint32_t>(tooLong.size())),
+        kMctFail); // no receiver could take it
     EXPECT_EQ(MCT_QueuedMessages(id), 0);
     EXPECT_TRUE(mct_test::allBlocksFree());
 }
@@ -222,7 +223,7 @@ TEST_F(MctTest, RegistrationIdsAndResults)
     EXPECT_EQ(MCT_SetModuleThread(7, {}), kMctFail);
     EXPECT_EQ(MCT_SetModuleThread(7, std::this_thread::get_id()), 0);
     std::thread other([] {});
-    EXPECT_EQ(MCT_SetModuleThread(7, other.get_id()), kMctFail);  // the first stays
+    EXPECT_EQ(MCT_SetModuleThread(7, other.get_id()), kMctFail); // the first stays
     other.join();
     EXPECT_EQ(MCT_SetModuleThread(300, std::this_thread::get_id()), kMctFail);
     EXPECT_EQ(MCT_UnregisterModule(9), 0);
@@ -238,7 +239,7 @@ TEST_F(MctTest, DestinationZeroOnlyStopsTheDispatcher)
     const auto data = pattern(300, 5);
     for (int i = 0; i < 50; ++i)
         ASSERT_EQ(MCT_SendMessage(0, GEP_MSG_RESULT, 0, 0, 0, 0, data.data(), 300), 0);
-    EXPECT_TRUE(mct_test::waitAllBlocksFree());  // discarded, payloads back in the pool
+    EXPECT_TRUE(mct_test::waitAllBlocksFree()); // discarded, payloads back in the pool
     EXPECT_TRUE(MCT_IsRunning());
 }
 
@@ -281,9 +282,9 @@ TEST(MctLifecycle, ReferenceCountedInitAndLibrary)
     EXPECT_EQ(MCT_SendMessage(0, GEP_MSG_RESULT, 0, id, 0, 0, nullptr, 0), 0);
     EXPECT_EQ(MCT_Deinit(), 0);
     EXPECT_FALSE(MCT_IsRunning());
-    EXPECT_EQ(MCT_SendMessage(0, GEP_MSG_RESULT, 0, id, 0, 0, nullptr, 0), kMctFail);  // torn down
+    EXPECT_EQ(MCT_SendMessage(0, GEP_MSG_RESULT, 0, id, 0, 0, nullptr, 0), kMctFail); // torn down
     EXPECT_EQ(MCT_RegisterModule(MCT_CLASS_CONTROL, 0), -1);
-    EXPECT_EQ(MCT_Deinit(), 0);  // harmless
+    EXPECT_EQ(MCT_Deinit(), 0); // harmless
     EXPECT_FALSE(MCT_IsRunning());
 
     EXPECT_EQ(MCT_ShutdownLibrary(), kernel::base::kStatusNotFound);

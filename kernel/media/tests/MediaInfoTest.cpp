@@ -34,8 +34,8 @@ TEST(MediaInfo, WritesTheDocumentedExampleByteForByte)
     info.attribute5 = 0;
     std::vector<uint8_t> buf(64, 0xEE);
     ASSERT_EQ(MediaInfo_Write(info, buf), 0);
-    const std::vector<uint8_t> expected { 'T', 'O', 'L', 'B', 22, 0, 129, 0, 1, 2, 1, 0, 2, 4, 64, 31, 0, 0, 3, 2,
-        16, 0, 4, 1, 0, 5, 1, 0 };
+    const std::vector<uint8_t> expected { 'T', 'O', 'L', 'B', 22, 0, 129, 0, 1, 2, 1, 0, 2, 4, 64, 31, 0, 0,
+        3, 2, 16, 0, 4, 1, 0, 5, 1, 0 };
     EXPECT_EQ(info.headerLength, 28u);
     EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + 28), expected);
     EXPECT_EQ(buf[28], 0xEE) << "nothing written past the header";
@@ -117,14 +117,15 @@ TEST(MediaInfo, ReaderCases)
     auto longLength = header({ 1, 2, 1, 0 });
     longLength[4] = 40;
     const std::vector<Case> cases {
-        { "unknown tag skipped", header({ 2, 4, 64, 31, 0, 0, 9, 3, 1, 2, 3, 3, 2, 16, 0 }), 0, kMediaInfoAbsent16, 8000,
-            16 },
+        { "unknown tag skipped", header({ 2, 4, 64, 31, 0, 0, 9, 3, 1, 2, 3, 3, 2, 16, 0 }), 0,
+            kMediaInfoAbsent16, 8000, 16 },
         { "any order", header({ 3, 2, 8, 0, 1, 2, 2, 0 }), 0, 2, kMediaInfoAbsent32, 8 },
-        { "tag 1 with length 4", header({ 2, 4, 64, 31, 0, 0, 1, 4, 1, 0, 0, 0 }), -2, kMediaInfoAbsent16, 8000,
-            kMediaInfoAbsent16 },
+        { "tag 1 with length 4", header({ 2, 4, 64, 31, 0, 0, 1, 4, 1, 0, 0, 0 }), -2, kMediaInfoAbsent16,
+            8000, kMediaInfoAbsent16 },
         { "item past the declared end", header({ 1, 2, 1, 0, 2, 4, 64 }), -2, 1, kMediaInfoAbsent32,
             kMediaInfoAbsent16 },
-        { "lone tag byte at the end", header({ 1, 2, 1, 0, 3 }), -2, 1, kMediaInfoAbsent32, kMediaInfoAbsent16 },
+        { "lone tag byte at the end", header({ 1, 2, 1, 0, 3 }), -2, 1, kMediaInfoAbsent32,
+            kMediaInfoAbsent16 },
     };
     for (const Case& c : cases) {
         MediaInfo info;

@@ -326,8 +326,7 @@ TEST_F(MediaPoolTest, FullCacheDropsTheOldestFramesAndCountsThem)
     // The reader was moved on: it resumes at a key frame, never at a dangling frame.
     const int first = readVideo(r);
     EXPECT_EQ(first % 3, 0) << first;
-    while (readVideo(r) >= 0) {
-    }
+    while (readVideo(r) >= 0) { }
     EXPECT_EQ(MPM_UnregisterSession(r), 0);
     EXPECT_EQ(MPM_UnregisterSession(w), 0);
     EXPECT_EQ(MPM_Destroy_Cache(cache), 0);

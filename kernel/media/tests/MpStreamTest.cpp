@@ -21,7 +21,8 @@ protected:
     {
         return MP_OpenStreamNotify(stream, oriented, oriented == 1 ? 2 : 1, 2, kModule, user);
     }
-    int32_t reader(int32_t stream, uint8_t oriented, uint8_t start = 2, uint32_t user = 200, uint16_t module = kModule)
+    int32_t reader(
+        int32_t stream, uint8_t oriented, uint8_t start = 2, uint32_t user = 200, uint16_t module = kModule)
     {
         return MP_OpenStreamNotify(stream, oriented, start, 1, module, user);
     }

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rig.play(wire, [&](std::size_t i) { return 1 + ((chunkSeed * (i + 1) * 2654435761u) >> 11) % 1800; });
         // Every published frame is whole and is a run of the bytes that were sent.
         for (const ReceivedFrame& f : rig.frames)
-            if (!f.whole || std::search(wire.begin(), wire.end(), f.bytes.begin(), f.bytes.end()) == wire.end())
+            if (!f.whole
+                || std::search(wire.begin(), wire.end(), f.bytes.begin(), f.bytes.end()) == wire.end())
                 std::abort();
         VTCMem_CloseConnection(rig.connection);
         rig.connection = nullptr;

@@ -174,11 +174,13 @@ public:
         const uint32_t sending = s.direction == kDirectionSend ? 1 : 0;
         ok = ok && cache > 0 && VTCMem_Init(1, sending, 1, kRigModule) == 0;
         ok = ok
-            && VTCMem_OpenConnection(s.ack, s.direction, io,
-                   [this](const ReceiveFaultReport& r) { faults.push_back(r); }, connection)
+            && VTCMem_OpenConnection(
+                   s.ack, s.direction, io, [this](const ReceiveFaultReport& r) { faults.push_back(r); },
+                   connection)
                 == 0;
         ok = ok
-            && VTCMem_OpenChannel(connection, kChannelKindCache, cache, s.side, s.channelId,
+            && VTCMem_OpenChannel(
+                   connection, kChannelKindCache, cache, s.side, s.channelId,
                    [this](int32_t e) { events.push_back(e); }, channel)
                 == 0;
     }
@@ -295,8 +297,8 @@ public:
             if (pump() != Pumped::Nothing)
                 continue;
             if (io.readOut && pos < wire.size()) {
-                const std::size_t n
-                    = std::min({ std::max<std::size_t>(chunk(step), 1), io.pendingRead.size(), wire.size() - pos });
+                const std::size_t n = std::min(
+                    { std::max<std::size_t>(chunk(step), 1), io.pendingRead.size(), wire.size() - pos });
                 std::memcpy(io.pendingRead.data(), wire.data() + pos, n);
                 pos += n;
                 io.readOut = false;

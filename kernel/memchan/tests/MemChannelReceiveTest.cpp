@@ -111,34 +111,34 @@ TEST(MemChannelReceive, GarbageBetweenFramesIsReportedNotSilent)
 
 TEST(MemChannelReceive, LargeIFramesArriveWholeOrAreSkippedAndCounted)
 {
-  {
-    RigOptions o;
-    o.mediaBuffers = 16; // 25600 bytes in all
-    o.ack = 1;
-    MemChanRig rig(o);
-    ASSERT_TRUE(rig.ok);
-    std::vector<uint8_t> wire;
-    append(wire, videoMessage(1, 0, 24000, true, 1)); // 15 buffers: fits the pool
-    append(wire, videoMessage(1, 1, 30000, true, 2)); // more than the pool holds
-    append(wire, videoMessage(1, 2, 1600 * 16, true, 3)); // exactly the pool
-    append(wire, videoMessage(1, 3, 500, false, 4));
-    rig.play(wire, fixedChunk(4096));
-    ASSERT_EQ(rig.frames.size(), 3u);
-    EXPECT_EQ(rig.frames[0].tag, 1);
-    EXPECT_EQ(rig.frames[0].size, 24000u);
-    EXPECT_EQ(rig.frames[1].tag, 3);
-    EXPECT_EQ(rig.frames[1].links, 16u);
-    EXPECT_EQ(rig.frames[2].tag, 4);
-    for (const auto& f : rig.frames)
-        EXPECT_TRUE(f.intact) << int(f.tag);
-    EXPECT_EQ(VTCMem_ChannelStats(rig.channel).droppedTooLarge, 1u);
-    EXPECT_TRUE(rig.faults.empty());
-    EXPECT_EQ(rig.consumed, wire.size()) << "the dropped frame's bytes were read and thrown away";
-    // Every frame, the dropped one too, is confirmed so a waiting sender goes on.
-    ASSERT_EQ(rig.io.writes.size(), 4u);
-    for (uint16_t seq = 0; seq < 4; ++seq)
-        EXPECT_EQ(rig.io.writes[seq], headerBytes(1, seq, kMsgAck, 0)) << seq;
-  }
+    {
+        RigOptions o;
+        o.mediaBuffers = 16; // 25600 bytes in all
+        o.ack = 1;
+        MemChanRig rig(o);
+        ASSERT_TRUE(rig.ok);
+        std::vector<uint8_t> wire;
+        append(wire, videoMessage(1, 0, 24000, true, 1)); // 15 buffers: fits the pool
+        append(wire, videoMessage(1, 1, 30000, true, 2)); // more than the pool holds
+        append(wire, videoMessage(1, 2, 1600 * 16, true, 3)); // exactly the pool
+        append(wire, videoMessage(1, 3, 500, false, 4));
+        rig.play(wire, fixedChunk(4096));
+        ASSERT_EQ(rig.frames.size(), 3u);
+        EXPECT_EQ(rig.frames[0].tag, 1);
+        EXPECT_EQ(rig.frames[0].size, 24000u);
+        EXPECT_EQ(rig.frames[1].tag, 3);
+        EXPECT_EQ(rig.frames[1].links, 16u);
+        EXPECT_EQ(rig.frames[2].tag, 4);
+        for (const auto& f : rig.frames)
+            EXPECT_TRUE(f.intact) << int(f.tag);
+        EXPECT_EQ(VTCMem_ChannelStats(rig.channel).droppedTooLarge, 1u);
+        EXPECT_TRUE(rig.faults.empty());
+        EXPECT_EQ(rig.consumed, wire.size()) << "the dropped frame's bytes were read and thrown away";
+        // Every frame, the dropped one too, is confirmed so a waiting sender goes on.
+        ASSERT_EQ(rig.io.writes.size(), 4u);
+        for (uint16_t seq = 0; seq < 4; ++seq)
+            EXPECT_EQ(rig.io.writes[seq], headerBytes(1, seq, kMsgAck, 0)) << seq;
+    }
     MemChanRig limited;
     ASSERT_TRUE(limited.ok);
     ASSERT_EQ(VTCMem_SetChannelLimits(limited.channel, 5000, 5000), 0);

@@ -305,7 +305,8 @@ TEST(MemChannelSend, AFullCacheDrainsInOrderOnceTheReceiverConfirms)
     for (std::size_t i = 0; i < w.messages.size(); ++i) {
         EXPECT_EQ(w.messages[i].header.sequence, i) << "numbers count messages without gaps";
         if (i > 0) {
-            EXPECT_GT(w.messages[i].audio.mark, w.messages[i - 1].audio.mark) << "no chain twice, none out of order";
+            EXPECT_GT(w.messages[i].audio.mark, w.messages[i - 1].audio.mark)
+                << "no chain twice, none out of order";
         }
         EXPECT_TRUE(follows(w.messages[i].bytes, w.messages[i].audio.mark));
     }

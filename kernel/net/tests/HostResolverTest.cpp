@@ -30,9 +30,9 @@ bool answers(uint16_t port)
 {
     asio::io_context io;
     asio::ip::udp::socket s(io, asio::ip::udp::endpoint(asio::ip::udp::v4(), 0));
-    const unsigned char query[] = {0x12, 0x34, 0x01, 0x00, 0, 1, 0, 0, 0, 0, 0, 0, 5, 'p', 'r', 'o', 'b',
-                                   'e', 4, 't', 'e', 's', 't', 0, 0, 1, 0, 1};
-    s.send_to(asio::buffer(query), {asio::ip::address_v4::loopback(), port});
+    const unsigned char query[] = { 0x12, 0x34, 0x01, 0x00, 0, 1, 0, 0, 0, 0, 0, 0, 5, 'p', 'r', 'o', 'b',
+        'e', 4, 't', 'e', 's', 't', 0, 0, 1, 0, 1 };
+    s.send_to(asio::buffer(query), { asio::ip::address_v4::loopback(), port });
     s.non_blocking(true);
     unsigned char buf[512];
     for (int i = 0; i < 50; ++i) {
@@ -48,27 +48,21 @@ bool answers(uint16_t port)
 // records given.
 class Dnsmasq {
 public:
-    explicit Dnsmasq(const dv::test::TempDir& dir) : dir_(dir) {}
+    explicit Dnsmasq(const dv::test::TempDir& dir)
+        : dir_(dir)
+    {
+    }
 
     bool start()
     {
         for (int attempt = 0; attempt < 5; ++attempt) {
             port_ = dv::test::freeLoopbackPort();
-            std::vector<std::string> argv = {kDnsmasq,
-                                             "--no-daemon",
-                                             "--port=" + std::to_string(port_),
-                                             "--listen-address=127.0.0.1",
-                                             "--bind-interfaces",
-                                             "--no-resolv",
-                                             "--no-hosts",
-                                             "--pid-file=" + (dir_ / "dnsmasq.pid").string(),
-                                             "--local=/test/",
-                                             "--local-ttl=300",
-                                             "--host-record=target.test,127.0.0.2",
-                                             "--host-record=target.test,127.0.0.3",
-                                             "--host-record=probe.test,127.0.0.9",
-                                             "--host-record=single.test,127.0.0.4",
-                                             "--cname=alias.test,target.test"};
+            std::vector<std::string> argv = { kDnsmasq, "--no-daemon", "--port=" + std::to_string(port_),
+                "--listen-address=127.0.0.1", "--bind-interfaces", "--no-resolv", "--no-hosts",
+                "--pid-file=" + (dir_ / "dnsmasq.pid").string(), "--local=/test/", "--local-ttl=300",
+                "--host-record=target.test,127.0.0.2", "--host-record=target.test,127.0.0.3",
+                "--host-record=probe.test,127.0.0.9", "--host-record=single.test,127.0.0.4",
+                "--cname=alias.test,target.test" };
             if (::geteuid() == 0) {
                 argv.push_back("--user=nobody");
                 argv.push_back("--group=nogroup");
@@ -78,7 +72,7 @@ public:
             for (int i = 0; i < 50 && process_.running(); ++i)
                 if (answers(port_))
                     return true;
-            process_.stop();  // the port was taken meanwhile: try another
+            process_.stop(); // the port was taken meanwhile: try another
         }
         return false;
     }
@@ -144,12 +138,11 @@ protected:
         writeResolvConf(resolvConf(), "nameserver 127.0.0.1\n");
         // A UDP port on loopback that never answers.
         silent_.open(asio::ip::udp::v4());
-        silent_.bind({asio::ip::address_v4::loopback(), 0});
+        silent_.bind({ asio::ip::address_v4::loopback(), 0 });
     }
     void TearDown() override
     {
-        while (DNS_Deinit() > 0) {
-        }
+        while (DNS_Deinit() > 0) { }
         server_.stop();
     }
     std::filesystem::path resolvConf() const { return dir_ / "resolv.conf"; }
@@ -167,9 +160,9 @@ protected:
     }
 
     dv::test::TempDir dir_;
-    Dnsmasq server_{dir_};
+    Dnsmasq server_ { dir_ };
     asio::io_context io_;
-    asio::ip::udp::socket silent_{io_};
+    asio::ip::udp::socket silent_ { io_ };
 };
 
 } // namespace
@@ -187,7 +180,7 @@ TEST_F(HostResolverTest, ARecordsCnameAndMissingNames)
         ASSERT_TRUE(a.result);
         EXPECT_EQ(a.result->name, "target.test");
         EXPECT_EQ(a.result->alias, "");
-        EXPECT_EQ(addresses(*a.result), (std::set<std::string>{"127.0.0.2", "127.0.0.3"}));
+        EXPECT_EQ(addresses(*a.result), (std::set<std::string> { "127.0.0.2", "127.0.0.3" }));
     }
     {
         Answer a;
@@ -197,7 +190,7 @@ TEST_F(HostResolverTest, ARecordsCnameAndMissingNames)
         ASSERT_TRUE(a.result);
         EXPECT_EQ(a.result->name, "alias.test");
         EXPECT_EQ(a.result->alias, "target.test");
-        EXPECT_EQ(addresses(*a.result), (std::set<std::string>{"127.0.0.2", "127.0.0.3"}));
+        EXPECT_EQ(addresses(*a.result), (std::set<std::string> { "127.0.0.2", "127.0.0.3" }));
     }
     {
         Answer a;
@@ -209,7 +202,7 @@ TEST_F(HostResolverTest, ARecordsCnameAndMissingNames)
     const auto stats = DNS_GetStats();
     EXPECT_EQ(stats.queriesInProgress, 0u);
     EXPECT_EQ(stats.freeQueryRecords, kMaxQueriesInProgress);
-    EXPECT_EQ(stats.servers, std::vector<std::string>{"127.0.0.1:" + std::to_string(server_.port())});
+    EXPECT_EQ(stats.servers, std::vector<std::string> { "127.0.0.1:" + std::to_string(server_.port()) });
 }
 
 TEST_F(HostResolverTest, CachedAnswersCarryTheirResultAndExpire)
@@ -223,7 +216,7 @@ TEST_F(HostResolverTest, CachedAnswersCarryTheirResultAndExpire)
     ASSERT_TRUE(first.wait());
     ASSERT_EQ(first.status, 0);
 
-    server_.stop();  // from now on only the cache can answer
+    server_.stop(); // from now on only the cache can answer
     Answer cached;
     DnsQueryId id = 0;
     ASSERT_EQ(DNS_StartQuery("SINGLE.test", cached.callback(), &id), 0);
@@ -232,12 +225,12 @@ TEST_F(HostResolverTest, CachedAnswersCarryTheirResultAndExpire)
     EXPECT_EQ(cached.status, 0);
     ASSERT_TRUE(cached.result);
     EXPECT_EQ(cached.result->name, "SINGLE.test");
-    EXPECT_EQ(addresses(*cached.result), std::set<std::string>{"127.0.0.4"});
+    EXPECT_EQ(addresses(*cached.result), std::set<std::string> { "127.0.0.4" });
 
-    std::this_thread::sleep_for(1200ms);  // past the cache time
+    std::this_thread::sleep_for(1200ms); // past the cache time
     Answer expired;
     ASSERT_EQ(DNS_StartQuery("single.test", expired.callback(), nullptr), 0);
-    ASSERT_TRUE(expired.wait());  // sent, sent again once, then given up
+    ASSERT_TRUE(expired.wait()); // sent, sent again once, then given up
     EXPECT_NE(expired.status, 0);
     EXPECT_FALSE(expired.result);
     EXPECT_EQ(expired.calls, 1);
@@ -246,13 +239,14 @@ TEST_F(HostResolverTest, CachedAnswersCarryTheirResultAndExpire)
 TEST_F(HostResolverTest, RefusedAndCancelledQueriesLeaveNothingBehind)
 {
     auto s = settings(silent_.local_endpoint().port());
-    s.retransmitDelay = 60s;  // nothing will answer: queries stay in progress
+    s.retransmitDelay = 60s; // nothing will answer: queries stay in progress
     startResolver(s);
 
     // Refused at once by the resolver: a label over 63 characters, a name over 128.
     const std::string badLabel = std::string(64, 'a') + ".test";
-    const std::string tooLong = std::string(60, 'a') + "." + std::string(60, 'b') + "." + std::string(60, 'c');
-    for (const auto& name : {badLabel, tooLong, std::string()}) {
+    const std::string tooLong
+        = std::string(60, 'a') + "." + std::string(60, 'b') + "." + std::string(60, 'c');
+    for (const auto& name : { badLabel, tooLong, std::string() }) {
         Answer a;
         DnsQueryId id = 7;
         EXPECT_EQ(DNS_StartQuery(name, a.callback(), &id), kDnsRefused) << name;
@@ -260,7 +254,7 @@ TEST_F(HostResolverTest, RefusedAndCancelledQueriesLeaveNothingBehind)
     }
     EXPECT_EQ(DNS_GetStats().freeQueryRecords, kMaxQueriesInProgress);
     EXPECT_EQ(DNS_GetStats().queriesInProgress, 0u);
-    EXPECT_EQ(DNS_CancelQuery(12345), 1);  // nothing in progress
+    EXPECT_EQ(DNS_CancelQuery(12345), 1); // nothing in progress
 
     // 127 queries fit; the next finds no record.
     std::vector<std::unique_ptr<Answer>> answers;
@@ -278,7 +272,7 @@ TEST_F(HostResolverTest, RefusedAndCancelledQueriesLeaveNothingBehind)
     // Cancelled queries never call back and give their records back at once.
     for (std::size_t i = 0; i < 10; ++i)
         EXPECT_EQ(DNS_CancelQuery(ids[i]), 0);
-    EXPECT_EQ(DNS_CancelQuery(ids[0]), 0);  // already gone: changes nothing
+    EXPECT_EQ(DNS_CancelQuery(ids[0]), 0); // already gone: changes nothing
     EXPECT_EQ(DNS_GetStats().freeQueryRecords, 10u);
     // A stale handle never cancels the query that took its record over.
     Answer reused;
@@ -306,16 +300,16 @@ TEST_F(HostResolverTest, FailedRefreshKeepsTheServersAndIsTriedAgain)
             std::this_thread::sleep_for(10ms);
         return pred();
     };
-    ASSERT_TRUE(waitFor([] { return DNS_GetStats().refreshesOk >= 2; }));  // refreshes run
+    ASSERT_TRUE(waitFor([] { return DNS_GetStats().refreshesOk >= 2; })); // refreshes run
 
     writeResolvConf(resolvConf(), "# no servers at the moment\n");
-    ASSERT_TRUE(waitFor([] { return DNS_GetStats().refreshesFailed >= 2; }));  // tried again after a failure
+    ASSERT_TRUE(waitFor([] { return DNS_GetStats().refreshesFailed >= 2; })); // tried again after a failure
     const auto servers = DNS_GetStats().servers;
-    EXPECT_EQ(servers, std::vector<std::string>{"127.0.0.1:" + std::to_string(server_.port())});
+    EXPECT_EQ(servers, std::vector<std::string> { "127.0.0.1:" + std::to_string(server_.port()) });
     Answer during;
     ASSERT_EQ(DNS_StartQuery("target.test", during.callback(), nullptr), 0);
     ASSERT_TRUE(during.wait());
-    EXPECT_EQ(during.status, 0);  // the servers set before still answer
+    EXPECT_EQ(during.status, 0); // the servers set before still answer
 
     const uint64_t okBefore = DNS_GetStats().refreshesOk;
     writeResolvConf(resolvConf(), "nameserver 127.0.0.1\n");

@@ -35,7 +35,7 @@ TEST(LoopbackPair, TriesAnotherPortWhenOneIsTakenAndGivesUpAfterTen)
     uint16_t taken = 0;
     for (uint16_t p = 8191; p > kLoopbackFirstPort && taken == 0; --p) {
         asio::error_code ec;
-        held.bind({asio::ip::address_v4::loopback(), p}, ec);
+        held.bind({ asio::ip::address_v4::loopback(), p }, ec);
         if (!ec)
             taken = p;
     }
@@ -43,21 +43,23 @@ TEST(LoopbackPair, TriesAnotherPortWhenOneIsTakenAndGivesUpAfterTen)
 
     int calls = 0;
     std::unique_ptr<VTCLoopbackPair> pair;
-    ASSERT_EQ(VTC_CreateLoopbackPair(io, pair, [&]() -> uint16_t {
-                  ++calls;
-                  return calls == 1 ? taken : static_cast<uint16_t>(0);  // 0: any free port
-              }),
-              0);
+    ASSERT_EQ(VTC_CreateLoopbackPair(io, pair,
+                  [&]() -> uint16_t {
+                      ++calls;
+                      return calls == 1 ? taken : static_cast<uint16_t>(0); // 0: any free port
+                  }),
+        0);
     EXPECT_EQ(calls, 2);
     EXPECT_NE(pair->port(), taken);
     EXPECT_EQ(VTC_DestroyLoopbackPair(pair), 0);
 
     calls = 0;
-    EXPECT_EQ(VTC_CreateLoopbackPair(io, pair, [&] {
-                  ++calls;
-                  return taken;
-              }),
-              -1);
+    EXPECT_EQ(VTC_CreateLoopbackPair(io, pair,
+                  [&] {
+                      ++calls;
+                      return taken;
+                  }),
+        -1);
     EXPECT_EQ(calls, kLoopbackBindAttempts);
     EXPECT_FALSE(pair);
     EXPECT_EQ(VTC_DestroyLoopbackPair(pair), -1);

@@ -11,12 +11,12 @@ TEST(NameServers, ResolvConfLines)
         std::vector<std::string> servers;
     };
     const Case cases[] = {
-        {"nameserver 127.0.0.1\n", {"127.0.0.1"}},
-        {"# a comment\nsearch example.org\nnameserver 10.1.2.3\noptions ndots:2\nnameserver ::1\n",
-         {"10.1.2.3", "::1"}},
-        {"nameserver\nnameserver not-an-address\n  nameserver   192.0.2.7  # trailing\n", {"192.0.2.7"}},
-        {"", {}},
-        {"domain local\n", {}},
+        { "nameserver 127.0.0.1\n", { "127.0.0.1" } },
+        { "# a comment\nsearch example.org\nnameserver 10.1.2.3\noptions ndots:2\nnameserver ::1\n",
+            { "10.1.2.3", "::1" } },
+        { "nameserver\nnameserver not-an-address\n  nameserver   192.0.2.7  # trailing\n", { "192.0.2.7" } },
+        { "", {} },
+        { "domain local\n", {} },
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseResolvConf(c.text), c.servers) << c.text;

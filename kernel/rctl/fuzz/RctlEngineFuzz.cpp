@@ -14,11 +14,10 @@ using namespace kernel::mct;
 
 namespace {
 
-constexpr std::array<uint16_t, 13> kCodes = {
-    VTC_Msg_Response, VTC_Msg_Data, VTC_Msg_OpenChannel_Result, VTC_Msg_StartChannel_Result,
-    VTC_Msg_StopChannel_Result, VTC_Msg_CloseChannel_Result, VTC_Msg_Connect_Result,
-    VTC_Msg_Disconnect_Result, VTC_Msg_Error, VTC_Msg_BufferAnnounce, VTC_Msg_BufferDone,
-    MCTL_GetSingleIFrame_Request_Msg, MCTL_GetSingleIFrame_Buffer_Request_Msg};
+constexpr std::array<uint16_t, 13> kCodes = { VTC_Msg_Response, VTC_Msg_Data, VTC_Msg_OpenChannel_Result,
+    VTC_Msg_StartChannel_Result, VTC_Msg_StopChannel_Result, VTC_Msg_CloseChannel_Result,
+    VTC_Msg_Connect_Result, VTC_Msg_Disconnect_Result, VTC_Msg_Error, VTC_Msg_BufferAnnounce,
+    VTC_Msg_BufferDone, MCTL_GetSingleIFrame_Request_Msg, MCTL_GetSingleIFrame_Buffer_Request_Msg };
 
 struct Rig {
     Rig()
@@ -30,9 +29,8 @@ struct Rig {
     }
     void drain()
     {
-        for (uint16_t id : {self, sink})
-            while (MCT_PeekMessage(id, nullptr, nullptr, nullptr) != 0) {
-            }
+        for (uint16_t id : { self, sink })
+            while (MCT_PeekMessage(id, nullptr, nullptr, nullptr) != 0) { }
     }
     uint16_t self = 0;
     uint16_t sink = 0;
@@ -60,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     std::size_t pos = 0;
     while (pos + 3 <= size) {
         const uint8_t op = data[pos];
-        const std::size_t len = std::min<std::size_t>(size - pos - 3, std::size_t(data[pos + 1]) | (std::size_t(data[pos + 2]) << 8));
+        const std::size_t len = std::min<std::size_t>(
+            size - pos - 3, std::size_t(data[pos + 1]) | (std::size_t(data[pos + 2]) << 8));
         const std::span<const uint8_t> payload(data + pos + 3, len);
         pos += 3 + len;
         if (op >= 0xF0) {

@@ -23,11 +23,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             (void)rctl_StreamInfoWord(r.value.streamInfo, 7);
         break;
     }
-    case 1: (void)rctl_ParseNotify(in); break;
-    case 2: (void)rctl_ParseResponseMessage(in); break;
-    case 3: (void)rctl_Process_Notify(in); break;
-    case 4: (void)rctl_ParseConnectResult(in); (void)rctl_ParseOpenChannelResult(in); break;
-    case 5: (void)rctl_ParseCodeHandle(in); break;
+    case 1:
+        (void)rctl_ParseNotify(in);
+        break;
+    case 2:
+        (void)rctl_ParseResponseMessage(in);
+        break;
+    case 3:
+        (void)rctl_Process_Notify(in);
+        break;
+    case 4:
+        (void)rctl_ParseConnectResult(in);
+        (void)rctl_ParseOpenChannelResult(in);
+        break;
+    case 5:
+        (void)rctl_ParseCodeHandle(in);
+        break;
     case 6: {
         const auto c = rctl_ParseCommand(in);
         if (c)

@@ -12,16 +12,14 @@ using namespace kernel::rctl;
 namespace vtc = kernel::vtc;
 
 namespace {
-template <class Record>
-Record recordOf(const std::vector<uint8_t>& bytes)
+template <class Record> Record recordOf(const std::vector<uint8_t>& bytes)
 {
-    Record r{};
+    Record r {};
     EXPECT_EQ(bytes.size(), sizeof r);
     std::memcpy(&r, bytes.data(), std::min(bytes.size(), sizeof r));
     return r;
 }
-template <class Record>
-std::vector<uint8_t> bytesOf(const Record& r)
+template <class Record> std::vector<uint8_t> bytesOf(const Record& r)
 {
     std::vector<uint8_t> out(sizeof r);
     std::memcpy(out.data(), &r, sizeof r);
@@ -121,7 +119,7 @@ TEST(RctlChannel, SessionAndChannelMessages)
 
 TEST(RctlChannel, FixedResultsAreReadAndOtherLengthsRefused)
 {
-    vtc::VTCConnectResult cr{0, 42, 7, 1, 0};
+    vtc::VTCConnectResult cr { 0, 42, 7, 1, 0 };
     const auto crb = bytesOf(cr);
     const auto c = rctl_ParseConnectResult(crb);
     ASSERT_TRUE(c.ok());
@@ -129,12 +127,12 @@ TEST(RctlChannel, FixedResultsAreReadAndOtherLengthsRefused)
     EXPECT_EQ(c.value.session, 7);
     EXPECT_EQ(c.value.clAck, 1);
 
-    vtc::VTCCodeHandle ch{4, 99};
+    vtc::VTCCodeHandle ch { 4, 99 };
     const auto chb = bytesOf(ch);
     EXPECT_EQ(rctl_ParseCodeHandle(chb).value.code, 4);
     EXPECT_EQ(rctl_ParseCodeHandle(chb).value.handle, 99u);
 
-    vtc::VTCOpenChannelResult ocr{0, 42, 0x10002};
+    vtc::VTCOpenChannelResult ocr { 0, 42, 0x10002 };
     const auto ocrb = bytesOf(ocr);
     EXPECT_EQ(rctl_ParseOpenChannelResult(ocrb).value.MemChannID, 0x10002u);
 
@@ -159,7 +157,7 @@ TEST(RctlChannel, ResponseMessageReadsTheAnswerWithinItsLength)
     resp.streamInfo[0] = 2;
     const auto data = rctl_BuildResponse(resp);
 
-    vtc::VTCResponseNotice n{};
+    vtc::VTCResponseNotice n {};
     n.requesterHandle = 1;
     n.requestHandle = 0x77;
     n.length = uint16_t(data.size());
@@ -190,7 +188,7 @@ TEST(RctlChannel, ProcessNotifyReadsTheRecorderNotification)
     ev.event = 3;
     ev.channel = 2;
     const auto data = rctl_BuildNotify(kNotifyRemoteEvent, ev);
-    vtc::VTCDataNotice n{};
+    vtc::VTCDataNotice n {};
     n.requesterHandle = 5;
     n.length = uint16_t(data.size());
     std::memcpy(n.data, data.data(), data.size());
@@ -213,12 +211,12 @@ TEST(RctlChannel, ProcessNotifyReadsTheRecorderNotification)
 
 TEST(RctlChannel, ErrorCodesNameWhatTheyAffect)
 {
-    for (int c : {1, 9, 10})
+    for (int c : { 1, 9, 10 })
         EXPECT_EQ(rctl_ErrorTarget(c), ErrorTarget::LinkLost) << c;
-    for (int c : {4, 5, 6})
+    for (int c : { 4, 5, 6 })
         EXPECT_EQ(rctl_ErrorTarget(c), ErrorTarget::SlotNotSent) << c;
-    for (int c : {26, 28})
+    for (int c : { 26, 28 })
         EXPECT_EQ(rctl_ErrorTarget(c), ErrorTarget::MemoryChannel) << c;
-    for (int c : {0, 2, 7, 27, 31, -1})
+    for (int c : { 0, 2, 7, 27, 31, -1 })
         EXPECT_EQ(rctl_ErrorTarget(c), ErrorTarget::None) << c;
 }

@@ -1,8 +1,8 @@
 // The process-wide client against the simulated recorder on loopback: real sessions,
 // real commands, real frames of ffmpeg-made video in the media cache. Every wait is
 // bounded and ends as soon as what it waits for has come.
-#include "kernel/media/MediaPoolManager.h"
 #include "kernel/mct/MessageFramework.h"
+#include "kernel/media/MediaPoolManager.h"
 #include "kernel/rctl/RctlClient.h"
 #include "kernel/rctl/RctlNotify.h"
 #include "kernel/rctl/RctlSingleIFrame.h"
@@ -35,7 +35,7 @@ sim::recorder::Options recorderOptions()
     h264.codec = sim::media::VideoCodec::H264;
     sim::recorder::ChannelOptions mpeg4;
     mpeg4.codec = sim::media::VideoCodec::Mpeg4;
-    o.channels = {h264, mpeg4};
+    o.channels = { h264, mpeg4 };
     o.keepAliveSeconds = 1;
     return o;
 }
@@ -147,7 +147,7 @@ protected:
         }
     }
 
-    sim::recorder::Recorder rec{recorderOptions()};
+    sim::recorder::Recorder rec { recorderOptions() };
     std::optional<Inbox> inbox;
     std::optional<Inbox> requester;
     int32_t cache = 0;
@@ -185,9 +185,9 @@ TEST_F(RctlClientSim, LiveStreamSwitchAndSingleIFrame)
     q.camera = 1;
     q.timeB = 1234;
     q.userData = 99;
-    ASSERT_EQ(MCT_SendMessage(requester->id, MCTL_GetSingleIFrame_Request_Msg, 0, RCTL_GetModuleID(), 0, 0, &q,
-                              sizeof q),
-              0);
+    ASSERT_EQ(MCT_SendMessage(
+                  requester->id, MCTL_GetSingleIFrame_Request_Msg, 0, RCTL_GetModuleID(), 0, 0, &q, sizeof q),
+        0);
     const auto announced = requester->wait(MCTL_GetSingleIFrame_Response_Msg, 10s);
     ASSERT_TRUE(announced.has_value());
     const auto a = announced->as<RCTL_SIFResponse>();
@@ -200,9 +200,9 @@ TEST_F(RctlClientSim, LiveStreamSwitchAndSingleIFrame)
     b.bufferAddress = uint64_t(reinterpret_cast<uintptr_t>(buffer.data()));
     b.transferHandle = a.transferHandle;
     b.linkRef = a.linkRef;
-    ASSERT_EQ(MCT_SendMessage(requester->id, MCTL_GetSingleIFrame_Buffer_Request_Msg, 0, RCTL_GetModuleID(), 0, 0,
-                              &b, sizeof b),
-              0);
+    ASSERT_EQ(MCT_SendMessage(requester->id, MCTL_GetSingleIFrame_Buffer_Request_Msg, 0, RCTL_GetModuleID(),
+                  0, 0, &b, sizeof b),
+        0);
     const auto done = requester->wait(MCTL_GetSingleIFrame_Buffer_Response_Msg, 10s);
     ASSERT_TRUE(done.has_value());
     EXPECT_EQ(done->as<RCTL_SIFBufferResponse>().result, 0);
@@ -211,7 +211,7 @@ TEST_F(RctlClientSim, LiveStreamSwitchAndSingleIFrame)
     const auto clip = sim::media::loadClip(wanted, sim::media::defaultCacheDir());
     ASSERT_TRUE(clip.has_value());
     EXPECT_EQ(buffer, clip->video.front().bytes);
-    EXPECT_EQ(RCTL_GetStatus(id), RCTL_STATE_TRANSFERRING);  // the link did not move
+    EXPECT_EQ(RCTL_GetStatus(id), RCTL_STATE_TRANSFERRING); // the link did not move
 
     // Release: the owner is told once, the record goes back to the free list.
     const int32_t freeBefore = RCTL_GetFreeConnCount();

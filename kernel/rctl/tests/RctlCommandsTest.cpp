@@ -21,12 +21,12 @@ struct CommandCase {
 RCTL_StreamParams sampleParams()
 {
     RCTL_StreamParams p;
-    p.ClientReqMode = 1;  // the builder always sends 2
+    p.ClientReqMode = 1; // the builder always sends 2
     p.waitMsec = 500;
     p.height = 480;
     p.width = 640;
     p.bandwidth = 0x01020304;
-    p.reserved = 7;  // never sent
+    p.reserved = 7; // never sent
     p.Rule = 3;
     return p;
 }
@@ -45,39 +45,31 @@ CommandArgs args(uint32_t uid, uint16_t cam, uint32_t audio = 0, uint32_t a = 0,
 
 //                     time A   time B   param    UID      type cam  reserved
 const CommandCase kCases[] = {
-    {"LiveStart", 0x9003, args(0, 3),
-     "00000000 00000000 00000000 00000000 0390 0300 00000000"},
-    {"LiveStop", 0x9004, args(0, 2, 9),
-     "00000000 00000000 00000000 00000000 0490 0200 00000000"},
-    {"PlaybackStart", 0x9005, args(0x11223344, 16),
-     "00000000 00000000 00000000 44332211 0590 1000 00000000"},
-    {"PlaybackStop", 0x9006, args(5, 1),
-     "00000000 00000000 00000000 05000000 0690 0100 00000000"},
-    {"SingleIFrame", 0x900D, args(77, 4, 9, 0x0A0B0C0D, 0x01000000),
-     "0D0C0B0A 00000001 00000000 00000000 0D90 0400 00000000"},
-    {"SwitchChannel", 0x9052, args(0, 9),
-     "00000000 00000000 00000000 00000000 5290 0900 00000000"},
-    {"AudioPostStart", 0x9053, args(0, 1, 0x21),
-     "00000000 00000000 21000000 00000000 5390 0100 00000000"},
-    {"AudioPostStop", 0x9054, args(0, 1, 0x21),
-     "00000000 00000000 00000000 00000000 5490 0100 00000000"},
-    {"SetEvent", 0x905A, args(0, 1),
-     "00000000 00000000 00000000 00000000 5A90 0100 00000000"},
-    {"GetCapability", 0x9079, args(0, 1),
-     "00000000 00000000 02000000 00000000 7990 0100 00000000"},
+    { "LiveStart", 0x9003, args(0, 3), "00000000 00000000 00000000 00000000 0390 0300 00000000" },
+    { "LiveStop", 0x9004, args(0, 2, 9), "00000000 00000000 00000000 00000000 0490 0200 00000000" },
+    { "PlaybackStart", 0x9005, args(0x11223344, 16),
+        "00000000 00000000 00000000 44332211 0590 1000 00000000" },
+    { "PlaybackStop", 0x9006, args(5, 1), "00000000 00000000 00000000 05000000 0690 0100 00000000" },
+    { "SingleIFrame", 0x900D, args(77, 4, 9, 0x0A0B0C0D, 0x01000000),
+        "0D0C0B0A 00000001 00000000 00000000 0D90 0400 00000000" },
+    { "SwitchChannel", 0x9052, args(0, 9), "00000000 00000000 00000000 00000000 5290 0900 00000000" },
+    { "AudioPostStart", 0x9053, args(0, 1, 0x21), "00000000 00000000 21000000 00000000 5390 0100 00000000" },
+    { "AudioPostStop", 0x9054, args(0, 1, 0x21), "00000000 00000000 00000000 00000000 5490 0100 00000000" },
+    { "SetEvent", 0x905A, args(0, 1), "00000000 00000000 00000000 00000000 5A90 0100 00000000" },
+    { "GetCapability", 0x9079, args(0, 1), "00000000 00000000 02000000 00000000 7990 0100 00000000" },
     //  ...header... | ReqMode  waitMsec height   width    bandwidth reserved Rule
-    {"MultiStreamStart", 0x907A, args(0, 2),
-     "00000000 00000000 00000000 00000000 7A90 0200 00000000"
-     "02000000 F4010000 E0010000 80020000 04030201 00000000 03000000"},
-    {"MultiStreamSwitch", 0x907B, args(0, 5),
-     "00000000 00000000 00000000 00000000 7B90 0500 00000000"
-     "02000000 F4010000 E0010000 80020000 04030201 00000000 03000000"},
-    {"MultiStreamAudioPostStart", 0x907C, args(0, 1, 0x30),
-     "00000000 00000000 30000000 00000000 7C90 0100 00000000"
-     "02000000 F4010000 E0010000 80020000 04030201 00000000 03000000"},
-    {"MultiStreamAudioPostSwitch", 0x907D, args(0, 1, 0x31),
-     "00000000 00000000 31000000 00000000 7D90 0100 00000000"
-     "02000000 F4010000 E0010000 80020000 04030201 00000000 03000000"},
+    { "MultiStreamStart", 0x907A, args(0, 2),
+        "00000000 00000000 00000000 00000000 7A90 0200 00000000"
+        "02000000 F4010000 E0010000 80020000 04030201 00000000 03000000" },
+    { "MultiStreamSwitch", 0x907B, args(0, 5),
+        "00000000 00000000 00000000 00000000 7B90 0500 00000000"
+        "02000000 F4010000 E0010000 80020000 04030201 00000000 03000000" },
+    { "MultiStreamAudioPostStart", 0x907C, args(0, 1, 0x30),
+        "00000000 00000000 30000000 00000000 7C90 0100 00000000"
+        "02000000 F4010000 E0010000 80020000 04030201 00000000 03000000" },
+    { "MultiStreamAudioPostSwitch", 0x907D, args(0, 1, 0x31),
+        "00000000 00000000 31000000 00000000 7D90 0100 00000000"
+        "02000000 F4010000 E0010000 80020000 04030201 00000000 03000000" },
 };
 
 } // namespace
@@ -146,9 +138,9 @@ TEST(RctlCommands, ParseCommandRejectsEveryTruncationAndExtraBytes)
 TEST(RctlCommands, CommandChoiceFollowsAudioPlaybackAndMulti)
 {
     EXPECT_TRUE(rctl_IsMulti(2, 2));
-    EXPECT_FALSE(rctl_IsMulti(2, 1));  // a recorder without multi-stream
+    EXPECT_FALSE(rctl_IsMulti(2, 1)); // a recorder without multi-stream
     EXPECT_FALSE(rctl_IsMulti(1, 2));
-    EXPECT_TRUE(rctl_IsMulti(2, 3));  // the smaller of the two decides
+    EXPECT_TRUE(rctl_IsMulti(2, 3)); // the smaller of the two decides
 
     EXPECT_EQ(rctl_StartCommandType(false, 0, false), RCTL_CMD_LiveStart);
     EXPECT_EQ(rctl_StartCommandType(false, 0, true), RCTL_CMD_MultiStreamStart);
@@ -170,7 +162,7 @@ TEST(RctlCommands, CommandChoiceFollowsAudioPlaybackAndMulti)
 namespace {
 StreamInfo sampleInfo()
 {
-    StreamInfo info{};
+    StreamInfo info {};
     for (std::size_t i = 0; i < info.size(); ++i)
         info[i] = uint8_t(0x40 + i);
     return info;
@@ -223,11 +215,15 @@ TEST(RctlResponses, TruncationGivesAnErrorBelowWhatTheAnswerNeeds)
         std::size_t needs;
     };
     const Case cases[] = {
-        {RCTL_CMD_LiveStart, 0, 56}, {RCTL_CMD_MultiStreamAudioPostSwitch, 0, 56},
-        {RCTL_CMD_SwitchChannel, 0, 56}, {RCTL_CMD_AudioPostStart, 0, 56},
-        {RCTL_CMD_LiveStart, -1, 24},  // a refusal carries no stream information
-        {RCTL_CMD_PlaybackStart, 0, 24}, {RCTL_CMD_LiveStop, 0, 24},
-        {RCTL_CMD_GetCapability, 2, 24}, {RCTL_CMD_SetEvent, 0, 24},
+        { RCTL_CMD_LiveStart, 0, 56 },
+        { RCTL_CMD_MultiStreamAudioPostSwitch, 0, 56 },
+        { RCTL_CMD_SwitchChannel, 0, 56 },
+        { RCTL_CMD_AudioPostStart, 0, 56 },
+        { RCTL_CMD_LiveStart, -1, 24 }, // a refusal carries no stream information
+        { RCTL_CMD_PlaybackStart, 0, 24 },
+        { RCTL_CMD_LiveStop, 0, 24 },
+        { RCTL_CMD_GetCapability, 2, 24 },
+        { RCTL_CMD_SetEvent, 0, 24 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);

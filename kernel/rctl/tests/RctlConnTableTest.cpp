@@ -36,8 +36,8 @@ TEST(RctlConnTable, FirstInFirstOutReuseAndStatus)
     EXPECT_EQ(c->session.MaxKDTCap, 1);
     t.rctl_RetRCTLConn(*c);
     EXPECT_EQ(t.RCTL_GetStatus(a), 0);
-    EXPECT_EQ(t.RCTL_ConnectHost("h", 1, "u", "p", 1, 0, 1), 2);  // the freed one goes last
-    EXPECT_EQ(t.RCTL_Live_Start(1, 1, 0), -1);                  // not in use
+    EXPECT_EQ(t.RCTL_ConnectHost("h", 1, "u", "p", 1, 0, 1), 2); // the freed one goes last
+    EXPECT_EQ(t.RCTL_Live_Start(1, 1, 0), -1); // not in use
 }
 
 TEST(RctlConnTable, EventLinksAreSharedByAddress)
@@ -70,7 +70,7 @@ TEST(RctlConnTable, StartsCheckTheirValues)
     r.Rule = 1;
     c.restart = 0;
     EXPECT_EQ(t.RCTL_Start_MultiStream(r, 0), 0);
-    EXPECT_EQ(c.restart, 1);  // single to multi rebuilds
+    EXPECT_EQ(c.restart, 1); // single to multi rebuilds
     EXPECT_EQ(c.params.ClientReqMode, kReqModeMulti);
     EXPECT_EQ(c.session.MaxKDTCap, 0);
     c.state = RCTL_STATE_TRANSFERRING;
@@ -94,10 +94,10 @@ TEST(RctlConnTable, SlotsAndHandlesAreChecked)
     rctl_HandleVTCMsg* s2 = t.rctl_GetSIFVTCMsg(c);
     rctl_HandleVTCMsg* s3 = t.rctl_GetVTCMsg(c);
     ASSERT_TRUE(s1 && s2 && s3);
-    EXPECT_EQ(t.rctl_GetVTCMsg(c), nullptr);  // three at most
+    EXPECT_EQ(t.rctl_GetVTCMsg(c), nullptr); // three at most
 
     EXPECT_EQ(t.connFromHandle(RctlConnTable::linkHandle(c)), &c);
-    EXPECT_EQ(t.connFromHandle(2), nullptr);  // free record
+    EXPECT_EQ(t.connFromHandle(2), nullptr); // free record
     EXPECT_EQ(t.connFromHandle(0xFFFFFFFF), nullptr);
     EXPECT_EQ(t.slotFromHandle(RctlConnTable::slotHandle(*s1), false), s1);
     EXPECT_EQ(t.slotFromHandle(RctlConnTable::slotHandle(*s1), true), nullptr);
@@ -106,7 +106,7 @@ TEST(RctlConnTable, SlotsAndHandlesAreChecked)
 
     EXPECT_TRUE(t.rctl_RetVTCMsg(*s1));
     EXPECT_FALSE(t.rctl_RetVTCMsg(*s1));
-    EXPECT_EQ(t.slotFromHandle(RctlConnTable::slotHandle(*s1), false), nullptr);  // returned meanwhile
+    EXPECT_EQ(t.slotFromHandle(RctlConnTable::slotHandle(*s1), false), nullptr); // returned meanwhile
 
     t.rctl_InitVTCMsg(c);
     EXPECT_EQ(c.freelist.size(), 3u);
@@ -124,12 +124,12 @@ TEST(RctlConnTable, TextsThatDoNotFitAreRefusedNotCut)
         std::string ip, user, pwd;
         bool ok;
     } cases[] = {
-        {host255, name31, name31, true},
-        {host256, "u", "p", false},
-        {"h", name32, "p", false},
-        {"h", "u", name32, false},
-        {"", "u", "p", false},
-        {withNul, "u", "p", false},
+        { host255, name31, name31, true },
+        { host256, "u", "p", false },
+        { "h", name32, "p", false },
+        { "h", "u", name32, false },
+        { "", "u", "p", false },
+        { withNul, "u", "p", false },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(t.RCTL_ConnectHost(c.ip, 1, c.user, c.pwd, 1, 0, 1) > 0, c.ok) << c.ip.size();

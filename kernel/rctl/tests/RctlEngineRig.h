@@ -23,8 +23,7 @@ namespace vtc = kernel::vtc;
 
 // A message whose payload must be exactly the record read from it.
 struct Msg : kernel::vtc::test::Msg {
-    template <class T>
-    T as() const
+    template <class T> T as() const
     {
         EXPECT_EQ(payload.size(), sizeof(T)) << "code 0x" << std::hex << code;
         return kernel::vtc::test::Msg::as<T>();
@@ -33,7 +32,10 @@ struct Msg : kernel::vtc::test::Msg {
 
 class Queue {
 public:
-    Queue() : id(uint16_t(MCT_RegisterModule(MCT_CLASS_CONTROL, 0))) {}
+    Queue()
+        : id(uint16_t(MCT_RegisterModule(MCT_CLASS_CONTROL, 0)))
+    {
+    }
     ~Queue() { MCT_UnregisterModule(id); }
     std::vector<Msg> drain()
     {
@@ -62,8 +64,7 @@ public:
     const uint16_t id;
 };
 
-template <class T>
-std::vector<uint8_t> bytesOf(const T& t)
+template <class T> std::vector<uint8_t> bytesOf(const T& t)
 {
     std::vector<uint8_t> v(sizeof t);
     std::memcpy(v.data(), &t, sizeof t);
@@ -94,7 +95,8 @@ inline SentCommand readCommand(const Msg& m)
 class EngineRig {
 public:
     EngineRig(uint16_t a = 2, uint16_t up = 2, uint16_t c = 2)
-        : table(a, up, c), engine(table, config())
+        : table(a, up, c)
+        , engine(table, config())
     {
     }
     ~EngineRig() { MCT_UnregisterModule(self); }
@@ -115,12 +117,12 @@ public:
     }
     void connectResult(int32_t link, int32_t result, uint16_t session = 7)
     {
-        vtc::VTCConnectResult r{result, uint32_t(link), session, 1, 0};
+        vtc::VTCConnectResult r { result, uint32_t(link), session, 1, 0 };
         give(VTC_Msg_Connect_Result, bytesOf(r));
     }
     void codeHandle(uint16_t code, int32_t value, uint32_t handle)
     {
-        vtc::VTCCodeHandle r{value, handle};
+        vtc::VTCCodeHandle r { value, handle };
         give(code, bytesOf(r));
     }
     void response(uint32_t slot, uint16_t cmdType, int32_t result, uint16_t memId = 0, uint8_t infoFill = 0)
@@ -132,7 +134,7 @@ public:
         r.hasStreamInfo = result == 0 && rctl_AnswerCarriesStreamInfo(cmdType);
         r.streamInfo.fill(infoFill);
         const auto data = rctl_BuildResponse(r);
-        vtc::VTCResponseNotice n{};
+        vtc::VTCResponseNotice n {};
         n.requestHandle = slot;
         n.length = uint16_t(data.size());
         std::memcpy(n.data, data.data(), data.size());
@@ -140,7 +142,7 @@ public:
     }
     void openResult(int32_t link, int32_t code, uint32_t channel)
     {
-        vtc::VTCOpenChannelResult r{code, uint32_t(link), channel};
+        vtc::VTCOpenChannelResult r { code, uint32_t(link), channel };
         give(VTC_Msg_OpenChannel_Result, bytesOf(r));
     }
     int32_t state(int32_t id) { return table.RCTL_GetStatus(id); }

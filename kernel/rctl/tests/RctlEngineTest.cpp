@@ -8,13 +8,13 @@ using namespace rctl_test;
 
 TEST(RctlTiming, BackoffDoublesFrom1024To65536)
 {
-    const int64_t expected[] = {1024, 2048, 4096, 8192, 16384, 32768, 65536, 65536, 65536};
+    const int64_t expected[] = { 1024, 2048, 4096, 8192, 16384, 32768, 65536, 65536, 65536 };
     for (uint16_t n = 0; n < 9; ++n)
         EXPECT_EQ(rctl_BackoffMs(n), expected[n]) << n;
     EXPECT_EQ(rctl_BackoffMs(0xFFFF), 65536);
     EXPECT_EQ(rctl_WaitMs(true), 625);
     EXPECT_EQ(rctl_WaitMs(false), 20000);
-    EXPECT_TRUE(rctl_TimedOut(0, 5, 20000));  // never stamped: long ago
+    EXPECT_TRUE(rctl_TimedOut(0, 5, 20000)); // never stamped: long ago
     EXPECT_FALSE(rctl_TimedOut(1000, 1624, 625));
     EXPECT_TRUE(rctl_TimedOut(1000, 1625, 625));
     EXPECT_FALSE(rctl_ReconnectDue(1000, 2023, 0));
@@ -38,7 +38,7 @@ TEST(RctlEngine, LiveStartWalksUpAndNotifiesInOrder)
     EXPECT_EQ(conn.port, 5000);
     EXPECT_EQ(conn.requesterHandle, uint32_t(id));
     EXPECT_EQ(rig.state(id), RCTL_STATE_CONNECTING);
-    rig.pass();  // waiting: nothing more
+    rig.pass(); // waiting: nothing more
     EXPECT_TRUE(rig.vtcQ.drain().empty());
 
     rig.connectResult(id, 0, 7);
@@ -48,7 +48,7 @@ TEST(RctlEngine, LiveStartWalksUpAndNotifiesInOrder)
     EXPECT_EQ(cm.value.UserData, 77u);
     EXPECT_EQ(cm.value.rctlID, id);
 
-    rig.pass();  // no capability query: the live start knows the capability
+    rig.pass(); // no capability query: the live start knows the capability
     const SentCommand start = readCommand(rig.vtcQ.one(VTC_Msg_Request));
     EXPECT_EQ(start.session, 7);
     EXPECT_EQ(start.data.size(), kCommandHeaderBytes);
@@ -72,9 +72,9 @@ TEST(RctlEngine, LiveStartWalksUpAndNotifiesInOrder)
     const auto tr = rig.destQ.one(RCTL_Msg_State_Transferring);
     const auto tm = rctl_ParseNotifyMsg(RCTL_Msg_State_Transferring, tr.payload);
     ASSERT_TRUE(tm.ok());
-    EXPECT_EQ(tm.value.streamInfo[0], 0x5A);  // the start answer's stream information
+    EXPECT_EQ(tm.value.streamInfo[0], 0x5A); // the start answer's stream information
     rig.pass();
-    EXPECT_TRUE(rig.vtcQ.drain().empty());  // resting
+    EXPECT_TRUE(rig.vtcQ.drain().empty()); // resting
 }
 
 TEST(RctlEngine, RefusedLoginRetriesAfterBackoffAndReportsTheCode)
@@ -138,13 +138,13 @@ TEST(RctlEngine, UnsentCommandsLengthenTheNextBackoff)
     rig.connectResult(id, 0);
     rig.pass();
     const SentCommand start = readCommand(rig.vtcQ.one(VTC_Msg_Request));
-    rig.codeHandle(VTC_Msg_Error, 5, start.slot);  // the channel could not send it
-    rig.clock += 625;                              // the short wait of a rebuild
+    rig.codeHandle(VTC_Msg_Error, 5, start.slot); // the channel could not send it
+    rig.clock += 625; // the short wait of a rebuild
     rig.pass();
     rig.vtcQ.one(VTC_Msg_Disconnect);
     rig.codeHandle(VTC_Msg_Disconnect_Result, 0, uint32_t(id));
     EXPECT_EQ(rig.table.connOf(id)->session.ErrCnt, 1);
-    rig.pass();  // a confirmed disconnect reconnects at once
+    rig.pass(); // a confirmed disconnect reconnects at once
     rig.vtcQ.one(VTC_Msg_Connect);
     rig.connectResult(id, 31);
     rig.clock += 2047;
@@ -154,7 +154,7 @@ TEST(RctlEngine, UnsentCommandsLengthenTheNextBackoff)
     rig.pass();
     rig.vtcQ.one(VTC_Msg_Connect);
     rig.connectResult(id, 0);
-    EXPECT_EQ(rig.table.connOf(id)->session.ErrCnt, 0);  // a session that comes up starts afresh
+    EXPECT_EQ(rig.table.connOf(id)->session.ErrCnt, 0); // a session that comes up starts afresh
 }
 
 TEST(RctlEngine, ConnectTimeoutRebuildsOrReleases)
@@ -170,9 +170,10 @@ TEST(RctlEngine, ConnectTimeoutRebuildsOrReleases)
     rig.clock += 1;
     rig.pass();
     EXPECT_EQ(rig.state(id), RCTL_STATE_DISCONNECTED);
-    EXPECT_EQ(rctl_ParseNotifyMsg(RCTL_Msg_State_Disconnected, rig.destQ.one(RCTL_Msg_State_Disconnected).payload)
-                  .value.Result,
-              kReasonClientTimeout);
+    EXPECT_EQ(
+        rctl_ParseNotifyMsg(RCTL_Msg_State_Disconnected, rig.destQ.one(RCTL_Msg_State_Disconnected).payload)
+            .value.Result,
+        kReasonClientTimeout);
     // The late success of the timed-out connect is closed again.
     rig.connectResult(id, 0, 5);
     EXPECT_EQ(rig.vtcQ.one(VTC_Msg_Disconnect).as<vtc::VTCSessionRecord>().session, 5);
@@ -200,9 +201,10 @@ TEST(RctlEngine, LostSessionReconnectsAtOnce)
     rig.codeHandle(VTC_Msg_Error, 1, uint32_t(id));
     EXPECT_EQ(rig.state(id), RCTL_STATE_DISCONNECTED);
     EXPECT_EQ(rig.table.connOf(id)->RemoteID, kSessionLostId);
-    EXPECT_EQ(rctl_ParseNotifyMsg(RCTL_Msg_State_Disconnected, rig.destQ.one(RCTL_Msg_State_Disconnected).payload)
-                  .value.Result,
-              1);
+    EXPECT_EQ(
+        rctl_ParseNotifyMsg(RCTL_Msg_State_Disconnected, rig.destQ.one(RCTL_Msg_State_Disconnected).payload)
+            .value.Result,
+        1);
     rig.pass();
     rig.vtcQ.one(VTC_Msg_Connect);
     // After the loss the capability is asked again before the start.
@@ -227,7 +229,7 @@ TEST(RctlEngine, PlayStopWalksDownAndRestsConnected)
     rig.pass();
     const SentCommand stop = readCommand(rig.vtcQ.one(VTC_Msg_Request));
     EXPECT_EQ(stop.cmd.body.CMDType, RCTL_CMD_LiveStop);
-    EXPECT_EQ(stop.cmd.body.CamID, 3);  // the running camera, not the emptied wish
+    EXPECT_EQ(stop.cmd.body.CamID, 3); // the running camera, not the emptied wish
     rig.response(stop.slot, RCTL_CMD_LiveStop, 0);
     rig.pass();
     rig.vtcQ.one(VTC_Msg_Disconnect);
@@ -249,7 +251,7 @@ TEST(RctlEngine, LateAnswerDoesNotMoveAFallenBackLink)
     rig.connectResult(id, 0);
     rig.pass();
     const SentCommand start = readCommand(rig.vtcQ.one(VTC_Msg_Request));
-    rig.clock += 20000;  // the start answer does not come
+    rig.clock += 20000; // the start answer does not come
     rig.pass();
     rig.vtcQ.one(VTC_Msg_Disconnect);
     ASSERT_EQ(rig.state(id), RCTL_STATE_DISCONNECTING);
@@ -272,7 +274,7 @@ TEST(RctlEngine, UnknownCodeIsConsumedAndTouchesNothing)
 
 TEST(RctlEngine, MultiStreamAsksTheCapabilityFirst)
 {
-    for (const int32_t cap : {2, 1, -5}) {
+    for (const int32_t cap : { 2, 1, -5 }) {
         EngineRig rig;
         const int32_t id = rig.table.RCTL_ConnectHost("127.0.0.1", 5000, "u", "p", 1, 0, 1);
         RCTL_MultiStreamRequest r;
@@ -296,8 +298,8 @@ TEST(RctlEngine, MultiStreamAsksTheCapabilityFirst)
         if (cap == 2) {
             EXPECT_EQ(start.cmd.body.CMDType, RCTL_CMD_MultiStreamStart);
             ASSERT_EQ(start.data.size(), kMultiCommandBytes);
-            EXPECT_EQ(start.data[24], 2);   // ClientReqMode
-            EXPECT_EQ(start.data[48], 1);   // Rule
+            EXPECT_EQ(start.data[24], 2); // ClientReqMode
+            EXPECT_EQ(start.data[48], 1); // Rule
             EXPECT_EQ(start.cmd.params.width, 320);
         } else {
             EXPECT_EQ(start.cmd.body.CMDType, RCTL_CMD_LiveStart) << cap;
@@ -328,7 +330,7 @@ TEST(RctlEngine, EventLinkSetsTheEventConnectionAndRests)
     e.event = 3;
     e.channel = 2;
     const auto note = rctl_BuildNotify(kNotifyRemoteEvent, e);
-    vtc::VTCDataNotice n{};
+    vtc::VTCDataNotice n {};
     n.requesterHandle = uint32_t(id);
     n.length = uint16_t(note.size());
     std::memcpy(n.data, note.data(), note.size());
@@ -372,9 +374,10 @@ TEST(RctlEngine, DisconnectReportsOnceAndFrees)
     rig.pass();
     EXPECT_EQ(rig.vtcQ.one(VTC_Msg_Disconnect).as<vtc::VTCSessionRecord>().session, 3);
     rig.codeHandle(VTC_Msg_Disconnect_Result, 0, uint32_t(id));
-    EXPECT_EQ(rctl_ParseNotifyMsg(RCTL_Msg_State_Disconnected, rig.destQ.one(RCTL_Msg_State_Disconnected).payload)
-                  .value.Result,
-              kReasonClosed);
+    EXPECT_EQ(
+        rctl_ParseNotifyMsg(RCTL_Msg_State_Disconnected, rig.destQ.one(RCTL_Msg_State_Disconnected).payload)
+            .value.Result,
+        kReasonClosed);
     rig.pass();
     EXPECT_EQ(rig.state(id), 0);
     EXPECT_TRUE(rig.destQ.drain().empty());
@@ -409,7 +412,7 @@ int32_t connected(EngineRig& rig)
 
 void announce(EngineRig& rig, int32_t id, uint32_t size = 5000, uint32_t transfer = 0x305)
 {
-    vtc::VTCBufferAnnounceNotice n{uint32_t(id), 4, 0, size, transfer};
+    vtc::VTCBufferAnnounceNotice n { uint32_t(id), 4, 0, size, transfer };
     rig.give(VTC_Msg_BufferAnnounce, bytesOf(n));
 }
 
@@ -433,10 +436,10 @@ TEST(RctlEngineSif, RefusalsBeforeSending)
         int32_t link;
         uint16_t camera;
     } cases[] = {
-        {"no such link", 5, 1},
-        {"link without session", idle, 1},
-        {"camera 0", up, 0},
-        {"camera above N", up, 7},
+        { "no such link", 5, 1 },
+        { "link without session", idle, 1 },
+        { "camera 0", up, 0 },
+        { "camera above N", up, 7 },
     };
     for (const Case& c : cases) {
         askFrame(rig, uint16_t(c.link), c.camera, 5);
@@ -446,13 +449,13 @@ TEST(RctlEngineSif, RefusalsBeforeSending)
         EXPECT_EQ(a.linkRef, 0u) << c.what;
         EXPECT_TRUE(rig.vtcQ.drain().empty()) << c.what;
     }
-    askFrame(rig, uint16_t(up), 6);  // the last camera in range is taken
+    askFrame(rig, uint16_t(up), 6); // the last camera in range is taken
     EXPECT_EQ(readCommand(rig.vtcQ.one(VTC_Msg_Request)).cmd.body.CamID, 6);
 }
 
 TEST(RctlEngineSif, WholeExchangeFreesTheSlotOnceInEitherOrder)
 {
-    for (const bool responseFirst : {true, false}) {
+    for (const bool responseFirst : { true, false }) {
         EngineRig rig;
         const int32_t id = connected(rig);
         askFrame(rig, uint16_t(id), 1);
@@ -477,7 +480,7 @@ TEST(RctlEngineSif, WholeExchangeFreesTheSlotOnceInEitherOrder)
 
         std::vector<uint8_t> buffer(5000);
         const auto address = uint64_t(reinterpret_cast<uintptr_t>(buffer.data()));
-        giveBuffer(rig, id, address, 0x305, rig.destQ.id);  // not the requester: ignored
+        giveBuffer(rig, id, address, 0x305, rig.destQ.id); // not the requester: ignored
         EXPECT_TRUE(rig.vtcQ.drain().empty());
         giveBuffer(rig, id, address);
         const auto ans = rig.vtcQ.one(VTC_Msg_BufferAnswer).as<vtc::VTCBufferAnswerRecord>();
@@ -486,7 +489,8 @@ TEST(RctlEngineSif, WholeExchangeFreesTheSlotOnceInEitherOrder)
         EXPECT_EQ(ans.cookie, cmd.slot);
 
         rig.codeHandle(VTC_Msg_BufferDone, 0, cmd.slot);
-        const auto done = rig.requesterQ.one(MCTL_GetSingleIFrame_Buffer_Response_Msg).as<RCTL_SIFBufferResponse>();
+        const auto done
+            = rig.requesterQ.one(MCTL_GetSingleIFrame_Buffer_Response_Msg).as<RCTL_SIFBufferResponse>();
         EXPECT_EQ(done.result, 0);
         EXPECT_EQ(done.userData, 0xABu);
         RCTLConn& c = *rig.table.connOf(id);
@@ -542,7 +546,8 @@ TEST(RctlEngineSif, StalledRequestTimesOutAndFreesTheSlot)
     rig.clock += kSifTimeoutMs;
     rig.pass();
     EXPECT_EQ(rig.vtcQ.one(VTC_Msg_BufferAnswer).as<vtc::VTCBufferAnswerRecord>().refuse, 1u);
-    EXPECT_EQ(rig.requesterQ.one(MCTL_GetSingleIFrame_Buffer_Response_Msg).as<RCTL_SIFBufferResponse>().result, -1);
+    EXPECT_EQ(
+        rig.requesterQ.one(MCTL_GetSingleIFrame_Buffer_Response_Msg).as<RCTL_SIFBufferResponse>().result, -1);
 
     // A buffer the channel holds is never released by the clock.
     askFrame(rig, uint16_t(id), 1);
@@ -558,7 +563,8 @@ TEST(RctlEngineSif, StalledRequestTimesOutAndFreesTheSlot)
     EXPECT_FALSE(rig.table.connOf(id)->SIFActivelist.empty());
     // Losing the session ends it.
     rig.codeHandle(VTC_Msg_Error, 1, uint32_t(id));
-    EXPECT_EQ(rig.requesterQ.one(MCTL_GetSingleIFrame_Buffer_Response_Msg).as<RCTL_SIFBufferResponse>().result, -1);
+    EXPECT_EQ(
+        rig.requesterQ.one(MCTL_GetSingleIFrame_Buffer_Response_Msg).as<RCTL_SIFBufferResponse>().result, -1);
     (void)cmd;
 }
 
@@ -591,7 +597,7 @@ TEST(RctlConnTableSlots, TakenSlotStartsEmpty)
     for (int round = 0; round < 4; ++round) {
         rctl_HandleVTCMsg* s = round % 2 ? t.rctl_GetSIFVTCMsg(c) : t.rctl_GetVTCMsg(c);
         ASSERT_NE(s, nullptr);
-        EXPECT_EQ(s->body, RCTL_CommandBody{}) << round;
+        EXPECT_EQ(s->body, RCTL_CommandBody {}) << round;
         EXPECT_EQ(s->sifUserData, 0u);
         EXPECT_EQ(s->sifModule, 0);
         EXPECT_EQ(s->responseArrived + s->endArrived + s->sifPhase, 0);
@@ -609,4 +615,3 @@ TEST(RctlConnTableSlots, TakenSlotStartsEmpty)
         t.rctl_RetVTCMsg(*b);
     }
 }
-

@@ -65,9 +65,12 @@ TEST(RctlNotifyMsg, EachCodeHasItsLengthAndRoundTrips)
         std::size_t bytes;
     };
     const Case cases[] = {
-        {mct::RCTL_Msg_State_Connected, 12}, {mct::RCTL_Msg_State_Transferring, 44},
-        {mct::RCTL_Msg_State_Disconnected, 12}, {mct::RCTL_Msg_AudioPost_Fail, 12},
-        {mct::RCTL_Msg_RemoteHostEvent, 36}, {mct::RCTL_Msg_AudioPost_OK, 44},
+        { mct::RCTL_Msg_State_Connected, 12 },
+        { mct::RCTL_Msg_State_Transferring, 44 },
+        { mct::RCTL_Msg_State_Disconnected, 12 },
+        { mct::RCTL_Msg_AudioPost_Fail, 12 },
+        { mct::RCTL_Msg_RemoteHostEvent, 36 },
+        { mct::RCTL_Msg_AudioPost_OK, 44 },
     };
     NotifyMsg m;
     m.Result = 31;

@@ -48,19 +48,18 @@ int BackupSession::setRange(uint32_t startTime, uint32_t endTime, int32_t fileMo
 int BackupSession::send(uint16_t sourceModule, const std::string& path)
 {
     if (!CGI_WaitRequestFree(request_.get(), 0))
-        return -1;  // the engine still holds the last request
+        return -1; // the engine still holds the last request
     if (buffer_.size() < kBackupReplyBytes)
         buffer_.assign(kBackupReplyBytes, 0);
-    std::fill(buffer_.begin(), buffer_.end(), uint8_t{0});
+    std::fill(buffer_.begin(), buffer_.end(), uint8_t { 0 });
     return CGI_SendTransmitRequest(*request_, sourceModule, host_.address(), host_.httpPort(), host_.user(),
-                                   host_.password(), path, buffer_.data(), static_cast<uint32_t>(buffer_.size()),
-                                   host_.requester());
+        host_.password(), path, buffer_.data(), static_cast<uint32_t>(buffer_.size()), host_.requester());
 }
 
 std::string_view BackupSession::reply() const
 {
     const uint32_t count = std::min<uint32_t>(request_->bufferSize, static_cast<uint32_t>(buffer_.size()));
-    return {reinterpret_cast<const char*>(buffer_.data()), count};
+    return { reinterpret_cast<const char*>(buffer_.data()), count };
 }
 
 // The result goes out last: whoever hears it may start the next back-up at once.
@@ -114,7 +113,7 @@ int BackupSession::step(int32_t result, uint16_t sourceModule, uint16_t code)
         if (at != std::string_view::npos) {
             const char* begin = text.data() + at + marker.size();
             const auto [ptr, ec] = std::from_chars(begin, text.data() + text.size(), uid);
-            if (ec != std::errc{} || ptr == begin)
+            if (ec != std::errc {} || ptr == begin)
                 uid = -1;
         }
         if (at == std::string_view::npos || uid < 0) {
@@ -264,7 +263,8 @@ int BackupSession::backupAVI()
     int32_t width = 0;
     int32_t height = 0;
     if (composed)
-        framesize::ParseFrameSize(streamType, std::span<const uint8_t>(buffer_.data(), length), width, height);
+        framesize::ParseFrameSize(
+            streamType, std::span<const uint8_t>(buffer_.data(), length), width, height);
     if (width > 0 && height > 0) {
         width_ = width;
         height_ = height;
@@ -274,8 +274,8 @@ int BackupSession::backupAVI()
         width = width_;
         height = height_;
     }
-    const int written = composed ? host_.writeVideo(std::span<const uint8_t>(buffer_.data(), length), width, height,
-                                                    streamType, frame.keyFrame, frame.seconds, frame.milliseconds)
+    const int written = composed ? host_.writeVideo(std::span<const uint8_t>(buffer_.data(), length), width,
+                            height, streamType, frame.keyFrame, frame.seconds, frame.milliseconds)
                                  : -1;
     host_.releaseVideo(session);
     if (!composed) {

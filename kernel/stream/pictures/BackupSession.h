@@ -25,8 +25,8 @@ inline constexpr int32_t kBackupUidFailed = 272;
 inline constexpr int32_t kBackupStepFailed = 273;
 inline constexpr int32_t kBackupNoFrameMemory = 274;
 
-inline constexpr uint32_t kBackupReplyBytes = 20480;       // CGIBUFFER_SIZE
-inline constexpr uint32_t kMaxBackupFrameBytes = 16u << 20;  // a frame larger than this ends the back-up (274)
+inline constexpr uint32_t kBackupReplyBytes = 20480; // CGIBUFFER_SIZE
+inline constexpr uint32_t kMaxBackupFrameBytes = 16u << 20; // a frame larger than this ends the back-up (274)
 
 // A video frame of the back-up stream as the reader session gives it.
 struct BackupVideoFrame {
@@ -64,7 +64,8 @@ public:
     virtual void releaseVideo(int32_t session) = 0;
     // WriteAVIFrame; 0 written, negative when the writer failed (it posted its own code).
     virtual int writeVideo(std::span<const uint8_t> data, int32_t width, int32_t height, int32_t streamType,
-                           bool keyFrame, uint32_t seconds, uint32_t milliseconds) = 0;
+        bool keyFrame, uint32_t seconds, uint32_t milliseconds)
+        = 0;
     virtual void setRecording(bool on) = 0;
     virtual bool recording() const = 0;
     virtual void stopAVI() = 0;
@@ -77,9 +78,9 @@ struct TBackupInfo {
     uint32_t startTime = 0;
     uint32_t endTime = 0;
     int32_t fileMode = 0;
-    std::atomic<int32_t> progress{0};
+    std::atomic<int32_t> progress { 0 };
     int32_t readerSession = -1;
-    std::atomic<int32_t> state{0};
+    std::atomic<int32_t> state { 0 };
     int64_t lastActivity = 0;
 };
 
@@ -118,11 +119,11 @@ private:
 
     BackupHost& host_;
     TBackupInfo info_;
-    std::vector<uint8_t> buffer_;  // replies, then the frames
+    std::vector<uint8_t> buffer_; // replies, then the frames
     std::unique_ptr<CgiTransmitRequest> request_;
     int32_t userId_ = 0;
-    bool keyFrameSeen_ = false;  // DRVN_AVI only, reset when the back-up starts running
-    int32_t width_ = 0;          // picture size of the last frame that told it
+    bool keyFrameSeen_ = false; // DRVN_AVI only, reset when the back-up starts running
+    int32_t width_ = 0; // picture size of the last frame that told it
     int32_t height_ = 0;
 };
 

@@ -9,13 +9,13 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
-#include <set>
-#include <span>
 #include <cstdio>
 #include <cstring>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <span>
 #include <string>
 
 namespace kernel::stream::pictures {
@@ -29,7 +29,7 @@ void put32(uint8_t* p, uint32_t v)
 
 uint32_t get32(const uint8_t* p)
 {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    return uint32_t { p[0] } | uint32_t { p[1] } << 8 | uint32_t { p[2] } << 16 | uint32_t { p[3] } << 24;
 }
 
 void put64(uint8_t* p, uint64_t v)
@@ -38,7 +38,10 @@ void put64(uint8_t* p, uint64_t v)
     put32(p + 4, static_cast<uint32_t>(v >> 32));
 }
 
-uint64_t get64(const uint8_t* p) { return uint64_t{get32(p)} | uint64_t{get32(p + 4)} << 32; }
+uint64_t get64(const uint8_t* p)
+{
+    return uint64_t { get32(p) } | uint64_t { get32(p + 4) } << 32;
+}
 
 bool copyText(char* field, std::size_t size, std::string_view text)
 {
@@ -56,7 +59,8 @@ bool plainHost(std::string_view host)
     if (host.empty())
         return false;
     if (host.front() == '[')
-        return host.back() == ']' && host.find_first_not_of("[]0123456789abcdefABCDEF:.") == std::string_view::npos;
+        return host.back() == ']'
+            && host.find_first_not_of("[]0123456789abcdefABCDEF:.") == std::string_view::npos;
     return host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_")
         == std::string_view::npos;
 }
@@ -66,7 +70,7 @@ struct Transfer {
     uint16_t replyTo = 0;
     uint32_t received = 0;
     bool full = false;
-    std::atomic<bool> finished{false};
+    std::atomic<bool> finished { false };
     base::Thread thread;
 };
 
@@ -75,12 +79,12 @@ struct Engine {
     int refs = 0;
     int slots = 8;
     uint16_t moduleId = 0;
-    std::atomic<uint32_t> defaultTimeout{20};
+    std::atomic<uint32_t> defaultTimeout { 20 };
     base::Thread thread;
-    std::list<std::unique_ptr<Transfer>> transfers;  // touched by the engine's thread only
+    std::list<std::unique_ptr<Transfer>> transfers; // touched by the engine's thread only
     std::mutex heldMutex;
     std::condition_variable heldChanged;
-    std::set<const CgiTransmitRequest*> held;  // from the send until the final reply
+    std::set<const CgiTransmitRequest*> held; // from the send until the final reply
 };
 
 Engine& engine()
@@ -107,7 +111,7 @@ std::array<uint8_t, CgiReply::kBytes> encodeReply(int32_t result, const CgiTrans
     r.result = result;
     r.requester = request->requester;
     r.request = reinterpret_cast<uint64_t>(request);
-    std::array<uint8_t, CgiReply::kBytes> payload{};
+    std::array<uint8_t, CgiReply::kBytes> payload {};
     r.encode(payload);
     return payload;
 }
@@ -115,7 +119,9 @@ std::array<uint8_t, CgiReply::kBytes> encodeReply(int32_t result, const CgiTrans
 void send(uint16_t from, uint16_t to, uint16_t code, std::span<const uint8_t> payload)
 {
     for (int attempt = 0; attempt <= 51; ++attempt) {
-        if (mct::MCT_SendMessage(from, code, 0, to, 0, 0, payload.data(), static_cast<uint16_t>(payload.size())) == 0)
+        if (mct::MCT_SendMessage(
+                from, code, 0, to, 0, 0, payload.data(), static_cast<uint16_t>(payload.size()))
+            == 0)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -128,7 +134,8 @@ void reply(uint16_t from, uint16_t to, uint16_t code, int32_t result, const CgiT
 
 // The final reply: the request is let go before the reply leaves, so a requester that
 // has the reply may reuse or free its request at once.
-void finish(Engine& e, uint16_t from, uint16_t to, uint16_t code, int32_t result, const CgiTransmitRequest* request)
+void finish(
+    Engine& e, uint16_t from, uint16_t to, uint16_t code, int32_t result, const CgiTransmitRequest* request)
 {
     const auto payload = encodeReply(result, request);
     release(e, request);
@@ -163,7 +170,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     t->received += static_cast<uint32_t>(take);
     if (take < n) {
         t->full = true;
-        return 0;  // aborts the transfer
+        return 0; // aborts the transfer
     }
     return n;
 }
@@ -228,7 +235,7 @@ void engineLoop(Engine& e, uint16_t moduleId, int slots)
                 break;
             continue;
         }
-        if (length > sizeof payload) {  // not taken: drop it
+        if (length > sizeof payload) { // not taken: drop it
             mct::MCT_PeekMessage(moduleId, nullptr, nullptr, nullptr);
             continue;
         }
@@ -263,14 +270,14 @@ void engineLoop(Engine& e, uint16_t moduleId, int slots)
     for (auto& t : e.transfers)
         t->thread.join();
     e.transfers.clear();
-    release(e, nullptr);  // requests still queued are dropped with the module
+    release(e, nullptr); // requests still queued are dropped with the module
 }
 
 } // namespace
 
 void CgiReply::encode(std::span<uint8_t, kBytes> out) const
 {
-    std::fill(out.begin(), out.end(), uint8_t{0});
+    std::fill(out.begin(), out.end(), uint8_t { 0 });
     put32(out.data(), static_cast<uint32_t>(result));
     std::memcpy(out.data() + 4, text, sizeof text);
     put64(out.data() + 36, requester);
@@ -345,10 +352,10 @@ void CGI_SetDefaultTimeout(uint32_t seconds)
 }
 
 int CGI_SendTransmitRequest(CgiTransmitRequest& request, uint16_t sourceModule, std::string_view address,
-                            uint16_t httpPort, std::string_view user, std::string_view password,
-                            std::string_view path, uint8_t* buffer, uint32_t bufferSize, uint64_t requester)
+    uint16_t httpPort, std::string_view user, std::string_view password, std::string_view path,
+    uint8_t* buffer, uint32_t bufferSize, uint64_t requester)
 {
-    request = CgiTransmitRequest{};
+    request = CgiTransmitRequest {};
     if (!plainHost(address) || !copyText(request.address, sizeof request.address, address)
         || !copyText(request.user, sizeof request.user, user)
         || !copyText(request.password, sizeof request.password, password)
@@ -366,8 +373,8 @@ int CGI_SendTransmitRequest(CgiTransmitRequest& request, uint16_t sourceModule, 
         std::lock_guard lock(e.heldMutex);
         e.held.insert(&request);
     }
-    const int result = mct::MCT_SendMessage(sourceModule, mct::CGI_MSG_TRANSMIT_REQUEST, 0, CGI_GetModuleID(), 0, 0,
-                                            &address64, sizeof address64);
+    const int result = mct::MCT_SendMessage(sourceModule, mct::CGI_MSG_TRANSMIT_REQUEST, 0, CGI_GetModuleID(),
+        0, 0, &address64, sizeof address64);
     if (result != 0) {
         release(e, &request);
         std::printf("ERROR send message\n");
@@ -379,8 +386,8 @@ bool CGI_WaitRequestFree(const CgiTransmitRequest* request, uint32_t timeoutMs)
 {
     Engine& e = engine();
     std::unique_lock lock(e.heldMutex);
-    return e.heldChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                  [&] { return e.held.count(request) == 0; });
+    return e.heldChanged.wait_for(
+        lock, std::chrono::milliseconds(timeoutMs), [&] { return e.held.count(request) == 0; });
 }
 
 } // namespace kernel::stream::pictures

@@ -20,10 +20,10 @@ struct CgiTransmitRequest {
     char password[32] = {};
     char path[514] = {};
     uint8_t* buffer = nullptr;
-    uint32_t bufferSize = 0;  // replaced by the received byte count before a 0 or -5 reply
+    uint32_t bufferSize = 0; // replaced by the received byte count before a 0 or -5 reply
     uint32_t reserved = 0;
-    uint32_t timeoutSeconds = 0;  // 0: the engine's default of 20 s
-    uint64_t requester = 0;       // returned with every reply
+    uint32_t timeoutSeconds = 0; // 0: the engine's default of 20 s
+    uint64_t requester = 0; // returned with every reply
 };
 
 // The engine's replies 0x1805 and 0x1806 (pointer-sized references, so 52 bytes).
@@ -31,8 +31,8 @@ struct CgiReply {
     static constexpr std::size_t kBytes = 52;
     int32_t result = 0;
     char text[32] = {};
-    uint64_t requester = 0;  // the request's requester value
-    uint64_t request = 0;    // the address of the request
+    uint64_t requester = 0; // the request's requester value
+    uint64_t request = 0; // the address of the request
 
     void encode(std::span<uint8_t, kBytes> out) const;
     static bool decode(std::span<const uint8_t> payload, CgiReply& out);
@@ -57,8 +57,8 @@ void CGI_SetDefaultTimeout(uint32_t seconds);
 // result (and "ERROR send message\n" on standard output). Texts longer than their
 // fields, and an address that is not a plain host name or address, are refused (-1).
 int CGI_SendTransmitRequest(CgiTransmitRequest& request, uint16_t sourceModule, std::string_view address,
-                            uint16_t httpPort, std::string_view user, std::string_view password,
-                            std::string_view path, uint8_t* buffer, uint32_t bufferSize, uint64_t requester);
+    uint16_t httpPort, std::string_view user, std::string_view password, std::string_view path,
+    uint8_t* buffer, uint32_t bufferSize, uint64_t requester);
 
 // Waits until the engine no longer holds the request (its final reply was sent, or the
 // engine stopped), at most `timeoutMs`. Owners call it before they free a request or its

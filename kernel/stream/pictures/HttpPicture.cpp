@@ -10,7 +10,7 @@ namespace {
 
 std::string_view textOf(std::span<const uint8_t> bytes)
 {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+    return { reinterpret_cast<const char*>(bytes.data()), bytes.size() };
 }
 
 } // namespace
@@ -29,12 +29,13 @@ PictureReplyHead parsePictureReply(std::span<const uint8_t> received)
     if (cl != std::string_view::npos) {
         const std::size_t from = cl + 15;
         const std::size_t end = headers.find("\r\n", from);
-        std::string_view number = headers.substr(from, end == std::string_view::npos ? headers.size() - from : end - from);
+        std::string_view number
+            = headers.substr(from, end == std::string_view::npos ? headers.size() - from : end - from);
         while (!number.empty() && number.front() == ' ')
             number.remove_prefix(1);
         uint64_t value = 0;
         const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-        if (ec == std::errc{} && ptr != number.data())
+        if (ec == std::errc {} && ptr != number.data())
             head.announced = value;
     }
     if (f == std::string_view::npos)
@@ -83,15 +84,16 @@ void HttpPicture::free()
     std::vector<uint8_t>().swap(buffer_);
 }
 
-int HttpPicture::request(uint16_t sourceModule, std::string_view address, uint16_t httpPort, std::string_view user,
-                         std::string_view password, int camera, int64_t timeStamp, uint64_t requester)
+int HttpPicture::request(uint16_t sourceModule, std::string_view address, uint16_t httpPort,
+    std::string_view user, std::string_view password, int camera, int64_t timeStamp, uint64_t requester)
 {
     if (buffer_.empty() || !request_ || !CGI_WaitRequestFree(request_.get(), 0))
         return -1;
     const std::string path = "/system/getdbimage.cgi?camera=" + std::to_string(camera)
         + "&timestamp=" + std::to_string(static_cast<int32_t>(timeStamp));
-    return CGI_SendTransmitRequest(*request_, sourceModule, address, httpPort, user, password, path.substr(0, 127),
-                                   buffer_.data(), static_cast<uint32_t>(buffer_.size()), requester) == 0
+    return CGI_SendTransmitRequest(*request_, sourceModule, address, httpPort, user, password,
+               path.substr(0, 127), buffer_.data(), static_cast<uint32_t>(buffer_.size()), requester)
+            == 0
         ? 0
         : -1;
 }
@@ -139,7 +141,8 @@ int HttpPicture::save(std::filesystem::path& file, int& isBmp)
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         if (!out)
             return -1;
-        out.write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
+        out.write(
+            reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
         if (out.flush())
             return 0;
     }

@@ -25,8 +25,8 @@ inline constexpr uint32_t kMaxPictureBufferBytes = 32u << 20;
 // What the reply's second header block says; found = false when it has no end.
 struct PictureReplyHead {
     bool found = false;
-    std::size_t pictureStart = 0;  // first picture byte
-    uint64_t announced = 0;        // Content-Length, 0 when missing or unreadable
+    std::size_t pictureStart = 0; // first picture byte
+    uint64_t announced = 0; // Content-Length, 0 when missing or unreadable
     enum class Kind { Other, Jpeg, Bmp } kind = Kind::Other;
 };
 PictureReplyHead parsePictureReply(std::span<const uint8_t> received);
@@ -50,7 +50,7 @@ public:
     // RequestEventPicture: GET /system/getdbimage.cgi?camera=..&timestamp=.. through the
     // engine; the replies go to sourceModule with `requester`. 0 sent, -1.
     int request(uint16_t sourceModule, std::string_view address, uint16_t httpPort, std::string_view user,
-                std::string_view password, int camera, int64_t timeStamp, uint64_t requester);
+        std::string_view password, int camera, int64_t timeStamp, uint64_t requester);
 
     // SaveHTTPPicture after a finished (0) reply. `file` ends in ".bmp"; a JPEG reply
     // turns it into ".jpg" (isBmp 0), a BMP keeps it (isBmp 1); another type empties it

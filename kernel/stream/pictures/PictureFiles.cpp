@@ -12,7 +12,10 @@ std::vector<char32_t> codePoints(std::string_view s)
     std::vector<char32_t> out;
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<uint8_t>(s[i]);
-        const std::size_t extra = c >= 0xF0 && c < 0xF5 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : 0;
+        const std::size_t extra = c >= 0xF0 && c < 0xF5 ? 3
+            : c >= 0xE0 && c < 0xF0                     ? 2
+            : c >= 0xC2 && c < 0xE0                     ? 1
+                                                        : 0;
         char32_t cp = c & (0x3F >> extra);
         bool ok = extra > 0 && i + extra < s.size();
         for (std::size_t k = 1; ok && k <= extra; ++k) {
@@ -87,7 +90,7 @@ std::size_t utf16Length(std::string_view utf8)
 
 bool putWideField(std::span<uint8_t> field, std::string_view utf8)
 {
-    std::fill(field.begin(), field.end(), uint8_t{0});
+    std::fill(field.begin(), field.end(), uint8_t { 0 });
     const std::size_t units = field.size() / 2;
     if (units == 0 || utf16Length(utf8) > units - 1)
         return false;

@@ -22,7 +22,7 @@ void put32(uint8_t* p, uint32_t v)
 
 uint32_t get32(const uint8_t* p)
 {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    return uint32_t { p[0] } | uint32_t { p[1] } << 8 | uint32_t { p[2] } << 16 | uint32_t { p[3] } << 24;
 }
 
 std::string indexedName(const std::string& base, int32_t index)
@@ -48,7 +48,7 @@ FileClaim claimFile(const std::string& file)
 
 std::array<uint8_t, SnapshotFileMessage::kBytes> SnapshotFileMessage::encode() const
 {
-    std::array<uint8_t, kBytes> out{};
+    std::array<uint8_t, kBytes> out {};
     put32(out.data(), static_cast<uint32_t>(id));
     put32(out.data() + 4, static_cast<uint32_t>(index));
     put32(out.data() + 8, static_cast<uint32_t>(last));
@@ -65,7 +65,7 @@ bool SnapshotFileMessage::decode(std::span<const uint8_t> payload, SnapshotFileM
     out.id = static_cast<int32_t>(get32(payload.data()));
     out.index = static_cast<int32_t>(get32(payload.data() + 4));
     out.last = static_cast<int32_t>(get32(payload.data() + 8));
-    out.module = uint64_t{get32(payload.data() + 12)} | uint64_t{get32(payload.data() + 16)} << 32;
+    out.module = uint64_t { get32(payload.data() + 12) } | uint64_t { get32(payload.data() + 16) } << 32;
     out.path = getWideField(payload.subspan(20));
     return true;
 }
@@ -73,13 +73,13 @@ bool SnapshotFileMessage::decode(std::span<const uint8_t> payload, SnapshotFileM
 MessageSender mctSender()
 {
     return [](uint16_t destination, uint16_t code, std::span<const uint8_t> payload) {
-        return mct::MCT_SendMessage(0, code, 0, destination, 0, 0, payload.data(),
-                                    static_cast<uint32_t>(payload.size()));
+        return mct::MCT_SendMessage(
+            0, code, 0, destination, 0, 0, payload.data(), static_cast<uint32_t>(payload.size()));
     };
 }
 
-bool sendWithRetries(const MessageSender& sender, uint16_t destination, uint16_t code,
-                     std::span<const uint8_t> payload)
+bool sendWithRetries(
+    const MessageSender& sender, uint16_t destination, uint16_t code, std::span<const uint8_t> payload)
 {
     for (int attempt = 0; attempt <= 51; ++attempt) {
         if (attempt > 0)
@@ -102,14 +102,14 @@ std::filesystem::path SnapshotSeries::fileOf(int32_t index) const
     return std::filesystem::path(indexedName(base_, index));
 }
 
-bool SnapshotSeries::start(int32_t snapshotId, std::string_view folder, std::string_view name, int32_t /*fileType*/,
-                           int32_t count, int32_t intervalMs)
+bool SnapshotSeries::start(int32_t snapshotId, std::string_view folder, std::string_view name,
+    int32_t /*fileType*/, int32_t count, int32_t intervalMs)
 {
     if (folder.empty() || count <= 0 || intervalMs <= 0 || armed_.load())
         return false;
     const std::filesystem::path dir = folderPath(folder);
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);  // not reported: the files then fail
+    std::filesystem::create_directories(dir, ec); // not reported: the files then fail
     const std::string safeName = sanitiseFileName(name);
     std::string base = (dir / safeName).string();
     bool reserved = false;
@@ -123,7 +123,7 @@ bool SnapshotSeries::start(int32_t snapshotId, std::string_view folder, std::str
             break;
         }
         if (claim == FileClaim::Failed || n >= 1000)
-            break;  // the folder is unusable: the series runs and reports empty paths
+            break; // the folder is unusable: the series runs and reports empty paths
         base = (dir / (safeName + "-" + std::to_string(n))).string();
     }
     std::lock_guard lock(writeMutex_);
@@ -170,9 +170,8 @@ int SnapshotSeries::onPicture(const uint8_t* picture, int32_t width, int32_t hei
     message.module = moduleRef_;
     const std::string file = indexedName(base_, index);
     if (picture && width > 0 && height > 0
-        && writeBmpFile(file,
-                        std::span<const uint8_t>(picture, static_cast<std::size_t>(width) * 3 * height),
-                        static_cast<uint32_t>(width), static_cast<uint32_t>(height)))
+        && writeBmpFile(file, std::span<const uint8_t>(picture, static_cast<std::size_t>(width) * 3 * height),
+            static_cast<uint32_t>(width), static_cast<uint32_t>(height)))
         message.path = file;
     done_.store(true);
     const auto payload = message.encode();
@@ -194,18 +193,18 @@ void SnapshotSeries::callback(const uint8_t* picture, int32_t width, int32_t hei
 }
 
 std::vector<uint8_t> stretchPicture(std::span<const uint8_t> picture, int32_t width, int32_t height,
-                                    int32_t targetWidth, int32_t targetHeight)
+    int32_t targetWidth, int32_t targetHeight)
 {
     if (width <= 0 || height <= 0 || targetWidth <= 0 || targetHeight <= 0 || targetWidth > 16384
         || targetHeight > 16384 || picture.size() < static_cast<std::size_t>(width) * 3 * height)
         return {};
     std::vector<uint8_t> out(static_cast<std::size_t>(targetWidth) * 3 * targetHeight);
     for (int32_t y = 0; y < targetHeight; ++y) {
-        const int64_t sy = int64_t{y} * height / targetHeight;
+        const int64_t sy = int64_t { y } * height / targetHeight;
         for (int32_t x = 0; x < targetWidth; ++x) {
-            const int64_t sx = int64_t{x} * width / targetWidth;
+            const int64_t sx = int64_t { x } * width / targetWidth;
             std::memcpy(&out[(static_cast<std::size_t>(y) * targetWidth + x) * 3],
-                        &picture[(static_cast<std::size_t>(sy) * width + sx) * 3], 3);
+                &picture[(static_cast<std::size_t>(sy) * width + sx) * 3], 3);
         }
     }
     return out;
@@ -227,9 +226,10 @@ int ImageSnapshot::onPicture(const uint8_t* picture, int32_t width, int32_t heig
     std::lock_guard lock(mutex_);
     if (!sink_ || !picture)
         return -1;
-    const auto stretched = stretchPicture(
-        std::span<const uint8_t>(picture, width > 0 && height > 0 ? static_cast<std::size_t>(width) * 3 * height : 0),
-        width, height, targetWidth_, targetHeight_);
+    const auto stretched
+        = stretchPicture(std::span<const uint8_t>(picture,
+                             width > 0 && height > 0 ? static_cast<std::size_t>(width) * 3 * height : 0),
+            width, height, targetWidth_, targetHeight_);
     if (stretched.empty() || !sink_(stretched, targetWidth_, targetHeight_))
         return -1;
     done_.store(true);

@@ -21,30 +21,31 @@ namespace kernel::stream::pictures {
 // RPM_MSG_SNAPSHOT_FILE payload. The module is a full pointer-sized reference, so the
 // path starts at byte 20.
 struct SnapshotFileMessage {
-    static constexpr std::size_t kPathBytes = 512;  // 255 wide characters and a 0
+    static constexpr std::size_t kPathBytes = 512; // 255 wide characters and a 0
     static constexpr std::size_t kBytes = 20 + kPathBytes;
     int32_t id = 0;
     int32_t index = 0;
     int32_t last = 0;
     uint64_t module = 0;
-    std::string path;  // UTF-8; empty when the file could not be created
+    std::string path; // UTF-8; empty when the file could not be created
 
     std::array<uint8_t, kBytes> encode() const;
     static bool decode(std::span<const uint8_t> payload, SnapshotFileMessage& out);
 };
 
 // Sends one encoded message; 0 when queued (the MCT result convention).
-using MessageSender = std::function<int(uint16_t destination, uint16_t code, std::span<const uint8_t> payload)>;
+using MessageSender
+    = std::function<int(uint16_t destination, uint16_t code, std::span<const uint8_t> payload)>;
 // MCT_SendMessage from source 0, key 0, flags 0.
 MessageSender mctSender();
 // Sends, retrying a refused send up to 51 times, 10 ms apart; true when queued.
-bool sendWithRetries(const MessageSender& sender, uint16_t destination, uint16_t code,
-                     std::span<const uint8_t> payload);
+bool sendWithRetries(
+    const MessageSender& sender, uint16_t destination, uint16_t code, std::span<const uint8_t> payload);
 
 class SnapshotSeries {
 public:
     SnapshotSeries(uint16_t destinationModule, uint64_t moduleRef, MessageSender sender = mctSender());
-    ~SnapshotSeries();  // removes the empty first file of a series that wrote nothing
+    ~SnapshotSeries(); // removes the empty first file of a series that wrote nothing
     SnapshotSeries(const SnapshotSeries&) = delete;
     SnapshotSeries& operator=(const SnapshotSeries&) = delete;
 
@@ -54,8 +55,8 @@ public:
     // when it exists (another series, running or done, on the same name) "-2", "-3", ...
     // is appended to the name so nothing is overwritten.
     // The file type is accepted and ignored: the series is always BMP.
-    bool start(int32_t snapshotId, std::string_view folder, std::string_view name, int32_t fileType, int32_t count,
-               int32_t intervalMs);
+    bool start(int32_t snapshotId, std::string_view folder, std::string_view name, int32_t fileType,
+        int32_t count, int32_t intervalMs);
     // WriteSnapshotBMP, on a decode thread. Always 0.
     int onPicture(const uint8_t* picture, int32_t width, int32_t height);
     // EndSnapshot: true when a series was armed (the caller removes the callback).
@@ -72,25 +73,25 @@ public:
     static void callback(const uint8_t* picture, int32_t width, int32_t height, void* user);
 
 private:
-    void dropClaim();  // under writeMutex_
+    void dropClaim(); // under writeMutex_
 
     const uint16_t destination_;
     const uint64_t moduleRef_;
     MessageSender sender_;
-    std::atomic<bool> armed_{false};
-    std::atomic<bool> done_{false};
-    std::atomic<int32_t> written_{0};
+    std::atomic<bool> armed_ { false };
+    std::atomic<bool> done_ { false };
+    std::atomic<int32_t> written_ { 0 };
     int32_t requested_ = 0;
     int32_t snapshotId_ = 0;
     int32_t intervalMs_ = 0;
-    std::string base_;  // folder + name, no index or extension
-    bool claimed_ = false;  // the empty first file is ours
-    std::mutex writeMutex_;  // one picture at a time when several decode threads call
+    std::string base_; // folder + name, no index or extension
+    bool claimed_ = false; // the empty first file is ours
+    std::mutex writeMutex_; // one picture at a time when several decode threads call
 };
 
 // A picture stretched (nearest pixel) to targetWidth x targetHeight, BGR, top row first.
 std::vector<uint8_t> stretchPicture(std::span<const uint8_t> picture, int32_t width, int32_t height,
-                                    int32_t targetWidth, int32_t targetHeight);
+    int32_t targetWidth, int32_t targetHeight);
 
 // The single picture of the control's Snapshot: arm() with a sink and target size, set
 // `callback` as the snapshot callback with interval 0, then waitDone().
@@ -113,7 +114,7 @@ private:
     Sink sink_;
     int32_t targetWidth_ = 0;
     int32_t targetHeight_ = 0;
-    std::atomic<bool> done_{false};
+    std::atomic<bool> done_ { false };
 };
 
 } // namespace kernel::stream::pictures

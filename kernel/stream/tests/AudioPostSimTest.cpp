@@ -63,7 +63,8 @@ TEST(AudioPost, StartsOncePostsAndStops)
     o.connectTimeoutMs = 5000;
     SimStreamRig rig(o, { .controlKey = 4, .decoders = 16, .decodeThreads = 2 });
     ASSERT_TRUE(rig.ok()) << rig.error();
-    ASSERT_TRUE(rig.also("AudioPost_Init", [] { return int(kernel::audio::io::AudioPost_Init()); },
+    ASSERT_TRUE(rig.also(
+        "AudioPost_Init", [] { return int(kernel::audio::io::AudioPost_Init()); },
         [] { kernel::audio::io::AudioPost_Deinit(); }))
         << rig.error();
     sim::Recorder& rec = rig.recorder();
@@ -96,7 +97,8 @@ TEST(AudioPost, StartsOncePostsAndStops)
         EXPECT_EQ(running, 1);
         // The recorder takes the sound: the client reports it, and the posted frames
         // arrive over the session's data connection.
-        ASSERT_EQ(waitForCode(uint16_t(dest), { mct::RCTL_Msg_AudioPost_OK, mct::RCTL_Msg_AudioPost_Fail }, m),
+        ASSERT_EQ(
+            waitForCode(uint16_t(dest), { mct::RCTL_Msg_AudioPost_OK, mct::RCTL_Msg_AudioPost_Fail }, m),
             mct::RCTL_Msg_AudioPost_OK);
         EXPECT_EQ(rec.stats().upSessions, 1u);
         sim::PostedAudio heard;
@@ -133,7 +135,8 @@ TEST(AudioPost, StartsOncePostsAndStops)
         f.refuseAudioPost = true;
         rec.setFaults(f);
         ASSERT_EQ(m.SetAudioPost(1), 0);
-        EXPECT_EQ(waitForCode(uint16_t(dest), { mct::RCTL_Msg_AudioPost_OK, mct::RCTL_Msg_AudioPost_Fail }, m),
+        EXPECT_EQ(
+            waitForCode(uint16_t(dest), { mct::RCTL_Msg_AudioPost_OK, mct::RCTL_Msg_AudioPost_Fail }, m),
             mct::RCTL_Msg_AudioPost_Fail);
         EXPECT_EQ(m.SetAudioPost(0), 0);
         EXPECT_EQ(rec.postedAudio().at(0).posts, 1u) << "the refused post was not taken";

@@ -106,9 +106,17 @@ TEST_F(TableTest, NotifyPassesOnlyWhatEachKindCarries)
         int32_t expectValue;
         std::size_t expectPayload;
     } cases[] = {
-        { K::FrameRate, 25, 0 }, { K::BitRate, 25, 0 }, { K::VideoLoss, 0, 0 }, { K::ConnectionStatus, 25, 0 },
-        { K::MotionAlarm, 0, 16 }, { K::MotionStart, 0, 16 }, { K::VideoInfo, 0, 16 }, { K::CodecChange, 0, 16 },
-        { K::VideoReturn, 0, 0 }, { K::ThreatAlarm, 0, 0 }, { K::ObjectLossReset, 0, 0 },
+        { K::FrameRate, 25, 0 },
+        { K::BitRate, 25, 0 },
+        { K::VideoLoss, 0, 0 },
+        { K::ConnectionStatus, 25, 0 },
+        { K::MotionAlarm, 0, 16 },
+        { K::MotionStart, 0, 16 },
+        { K::VideoInfo, 0, 16 },
+        { K::CodecChange, 0, 16 },
+        { K::VideoReturn, 0, 0 },
+        { K::ThreatAlarm, 0, 0 },
+        { K::ObjectLossReset, 0, 0 },
     };
     for (const auto& c : cases) {
         a.notes.clear();

@@ -25,7 +25,10 @@ using namespace std::chrono_literals;
 namespace {
 
 std::atomic<int64_t> g_steadyNs { 0 };
-int64_t fakeSteady() { return g_steadyNs.load(); }
+int64_t fakeSteady()
+{
+    return g_steadyNs.load();
+}
 int64_t steadyIn(std::chrono::seconds ahead)
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -52,7 +55,11 @@ sim::Options recorderOptions()
 // module's messages move the module's state.
 class Pump {
 public:
-    Pump(uint16_t dest, CRemoteProcessModule& m) : dest_(dest), m_(m) {}
+    Pump(uint16_t dest, CRemoteProcessModule& m)
+        : dest_(dest)
+        , m_(m)
+    {
+    }
 
     // Serves messages until `done` holds or the time runs out.
     bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s)
@@ -150,7 +157,8 @@ TEST(LiveStream, PicturesStatusVideoLossAndReconnect)
         ASSERT_TRUE(pump.until([&] { return pump.disconnected > 0; })) << "drop not reported";
         const int starts = pump.videoStarts;
         const int seen = pane.picturesSeen();
-        ASSERT_TRUE(pump.until([&] { return pump.videoStarts > starts && pane.picturesSeen() > seen + 5; }, 40s))
+        ASSERT_TRUE(
+            pump.until([&] { return pump.videoStarts > starts && pane.picturesSeen() > seen + 5; }, 40s))
             << "pictures did not return";
         EXPECT_EQ(m.GetMediaStatus(), kMediaPicturesArriving);
 

@@ -4,8 +4,8 @@
 // as the memory channel writes them.
 #include "kernel/decode/CVideoDecodeModule.h"
 #include "kernel/decode/DecoderPool.h"
-#include "kernel/media/MediaPoolManager.h"
 #include "kernel/mct/MessageFramework.h"
+#include "kernel/media/MediaPoolManager.h"
 #include "tools/simulator/media/PacketReader.h"
 
 #include <gtest/gtest.h>

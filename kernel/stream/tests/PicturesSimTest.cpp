@@ -42,7 +42,10 @@ constexpr const char* kPassword = "Snap-Pass9";
 
 // The recorder and the kernel services, once per process (one recorder per process).
 struct Services {
-    explicit Services(const rec::Options& o) : rig(o) {}
+    explicit Services(const rec::Options& o)
+        : rig(o)
+    {
+    }
     SimStreamRig rig;
     uint16_t dest = 0; // the modules' messages and their links' notifications
     uint16_t cgi = 0; // the CGI engine's replies (the back-up worker's module)
@@ -79,8 +82,7 @@ public:
                 each();
             // Both queues are drained every turn: the back-up's reader session sends a
             // notice per frame to the CGI module, and a full queue would refuse replies.
-            while (serveOne(g_services->cgi, 0) || serveOne(g_services->dest, 0)) {
-            }
+            while (serveOne(g_services->cgi, 0) || serveOne(g_services->dest, 0)) { }
             serveOne(g_services->dest, each ? 2 : 10);
         }
         return done();
@@ -121,8 +123,9 @@ private:
     {
         std::vector<uint8_t> buf(2048);
         uint16_t len = uint16_t(buf.size());
-        const uint16_t code = timeoutMs == 0 ? mct::MCT_PeekMessage(module, nullptr, buf.data(), &len)
-                                             : mct::MCT_ReceiveMessage(module, nullptr, buf.data(), &len, timeoutMs);
+        const uint16_t code = timeoutMs == 0
+            ? mct::MCT_PeekMessage(module, nullptr, buf.data(), &len)
+            : mct::MCT_ReceiveMessage(module, nullptr, buf.data(), &len, timeoutMs);
         if (code == 0)
             return false;
         buf.resize(len);
@@ -205,12 +208,15 @@ protected:
         g_services->dest = rig.dest();
         const int cgi = mct::MCT_RegisterModule(mct::MCT_CLASS_CONTROL, 0);
         g_services->cgi = uint16_t(cgi);
-        ASSERT_TRUE(rig.also("MCT_RegisterModule", [cgi] { return cgi > 0 ? 0 : cgi; },
+        ASSERT_TRUE(rig.also(
+            "MCT_RegisterModule", [cgi] { return cgi > 0 ? 0 : cgi; },
             [cgi] { mct::MCT_UnregisterModule(uint16_t(cgi)); }))
             << rig.error();
-        ASSERT_TRUE(rig.also("CGI_Init", [] { return int(pictures::CGI_Init(4)); }, [] { pictures::CGI_DeInit(); }))
+        ASSERT_TRUE(rig.also(
+            "CGI_Init", [] { return int(pictures::CGI_Init(4)); }, [] { pictures::CGI_DeInit(); }))
             << rig.error();
-        ASSERT_TRUE(rig.also("AVI_Init", [] { return int(kernel::avi::AVI_Init(4)); }, [] { kernel::avi::AVI_Deinit(); }))
+        ASSERT_TRUE(rig.also(
+            "AVI_Init", [] { return int(kernel::avi::AVI_Init(4)); }, [] { kernel::avi::AVI_Deinit(); }))
             << rig.error();
     }
     static void TearDownTestSuite() { g_services.reset(); }
@@ -222,7 +228,8 @@ protected:
     }
 
     // A module connected live to `camera`, with pictures arriving.
-    std::unique_ptr<CRemoteProcessModule> liveModule(int camera, int channelCode, RecordingSink* pane = nullptr)
+    std::unique_ptr<CRemoteProcessModule> liveModule(
+        int camera, int channelCode, RecordingSink* pane = nullptr)
     {
         auto m = std::make_unique<CRemoteProcessModule>();
         EXPECT_EQ(m->Create(g_services->dest, kStreamAudioFrames, kStreamVideoBuffers), 0);
@@ -271,7 +278,8 @@ TEST_F(PicturesSim, SnapshotSeriesWritesTheChannelColour)
         EXPECT_EQ(s.id, 41);
         EXPECT_EQ(s.index, i + 1);
         EXPECT_EQ(s.last, i == 2 ? 1 : 0);
-        const auto expected = dir / "snaps" / "cam2" / ("ch12_20260101120000_" + std::to_string(i + 1) + ".bmp");
+        const auto expected
+            = dir / "snaps" / "cam2" / ("ch12_20260101120000_" + std::to_string(i + 1) + ".bmp");
         EXPECT_EQ(s.path, expected.string());
         const auto picture = dv::test::openPicture(expected);
         ASSERT_TRUE(picture.ok()) << picture.error;
@@ -317,7 +325,8 @@ TEST_F(PicturesSim, SeriesStartedInTheSameSecondKeepTheirFiles)
         ASSERT_EQ(picture.width, 352);
         EXPECT_TRUE(mostlyColour(picture.rgb, rgbOf(1))) << s.path;
     }
-    for (const char* f : { "ch5_20260101120000_1.bmp", "ch5_20260101120000-2_1.bmp", "ch5_20260101120000-3_2.bmp" })
+    for (const char* f :
+        { "ch5_20260101120000_1.bmp", "ch5_20260101120000-2_1.bmp", "ch5_20260101120000-3_2.bmp" })
         EXPECT_TRUE(paths.count((dir / f).string())) << f;
     closeModule(*a);
     closeModule(*b);
@@ -393,8 +402,8 @@ TEST_F(PicturesSim, BackupThroughTheModuleWritesTheRangeAsAvi)
     EXPECT_EQ(m.GetBackupProgress(), -1);
     EXPECT_EQ(m.SetBackupRange(1, 2, 0), -1);
     ASSERT_EQ(m.CreateForCGIUse(), 0);
-    m.SetTarget(9, g_services->rig.recorder().address(), g_services->rig.recorder().port(), kUser, kPassword, 2,
-        device.httpPort());
+    m.SetTarget(9, g_services->rig.recorder().address(), g_services->rig.recorder().port(), kUser, kPassword,
+        2, device.httpPort());
     const auto start = uint32_t(std::time(nullptr));
     ASSERT_EQ(m.SetBackupRange(start, start + 2, 0), 0);
     m.SetAVITarget(dir.path(), "backup", 64);
@@ -426,12 +435,13 @@ TEST_F(PicturesSim, BackupThroughTheModuleWritesTheRangeAsAvi)
     EXPECT_EQ(size.width, 352) << size.log;
     EXPECT_EQ(size.height, 240);
     // The whole file decodes cleanly (it begins on a key frame) and shows camera 2.
-    const auto check = dv::test::runProcess({ "ffmpeg", "-v", "error", "-i", file.string(), "-f", "null", "-" });
+    const auto check
+        = dv::test::runProcess({ "ffmpeg", "-v", "error", "-i", file.string(), "-f", "null", "-" });
     EXPECT_EQ(check.exitCode, 0);
     EXPECT_EQ(check.output, "");
     const auto raw = dir / "first.rgb";
-    dv::test::runProcess({ "ffmpeg", "-v", "error", "-y", "-i", file.string(), "-frames:v", "1", "-f", "rawvideo",
-        "-pix_fmt", "rgb24", raw.string() });
+    dv::test::runProcess({ "ffmpeg", "-v", "error", "-y", "-i", file.string(), "-frames:v", "1", "-f",
+        "rawvideo", "-pix_fmt", "rgb24", raw.string() });
     const auto first = dv::test::readBytes(raw);
     ASSERT_EQ(first.size(), std::size_t(352 * 240 * 3));
     EXPECT_TRUE(mostlyColour(first, rgbOf(2)));

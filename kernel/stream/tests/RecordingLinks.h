@@ -40,8 +40,8 @@ public:
         open.push_back(id);
         return id;
     }
-    int32_t ConnectHostAudioPost(std::string_view, uint16_t, std::string_view, std::string_view, uint8_t,
-        uint8_t) override
+    int32_t ConnectHostAudioPost(
+        std::string_view, uint16_t, std::string_view, std::string_view, uint8_t, uint8_t) override
     {
         const int32_t id = nextId++;
         calls.push_back({ "connectPost", id });

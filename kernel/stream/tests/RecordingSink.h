@@ -5,9 +5,9 @@
 
 #include <array>
 #include <atomic>
-#include <span>
 #include <cstddef>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -16,7 +16,11 @@ namespace kernel::stream::testing {
 
 class RecordingSink final : public drumvane_nb::DisplaySink {
 public:
-    RecordingSink(int32_t w = 640, int32_t h = 480) : width(w), height(h) {}
+    RecordingSink(int32_t w = 640, int32_t h = 480)
+        : width(w)
+        , height(h)
+    {
+    }
 
     struct Note {
         drumvane_nb::DisplayNotifyKind kind;
@@ -24,8 +28,16 @@ public:
         std::vector<std::byte> payload;
     };
 
-    void set_lCurrentChannel(int32_t c) override { std::lock_guard g(m); channel = c; }
-    void set_lConnectStatus(int32_t s) override { std::lock_guard g(m); status = s; }
+    void set_lCurrentChannel(int32_t c) override
+    {
+        std::lock_guard g(m);
+        channel = c;
+    }
+    void set_lConnectStatus(int32_t s) override
+    {
+        std::lock_guard g(m);
+        status = s;
+    }
     void DrawPicture(const uint8_t* p, int32_t w, int32_t h, int32_t stride) override
     {
         if (throwOnDraw)
@@ -56,12 +68,24 @@ public:
         removed.emplace_back(k, id);
         return 0;
     }
-    int32_t DetachStream() override { ++detached; return 0; }
+    int32_t DetachStream() override
+    {
+        ++detached;
+        return 0;
+    }
     int32_t GetPaneWidth() override { return width; }
     int32_t GetPaneHeight() override { return height; }
 
-    int picturesSeen() { std::lock_guard g(m); return pictures; }
-    std::array<uint8_t, 3> centre() { std::lock_guard g(m); return lastCentre; }
+    int picturesSeen()
+    {
+        std::lock_guard g(m);
+        return pictures;
+    }
+    std::array<uint8_t, 3> centre()
+    {
+        std::lock_guard g(m);
+        return lastCentre;
+    }
 
     std::mutex m;
     int32_t width, height;

@@ -20,16 +20,22 @@ namespace {
 
 std::atomic<int64_t> g_steadyNs { 0 };
 std::atomic<int64_t> g_seconds { 1'700'000'000 };
-int64_t fakeSteady() { return g_steadyNs.load(); }
-int64_t fakeSeconds() { return g_seconds.load(); }
+int64_t fakeSteady()
+{
+    return g_steadyNs.load();
+}
+int64_t fakeSeconds()
+{
+    return g_seconds.load();
+}
 
 // A solid red clip (and its packets) made by ffmpeg.
 const std::vector<simulator::media::Packet>& redPackets()
 {
     static const std::vector<simulator::media::Packet> packets = [] {
         const auto clip = dv::test::makeClip("stream_red_320x240.h264",
-            { "-f", "lavfi", "-i", "color=c=red:s=320x240:r=25", "-frames:v", "30", "-c:v", "libx264", "-bf", "0",
-                "-g", "10", "-pix_fmt", "yuv420p" });
+            { "-f", "lavfi", "-i", "color=c=red:s=320x240:r=25", "-frames:v", "30", "-c:v", "libx264", "-bf",
+                "0", "-g", "10", "-pix_fmt", "yuv420p" });
         return simulator::media::readPackets(clip.file);
     }();
     return packets;
@@ -372,7 +378,8 @@ TEST_F(ModuleTest, AviRecordsTheLiveFramesAndReportsAFolderThatCannotBeWritten)
     m.StopAVI();
     EXPECT_FALSE(m.aviRecording()); // stopped means not recording
     while (auto msg = services.next(10))
-        ADD_FAILURE() << "unexpected message " << msg->code << " " << (msg->words.size() > 1 ? msg->words[1] : 0);
+        ADD_FAILURE() << "unexpected message " << msg->code << " "
+                      << (msg->words.size() > 1 ? msg->words[1] : 0);
     std::filesystem::path file;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         if (e.path().extension() == ".avi")

@@ -37,8 +37,10 @@ public:
         }
         undo_.emplace_back([this] { recorder_.stop(); });
 
-        if (!also("MCT_InitLibrary", [] { return mct::MCT_InitLibrary(); }, [] { mct::MCT_ShutdownLibrary(); })
-            || !also("MCT_Init", [] { return mct::MCT_Init(); }, [] { mct::MCT_Deinit(); }))
+        if (!also(
+                "MCT_InitLibrary", [] { return mct::MCT_InitLibrary(); }, [] { mct::MCT_ShutdownLibrary(); })
+            || !also(
+                "MCT_Init", [] { return mct::MCT_Init(); }, [] { mct::MCT_Deinit(); }))
             return;
         const int dest = mct::MCT_RegisterModule(mct::MCT_CLASS_CONTROL, sizes.controlKey);
         if (dest <= 0) {
@@ -48,11 +50,14 @@ public:
         dest_ = uint16_t(dest);
         undo_.emplace_back([this] { mct::MCT_UnregisterModule(dest_); });
 
-        if (!also("RCTL_Init", [] { return int(rctl::RCTL_Init(4, 16, 490)); }, [] { rctl::RCTL_Shutdown(); })
-            || !also("DecoderPool_Init", [&] { return int(decode::DecoderPool_Init(sizes.decoders)); },
+        if (!also(
+                "RCTL_Init", [] { return int(rctl::RCTL_Init(4, 16, 490)); }, [] { rctl::RCTL_Shutdown(); })
+            || !also(
+                "DecoderPool_Init", [&] { return int(decode::DecoderPool_Init(sizes.decoders)); },
                 [] { decode::DecoderPool_Deinit(); }))
             return;
-        also("InitThreads", [&] { return threads_.InitThreads(sizes.decodeThreads); },
+        also(
+            "InitThreads", [&] { return threads_.InitThreads(sizes.decodeThreads); },
             [this] { threads_.ReleaseThreads(); });
     }
     ~SimStreamRig()

@@ -67,7 +67,8 @@ TEST(StreamConnection, SecondConnectClosesTheFirstLinkFirst)
     EXPECT_EQ(h->currentLink, 2);
     EXPECT_EQ(h->previousLink, -1);
     EXPECT_EQ(links.ops(),
-        std::vector<std::string>({ "connect", "dest", "live", "stop", "disconnect", "connect", "dest", "live" }));
+        std::vector<std::string>(
+            { "connect", "dest", "live", "stop", "disconnect", "connect", "dest", "live" }));
     EXPECT_EQ(links.last("dest")->b, 77); // the owner is the link's user data
     EXPECT_EQ(links.last("dest")->a, 3);
     Connection_Destroy(h);
@@ -80,9 +81,15 @@ TEST(StreamConnection, EachTypeStartsWhatItShould)
         const char* op; // nullptr: nothing started
         int16_t result;
     } cases[] = {
-        { kStreamMulti, nullptr, 0 }, { kStreamPlayback, "playback", 0 }, { kStreamEventLink, nullptr, 0 },
-        { kStreamMultiAudioPost, nullptr, 0 }, { kStreamLive, "live", 0 }, { kStreamAudioPost, "audioPost", 0 },
-        { kStreamBackup, nullptr, -1 }, { 7, nullptr, -1 }, { -3, nullptr, -1 },
+        { kStreamMulti, nullptr, 0 },
+        { kStreamPlayback, "playback", 0 },
+        { kStreamEventLink, nullptr, 0 },
+        { kStreamMultiAudioPost, nullptr, 0 },
+        { kStreamLive, "live", 0 },
+        { kStreamAudioPost, "audioPost", 0 },
+        { kStreamBackup, nullptr, -1 },
+        { 7, nullptr, -1 },
+        { -3, nullptr, -1 },
     };
     for (const auto& c : cases) {
         RecordingLinks links;

@@ -45,7 +45,7 @@ protected:
     void TearDown() override
     {
         KLog_CloseAll();
-        KLog_Configure(KLogSettings{});
+        KLog_Configure(KLogSettings {});
     }
     dv::test::TempDir dir_;
 };
@@ -59,7 +59,7 @@ TEST(KernelLogFormat, TagsAndFileNames)
     EXPECT_EQ(KLog_Tag(3), "***[Critical]  ");
     EXPECT_EQ(KLog_Tag(4), "***[Error]     ");
     EXPECT_EQ(KLog_Tag(5), "[Warning] ");
-    for (int level : {0, 6, 7, 8, 9, -3})
+    for (int level : { 0, 6, 7, 8, 9, -3 })
         EXPECT_EQ(KLog_Tag(level), " ");
     EXPECT_EQ(KLog_FileName("a/b\\name"), "name");
     EXPECT_EQ(KLog_FileName("a\\b/name.c"), "name.c");
@@ -72,10 +72,10 @@ TEST(KernelLogFormat, TagsAndFileNames)
 
 TEST_F(KernelLogTest, OpeningNeedsTheEnablingSwitch)
 {
-    EXPECT_EQ(KLog_Open(0), -1);  // not configured: nothing opens
-    KLOG(0, 4)("nothing %d", 1);  // and nothing is written
+    EXPECT_EQ(KLog_Open(0), -1); // not configured: nothing opens
+    KLOG(0, 4)("nothing %d", 1); // and nothing is written
     configure(1 << 20);
-    EXPECT_EQ(KLog_Open(-1), 0);  // both open
+    EXPECT_EQ(KLog_Open(-1), 0); // both open
     EXPECT_EQ(KLog_CurrentRecord(), 0);
     KLogSettings longName;
     longName.fileNames[0] = std::string(96, 'x');
@@ -91,7 +91,8 @@ TEST_F(KernelLogTest, FileLinesCarryTagTimeFileAndLineAndAreCut)
     KLog_Select(0, 0, "none.c", 1)("never");
     const auto l = lines(readFile(dir_ / "kernel0.log"));
     ASSERT_EQ(l.size(), 2u);
-    const std::regex first(R"(\*\*\*\[Error\]     \d{4}/\d{1,2}/\d{1,2} \d{1,2}:\d{1,2}:\d{1,2}\.\d{1,3} rctl_main\.c\(321\): connect host failed: -1)");
+    const std::regex first(
+        R"(\*\*\*\[Error\]     \d{4}/\d{1,2}/\d{1,2} \d{1,2}:\d{1,2}:\d{1,2}\.\d{1,3} rctl_main\.c\(321\): connect host failed: -1)");
     EXPECT_TRUE(std::regex_match(l[0], first)) << l[0];
     EXPECT_EQ(l[1][0], ' ');
     EXPECT_EQ(l[1].size() - l[1].find("): ") - 3, kKLogMessageChars);
@@ -104,7 +105,7 @@ TEST_F(KernelLogTest, RotationEmptiesTheOtherFileOnlyWhenBothAreOpen)
     ASSERT_EQ(KLog_Open(0), 0);
     for (int i = 0; i < 5; ++i)
         KLOG(0, 5)("line %d of the first file", i);
-    EXPECT_EQ(KLog_CurrentRecord(), 0);  // the other file is not open: no rotation
+    EXPECT_EQ(KLog_CurrentRecord(), 0); // the other file is not open: no rotation
     KLog_Rotate();
     EXPECT_EQ(KLog_CurrentRecord(), 0);
 
@@ -115,7 +116,7 @@ TEST_F(KernelLogTest, RotationEmptiesTheOtherFileOnlyWhenBothAreOpen)
     ASSERT_EQ(KLog_Open(1), 0);
     KLOG(0, 5)("this line passes the limit");
     EXPECT_EQ(KLog_CurrentRecord(), 1);
-    EXPECT_EQ(readFile(dir_ / "kernel1.log"), "");  // emptied when it became current
+    EXPECT_EQ(readFile(dir_ / "kernel1.log"), ""); // emptied when it became current
     KLOG(0, 5)("now in the second file");
     EXPECT_NE(readFile(dir_ / "kernel1.log").find("now in the second file"), std::string::npos);
 

@@ -12,7 +12,8 @@ class Handler : public ControlHandler {
 public:
     uint8_t commandOf(uint16_t seq) override
     {
-        static constexpr uint8_t kCmds[] = {0, kCmdLogin, kCmdKeepAlive, kCmdLogout, kCmdRequest, kCmdRequest51};
+        static constexpr uint8_t kCmds[]
+            = { 0, kCmdLogin, kCmdKeepAlive, kCmdLogout, kCmdRequest, kCmdRequest51 };
         return kCmds[seq % 6];
     }
     bool admit(const Header& h, uint8_t) override { return (h.value & 0x0F) != 0x0F; }
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (size == 0)
         return 0;
     const std::size_t chunk = 1 + data[0] % 64;
-    for (ReaderSide side : {ReaderSide::Client, ReaderSide::Server}) {
+    for (ReaderSide side : { ReaderSide::Client, ReaderSide::Server }) {
         ControlReader reader(side);
         Handler h;
         for (std::size_t pos = 1; pos < size;) {
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             if (r.status == ReadStatus::Fault)
                 break;
             if (r.status == ReadStatus::Paused && r.consumed == 0)
-                break;  // a paused reader takes nothing until its handler lets it
+                break; // a paused reader takes nothing until its handler lets it
             pos += r.consumed;
             if (r.consumed > n)
                 __builtin_trap();

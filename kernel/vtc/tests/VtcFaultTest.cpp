@@ -26,7 +26,8 @@ using asio::ip::tcp;
 class FakeRecorder {
 public:
     using Script = std::function<void(tcp::socket&, int)>;
-    explicit FakeRecorder(Script script) : acceptor_(io_, tcp::endpoint(asio::ip::address_v4::loopback(), 0))
+    explicit FakeRecorder(Script script)
+        : acceptor_(io_, tcp::endpoint(asio::ip::address_v4::loopback(), 0))
     {
         port = acceptor_.local_endpoint().port();
         acceptor_.non_blocking(true);
@@ -56,7 +57,7 @@ public:
 private:
     asio::io_context io_;
     tcp::acceptor acceptor_;
-    std::atomic<bool> stop_{false};
+    std::atomic<bool> stop_ { false };
     std::thread thread_;
 };
 
@@ -91,7 +92,10 @@ void write(tcp::socket& s, std::span<const uint8_t> bytes)
     asio::write(s, asio::buffer(bytes.data(), bytes.size()), ec);
 }
 
-void write(tcp::socket& s, const WireMessage& m) { write(s, m.view()); }
+void write(tcp::socket& s, const WireMessage& m)
+{
+    write(s, m.view());
+}
 
 // Waits until the client closes the connection (bounded).
 void drain(tcp::socket& s)
@@ -116,7 +120,7 @@ FakeRecorder::Script plainRecorder(std::function<void(tcp::socket&)> connected)
         LoginSeen l = readLogin(s);
         if (!l.ok)
             return;
-        LoginReply reply{l.login.kind, 5, l.login.ack, uint16_t(l.login.kind == 0 ? 20 : 0), false};
+        LoginReply reply { l.login.kind, 5, l.login.ack, uint16_t(l.login.kind == 0 ? 20 : 0), false };
         write(s, makeLoginReply(0, l.seq, reply));
         if (l.login.kind == 0) {
             *ctrl = std::make_shared<tcp::socket>(std::move(s));
@@ -134,7 +138,7 @@ TEST(VtcFaults, PlainLoginReplyRefusesOptionChanges)
 {
     VtcRig r(fastSettings(), 1, false);
     ASSERT_TRUE(r.ok);
-    std::atomic<bool> done{false};
+    std::atomic<bool> done { false };
     FakeRecorder rec(plainRecorder([&](tcp::socket& ctrl) {
         for (int i = 0; i < 300 && !done; ++i)
             std::this_thread::sleep_for(10ms);
@@ -143,7 +147,7 @@ TEST(VtcFaults, PlainLoginReplyRefusesOptionChanges)
     auto res = r.connect("127.0.0.1", rec.port);
     ASSERT_EQ(res.result, 0);
     EXPECT_EQ(res.controlAck, 1);
-    VTCSetOptionRecord opt{res.session, 5, 0};
+    VTCSetOptionRecord opt { res.session, 5, 0 };
     ASSERT_TRUE(r.fromApp(VTC_Msg_SetOption, opt));
     auto o = r.app.wait(VTC_Msg_SetOption_Result);
     ASSERT_TRUE(o);
@@ -159,47 +163,47 @@ TEST(VtcFaults, LoginFailuresAreReportedAndTheSessionFreed)
 {
     struct Case {
         const char* what;
-        std::function<void(tcp::socket&)> play;  // after the control login arrived
+        std::function<void(tcp::socket&)> play; // after the control login arrived
         int32_t expected;
     };
     auto refusal = [](uint8_t code) {
         return [code](tcp::socket& s) {
             LoginSeen l = readLogin(s);
-            LoginReply reply{0, 0, 0, 0, false};
+            LoginReply reply { 0, 0, 0, 0, false };
             write(s, makeLoginReply(code, l.seq, reply));
             drain(s);
         };
     };
     const std::vector<Case> cases = {
-        {"refusal 32", refusal(32), 32},
-        {"refusal 33", refusal(33), 33},
-        {"refusal 36", refusal(36), 36},
-        {"refusal 37", refusal(37), 37},
-        {"truncated login reply",
-         [](tcp::socket& s) {
-             LoginSeen l = readLogin(s);
-             LoginReply reply{0, 3, 0, 20, false};
-             WireMessage m = makeLoginReply(0, l.seq, reply);
-             write(s, m.view().first(7));
-             s.close();
-         },
-         vtc_code::kBrokenDuringLogin},
-        {"garbage first message",
-         [](tcp::socket& s) {
-             readLogin(s);
-             const uint8_t junk[] = {'G', 'A', 'R', 'B', 'A', 'G', 'E', '!', '\r', '\n'};
-             write(s, junk);
-             drain(s);
-         },
-         vtc_code::kBadLoginReply},
-        {"closed before any reply",
-         [](tcp::socket& s) {
-             readLogin(s);
-             s.close();
-         },
-         vtc_code::kBrokenDuringLogin},
+        { "refusal 32", refusal(32), 32 },
+        { "refusal 33", refusal(33), 33 },
+        { "refusal 36", refusal(36), 36 },
+        { "refusal 37", refusal(37), 37 },
+        { "truncated login reply",
+            [](tcp::socket& s) {
+                LoginSeen l = readLogin(s);
+                LoginReply reply { 0, 3, 0, 20, false };
+                WireMessage m = makeLoginReply(0, l.seq, reply);
+                write(s, m.view().first(7));
+                s.close();
+            },
+            vtc_code::kBrokenDuringLogin },
+        { "garbage first message",
+            [](tcp::socket& s) {
+                readLogin(s);
+                const uint8_t junk[] = { 'G', 'A', 'R', 'B', 'A', 'G', 'E', '!', '\r', '\n' };
+                write(s, junk);
+                drain(s);
+            },
+            vtc_code::kBadLoginReply },
+        { "closed before any reply",
+            [](tcp::socket& s) {
+                readLogin(s);
+                s.close();
+            },
+            vtc_code::kBrokenDuringLogin },
     };
-    VtcRig r(fastSettings(), 1, false);  // one session: each case needs it freed
+    VtcRig r(fastSettings(), 1, false); // one session: each case needs it freed
     ASSERT_TRUE(r.ok);
     for (const auto& c : cases) {
         FakeRecorder rec([&](tcp::socket& s, int) { c.play(s); });
@@ -217,7 +221,7 @@ TEST(VtcFaults, LoginFailuresAreReportedAndTheSessionFreed)
     EXPECT_EQ(r.connect("127.0.0.1", closedPort).result, vtc_code::kConnectFailed);
     EXPECT_EQ(r.connect("127.0.0.300", closedPort).result, vtc_code::kBadAddress);
     EXPECT_EQ(r.connect("127.0.0.1", closedPort, 1, 1, std::string(40, 'u'), std::string(40, 'p')).result,
-              vtc_code::kBadLoginReply);
+        vtc_code::kBadLoginReply);
 }
 
 TEST(VtcFaults, BrokenTrafficEndsTheSessionAtOnce)
@@ -227,22 +231,22 @@ TEST(VtcFaults, BrokenTrafficEndsTheSessionAtOnce)
         std::function<void(tcp::socket&)> play;
     };
     const std::vector<Case> cases = {
-        {"peer closes in the middle of a data message",
-         [](tcp::socket& s) {
-             const uint8_t cut[] = {kTypeData, 0, 0, 1, 0, 100, 1, 2, 3, 4, 5};
-             write(s, cut);
-             s.close();
-         }},
-        {"data message longer than 512",
-         [](tcp::socket& s) {
-             const uint8_t head[] = {kTypeData, 0, 0, 1, 0x02, 0x01};
-             write(s, head);
-         }},
-        {"unknown message type",
-         [](tcp::socket& s) {
-             const uint8_t head[] = {0x42, 0, 0, 1};
-             write(s, head);
-         }},
+        { "peer closes in the middle of a data message",
+            [](tcp::socket& s) {
+                const uint8_t cut[] = { kTypeData, 0, 0, 1, 0, 100, 1, 2, 3, 4, 5 };
+                write(s, cut);
+                s.close();
+            } },
+        { "data message longer than 512",
+            [](tcp::socket& s) {
+                const uint8_t head[] = { kTypeData, 0, 0, 1, 0x02, 0x01 };
+                write(s, head);
+            } },
+        { "unknown message type",
+            [](tcp::socket& s) {
+                const uint8_t head[] = { 0x42, 0, 0, 1 };
+                write(s, head);
+            } },
     };
     VtcRig r(fastSettings(), 1, false);
     ASSERT_TRUE(r.ok);
@@ -280,12 +284,12 @@ TEST(VtcFaults, NameQueryThatNeverAnswersTimesOut)
     // The time-out frees the one session before it reports: a connect sent right after
     // the result gets it, and the disconnect that follows finds it resolving and answers 0
     // at once (the message thread handles the two in the order sent).
-    VTCConnectRecord c{};
+    VTCConnectRecord c {};
     std::strcpy(c.host, "recorder.example");
     c.port = 7000;
     c.requesterHandle = 5;
     ASSERT_TRUE(r.fromApp(VTC_Msg_Connect, c));
-    VTCSessionRecord d{0, 0};
+    VTCSessionRecord d { 0, 0 };
     ASSERT_TRUE(r.fromApp(VTC_Msg_Disconnect, d));
     auto res = r.app.wait(VTC_Msg_Disconnect_Result);
     ASSERT_TRUE(res);
@@ -314,7 +318,7 @@ TEST(VtcFaults, FailedConnectFreesTheSessionBeforeItsResult)
         ASSERT_EQ(res.result, vtc_code::kConnectFailed) << "round " << round;
         ASSERT_EQ(res.requesterHandle, round);
     }
-    VTCSessionRecord d{0, 0};
+    VTCSessionRecord d { 0, 0 };
     ASSERT_TRUE(r.fromApp(VTC_Msg_Disconnect, d));
     auto res = r.app.wait(VTC_Msg_Disconnect_Result);
     ASSERT_TRUE(res);

@@ -9,14 +9,15 @@ namespace kernel::vtc::test {
 namespace {
 
 struct Connected : VtcRig {
-    explicit Connected(VTCSettings s = fastSettings(), uint8_t ack = 1) : VtcRig(s)
+    explicit Connected(VTCSettings s = fastSettings(), uint8_t ack = 1)
+        : VtcRig(s)
     {
         result = connect("127.0.0.1", port, ack, ack);
         auto up = rec.wait(VTC_Msg_ServerSessionUp);
         if (up)
             serverSession = up->as<VTCServerSessionUpNotice>().session;
     }
-    VTCConnectResult result{};
+    VTCConnectResult result {};
     uint16_t serverSession = 0;
 };
 
@@ -27,7 +28,7 @@ VTCServerOpenChannelResult prepareChannel(VtcRig& r, const VTCServerOpenChannelR
     EXPECT_TRUE(r.fromRec(VTC_Msg_ServerOpenChannel, prep));
     auto m = r.rec.wait(VTC_Msg_ServerOpenChannel_Result);
     EXPECT_TRUE(m) << "no answer to the prepare";
-    return m ? m->as<VTCServerOpenChannelResult>() : VTCServerOpenChannelResult{-1, 0, 0, 0, 0};
+    return m ? m->as<VTCServerOpenChannelResult>() : VTCServerOpenChannelResult { -1, 0, 0, 0, 0 };
 }
 
 // The PC's start, stop or close of a channel and its answer; no answer reads as code -1.
@@ -36,7 +37,7 @@ VTCCodeHandle onChannel(VtcRig& r, uint16_t request, uint16_t answer, VTCChannel
     EXPECT_TRUE(r.fromApp(request, h));
     auto m = r.app.wait(answer);
     EXPECT_TRUE(m) << "no answer to " << request;
-    return m ? m->as<VTCCodeHandle>() : VTCCodeHandle{-1, 0};
+    return m ? m->as<VTCCodeHandle>() : VTCCodeHandle { -1, 0 };
 }
 
 VTCCodeHandle startChannel(VtcRig& r, VTCChannelHandleRecord h)
@@ -64,7 +65,7 @@ void stopAndClose(VtcRig& r, VTCChannelHandleRecord h, uint32_t requesterHandle,
 
 TEST(VtcLoopback, LoginKeepsTheRequesterHandleAndNegotiatesAcknowledgements)
 {
-    for (uint8_t ack : {0, 1}) {
+    for (uint8_t ack : { 0, 1 }) {
         Connected r(fastSettings(), ack);
         ASSERT_TRUE(r.ok);
         EXPECT_NE(r.port, 0);
@@ -74,7 +75,7 @@ TEST(VtcLoopback, LoginKeepsTheRequesterHandleAndNegotiatesAcknowledgements)
         EXPECT_EQ(r.result.dataAck, ack);
         EXPECT_NE(r.serverSession, 0);
         // The extended reply allows option changes.
-        VTCSetOptionRecord opt{r.result.session, 5, 0};
+        VTCSetOptionRecord opt { r.result.session, 5, 0 };
         ASSERT_TRUE(r.fromApp(VTC_Msg_SetOption, opt));
         auto res = r.app.wait(VTC_Msg_SetOption_Result);
         ASSERT_TRUE(res);
@@ -83,22 +84,22 @@ TEST(VtcLoopback, LoginKeepsTheRequesterHandleAndNegotiatesAcknowledgements)
         ASSERT_TRUE(r.fromApp(VTC_Msg_SetOption, opt));
         res = r.app.wait(VTC_Msg_SetOption_Result);
         ASSERT_TRUE(res);
-        EXPECT_EQ(res->as<VTCSetOptionResult>().result, 2);  // already that value
+        EXPECT_EQ(res->as<VTCSetOptionResult>().result, 2); // already that value
     }
 }
 
 TEST(VtcLoopback, RequestsAndResponsesOfBothClasses)
 {
-    for (uint8_t ack : {0, 1}) {
+    for (uint8_t ack : { 0, 1 }) {
         Connected r(fastSettings(), ack);
         ASSERT_EQ(r.result.result, 0);
-        for (int i = 0; i < 4; ++i) {  // the single request record comes back every time
+        for (int i = 0; i < 4; ++i) { // the single request record comes back every time
             const bool second = i % 2 == 1;
-            VTCRequestRecord q{};
+            VTCRequestRecord q {};
             q.requestHandle = 100 + i;
             q.cookie = 200 + i;
             q.session = r.result.session;
-            q.length = 600;  // cut to 512
+            q.length = 600; // cut to 512
             for (int k = 0; k < 512; ++k)
                 q.data[k] = uint8_t(k + i);
             ASSERT_TRUE(r.fromApp(second ? VTC_Msg_Request51 : VTC_Msg_Request, q));
@@ -108,7 +109,7 @@ TEST(VtcLoopback, RequestsAndResponsesOfBothClasses)
             EXPECT_EQ(n.length, 512);
             EXPECT_EQ(n.data[511], uint8_t(511 + i));
             EXPECT_EQ(n.session, r.serverSession);
-            VTCServerResponseRecord resp{};
+            VTCServerResponseRecord resp {};
             std::memcpy(&resp, &n.replyKey, 4);
             resp.length = 3;
             resp.data[0] = 'o';
@@ -129,7 +130,7 @@ TEST(VtcLoopback, RequestsAndResponsesOfBothClasses)
         // requester has read the message: a recorder short of records is told so and
         // sends again.
         for (int i = 0; i < 5; ++i) {
-            VTCServerDataRecord d{};
+            VTCServerDataRecord d {};
             d.session = r.serverSession;
             d.length = 2;
             d.cookie = 9;
@@ -155,9 +156,9 @@ TEST(VtcLoopback, RefusalsOfRequests)
 {
     Connected r;
     ASSERT_EQ(r.result.result, 0);
-    VTCRequestRecord q{};
+    VTCRequestRecord q {};
     q.requestHandle = 77;
-    q.session = 1;  // not connected (free)
+    q.session = 1; // not connected (free)
     ASSERT_TRUE(r.fromApp(VTC_Msg_Request, q));
     auto e = r.app.wait(VTC_Msg_Error);
     ASSERT_TRUE(e);
@@ -168,7 +169,7 @@ TEST(VtcLoopback, RefusalsOfRequests)
     ASSERT_EQ(MCT_SendMessage(r.app.id, VTC_Msg_Request, 0, r.vtc, 0, 0, tooLong.data(), 525), 0);
     EXPECT_TRUE(r.app.quiet(VTC_Msg_Error, 200ms));
     // Disconnecting an unknown session answers 22 with the index.
-    VTCSessionRecord d{9, 0};
+    VTCSessionRecord d { 9, 0 };
     ASSERT_TRUE(r.fromApp(VTC_Msg_Disconnect, d));
     auto dr = r.app.wait(VTC_Msg_Disconnect_Result);
     ASSERT_TRUE(dr);
@@ -188,12 +189,13 @@ TEST(VtcLoopback, ChannelCarriesAVideoFrameIntoTheMediaCache)
         const int32_t reader = MPM_RegisterSession(cache, 2, kSessionReader, 1, r.app.id);
         ASSERT_GT(reader, 0);
 
-        const auto prepared = prepareChannel(r, {uint16_t(cache), 1, 2, 0x55, 0x66});
+        const auto prepared = prepareChannel(r, { uint16_t(cache), 1, 2, 0x55, 0x66 });
         ASSERT_EQ(prepared.result, 0);
         EXPECT_GE(prepared.channelId, 1001);
 
         // A channel id the recorder does not know is refused.
-        VTCOpenChannelRecord wrong{r.result.session, uint16_t(prepared.channelId + 1), uint16_t(cache), 1, 2, 0xAB};
+        VTCOpenChannelRecord wrong { r.result.session, uint16_t(prepared.channelId + 1), uint16_t(cache), 1,
+            2, 0xAB };
         ASSERT_TRUE(r.fromApp(VTC_Msg_OpenChannel, wrong));
         auto wr = r.app.wait(VTC_Msg_OpenChannel_Result);
         ASSERT_TRUE(wr);
@@ -201,14 +203,14 @@ TEST(VtcLoopback, ChannelCarriesAVideoFrameIntoTheMediaCache)
         EXPECT_EQ(wr->as<VTCOpenChannelResult>().channelHandle, 0u);
 
         // The refused channel's record is free by the time its answer is read.
-        VTCOpenChannelRecord open{r.result.session, prepared.channelId, uint16_t(cache), 1, 2, 0xCD};
+        VTCOpenChannelRecord open { r.result.session, prepared.channelId, uint16_t(cache), 1, 2, 0xCD };
         ASSERT_TRUE(r.fromApp(VTC_Msg_OpenChannel, open));
         auto opened = r.app.wait(VTC_Msg_OpenChannel_Result);
         ASSERT_TRUE(opened);
         const auto o = opened->as<VTCOpenChannelResult>();
         ASSERT_EQ(o.code, 0);
         EXPECT_EQ(o.requesterChannelHandle, 0xCDu);
-        VTCChannelHandleRecord h{o.channelHandle};
+        VTCChannelHandleRecord h { o.channelHandle };
 
         EXPECT_EQ(startChannel(r, h).code, 0);
         EXPECT_EQ(startChannel(r, h).code, vtc_code::kWrongChannelState);
@@ -268,14 +270,14 @@ TEST(VtcLoopback, UpSessionCarriesPostedAudioToTheRecordersCache)
     MP_SetNotifySink([](uint16_t module, uint16_t code, uint32_t user) -> int32_t {
         return MCT_SendMessage(module, code, 0, module, 0, 0, &user, sizeof user) == 0 ? 0 : -1;
     });
-    const int32_t postCache = MPM_Create_Media_Cache(8, 0);  // the PC's side
+    const int32_t postCache = MPM_Create_Media_Cache(8, 0); // the PC's side
     const int32_t heardCache = MPM_Create_Media_Cache(8, 0); // the recorder's side
     ASSERT_GT(postCache, 0);
     ASSERT_GT(heardCache, 0);
     {
         VtcRig r(fastSettings(), 1, true, 1);
         ASSERT_TRUE(r.ok);
-        VTCConnectRecord c{};
+        VTCConnectRecord c {};
         std::strncpy(c.host, "127.0.0.1", sizeof c.host - 1);
         std::strncpy(c.user, "abc", sizeof c.user - 1);
         std::strncpy(c.password, "xyz", sizeof c.password - 1);
@@ -283,7 +285,7 @@ TEST(VtcLoopback, UpSessionCarriesPostedAudioToTheRecordersCache)
         c.controlAck = c.dataAck = 1;
         c.requesterHandle = 0x42;
         c.up = 1;
-        c.transferOption = 1;  // audio on
+        c.transferOption = 1; // audio on
         ASSERT_TRUE(r.fromApp(VTC_Msg_Connect, c));
         auto cr = r.app.wait(VTC_Msg_Connect_Result, 10000ms);
         ASSERT_TRUE(cr);
@@ -298,19 +300,19 @@ TEST(VtcLoopback, UpSessionCarriesPostedAudioToTheRecordersCache)
         ASSERT_GT(writer, 0);
         ASSERT_GT(heard, 0);
 
-        const auto prepared = prepareChannel(r, {uint16_t(heardCache), 1, 1, 0x57, 0x58});
+        const auto prepared = prepareChannel(r, { uint16_t(heardCache), 1, 1, 0x57, 0x58 });
         ASSERT_EQ(prepared.result, 0);
 
-        VTCOpenChannelRecord open{connected.session, prepared.channelId, uint16_t(postCache), 1, 1, 0xEF};
+        VTCOpenChannelRecord open { connected.session, prepared.channelId, uint16_t(postCache), 1, 1, 0xEF };
         ASSERT_TRUE(r.fromApp(VTC_Msg_OpenChannel, open));
         auto opened = r.app.wait(VTC_Msg_OpenChannel_Result);
         ASSERT_TRUE(opened);
         ASSERT_EQ(opened->as<VTCOpenChannelResult>().code, 0) << "a sending session takes a channel";
-        VTCChannelHandleRecord h{opened->as<VTCOpenChannelResult>().channelHandle};
+        VTCChannelHandleRecord h { opened->as<VTCOpenChannelResult>().channelHandle };
         ASSERT_EQ(startChannel(r, h).code, 0);
 
         // Three blocks of "captured" sound, one of them longer than a pool record.
-        const uint32_t sizes[] = {160, 3000, 160};
+        const uint32_t sizes[] = { 160, 3000, 160 };
         for (uint32_t k = 0; k < 3; ++k) {
             MediaAudioFrame* head = nullptr;
             MediaAudioFrame* tail = nullptr;
@@ -370,7 +372,7 @@ TEST(VtcLoopback, BufferTransferAcceptedAndRefused)
     std::vector<uint8_t> block(3000);
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = uint8_t(i * 13);
-    VTCServerAnnounceRecord a{};
+    VTCServerAnnounceRecord a {};
     a.session = r.serverSession;
     a.tag = 42;
     a.size = uint32_t(block.size());
@@ -383,7 +385,7 @@ TEST(VtcLoopback, BufferTransferAcceptedAndRefused)
     EXPECT_EQ(notice.tag, 42);
     EXPECT_EQ(notice.size, 3000u);
     std::vector<uint8_t> into(notice.size);
-    VTCBufferAnswerRecord ans{};
+    VTCBufferAnswerRecord ans {};
     ans.bufferAddress = reinterpret_cast<uintptr_t>(into.data());
     ans.transferHandle = notice.transferHandle;
     ans.cookie = 0xBEEF;
@@ -426,7 +428,7 @@ TEST(VtcLoopback, LogoutEndsBothSidesAndTheSessionIsReused)
 {
     Connected r;
     ASSERT_EQ(r.result.result, 0);
-    VTCSessionRecord d{r.result.session, 0};
+    VTCSessionRecord d { r.result.session, 0 };
     ASSERT_TRUE(r.fromApp(VTC_Msg_Disconnect, d));
     auto res = r.app.wait(VTC_Msg_Disconnect_Result);
     ASSERT_TRUE(res);
@@ -444,7 +446,7 @@ TEST(VtcLoopback, LogoutEndsBothSidesAndTheSessionIsReused)
 TEST(VtcLoopback, ServerEndsASilentSession)
 {
     VTCSettings s = fastSettings();
-    s.serverSilenceLimit = 300ms;  // the client's first keep-alive is 10 s away
+    s.serverSilenceLimit = 300ms; // the client's first keep-alive is 10 s away
     Connected r(s);
     ASSERT_EQ(r.result.result, 0);
     auto down = r.rec.wait(VTC_Msg_ServerSessionDown, 5000ms);
@@ -465,10 +467,10 @@ TEST(VtcLoopback, ShortKeepAliveIntervalsKeepTheSession)
     };
     // The silence limit leaves room for a loaded machine; without keep-alives it still ends
     // the session well inside the watch.
-    for (const Case c : {Case{2, 4000ms, 6500ms}, Case{0, 20000ms, 1500ms}}) {
+    for (const Case c : { Case { 2, 4000ms, 6500ms }, Case { 0, 20000ms, 1500ms } }) {
         VTCSettings s = fastSettings();
         s.serverKeepAliveSeconds = c.interval;
-        s.serverSilenceLimit = c.silence;  // ends the session unless keep-alives come
+        s.serverSilenceLimit = c.silence; // ends the session unless keep-alives come
         Connected r(s);
         ASSERT_EQ(r.result.result, 0);
         EXPECT_TRUE(r.app.quiet(VTC_Msg_Error, c.watch)) << c.interval;
@@ -483,7 +485,7 @@ TEST(VtcLoopback, ReadingGoesOnWhenNoticesCannotBeQueued)
     // More data messages than the requester's queue holds while it does not read: the
     // notices beyond 128 are dropped, and the records that held them come back.
     auto push = [&](uint8_t tag) {
-        VTCServerDataRecord d{};
+        VTCServerDataRecord d {};
         d.session = r.serverSession;
         d.length = 1;
         d.data[0] = tag;
@@ -492,10 +494,10 @@ TEST(VtcLoopback, ReadingGoesOnWhenNoticesCannotBeQueued)
                 auto e = r.rec.wait(VTC_Msg_Error, 15ms);
                 if (!e)
                     return true;
-                std::this_thread::sleep_for(5ms);  // no free data record yet: again
+                std::this_thread::sleep_for(5ms); // no free data record yet: again
                 continue;
             }
-            std::this_thread::sleep_for(5ms);  // the module's queue is full
+            std::this_thread::sleep_for(5ms); // the module's queue is full
         }
         return false;
     };
@@ -506,7 +508,7 @@ TEST(VtcLoopback, ReadingGoesOnWhenNoticesCannotBeQueued)
     int seen = 0;
     while (r.app.wait(VTC_Msg_Data, 100ms))
         ++seen;
-    EXPECT_GE(seen, kQueueSlots - 8);  // the queue was full: some were dropped
+    EXPECT_GE(seen, kQueueSlots - 8); // the queue was full: some were dropped
     EXPECT_LE(seen, kQueueSlots);
     ASSERT_TRUE(push(0xEE));
     auto last = r.app.wait(VTC_Msg_Data);
@@ -526,7 +528,7 @@ TEST(VtcLoopback, SecondStartAddsAReference)
     EXPECT_EQ(id, r.vtc);
     EXPECT_EQ(VTC_Deinit(), 0);
     // Still running: a request is still answered.
-    VTCSessionRecord d{9, 0};
+    VTCSessionRecord d { 9, 0 };
     ASSERT_TRUE(r.fromApp(VTC_Msg_Disconnect, d));
     EXPECT_TRUE(r.app.wait(VTC_Msg_Disconnect_Result));
 }

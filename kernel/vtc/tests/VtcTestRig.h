@@ -24,10 +24,9 @@ struct Msg {
     uint16_t code = 0;
     uint16_t from = 0;
     std::vector<uint8_t> payload;
-    template <class T>
-    T as() const
+    template <class T> T as() const
     {
-        T t{};
+        T t {};
         std::memcpy(&t, payload.data(), std::min(sizeof(T), payload.size()));
         return t;
     }
@@ -35,7 +34,10 @@ struct Msg {
 
 class Inbox {
 public:
-    Inbox() : id(uint16_t(MCT_RegisterModule(MCT_CLASS_CONTROL, 0))) {}
+    Inbox()
+        : id(uint16_t(MCT_RegisterModule(MCT_CLASS_CONTROL, 0)))
+    {
+    }
     ~Inbox() { MCT_UnregisterModule(id); }
 
     // The first message with `code`, or nothing when none came in time. Others are kept.
@@ -98,12 +100,12 @@ struct LibraryUser {
 
 class VtcRig {
 public:
-    explicit VtcRig(VTCSettings settings = fastSettings(), uint16_t clientSessions = 2, bool withServer = true,
-                    uint16_t clientUpSessions = 0)
+    explicit VtcRig(VTCSettings settings = fastSettings(), uint16_t clientSessions = 2,
+        bool withServer = true, uint16_t clientUpSessions = 0)
     {
         VTC_Configure(settings);
-        VTCClientConfig c{clientUpSessions, clientSessions};
-        VTCServerConfig s{2, 1, 0, rec.id, 8};
+        VTCClientConfig c { clientUpSessions, clientSessions };
+        VTCServerConfig s { 2, 1, 0, rec.id, 8 };
         ok = VTC_Initial(&c, withServer ? &s : nullptr, &vtc) == 0;
         port = VTC_ServerPort();
     }
@@ -113,23 +115,21 @@ public:
             VTC_Deinit();
     }
 
-    template <class T>
-    bool fromApp(uint16_t code, const T& payload)
+    template <class T> bool fromApp(uint16_t code, const T& payload)
     {
         return MCT_SendMessage(app.id, code, 0, vtc, 0, 0, &payload, sizeof payload) == 0;
     }
-    template <class T>
-    bool fromRec(uint16_t code, const T& payload)
+    template <class T> bool fromRec(uint16_t code, const T& payload)
     {
         return MCT_SendMessage(rec.id, code, 0, vtc, 0, 0, &payload, sizeof payload) == 0;
     }
 
     // Connects to `host`:`toPort`; the connect result.
-    VTCConnectResult connect(const std::string& host, uint16_t toPort, uint8_t ctrlAck = 1, uint8_t dataAck = 1,
-                             const std::string& user = "abc", const std::string& password = "xyz",
-                             uint32_t handle = 0x1234)
+    VTCConnectResult connect(const std::string& host, uint16_t toPort, uint8_t ctrlAck = 1,
+        uint8_t dataAck = 1, const std::string& user = "abc", const std::string& password = "xyz",
+        uint32_t handle = 0x1234)
     {
-        VTCConnectRecord r{};
+        VTCConnectRecord r {};
         std::strncpy(r.host, host.c_str(), sizeof r.host - 1);
         std::strncpy(r.user, user.c_str(), sizeof r.user - 1);
         std::strncpy(r.password, password.c_str(), sizeof r.password - 1);
@@ -140,12 +140,12 @@ public:
         EXPECT_TRUE(fromApp(VTC_Msg_Connect, r));
         auto m = app.wait(VTC_Msg_Connect_Result, 10000ms);
         EXPECT_TRUE(m) << "no connect result";
-        return m ? m->as<VTCConnectResult>() : VTCConnectResult{-99, 0, 0, 0, 0};
+        return m ? m->as<VTCConnectResult>() : VTCConnectResult { -99, 0, 0, 0, 0 };
     }
 
     LibraryUser lib;
-    Inbox app;  // the requester of the client role
-    Inbox rec;  // the server role's user module
+    Inbox app; // the requester of the client role
+    Inbox rec; // the server role's user module
     uint16_t vtc = 0;
     uint16_t port = 0;
     bool ok = false;

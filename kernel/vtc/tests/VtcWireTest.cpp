@@ -1,5 +1,5 @@
-#include "kernel/vtc/ControlReader.h"
 #include "kernel/vtc/VtcWire.h"
+#include "kernel/vtc/ControlReader.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +19,12 @@ TEST(VtcWire, LoginOfThreeCharacterUserAndPasswordIs41Bytes)
     EXPECT_EQ((*m)[0], kTypeRequest);
     EXPECT_EQ((*m)[1], kCmdLogin);
     EXPECT_EQ(getBe16(&(*m)[2]), 7);
-    EXPECT_EQ(getBe16(&(*m)[4]), 35);  // length of the rest of the record
-    EXPECT_EQ(getBe16(&(*m)[12]), 3);  // u
+    EXPECT_EQ(getBe16(&(*m)[4]), 35); // length of the rest of the record
+    EXPECT_EQ(getBe16(&(*m)[12]), 3); // u
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&(*m)[14]), 3), "abc");
-    EXPECT_EQ(getBe16(&(*m)[17]), 12);  // b
+    EXPECT_EQ(getBe16(&(*m)[17]), 12); // b
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&(*m)[19]), 12), "YWJjOnh5eg==");
-    EXPECT_EQ(getBe16(&(*m)[31]), 8);  // the extension
+    EXPECT_EQ(getBe16(&(*m)[31]), 8); // the extension
     EXPECT_EQ((*m)[33], 0xFF);
 
     auto p = parseLoginRecord(std::span<const uint8_t>(*m).subspan(6));
@@ -40,11 +40,11 @@ TEST(VtcWire, LoginsThatCannotBeBuilt)
     LoginRequest data;
     data.kind = 1;
     data.sessionId = 0;
-    EXPECT_FALSE(buildLoginMessage(0, data));  // a data login needs the session id
+    EXPECT_FALSE(buildLoginMessage(0, data)); // a data login needs the session id
     LoginRequest longOne;
     longOne.user = std::string(40, 'u');
     longOne.password = std::string(40, 'p');
-    EXPECT_FALSE(buildLoginMessage(0, longOne));  // "user:password" over 67 characters
+    EXPECT_FALSE(buildLoginMessage(0, longOne)); // "user:password" over 67 characters
 }
 
 TEST(VtcWire, LoginRecordsThatDoNotHoldTogether)
@@ -73,7 +73,7 @@ TEST(VtcWire, LoginRecordsThatDoNotHoldTogether)
 
 TEST(VtcWire, Base64)
 {
-    for (std::string s : {"", "a", "ab", "abc", "abcd", "user:pass"}) {
+    for (std::string s : { "", "a", "ab", "abc", "abcd", "user:pass" }) {
         auto d = base64Decode(base64Encode(s));
         ASSERT_TRUE(d) << s;
         EXPECT_EQ(*d, s);
@@ -85,8 +85,8 @@ TEST(VtcWire, Base64)
 
 TEST(VtcWire, LoginReplyForms)
 {
-    for (bool extended : {false, true}) {
-        LoginReply r{0, 9, 1, 20, extended};
+    for (bool extended : { false, true }) {
+        LoginReply r { 0, 9, 1, 20, extended };
         WireMessage m = makeLoginReply(0, 3, r);
         EXPECT_EQ(m.size, extended ? 20u : 10u);
         auto back = parseLoginReplyBody(std::span<const uint8_t>(m.bytes.data() + 4, m.size - 4));
@@ -97,7 +97,7 @@ TEST(VtcWire, LoginReplyForms)
         EXPECT_EQ(back->extended, extended);
     }
     // The interval is read only from a reply of kind 0.
-    LoginReply data{1, 9, 0, 20, false};
+    LoginReply data { 1, 9, 0, 20, false };
     WireMessage m = makeLoginReply(0, 3, data);
     EXPECT_EQ(parseLoginReplyBody(std::span<const uint8_t>(m.bytes.data() + 4, 6))->keepAliveSeconds, 0);
 }
@@ -127,15 +127,16 @@ struct Collect : ControlHandler {
 std::vector<uint8_t> stream()
 {
     std::vector<uint8_t> out;
-    auto add = [&](const WireMessage& m) { out.insert(out.end(), m.bytes.begin(), m.bytes.begin() + m.size); };
-    const uint8_t body[3] = {1, 2, 3};
-    add(makeHeaderOnly(kTypeResponse, 0, 1));                 // keep-alive answer
-    add(makeWithBody(kTypeResponse, 0, 2, body));             // response of a request 41
-    add(makeWithBody(kTypeData, 0, 0, body));                 // data message
-    add(makeBufferAnnounce(4, 5, 5));                         // buffer announce
-    add(makeWithField(kTypeBufferData, 0, 6, 777));           // buffer data ...
-    for (uint8_t b : {9, 8, 7, 6, 5})
-        out.push_back(b);                                     // ... its 5 bytes
+    auto add
+        = [&](const WireMessage& m) { out.insert(out.end(), m.bytes.begin(), m.bytes.begin() + m.size); };
+    const uint8_t body[3] = { 1, 2, 3 };
+    add(makeHeaderOnly(kTypeResponse, 0, 1)); // keep-alive answer
+    add(makeWithBody(kTypeResponse, 0, 2, body)); // response of a request 41
+    add(makeWithBody(kTypeData, 0, 0, body)); // data message
+    add(makeBufferAnnounce(4, 5, 5)); // buffer announce
+    add(makeWithField(kTypeBufferData, 0, 6, 777)); // buffer data ...
+    for (uint8_t b : { 9, 8, 7, 6, 5 })
+        out.push_back(b); // ... its 5 bytes
     add(makeWithField(kTypeChannelClose, 0, 7, 1234));
     return out;
 }
@@ -143,7 +144,7 @@ std::vector<uint8_t> stream()
 TEST(VtcControlReader, SameMessagesWhateverTheChunks)
 {
     const auto bytes = stream();
-    for (std::size_t chunk : {std::size_t(1), std::size_t(3), std::size_t(7), bytes.size()}) {
+    for (std::size_t chunk : { std::size_t(1), std::size_t(3), std::size_t(7), bytes.size() }) {
         ControlReader reader(ReaderSide::Client);
         Collect c;
         for (std::size_t pos = 0; pos < bytes.size();) {
@@ -153,9 +154,9 @@ TEST(VtcControlReader, SameMessagesWhateverTheChunks)
             ASSERT_EQ(r.consumed, n);
             pos += n;
         }
-        EXPECT_EQ(c.types, (std::vector<uint8_t>{1, 1, 4, 9, 11, 8})) << chunk;
-        EXPECT_EQ(c.bodies[1], (std::vector<uint8_t>{1, 2, 3}));
-        EXPECT_EQ(c.block, (std::vector<uint8_t>{9, 8, 7, 6, 5}));
+        EXPECT_EQ(c.types, (std::vector<uint8_t> { 1, 1, 4, 9, 11, 8 })) << chunk;
+        EXPECT_EQ(c.bodies[1], (std::vector<uint8_t> { 1, 2, 3 }));
+        EXPECT_EQ(c.block, (std::vector<uint8_t> { 9, 8, 7, 6, 5 }));
     }
 }
 
@@ -180,13 +181,13 @@ TEST(VtcControlReader, Faults)
         const char* what;
         std::vector<uint8_t> bytes;
     };
-    std::vector<uint8_t> longBody = {kTypeData, 0, 0, 0, 0x02, 0x01};  // 513 bytes announced
+    std::vector<uint8_t> longBody = { kTypeData, 0, 0, 0, 0x02, 0x01 }; // 513 bytes announced
     const std::vector<Case> cases = {
-        {"unknown type", {0x33, 0, 0, 0}},
-        {"a request sent to a client", {kTypeRequest, kCmdLogin, 0, 0}},
-        {"response matching nothing", {kTypeResponse, 0, 0, 9}},
-        {"body over 512", longBody},
-        {"buffer data for no transfer", {kTypeBufferData, 0, 0, 0, 0, 1}},
+        { "unknown type", { 0x33, 0, 0, 0 } },
+        { "a request sent to a client", { kTypeRequest, kCmdLogin, 0, 0 } },
+        { "response matching nothing", { kTypeResponse, 0, 0, 9 } },
+        { "body over 512", longBody },
+        { "buffer data for no transfer", { kTypeBufferData, 0, 0, 0, 0, 1 } },
     };
     for (const auto& c : cases) {
         ControlReader reader(ReaderSide::Client);

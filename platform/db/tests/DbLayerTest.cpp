@@ -33,15 +33,18 @@ TEST(JetSql, TranslatesTheJetFormsOnly)
     const std::pair<const char*, const char*> cases[] = {
         { "DELETE * FROM KDT", "DELETE FROM KDT" },
         { "delete  *  from KDT where iKDT_Num = ?", "delete from KDT where iKDT_Num = ?" },
-        { "SELECT TOP 5 * FROM SystemLog ORDER BY lTime DESC", "SELECT * FROM SystemLog ORDER BY lTime DESC LIMIT 5" },
+        { "SELECT TOP 5 * FROM SystemLog ORDER BY lTime DESC",
+            "SELECT * FROM SystemLog ORDER BY lTime DESC LIMIT 5" },
         { "SELECT DISTINCT TOP 1 sUser FROM UserData;", "SELECT DISTINCT sUser FROM UserData LIMIT 1;" },
         { "SELECT * FROM EventLog WHERE bReset = False", "SELECT * FROM EventLog WHERE bReset = 0" },
         { "SELECT * FROM EventLog WHERE bReset=True", "SELECT * FROM EventLog WHERE bReset<>0" },
         { "SELECT * FROM E WHERE b <> True", "SELECT * FROM E WHERE b = 0" },
-        { "SELECT * FROM E WHERE s = 'x = True' AND \"TOP 3\" = 1", "SELECT * FROM E WHERE s = 'x = True' AND \"TOP 3\" = 1" },
+        { "SELECT * FROM E WHERE s = 'x = True' AND \"TOP 3\" = 1",
+            "SELECT * FROM E WHERE s = 'x = True' AND \"TOP 3\" = 1" },
         { "SELECT * FROM E WHERE s = 'it''s = False'", "SELECT * FROM E WHERE s = 'it''s = False'" },
         { "SELECT a*b FROM T", "SELECT a*b FROM T" },
-        { "UPDATE EventLog SET bReset = True, b2=False WHERE bReset = False", "UPDATE EventLog SET bReset = 1, b2=0 WHERE bReset = 0" },
+        { "UPDATE EventLog SET bReset = True, b2=False WHERE bReset = False",
+            "UPDATE EventLog SET bReset = 1, b2=0 WHERE bReset = 0" },
         { "INSERT INTO T VALUES (True, 'True')", "INSERT INTO T VALUES (1, 'True')" },
     };
     for (const auto& [in, out] : cases)
@@ -197,7 +200,7 @@ TEST(Connection, CopyAndTheSqlcipherShellAgreeOnTheKey)
     c.close();
     for (const char* name : { "db.mdb", "copy.mdb" }) {
         const auto r = dv::test::runProcess({ "sqlcipher", "-cmd", std::string("PRAGMA key = '") + kKey + "'",
-                                              (dir / name).string(), "PRAGMA integrity_check; SELECT count(*) FROM T;" });
+            (dir / name).string(), "PRAGMA integrity_check; SELECT count(*) FROM T;" });
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find("ok\n3"), std::string::npos) << r.output;
     }

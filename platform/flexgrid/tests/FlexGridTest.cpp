@@ -1,8 +1,8 @@
 #include "platform/flexgrid/FlexGrid.h"
 #include "tests/support/QtApp.h"
 
-#include <QSignalSpy>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 

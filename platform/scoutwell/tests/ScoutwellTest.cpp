@@ -37,17 +37,17 @@ protected:
     void SetUp() override
     {
         coreApp();
-        for (auto* d : {&first, &second, &decoder})
+        for (auto* d : { &first, &second, &decoder })
             ASSERT_TRUE(d->start());
         search.setMxSeconds(1);
-        search.setSearchTargets({{QHostAddress::LocalHost, first.ssdpPort()},
-                                 {QHostAddress::LocalHost, second.ssdpPort()},
-                                 {QHostAddress::LocalHost, decoder.ssdpPort()}});
+        search.setSearchTargets(
+            { { QHostAddress::LocalHost, first.ssdpPort() }, { QHostAddress::LocalHost, second.ssdpPort() },
+                { QHostAddress::LocalHost, decoder.ssdpPort() } });
     }
 
-    SimulatedDevice first{responder("Lobby", "SIM-NVR16", DeviceKind::Recorder)};
-    SimulatedDevice second{responder("Yard", "SIM-NVR32", DeviceKind::Recorder)};
-    SimulatedDevice decoder{responder("Wall", "SIM-KDV4", DeviceKind::Decoder)};
+    SimulatedDevice first { responder("Lobby", "SIM-NVR16", DeviceKind::Recorder) };
+    SimulatedDevice second { responder("Yard", "SIM-NVR32", DeviceKind::Recorder) };
+    SimulatedDevice decoder { responder("Wall", "SIM-KDV4", DeviceKind::Decoder) };
     Scoutwell search;
 };
 
@@ -72,8 +72,8 @@ TEST_F(ScoutwellTest, WaitingSearchFindsBothRecorders)
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(search.GetDeviceAddress(i), QStringLiteral("127.0.0.1"));
         EXPECT_EQ(search.GetDeviceBrand(i), QStringLiteral("Simulated"));
-        found.emplace_back(search.GetDeviceName(i) + QLatin1Char('/') + search.GetDeviceModel(i),
-                           search.GetDevicePort(i));
+        found.emplace_back(
+            search.GetDeviceName(i) + QLatin1Char('/') + search.GetDeviceModel(i), search.GetDevicePort(i));
     }
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found[0], std::make_pair(QStringLiteral("Lobby/SIM-NVR16"), int(first.httpPort())));

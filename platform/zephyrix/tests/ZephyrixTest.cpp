@@ -1,5 +1,5 @@
-#include "platform/zephyrix/SessionFrame.h"
 #include "platform/zephyrix/Zephyrix.h"
+#include "platform/zephyrix/SessionFrame.h"
 
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
@@ -63,7 +63,8 @@ TEST_F(ZephyrixTest, LoginThenReadyThenCommandsAndNotifications)
     QSignalSpy responses(&control, &Zephyrix::OnResponse);
     QSignalSpy events(&control, &Zephyrix::OnNotifyEvent);
 
-    const int id = control.Connect(kHost, device.sessionPort(), kUser, kPassword, QStringLiteral("Tarvex"), 0);
+    const int id
+        = control.Connect(kHost, device.sessionPort(), kUser, kPassword, QStringLiteral("Tarvex"), 0);
     ASSERT_EQ(id, 0);
     ASSERT_TRUE(statusReaches(service, id, status::kReady));
     EXPECT_EQ(service.at(0).at(1).toInt(), status::kConnected);
@@ -76,19 +77,20 @@ TEST_F(ZephyrixTest, LoginThenReadyThenCommandsAndNotifications)
     EXPECT_TRUE(login.contains("Proof="));
 
     EXPECT_EQ(control.SendCommand(id, false,
-                                  QStringLiteral("<CMD ID=\"28680\"><UserData>GetChannelInfo,2</UserData><Param><CHList>"
-                                                 "<CH>1</CH></CHList></Param></CMD>")),
-              0);
+                  QStringLiteral("<CMD ID=\"28680\"><UserData>GetChannelInfo,2</UserData><Param><CHList>"
+                                 "<CH>1</CH></CHList></Param></CMD>")),
+        0);
     ASSERT_TRUE(waitUntil([&] { return responses.count() == 1; }));
     EXPECT_EQ(responses.at(0).at(0).toInt(), id);
-    EXPECT_TRUE(responses.at(0).at(1).toString().startsWith(QStringLiteral("<RESPONSE Ver=\"1.0\" ID=\"28680\" RET=\"0\">")));
+    EXPECT_TRUE(responses.at(0).at(1).toString().startsWith(
+        QStringLiteral("<RESPONSE Ver=\"1.0\" ID=\"28680\" RET=\"0\">")));
     EXPECT_EQ(control.SendXML(id, true, QStringLiteral("<CMD ID=\"1\"><Param>")), -4);
 
     device.pushNotifyEvent(3, 1700000000, 2001, 5);
     device.pushChannelStatus(64, 2);
     ASSERT_TRUE(waitUntil([&] { return events.count() == 1 && channels.count() == 17; }));
     EXPECT_EQ(events.at(0).at(1).toString(),
-              QStringLiteral("<NOTIFY><Event CH=\"3\" Time=\"1700000000\" Type=\"2001\" Index=\"5\"/></NOTIFY>"));
+        QStringLiteral("<NOTIFY><Event CH=\"3\" Time=\"1700000000\" Type=\"2001\" Index=\"5\"/></NOTIFY>"));
     EXPECT_EQ(channels.at(16).at(1).toInt(), 64);
     EXPECT_EQ(channels.at(16).at(2).toInt(), 2);
 
@@ -109,7 +111,8 @@ TEST_F(ZephyrixTest, IdsStartAtZeroAndAreGivenAgainAfterDisconnect)
     EXPECT_EQ(control.Disconnect(0), 0);
     EXPECT_EQ(control.Connect(kHost, port, kUser, kPassword, QStringLiteral("Tarvex"), 0), 0);
     EXPECT_EQ(control.Connect(kHost, port, kUser, kPassword, QStringLiteral("Tarvex"), 0), 3);
-    EXPECT_EQ(control.Connect(QStringLiteral("a b"), port, kUser, kPassword, QStringLiteral("Tarvex"), 0), -1);
+    EXPECT_EQ(
+        control.Connect(QStringLiteral("a b"), port, kUser, kPassword, QStringLiteral("Tarvex"), 0), -1);
     EXPECT_EQ(control.sessionCount(), 4);
     EXPECT_TRUE(waitUntil([&] { return device.loggedInSessions() == 4; }));
 }
@@ -117,7 +120,8 @@ TEST_F(ZephyrixTest, IdsStartAtZeroAndAreGivenAgainAfterDisconnect)
 TEST_F(ZephyrixTest, FailuresAreReportedAsStatuses)
 {
     QSignalSpy service(&control, &Zephyrix::OnNotifyServiceStatus);
-    const int wrong = control.Connect(kHost, device.sessionPort(), kUser, QStringLiteral("x"), QStringLiteral("Tarvex"), 0);
+    const int wrong = control.Connect(
+        kHost, device.sessionPort(), kUser, QStringLiteral("x"), QStringLiteral("Tarvex"), 0);
     EXPECT_TRUE(statusReaches(service, wrong, status::kLoginRefused));
 
     quint16 closedPort = 0;
@@ -133,7 +137,8 @@ TEST_F(ZephyrixTest, FailuresAreReportedAsStatuses)
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     control.setTimeout(1);
-    const int mute = control.Connect(kHost, silent.serverPort(), kUser, kPassword, QStringLiteral("Tarvex"), 0);
+    const int mute
+        = control.Connect(kHost, silent.serverPort(), kUser, kPassword, QStringLiteral("Tarvex"), 0);
     EXPECT_TRUE(statusReaches(service, mute, status::kConnectFailed));
 }
 
@@ -144,7 +149,9 @@ TEST_F(ZephyrixTest, SessionOverTheHttpPortAndSnapshots)
     const int id = control.Connect(kHost, device.httpPort(), kUser, kPassword, QStringLiteral("Tarvex"), 1);
     ASSERT_TRUE(statusReaches(service, id, status::kReady));
     QByteArray picture;
-    ASSERT_EQ(control.RequestSnapshot(id, [&](const QByteArray& jpeg) { picture = jpeg; }, 2, 1700000000, 42), 0);
+    ASSERT_EQ(control.RequestSnapshot(
+                  id, [&](const QByteArray& jpeg) { picture = jpeg; }, 2, 1700000000, 42),
+        0);
     ASSERT_TRUE(waitUntil([&] { return snapshots.count() == 1; }));
     EXPECT_EQ(snapshots.at(0).at(0).toInt(), 42);
     EXPECT_EQ(snapshots.at(0).at(1).toInt(), 0);

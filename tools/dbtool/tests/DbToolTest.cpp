@@ -9,7 +9,10 @@
 
 namespace {
 
-std::string dbtool() { return dv::test::binaryDir() + "/bin/dbtool"; }
+std::string dbtool()
+{
+    return dv::test::binaryDir() + "/bin/dbtool";
+}
 
 TEST(Csv, QuotesPerRfc4180)
 {

@@ -102,8 +102,8 @@ void installCommandChannelHandlers(DeviceState& state, CommandChannelData data)
             auto node = list.append_child("CH");
             node.append_attribute("No") = ch.text().as_int();
             auto presets = node.append_child("SeqList").append_child("Seq").append_child("PresetList");
-            const int numbers[] = {3, 1, 2};
-            const int dwell[] = {5, 5, 10};
+            const int numbers[] = { 3, 1, 2 };
+            const int dwell[] = { 5, 5, 10 };
             for (int i = 0; i < 3; ++i) {
                 auto p = presets.append_child("Preset");
                 p.append_attribute("ID") = numbers[i];
@@ -112,9 +112,9 @@ void installCommandChannelHandlers(DeviceState& state, CommandChannelData data)
         }
         return documentText(doc);
     });
-    for (int id : {12294, 12295, 12296, 12303, 12305, 12306, 16386})
+    for (int id : { 12294, 12295, 12296, 12303, 12305, 12306, 16386 })
         state.setXmlHandler(id, [](const pugi::xml_node& cmd) { return documentText(makeResponse(cmd, 0)); });
-    for (int id : {16387, 16388, 16389, 16394})
+    for (int id : { 16387, 16388, 16389, 16394 })
         state.setXmlHandler(id, [data](const pugi::xml_node& cmd) { return eventList(cmd, data); });
     state.setXmlHandler(16395, [data](const pugi::xml_node& cmd) {
         auto doc = makeResponse(cmd, 0);

@@ -9,10 +9,10 @@ namespace simulator::devicehttp {
 
 // What the answers hold; the defaults give a small but complete recorder.
 struct CommandChannelData {
-    int eventCount = 12;          // events of an event search
+    int eventCount = 12; // events of an event search
     qint64 firstEventTime = 1428487200;
-    int segmentUnits = 60;        // characters of each SegData
-    int seqStatus = 1;            // preset sequence running
+    int segmentUnits = 60; // characters of each SegData
+    int seqStatus = 1; // preset sequence running
 };
 
 void installCommandChannelHandlers(DeviceState& state, CommandChannelData data = {});

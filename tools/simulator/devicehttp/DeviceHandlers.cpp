@@ -70,12 +70,12 @@ HttpResponse answerXmlCommand(const DeviceState& state, const QByteArray& docume
     pugi::xml_document doc;
     if (!platform::zephyrix::loadSafeXml(doc, std::string_view(document.constData(), document.size()))
         || std::string_view(doc.document_element().name()) != "CMD")
-        return {400, "text/plain", "Error: no CMD document\n"};
+        return { 400, "text/plain", "Error: no CMD document\n" };
     const pugi::xml_node cmd = doc.document_element();
     const int id = cmd.attribute("ID").as_int(-1);
     const XmlHandler handler = state.xmlHandler(id);
     const std::string reply = handler ? handler(cmd) : documentText(makeResponse(cmd, 1));
-    return {200, "text/xml; charset=utf-8", QByteArray::fromStdString(reply)};
+    return { 200, "text/xml; charset=utf-8", QByteArray::fromStdString(reply) };
 }
 
 HttpResponse answerCommand(const DeviceState& state, const HttpRequest& request)
@@ -87,10 +87,10 @@ HttpResponse answerCommand(const DeviceState& state, const HttpRequest& request)
     bool ok = false;
     const int code = value("cmd").toInt(&ok);
     if (!ok)
-        return {400, "text/plain", "Error: no command\n"};
+        return { 400, "text/plain", "Error: no command\n" };
     const CommandHandler handler = state.commandHandler(code);
     if (!handler)
-        return {404, "text/plain", "Error: unknown command\n"};
+        return { 404, "text/plain", "Error: unknown command\n" };
     std::map<int, QString> params;
     for (const auto& [name, text] : request.query) {
         if (name.startsWith('p')) {
@@ -100,30 +100,33 @@ HttpResponse answerCommand(const DeviceState& state, const HttpRequest& request)
                 params[k] = text;
         }
     }
-    return {200, "text/plain", handler(value("camera").toInt(), params)};
+    return { 200, "text/plain", handler(value("camera").toInt(), params) };
 }
 
 void installDefaultHandlers(DeviceState& state)
 {
     const DeviceConfig config = state.config();
     const int channels = config.channels;
-    state.setCgiHandler("/getgid.cgi", [](const HttpRequest&) { return HttpResponse{200, "text/plain", "OK\n1\n"}; });
+    state.setCgiHandler("/getgid.cgi", [](const HttpRequest&) {
+        return HttpResponse { 200, "text/plain", "OK\n1\n" };
+    });
     state.setCgiHandler("/camstatus.cgi", [channels](const HttpRequest&) {
         QByteArray body = "OK\n";
         for (int ch = 1; ch <= channels; ++ch)
             body += "camera_c" + QByteArray::number(ch) + ".status=1\n";
-        return HttpResponse{200, "text/plain", body};
+        return HttpResponse { 200, "text/plain", body };
     });
     state.setCgiHandler("/param.cgi", [](const HttpRequest& request) {
         auto action = request.query.find("action");
         if (action != request.query.end() && action->second == QLatin1String("set"))
-            return HttpResponse{200, "text/plain", "OK\n"};
+            return HttpResponse { 200, "text/plain", "OK\n" };
         auto group = request.query.find("group");
         const QByteArray name = group == request.query.end() ? QByteArray("unknown") : group->second.toUtf8();
-        return HttpResponse{200, "text/plain", name + "=0\n"};
+        return HttpResponse { 200, "text/plain", name + "=0\n" };
     });
 
-    state.setXmlHandler(24578, [channels](const pugi::xml_node& cmd) { return channelStatus(cmd, channels); });
+    state.setXmlHandler(
+        24578, [channels](const pugi::xml_node& cmd) { return channelStatus(cmd, channels); });
     state.setXmlHandler(28680, [](const pugi::xml_node& cmd) { return channelInfo(cmd); });
     state.setXmlHandler(20481, [](const pugi::xml_node& cmd) {
         auto doc = makeResponse(cmd, 0);
@@ -140,7 +143,7 @@ void installDefaultHandlers(DeviceState& state)
         addText(doc.document_element(), "Mode4FishEye", "quad");
         return documentText(doc);
     });
-    for (int id : {12289, 12290, 12291, 12292, 12293, 20482, 20486, 20491, 24579, 24580}) {
+    for (int id : { 12289, 12290, 12291, 12292, 12293, 20482, 20486, 20491, 24579, 24580 }) {
         state.setXmlHandler(id, [](const pugi::xml_node& cmd) { return documentText(makeResponse(cmd, 0)); });
     }
 
@@ -150,7 +153,8 @@ void installDefaultHandlers(DeviceState& state)
         return "OK\n" + QByteArray::number(camera == 0 ? 1 : 100 + camera) + "\n";
     });
     state.setCommandHandler(14, [](int, const std::map<int, QString>&) { return QByteArray("OK\n0\n"); });
-    state.setCommandHandler(25, [](int, const std::map<int, QString>&) { return QByteArray("OK\n0\n0\n0\n0\n21\n"); });
+    state.setCommandHandler(
+        25, [](int, const std::map<int, QString>&) { return QByteArray("OK\n0\n0\n0\n0\n21\n"); });
     const auto stateRef = &state;
     state.setCommandHandler(26, [stateRef](int, const std::map<int, QString>&) {
         return "OK\n" + QByteArray::number(stateRef->sessionPort()) + "\n";
@@ -170,13 +174,14 @@ QByteArray deviceDescription(const DeviceConfig& config, quint16 httpPort)
     addText(version, "minor", "0");
     auto device = root.append_child("device");
     addText(device, "deviceType",
-            config.kind == DeviceKind::Recorder ? "urn:dv-station:device:Recorder:1" : "urn:dv-station:device:Decoder:1");
+        config.kind == DeviceKind::Recorder ? "urn:dv-station:device:Recorder:1"
+                                            : "urn:dv-station:device:Decoder:1");
     addText(device, "friendlyName", config.name.toStdString());
     addText(device, "manufacturer", config.brand.toStdString());
     addText(device, "modelName", config.model.toStdString());
     addText(device, "UDN", "uuid:" + config.uuid.toStdString());
     addText(device, "presentationURL",
-            "http://" + config.address.toString().toStdString() + ":" + std::to_string(httpPort) + "/");
+        "http://" + config.address.toString().toStdString() + ":" + std::to_string(httpPort) + "/");
     std::ostringstream out;
     doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
     return QByteArray::fromStdString(out.str());

@@ -2,8 +2,8 @@
 
 #include "tools/simulator/devicehttp/DeviceHandlers.h"
 
-#include <QTcpServer>
 #include <QList>
+#include <QTcpServer>
 #include <QTcpSocket>
 
 namespace simulator::devicehttp {
@@ -15,12 +15,18 @@ constexpr qsizetype kMaxBodyBytes = 2 * 1024 * 1024;
 QByteArray reasonOf(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 404: return "Not Found";
-    case 413: return "Payload Too Large";
-    default: return "Error";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 404:
+        return "Not Found";
+    case 413:
+        return "Payload Too Large";
+    default:
+        return "Error";
     }
 }
 
@@ -58,7 +64,8 @@ QByteArray formDecode(const QByteArray& text)
         const char c = text[i];
         if (c == '+') {
             out.append(' ');
-        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0
+            && hexValue(text[i + 2]) >= 0) {
             out.append(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
             i += 2;
         } else {
@@ -68,8 +75,8 @@ QByteArray formDecode(const QByteArray& text)
     return out;
 }
 
-DeviceHttpServer::DeviceHttpServer(std::shared_ptr<DeviceState> state, std::function<void(QTcpSocket*)> upgrade,
-                                   QObject* parent)
+DeviceHttpServer::DeviceHttpServer(
+    std::shared_ptr<DeviceState> state, std::function<void(QTcpSocket*)> upgrade, QObject* parent)
     : QObject(parent)
     , state_(std::move(state))
     , upgrade_(std::move(upgrade))
@@ -98,7 +105,7 @@ void DeviceHttpServer::onNewConnection()
             socket->deleteLater();
             continue;
         }
-        connections_[socket] = Connection{};
+        connections_[socket] = Connection {};
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             connections_.erase(socket);
@@ -126,7 +133,7 @@ bool DeviceHttpServer::handleOne(QTcpSocket* socket, Connection& connection)
     if (headerEnd < 0) {
         if (connection.buffer.size() > kMaxHeaderBytes) {
             connection.buffer.clear();
-            write(socket, {400, "text/plain", "Error: header too long\n"}, false);
+            write(socket, { 400, "text/plain", "Error: header too long\n" }, false);
             socket->disconnectFromHost();
         }
         return false;
@@ -136,7 +143,7 @@ bool DeviceHttpServer::handleOne(QTcpSocket* socket, Connection& connection)
     const QList<QByteArray> first = lines.front().trimmed().split(' ');
     if (first.size() != 3 || !first[2].startsWith("HTTP/1.")) {
         connection.buffer.clear();
-        write(socket, {400, "text/plain", "Error: bad request line\n"}, false);
+        write(socket, { 400, "text/plain", "Error: bad request line\n" }, false);
         socket->disconnectFromHost();
         return false;
     }
@@ -148,10 +155,11 @@ bool DeviceHttpServer::handleOne(QTcpSocket* socket, Connection& connection)
         if (colon > 0)
             request.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
     }
-    const qsizetype bodyLength = request.headers.count("content-length") ? request.headers["content-length"].toLongLong() : 0;
+    const qsizetype bodyLength
+        = request.headers.count("content-length") ? request.headers["content-length"].toLongLong() : 0;
     if (bodyLength < 0 || bodyLength > kMaxBodyBytes || request.headers.count("transfer-encoding")) {
         connection.buffer.clear();
-        write(socket, {413, "text/plain", "Error: body refused\n"}, false);
+        write(socket, { 413, "text/plain", "Error: body refused\n" }, false);
         socket->disconnectFromHost();
         return false;
     }
@@ -172,19 +180,20 @@ bool DeviceHttpServer::handleOne(QTcpSocket* socket, Connection& connection)
     if (!open && config.auth != AuthMode::None) {
         const auto authorization = request.headers.find("authorization");
         if (authorization == request.headers.end()
-            || !auth_.verify(config.auth, config.realm, config.user, config.password, request.method, request.target,
-                             authorization->second)) {
-            write(socket, {401, "text/plain", "Error: login required\n"}, keepAlive,
-                  "WWW-Authenticate: " + auth_.challenge(config.auth, config.realm) + "\r\n");
+            || !auth_.verify(config.auth, config.realm, config.user, config.password, request.method,
+                request.target, authorization->second)) {
+            write(socket, { 401, "text/plain", "Error: login required\n" }, keepAlive,
+                "WWW-Authenticate: " + auth_.challenge(config.auth, config.realm) + "\r\n");
             return true;
         }
         request.user = config.user;
     }
 
-    ReceivedRequest log{request.method, request.target, request.body, {}, request.user};
+    ReceivedRequest log { request.method, request.target, request.body, {}, request.user };
     if (request.path == "/session" && request.headers["upgrade"].toLower() == "dv-session/1" && upgrade_) {
         state_->record(log);
-        socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: dv-session/1\r\nConnection: Upgrade\r\n\r\n");
+        socket->write(
+            "HTTP/1.1 101 Switching Protocols\r\nUpgrade: dv-session/1\r\nConnection: Upgrade\r\n\r\n");
         disconnect(socket, nullptr, this, nullptr);
         connections_.erase(socket);
         upgrade_(socket);
@@ -205,7 +214,7 @@ bool DeviceHttpServer::handleOne(QTcpSocket* socket, Connection& connection)
         state_->record(log);
         QByteArray body = "OK\n";
         body += QByteArray(state_->hugeReplyBytes(), 'A');
-        write(socket, {200, "text/plain", body}, keepAlive);
+        write(socket, { 200, "text/plain", body }, keepAlive);
         return true;
     }
     default:
@@ -223,27 +232,28 @@ HttpResponse DeviceHttpServer::route(const HttpRequest& request, ReceivedRequest
 {
     if (request.path == "/xmlcmd.cgi") {
         if (request.method != "POST")
-            return {400, "text/plain", "Error: POST expected\n"};
+            return { 400, "text/plain", "Error: POST expected\n" };
         const auto form = parseForm(request.body);
         auto xml = form.find("xml");
         if (form.count("type") == 0 || form.at("type") != QLatin1String("action") || xml == form.end())
-            return {400, "text/plain", "Error: type=action&xml= expected\n"};
+            return { 400, "text/plain", "Error: type=action&xml= expected\n" };
         log.xmlCommand = xml->second.toUtf8();
         return answerXmlCommand(*state_, log.xmlCommand);
     }
     if (request.path == "/command.cgi")
         return answerCommand(*state_, request);
     if (request.path == "/upnp/description.xml")
-        return {200, "text/xml; charset=utf-8", deviceDescription(state_->config(), port())};
+        return { 200, "text/xml; charset=utf-8", deviceDescription(state_->config(), port()) };
     if (const CgiHandler handler = state_->cgiHandler(request.path))
         return handler(request);
-    return {404, "text/plain", "Error: no such page\n"};
+    return { 404, "text/plain", "Error: no such page\n" };
 }
 
-void DeviceHttpServer::write(QTcpSocket* socket, const HttpResponse& response, bool keepAlive,
-                             const QByteArray& extraHeaders)
+void DeviceHttpServer::write(
+    QTcpSocket* socket, const HttpResponse& response, bool keepAlive, const QByteArray& extraHeaders)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonOf(response.status) + "\r\n";
+    QByteArray head
+        = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonOf(response.status) + "\r\n";
     head += "Content-Type: " + response.contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";

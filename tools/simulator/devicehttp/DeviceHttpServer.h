@@ -23,7 +23,7 @@ public:
     // upgrade receives a socket whose client asked for a protocol session (GET /session
     // with "Upgrade: dv-session/1") after the 101 reply was written.
     DeviceHttpServer(std::shared_ptr<DeviceState> state, std::function<void(QTcpSocket*)> upgrade,
-                     QObject* parent = nullptr);
+        QObject* parent = nullptr);
     ~DeviceHttpServer() override;
 
     bool listen(const QHostAddress& address, quint16 port);
@@ -40,7 +40,8 @@ private:
     // Handles one complete request at the front of the buffer; false when more bytes are needed.
     bool handleOne(QTcpSocket* socket, Connection& connection);
     HttpResponse route(const HttpRequest& request, ReceivedRequest& log);
-    void write(QTcpSocket* socket, const HttpResponse& response, bool keepAlive, const QByteArray& extraHeaders = {});
+    void write(QTcpSocket* socket, const HttpResponse& response, bool keepAlive,
+        const QByteArray& extraHeaders = {});
 
     std::shared_ptr<DeviceState> state_;
     std::function<void(QTcpSocket*)> upgrade_;

@@ -25,12 +25,12 @@ enum class Fault { None, Refuse, Stall, Malformed, Huge };
 
 struct HttpRequest {
     QByteArray method;
-    QByteArray target;                    // as received, still encoded
-    QByteArray path;                      // decoded path without the query
-    std::map<QByteArray, QString> query;  // decoded names and values
+    QByteArray target; // as received, still encoded
+    QByteArray path; // decoded path without the query
+    std::map<QByteArray, QString> query; // decoded names and values
     std::map<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
-    QString user;                         // the authenticated account, empty without login
+    QString user; // the authenticated account, empty without login
 };
 
 struct HttpResponse {
@@ -43,7 +43,7 @@ struct HttpResponse {
 struct ReceivedRequest {
     QByteArray method;
     QByteArray target;
-    QByteArray body;       // as received
+    QByteArray body; // as received
     QByteArray xmlCommand; // the decoded xml= value of an /xmlcmd.cgi post
     QString user;
 };
@@ -56,11 +56,11 @@ using CommandHandler = std::function<QByteArray(int camera, const std::map<int, 
 
 struct DeviceConfig {
     QHostAddress address = QHostAddress::LocalHost;
-    quint16 httpPort = 0;     // 0: the system picks one
-    quint16 sessionPort = 0;  // the streaming port that protocol sessions use
-    bool ssdp = false;        // answer device searches
+    quint16 httpPort = 0; // 0: the system picks one
+    quint16 sessionPort = 0; // the streaming port that protocol sessions use
+    bool ssdp = false; // answer device searches
     QHostAddress ssdpAddress = QHostAddress::LocalHost;
-    quint16 ssdpPort = 0;     // 1900 with joinMulticast for a real segment
+    quint16 ssdpPort = 0; // 1900 with joinMulticast for a real segment
     bool joinMulticast = false;
     AuthMode auth = AuthMode::Basic;
     QString realm = QStringLiteral("Recorder");
@@ -70,7 +70,7 @@ struct DeviceConfig {
     QString name = QStringLiteral("Recorder-1");
     QString brand = QStringLiteral("Simulated");
     QString model = QStringLiteral("SIM-NVR16");
-    QString uuid;             // made up at start when empty
+    QString uuid; // made up at start when empty
     int channels = 16;
 };
 

@@ -43,7 +43,7 @@ QByteArray HttpAuth::challenge(AuthMode mode, const QString& realm)
 }
 
 bool HttpAuth::verify(AuthMode mode, const QString& realm, const QString& user, const QString& password,
-                      const QByteArray& method, const QByteArray& target, const QByteArray& authorization) const
+    const QByteArray& method, const QByteArray& target, const QByteArray& authorization) const
 {
     if (mode == AuthMode::None)
         return true;

@@ -16,7 +16,7 @@ public:
     QByteArray challenge(AuthMode mode, const QString& realm);
     // True when the Authorization header proves the account for this method and target.
     bool verify(AuthMode mode, const QString& realm, const QString& user, const QString& password,
-                const QByteArray& method, const QByteArray& target, const QByteArray& authorization) const;
+        const QByteArray& method, const QByteArray& target, const QByteArray& authorization) const;
 
 private:
     std::deque<QByteArray> nonces_; // the latest nonces issued; older ones are refused

@@ -12,7 +12,7 @@ inline QCoreApplication& coreApp()
 {
     static int argc = 1;
     static char name[] = "dv-test";
-    static char* argv[] = {name, nullptr};
+    static char* argv[] = { name, nullptr };
     static std::unique_ptr<QCoreApplication> app = [] {
         return QCoreApplication::instance() ? nullptr : std::make_unique<QCoreApplication>(argc, argv);
     }();
@@ -20,8 +20,7 @@ inline QCoreApplication& coreApp()
 }
 
 // Runs the event loop until done() is true or timeoutMs have passed; returns done().
-template <typename Predicate>
-bool waitUntil(Predicate done, int timeoutMs = 30000)
+template <typename Predicate> bool waitUntil(Predicate done, int timeoutMs = 30000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done() && !deadline.hasExpired())

@@ -22,7 +22,8 @@ QByteArray makeSolidJpeg(int width, int height, uint8_t red, uint8_t green, uint
     unsigned char* out = nullptr;
     unsigned long size = 0;
     QByteArray jpeg;
-    if (tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_444, 95, TJFLAG_ACCURATEDCT)
+    if (tjCompress2(
+            handle, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_444, 95, TJFLAG_ACCURATEDCT)
         == 0)
         jpeg = QByteArray(reinterpret_cast<const char*>(out), static_cast<qsizetype>(size));
     tjFree(out);
@@ -36,27 +37,27 @@ void installPictureHandlers(DeviceState& state, PictureSite site)
         site.picture = makeSolidJpeg(64, 48, site.colour[0], site.colour[1], site.colour[2]);
     state.setCgiHandler("/system/getdbimage.cgi", [site](const HttpRequest& request) {
         if (!request.query.count("camera") || !request.query.count("timestamp"))
-            return HttpResponse{400, "text/plain", "Error: camera and timestamp expected\n"};
+            return HttpResponse { 400, "text/plain", "Error: camera and timestamp expected\n" };
         const qint64 length = site.announcedLength >= 0 ? site.announcedLength : site.picture.size();
-        QByteArray body = "--dvpicture\r\nContent-Type: " + site.pictureType + "\r\nContent-Length: "
-            + QByteArray::number(length) + "\r\n\r\n";
+        QByteArray body = "--dvpicture\r\nContent-Type: " + site.pictureType
+            + "\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
         body += site.picture;
         body += "\r\n--";
-        return HttpResponse{200, "multipart/x-mixed-replace; boundary=dvpicture", body};
+        return HttpResponse { 200, "multipart/x-mixed-replace; boundary=dvpicture", body };
     });
     state.setCgiHandler("/system/getuid.cgi", [site](const HttpRequest&) {
         if (site.uidWithoutValue)
-            return HttpResponse{200, "text/plain", "OK\n"};
-        return HttpResponse{200, "text/plain", "OK\nuid=" + QByteArray::number(site.userId) + "\n"};
+            return HttpResponse { 200, "text/plain", "OK\n" };
+        return HttpResponse { 200, "text/plain", "OK\nuid=" + QByteArray::number(site.userId) + "\n" };
     });
     state.setCgiHandler("/system/backupdb.cgi", [site](const HttpRequest& request) {
-        for (const char* name : {"starttime", "endtime", "uid"}) {
+        for (const char* name : { "starttime", "endtime", "uid" }) {
             if (!request.query.count(name))
-                return HttpResponse{400, "text/plain", "Error: range expected\n"};
+                return HttpResponse { 400, "text/plain", "Error: range expected\n" };
         }
         if (site.refuseBackup || request.query.at("uid").toInt() != site.userId)
-            return HttpResponse{200, "text/plain", "ERROR\n"};
-        return HttpResponse{200, "text/plain", "OK\n"};
+            return HttpResponse { 200, "text/plain", "ERROR\n" };
+        return HttpResponse { 200, "text/plain", "OK\n" };
     });
 }
 

@@ -14,13 +14,13 @@
 namespace simulator::devicehttp {
 
 struct PictureSite {
-    QByteArray picture;                       // empty: a 64 x 48 JPEG of pictureColour
+    QByteArray picture; // empty: a 64 x 48 JPEG of pictureColour
     QByteArray pictureType = "image/jpeg";
-    uint8_t colour[3] = {200, 40, 30};        // red, green, blue of the made picture
-    qint64 announcedLength = -1;              // -1: the picture's real length
+    uint8_t colour[3] = { 200, 40, 30 }; // red, green, blue of the made picture
+    qint64 announcedLength = -1; // -1: the picture's real length
     int userId = 7;
-    bool uidWithoutValue = false;             // "OK" without "uid="
-    bool refuseBackup = false;                // backupdb answers an error
+    bool uidWithoutValue = false; // "OK" without "uid="
+    bool refuseBackup = false; // backupdb answers an error
 };
 
 // Installs (or replaces) the three pages.

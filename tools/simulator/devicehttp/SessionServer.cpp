@@ -86,7 +86,7 @@ void SessionServer::handle(QTcpSocket* socket, Peer& peer, const pugi::xml_node&
         const QByteArray expected = platform::zephyrix::loginProof(config.password, peer.nonce);
         const bool ok = name == "Login" && QString::fromUtf8(root.attribute("User").value()) == config.user
             && QByteArray(root.attribute("Proof").value()) == expected;
-        state_->record({"SESSION", "Login", text, {}, ok ? config.user : QString()});
+        state_->record({ "SESSION", "Login", text, {}, ok ? config.user : QString() });
         if (!ok) {
             send(socket, "<LoginResult RET=\"-2\"/>");
             socket->disconnectFromHost();
@@ -102,15 +102,17 @@ void SessionServer::handle(QTcpSocket* socket, Peer& peer, const pugi::xml_node&
     if (name == "KeepAlive") {
         send(socket, "<KeepAlive/>");
     } else if (name == "CMD") {
-        state_->record({"SESSION", "CMD", text, text, state_->config().user});
+        state_->record({ "SESSION", "CMD", text, text, state_->config().user });
         const HttpResponse answer = answerXmlCommand(*state_, text);
         if (answer.status == 200)
             send(socket, answer.body);
     } else if (name == "SnapshotRequest") {
         // A tiny but complete JPEG stands for the recorded picture.
         static const QByteArray kJpeg = QByteArray::fromBase64(
-            "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAgGBgcGBQgHBwcJCQgKDBQNDAsLDBkSEw8UHRofHh0aHBwgJC4nICIsIxwcKDcpLDAxNDQ0Hyc5PTgyPC4zNDL/"
-            "wAALCAABAAEBAREA/8QAFAABAAAAAAAAAAAAAAAAAAAACf/EABQQAQAAAAAAAAAAAAAAAAAAAAD/2gAIAQEAAD8AKp//2Q==");
+            "/9j/4AAQSkZJRgABAQAAAQABAAD/"
+            "2wBDAAgGBgcGBQgHBwcJCQgKDBQNDAsLDBkSEw8UHRofHh0aHBwgJC4nICIsIxwcKDcpLDAxNDQ0Hyc5PTgyPC4zNDL/"
+            "wAALCAABAAEBAREA/8QAFAABAAAAAAAAAAAAAAAAAAAACf/EABQQAQAAAAAAAAAAAAAAAAAAAAD/2gAIAQEAAD8AKp//"
+            "2Q==");
         const QByteArray reply = "<SnapshotResult ID=\"" + QByteArray::number(root.attribute("ID").as_int())
             + "\" RET=\"0\"><Picture>" + kJpeg.toBase64() + "</Picture></SnapshotResult>";
         send(socket, reply);

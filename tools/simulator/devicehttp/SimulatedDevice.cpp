@@ -21,8 +21,10 @@ public:
     {
         const DeviceConfig config = state_->config();
         sessions_ = new SessionServer(state_, this);
-        http_ = new DeviceHttpServer(state_, [this](QTcpSocket* socket) { sessions_->adopt(socket); }, this);
-        if (!http_->listen(config.address, config.httpPort) || !sessions_->listen(config.address, config.sessionPort))
+        http_ = new DeviceHttpServer(
+            state_, [this](QTcpSocket* socket) { sessions_->adopt(socket); }, this);
+        if (!http_->listen(config.address, config.httpPort)
+            || !sessions_->listen(config.address, config.sessionPort))
             return false;
         quint16 ssdpPort = 0;
         if (config.ssdp) {
@@ -66,7 +68,8 @@ bool SimulatedDevice::start()
     thread_->start();
     bool ok = false;
     DeviceWorker* worker = worker_;
-    QMetaObject::invokeMethod(worker, [worker, &ok] { ok = worker->listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, &ok] { ok = worker->listen(); }, Qt::BlockingQueuedConnection);
     if (!ok)
         stop();
     return ok;
@@ -90,19 +93,22 @@ void SimulatedDevice::broadcast(const QByteArray& document)
     if (!worker_)
         return;
     DeviceWorker* worker = worker_;
-    QMetaObject::invokeMethod(worker, [worker, document] { worker->sessions()->broadcast(document); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, document] { worker->sessions()->broadcast(document); },
+        Qt::BlockingQueuedConnection);
 }
 
 void SimulatedDevice::pushNotifyEvent(int channel, qint64 timeUtc, int type, int index)
 {
-    broadcast("<NOTIFY><Event CH=\"" + QByteArray::number(channel) + "\" Time=\"" + QByteArray::number(timeUtc)
-              + "\" Type=\"" + QByteArray::number(type) + "\" Index=\"" + QByteArray::number(index) + "\"/></NOTIFY>");
+    broadcast("<NOTIFY><Event CH=\"" + QByteArray::number(channel) + "\" Time=\""
+        + QByteArray::number(timeUtc) + "\" Type=\"" + QByteArray::number(type) + "\" Index=\""
+        + QByteArray::number(index) + "\"/></NOTIFY>");
 }
 
 void SimulatedDevice::pushChannelStatus(int channel, int status)
 {
-    broadcast("<ChannelStatus CH=\"" + QByteArray::number(channel) + "\" Status=\"" + QByteArray::number(status) + "\"/>");
+    broadcast("<ChannelStatus CH=\"" + QByteArray::number(channel) + "\" Status=\""
+        + QByteArray::number(status) + "\"/>");
 }
 
 void SimulatedDevice::pushServiceStatus(int status)
@@ -115,7 +121,8 @@ void SimulatedDevice::dropSessions()
     if (!worker_)
         return;
     DeviceWorker* worker = worker_;
-    QMetaObject::invokeMethod(worker, [worker] { worker->sessions()->dropAll(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->sessions()->dropAll(); }, Qt::BlockingQueuedConnection);
 }
 
 int SimulatedDevice::loggedInSessions() const
@@ -124,7 +131,8 @@ int SimulatedDevice::loggedInSessions() const
         return 0;
     int n = 0;
     DeviceWorker* worker = worker_;
-    QMetaObject::invokeMethod(worker, [worker, &n] { n = worker->sessions()->loggedIn(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, &n] { n = worker->sessions()->loggedIn(); }, Qt::BlockingQueuedConnection);
     return n;
 }
 

@@ -38,10 +38,12 @@ void SsdpResponder::onReadyRead()
     while (socket_->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket_->receiveDatagram(ssdp::kMaxDatagramBytes + 1);
         const auto message = ssdp::parseSsdp(datagram.data());
-        if (!message || !message->startLine.startsWith("M-SEARCH ") || message->header("MAN") != "\"ssdp:discover\"")
+        if (!message || !message->startLine.startsWith("M-SEARCH ")
+            || message->header("MAN") != "\"ssdp:discover\"")
             continue;
         const DeviceConfig config = state_->config();
-        const QByteArray ownType = config.kind == DeviceKind::Recorder ? ssdp::kRecorderType : ssdp::kDecoderType;
+        const QByteArray ownType
+            = config.kind == DeviceKind::Recorder ? ssdp::kRecorderType : ssdp::kDecoderType;
         const QByteArray wanted = message->header("ST");
         const QByteArray uuid = "uuid:" + config.uuid.toUtf8();
         if (wanted != ownType && wanted != ssdp::kSearchAll && wanted != "upnp:rootdevice" && wanted != uuid)
@@ -49,8 +51,8 @@ void SsdpResponder::onReadyRead()
         const QByteArray st = wanted == ssdp::kSearchAll ? ownType : wanted;
         const QByteArray location = "http://" + config.address.toString().toUtf8() + ':'
             + QByteArray::number(state_->httpPort()) + "/upnp/description.xml";
-        socket_->writeDatagram(ssdp::makeSearchResponse(st, uuid + "::" + st, location), datagram.senderAddress(),
-                               static_cast<quint16>(datagram.senderPort()));
+        socket_->writeDatagram(ssdp::makeSearchResponse(st, uuid + "::" + st, location),
+            datagram.senderAddress(), static_cast<quint16>(datagram.senderPort()));
     }
 }
 

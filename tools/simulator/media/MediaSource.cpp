@@ -25,7 +25,7 @@ constexpr auto kAudioBlockTime = std::chrono::milliseconds(20);
 // Runs ffmpeg without a shell; the arguments are never re-parsed.
 bool runFfmpeg(const std::vector<std::string>& args, std::string* error)
 {
-    std::vector<std::string> argv{"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+    std::vector<std::string> argv { "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y" };
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (auto& a : argv)
@@ -43,8 +43,7 @@ bool runFfmpeg(const std::vector<std::string>& args, std::string* error)
         return false;
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         if (error)
             *error = "ffmpeg failed making a clip";
@@ -67,7 +66,8 @@ bool makeOnce(const fs::path& file, std::vector<std::string> args, std::string* 
     std::error_code ec;
     if (fs::exists(file, ec) && fs::file_size(file, ec) > 0)
         return true;
-    const fs::path part = file.parent_path() / (std::to_string(::getpid()) + ".part." + file.filename().string());
+    const fs::path part
+        = file.parent_path() / (std::to_string(::getpid()) + ".part." + file.filename().string());
     args.push_back(part.string());
     if (!runFfmpeg(args, error)) {
         fs::remove(part, ec);
@@ -141,7 +141,10 @@ uint32_t streamTypeOf(VideoCodec codec)
     return 0;
 }
 
-uint32_t audioStreamType() { return uint32_t(kernel::audio::codecs::audio_type::kUlaw); }
+uint32_t audioStreamType()
+{
+    return uint32_t(kernel::audio::codecs::audio_type::kUlaw);
+}
 
 std::optional<AudioCodec> parseAudioCodec(std::string_view name)
 {
@@ -216,12 +219,15 @@ uint32_t audioStreamTypeOf(AudioCodec codec)
 }
 
 // 160 samples of 20 ms at 8 kHz; whole G.726 packing groups (8 codes) at every width.
-std::size_t audioBlockBytes(AudioCodec codec) { return std::size_t(160 * audioBits(codec) / 8); }
+std::size_t audioBlockBytes(AudioCodec codec)
+{
+    return std::size_t(160 * audioBits(codec) / 8);
+}
 
 Rgb channelColour(int channel)
 {
-    static constexpr Rgb kColours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0},
-                                       {255, 0, 255}, {0, 255, 255}, {255, 255, 255}, {128, 128, 128}};
+    static constexpr Rgb kColours[] = { { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 }, { 255, 255, 0 },
+        { 255, 0, 255 }, { 0, 255, 255 }, { 255, 255, 255 }, { 128, 128, 128 } };
     const int n = int(std::size(kColours));
     const int i = ((channel - 1) % n + n) % n;
     return kColours[i];
@@ -245,8 +251,8 @@ std::optional<Clip> loadClip(const ClipParams& wanted, const fs::path& cacheDir,
             *error = why;
         return std::nullopt;
     };
-    if (wanted.width < 16 || wanted.height < 16 || wanted.width > 4096 || wanted.height > 4096 || wanted.width % 2
-        || wanted.height % 2)
+    if (wanted.width < 16 || wanted.height < 16 || wanted.width > 4096 || wanted.height > 4096
+        || wanted.width % 2 || wanted.height % 2)
         return fail("picture size must be even, 16..4096");
     if (wanted.fps < 1 || wanted.fps > 60 || wanted.seconds < 1 || wanted.seconds > 60)
         return fail("frame rate must be 1..60 and the loop 1..60 s");
@@ -261,29 +267,31 @@ std::optional<Clip> loadClip(const ClipParams& wanted, const fs::path& cacheDir,
     const int frames = wanted.fps * wanted.seconds;
     const int bar = std::max(2, wanted.width / 22) & ~1;
     const std::string graph = "color=c=" + hexColour(c) + ":size=" + size + ":rate=" + rate
-        + "[bg];color=c=black:size=" + std::to_string(bar) + "x" + std::to_string(wanted.height) + ":rate=" + rate
-        + "[bar];[bg][bar]overlay=x='mod(n*" + std::to_string(bar / 2) + ",W-w)':y=0:shortest=1";
-    std::vector<std::string> args{"-f", "lavfi", "-i", graph, "-frames:v", std::to_string(frames)};
+        + "[bg];color=c=black:size=" + std::to_string(bar) + "x" + std::to_string(wanted.height) + ":rate="
+        + rate + "[bar];[bg][bar]overlay=x='mod(n*" + std::to_string(bar / 2) + ",W-w)':y=0:shortest=1";
+    std::vector<std::string> args { "-f", "lavfi", "-i", graph, "-frames:v", std::to_string(frames) };
     std::string ext;
     switch (wanted.codec) {
     case VideoCodec::H264:
-        args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", rate, "-bf", "0", "-sc_threshold",
-                                 "0", "-x264-params", "repeat-headers=1", "-f", "h264"});
+        args.insert(args.end(),
+            { "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", rate, "-bf", "0", "-sc_threshold", "0",
+                "-x264-params", "repeat-headers=1", "-f", "h264" });
         ext = ".h264";
         break;
     case VideoCodec::Mpeg4:
-        args.insert(args.end(), {"-c:v", "mpeg4", "-pix_fmt", "yuv420p", "-g", rate, "-bf", "0", "-q:v", "5",
-                                 "-bsf:v", "dump_extra", "-f", "m4v"});
+        args.insert(args.end(),
+            { "-c:v", "mpeg4", "-pix_fmt", "yuv420p", "-g", rate, "-bf", "0", "-q:v", "5", "-bsf:v",
+                "dump_extra", "-f", "m4v" });
         ext = ".m4v";
         break;
     case VideoCodec::Mjpeg:
-        args.insert(args.end(), {"-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-q:v", "5", "-f", "mjpeg"});
+        args.insert(args.end(), { "-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-q:v", "5", "-f", "mjpeg" });
         ext = ".mjpeg";
         break;
     }
     const fs::path videoFile = cacheDir
-        / (std::string("ch") + std::to_string(wanted.channel) + "_" + codecName(wanted.codec) + "_" + size + "_" + rate + "_"
-           + std::to_string(wanted.seconds) + ext);
+        / (std::string("ch") + std::to_string(wanted.channel) + "_" + codecName(wanted.codec) + "_" + size
+            + "_" + rate + "_" + std::to_string(wanted.seconds) + ext);
     if (!makeOnce(videoFile, args, error))
         return fail("cannot make " + videoFile.string());
 
@@ -291,7 +299,7 @@ std::optional<Clip> loadClip(const ClipParams& wanted, const fs::path& cacheDir,
     clip.wanted = wanted;
     const uint32_t type = streamTypeOf(wanted.codec);
     for (auto& p : readPackets(videoFile))
-        clip.video.push_back(Frame{std::move(p.bytes), p.key, false, type});
+        clip.video.push_back(Frame { std::move(p.bytes), p.key, false, type });
     // Start at a key frame so the loop's seam is a clean entry point.
     while (!clip.video.empty() && !clip.video.front().key)
         clip.video.erase(clip.video.begin());
@@ -301,22 +309,26 @@ std::optional<Clip> loadClip(const ClipParams& wanted, const fs::path& cacheDir,
     if (wanted.audio) {
         const AudioCodec ac = wanted.audioCodec;
         const bool g711 = ac == AudioCodec::G711;
-        const std::string stem = "tone_" + std::to_string(wanted.channel) + "_" + std::to_string(wanted.seconds);
-        const fs::path audioFile = cacheDir / (g711 ? stem + ".ul" : stem + "_" + audioCodecName(ac) + ".g726");
+        const std::string stem
+            = "tone_" + std::to_string(wanted.channel) + "_" + std::to_string(wanted.seconds);
+        const fs::path audioFile
+            = cacheDir / (g711 ? stem + ".ul" : stem + "_" + audioCodecName(ac) + ".g726");
         const std::string tone = "sine=frequency=" + std::to_string(300 + 100 * ((wanted.channel - 1) % 8))
             + ":sample_rate=8000:duration=" + std::to_string(wanted.seconds);
-        std::vector<std::string> aargs{"-f", "lavfi", "-i", tone, "-ac", "1", "-ar", "8000"};
+        std::vector<std::string> aargs { "-f", "lavfi", "-i", tone, "-ac", "1", "-ar", "8000" };
         if (g711)
-            aargs.insert(aargs.end(), {"-c:a", "pcm_mulaw", "-f", "mulaw"});
+            aargs.insert(aargs.end(), { "-c:a", "pcm_mulaw", "-f", "mulaw" });
         else
-            aargs.insert(aargs.end(), {"-c:a", "g726", "-b:a", std::to_string(audioBits(ac) * 8000), "-f", "g726"});
+            aargs.insert(
+                aargs.end(), { "-c:a", "g726", "-b:a", std::to_string(audioBits(ac) * 8000), "-f", "g726" });
         if (!makeOnce(audioFile, aargs, error))
             return fail("cannot make " + audioFile.string());
         const auto bytes = readAll(audioFile);
         const std::size_t block = audioBlockBytes(ac);
         const uint32_t type = audioStreamTypeOf(ac);
         for (std::size_t at = 0; at + block <= bytes.size(); at += block)
-            clip.audio.push_back(Frame{{bytes.begin() + long(at), bytes.begin() + long(at + block)}, true, true, type});
+            clip.audio.push_back(
+                Frame { { bytes.begin() + long(at), bytes.begin() + long(at + block) }, true, true, type });
         if (clip.audio.empty())
             return fail("audio clip " + audioFile.string() + " is empty");
     }
@@ -324,7 +336,8 @@ std::optional<Clip> loadClip(const ClipParams& wanted, const fs::path& cacheDir,
 }
 
 FramePacer::FramePacer(const Clip& clip)
-    : clip_(clip), frameTime_(std::chrono::milliseconds(1000 / std::max(1, clip.wanted.fps)))
+    : clip_(clip)
+    , frameTime_(std::chrono::milliseconds(1000 / std::max(1, clip.wanted.fps)))
 {
 }
 

@@ -53,9 +53,9 @@ struct ClipParams {
     int width = 352;
     int height = 288;
     int fps = 25;
-    int channel = 1;      // picks the colour
-    int seconds = 2;      // length of the loop
-    bool audio = false;   // also make an audio track
+    int channel = 1; // picks the colour
+    int seconds = 2; // length of the loop
+    bool audio = false; // also make an audio track
     AudioCodec audioCodec = AudioCodec::G711;
 };
 
@@ -68,13 +68,14 @@ struct Frame {
 
 struct Clip {
     ClipParams wanted;
-    std::vector<Frame> video;   // first one is a key frame
-    std::vector<Frame> audio;   // 20 ms blocks of wanted.audioCodec when wanted.audio
+    std::vector<Frame> video; // first one is a key frame
+    std::vector<Frame> audio; // 20 ms blocks of wanted.audioCodec when wanted.audio
 };
 
 // Makes (or reuses) the clip under `cacheDir` with ffmpeg and reads its frames. nullopt
 // and `error` when ffmpeg failed or the result holds no key frame.
-std::optional<Clip> loadClip(const ClipParams& wanted, const std::filesystem::path& cacheDir, std::string* error = nullptr);
+std::optional<Clip> loadClip(
+    const ClipParams& wanted, const std::filesystem::path& cacheDir, std::string* error = nullptr);
 
 // The default cache folder: $DV_SIM_CACHE, else $XDG_CACHE_HOME/drumvane-sim, else
 // ~/.cache/drumvane-sim.

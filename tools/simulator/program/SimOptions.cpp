@@ -123,7 +123,7 @@ ParseResult parseOptions(const std::vector<std::string>& input)
 {
     SimOptions o;
     std::vector<std::string> args = input;
-    auto bad = [](std::string why) { return ParseResult{std::nullopt, std::move(why)}; };
+    auto bad = [](std::string why) { return ParseResult { std::nullopt, std::move(why) }; };
     std::size_t configs = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string opt = args[i];
@@ -156,11 +156,14 @@ ParseResult parseOptions(const std::vector<std::string>& input)
             if (!value(v) || !recorder::isLoopbackAddress(v))
                 return bad("--address must be a loopback address (127.x.y.z), not '" + v + "'");
             o.address = v;
-        } else if (opt == "--port" || opt == "--http-port" || opt == "--session-port" || opt == "--ssdp-port") {
+        } else if (opt == "--port" || opt == "--http-port" || opt == "--session-port"
+            || opt == "--ssdp-port") {
             if (!number(0, 65535))
                 return bad(opt + " needs a port number 0-65535");
-            (opt == "--port" ? o.port : opt == "--http-port" ? o.httpPort : opt == "--session-port" ? o.sessionPort
-                                                                                                  : o.ssdpPort)
+            (opt == "--port"                  ? o.port
+                    : opt == "--http-port"    ? o.httpPort
+                    : opt == "--session-port" ? o.sessionPort
+                                              : o.ssdpPort)
                 = uint16_t(n);
         } else if (opt == "--ssdp") {
             o.ssdp = true;
@@ -184,8 +187,8 @@ ParseResult parseOptions(const std::vector<std::string>& input)
         } else if (opt == "--size") {
             long w = 0, h = 0;
             const auto x = value(v) ? v.find('x') : std::string::npos;
-            if (x == std::string::npos || !toInt(v.substr(0, x), 16, 4096, w) || !toInt(v.substr(x + 1), 16, 4096, h)
-                || w % 2 || h % 2)
+            if (x == std::string::npos || !toInt(v.substr(0, x), 16, 4096, w)
+                || !toInt(v.substr(x + 1), 16, 4096, h) || w % 2 || h % 2)
                 return bad("--size needs WxH, even numbers 16-4096");
             o.width = int(w);
             o.height = int(h);
@@ -204,7 +207,8 @@ ParseResult parseOptions(const std::vector<std::string>& input)
                 const auto comma = std::min(v.find(',', at), v.size());
                 const auto c = media::parseAudioCodec(trim(v.substr(at, comma - at)));
                 if (!c)
-                    return bad("unknown audio codec in '" + v + "' (g711, g726, g726-16, g726-24, g726-32, g726-40)");
+                    return bad("unknown audio codec in '" + v
+                        + "' (g711, g726, g726-16, g726-24, g726-32, g726-40)");
                 o.audioCodecs.push_back(*c);
                 at = comma + 1;
             }
@@ -240,7 +244,8 @@ ParseResult parseOptions(const std::vector<std::string>& input)
             else if (v == "refuse-audio-post")
                 o.faults.refuseAudioPost = true;
             else
-                return bad("unknown fault '" + v + "' (refuse-logins, stall, garbage-frames, refuse-audio-post)");
+                return bad(
+                    "unknown fault '" + v + "' (refuse-logins, stall, garbage-frames, refuse-audio-post)");
         } else if (opt == "--drop-every") {
             if (!number(1, 86400))
                 return bad("--drop-every needs seconds, 1-86400");
@@ -257,7 +262,7 @@ ParseResult parseOptions(const std::vector<std::string>& input)
         return bad("the recorders' addresses would leave 127.0.0.0/8");
     if (o.instance > o.recorders)
         return bad("--instance is above --recorders");
-    return ParseResult{o, {}};
+    return ParseResult { o, {} };
 }
 
 recorder::Options recorderOptions(const SimOptions& o, const std::string& address)

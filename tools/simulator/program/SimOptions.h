@@ -10,27 +10,27 @@
 namespace simulator::program {
 
 struct SimOptions {
-    int recorders = 1;                 // on consecutive loopback addresses from `address`
+    int recorders = 1; // on consecutive loopback addresses from `address`
     std::string address = "127.0.0.1";
-    uint16_t port = 0;                 // transfer channel; 0: the system chooses
+    uint16_t port = 0; // transfer channel; 0: the system chooses
     uint16_t httpPort = 0;
     uint16_t sessionPort = 0;
-    bool ssdp = false;                 // answer device searches on loopback
+    bool ssdp = false; // answer device searches on loopback
     uint16_t ssdpPort = 0;
     int channels = 4;
-    std::vector<media::VideoCodec> codecs{media::VideoCodec::H264};  // per channel, the last repeats
+    std::vector<media::VideoCodec> codecs { media::VideoCodec::H264 }; // per channel, the last repeats
     int width = 352;
     int height = 288;
     int fps = 25;
     bool audio = false;
-    std::vector<media::AudioCodec> audioCodecs{media::AudioCodec::G711};  // per channel, the last repeats
+    std::vector<media::AudioCodec> audioCodecs { media::AudioCodec::G711 }; // per channel, the last repeats
     std::string user = "admin";
     std::string password = "admin";
     std::string name = "Recorder";
-    std::string mediaCache;            // empty: the default cache folder
+    std::string mediaCache; // empty: the default cache folder
     recorder::Faults faults;
-    int dropEverySeconds = 0;          // 0: never
-    int instance = 0;                  // internal: this process plays recorder n (1-based)
+    int dropEverySeconds = 0; // 0: never
+    int instance = 0; // internal: this process plays recorder n (1-based)
     bool help = false;
 };
 

@@ -22,11 +22,14 @@ using namespace simulator;
 
 volatile std::sig_atomic_t g_stop = 0;
 
-void onSignal(int) { g_stop = 1; }
+void onSignal(int)
+{
+    g_stop = 1;
+}
 
 void catchSignals()
 {
-    struct sigaction sa {};
+    struct sigaction sa { };
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
@@ -62,11 +65,11 @@ int runOne(const program::SimOptions& o, int argc, char** argv)
     devicehttp::SimulatedDevice device(dc);
     if (!device.start()) {
         std::fprintf(stderr, "recorder-sim: recorder %d: the device side cannot listen on %s\n", index + 1,
-                     address->c_str());
+            address->c_str());
         return 1;
     }
     std::printf("recorder %d address %s transfer-port %u http-port %u session-port %u\n", index + 1,
-                address->c_str(), unsigned(rec.port()), unsigned(device.httpPort()), unsigned(device.sessionPort()));
+        address->c_str(), unsigned(rec.port()), unsigned(device.httpPort()), unsigned(device.sessionPort()));
     std::fflush(stdout);
 
     QTimer poll;
@@ -125,7 +128,7 @@ int runMany(const program::SimOptions& o, int argc, char** argv)
             const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
             result = std::max(result, code);
             if (code != 0)
-                g_stop = 1;  // one recorder failed: end the others too
+                g_stop = 1; // one recorder failed: end the others too
             continue;
         }
         if (done < 0 && errno != EINTR)

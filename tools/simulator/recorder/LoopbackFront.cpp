@@ -15,16 +15,24 @@ constexpr auto kStallPoll = std::chrono::milliseconds(20);
 } // namespace
 
 struct LoopbackFront::Pair {
-    explicit Pair(asio::io_context& io) : client(io), backend(io), stallTimer(io) {}
+    explicit Pair(asio::io_context& io)
+        : client(io)
+        , backend(io)
+        , stallTimer(io)
+    {
+    }
     asio::ip::tcp::socket client;
     asio::ip::tcp::socket backend;
     asio::steady_timer stallTimer;
-    std::array<uint8_t, kRelayBuffer> up{};    // client -> backend
-    std::array<uint8_t, kRelayBuffer> down{};  // backend -> client
+    std::array<uint8_t, kRelayBuffer> up {}; // client -> backend
+    std::array<uint8_t, kRelayBuffer> down {}; // backend -> client
     bool closed = false;
 };
 
-LoopbackFront::~LoopbackFront() { stop(); }
+LoopbackFront::~LoopbackFront()
+{
+    stop();
+}
 
 bool LoopbackFront::start(const std::string& address, uint16_t port, uint16_t backendPort, std::string* error)
 {
@@ -140,17 +148,19 @@ void LoopbackFront::pump(const std::shared_ptr<Pair>& pair, bool toBackend)
     }
     auto& from = toBackend ? pair->client : pair->backend;
     auto& buf = toBackend ? pair->up : pair->down;
-    from.async_read_some(asio::buffer(buf), [this, pair, toBackend](const asio::error_code& ec, std::size_t n) {
-        if (ec || n == 0)
-            return closePair(pair);
-        auto& to = toBackend ? pair->backend : pair->client;
-        auto& b = toBackend ? pair->up : pair->down;
-        asio::async_write(to, asio::buffer(b.data(), n), [this, pair, toBackend](const asio::error_code& wec, std::size_t) {
-            if (wec)
+    from.async_read_some(
+        asio::buffer(buf), [this, pair, toBackend](const asio::error_code& ec, std::size_t n) {
+            if (ec || n == 0)
                 return closePair(pair);
-            pump(pair, toBackend);
+            auto& to = toBackend ? pair->backend : pair->client;
+            auto& b = toBackend ? pair->up : pair->down;
+            asio::async_write(to, asio::buffer(b.data(), n),
+                [this, pair, toBackend](const asio::error_code& wec, std::size_t) {
+                    if (wec)
+                        return closePair(pair);
+                    pump(pair, toBackend);
+                });
         });
-    });
 }
 
 void LoopbackFront::closePair(const std::shared_ptr<Pair>& pair)

@@ -51,7 +51,7 @@ private:
     std::thread thread_;
     mutable std::mutex lock_;
     std::list<std::shared_ptr<Pair>> pairs_;
-    std::atomic<bool> stalled_{false};
+    std::atomic<bool> stalled_ { false };
     uint16_t port_ = 0;
 };
 

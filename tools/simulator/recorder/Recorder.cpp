@@ -2,9 +2,9 @@
 // data channels, buffer transfers) and the thread that paces frames into the channels.
 #include "tools/simulator/recorder/Recorder.h"
 
-#include "kernel/media/MediaPoolManager.h"
 #include "kernel/mct/MessageCodes.h"
 #include "kernel/mct/MessageFramework.h"
+#include "kernel/media/MediaPoolManager.h"
 #include "kernel/memchan/FrameFormat.h"
 #include "kernel/rctl/RctlBytes.h"
 #include "kernel/rctl/RctlCommands.h"
@@ -41,18 +41,18 @@ constexpr std::size_t kMaxQueuedMessages = 8;
 constexpr std::size_t kMaxAnnounced = 16;
 constexpr uint16_t kChannelKindCache = 1;
 constexpr uint32_t kSideLive = 2;
-constexpr uint32_t kSideEveryFrame = 1;  // audio post: the recorder keeps every frame
+constexpr uint32_t kSideEveryFrame = 1; // audio post: the recorder keeps every frame
 // Media pools for posted sound, made at the first post (in a process that also runs a
 // client, the client's pools are already there and are shared).
 constexpr uint32_t kPoolAudioFrames = 512;
 constexpr uint32_t kPoolMediaBuffers = 8;
 constexpr uint32_t kPoolVideoFrames = 8;
-constexpr int32_t kCacheBusy = -23;  // MPM_Destroy_Cache: a session still holds the cache
+constexpr int32_t kCacheBusy = -23; // MPM_Destroy_Cache: a session still holds the cache
 constexpr uint32_t kPostCacheSlots = 64;
 constexpr int32_t kRefused = -1;
 
 // Only one recorder can own the process's transfer-channel server role.
-std::atomic<bool> g_serverRoleTaken{false};
+std::atomic<bool> g_serverRoleTaken { false };
 
 // What outlives a Recorder inside the transfer channel's module: the login check it
 // installed and the blocks of buffer transfers still being written.
@@ -61,8 +61,8 @@ struct SharedState {
     bool open = false;
     bool refuse = false;
     std::string user, password;
-    std::atomic<uint64_t> accepted{0}, refused{0};
-    std::map<uint32_t, std::vector<uint8_t>> announced;  // cookie -> block
+    std::atomic<uint64_t> accepted { 0 }, refused { 0 };
+    std::map<uint32_t, std::vector<uint8_t>> announced; // cookie -> block
 
     bool check(std::string_view u, std::string_view p)
     {
@@ -75,25 +75,25 @@ struct SharedState {
 
 struct Session {
     std::string address;
-    bool trusted = false;  // came through the loopback front
-    bool up = false;       // its client sends media (audio post)
-    uint32_t stream = 0;   // handle of its stream, 0 for none
+    bool trusted = false; // came through the loopback front
+    bool up = false; // its client sends media (audio post)
+    uint32_t stream = 0; // handle of its stream, 0 for none
 };
 
 struct Stream {
     uint32_t handle = 0;
     uint16_t session = 0;
-    uint16_t channelId = 0;  // 0 until the server role prepared the channel
+    uint16_t channelId = 0; // 0 until the server role prepared the channel
     int camera = 1;
     uint16_t cmdType = 0;
-    uint32_t replyKey = 0;  // the start command still to be answered
+    uint32_t replyKey = 0; // the start command still to be answered
     bool replied = false;
-    bool flowing = false;   // the client started the channel and frames go out
+    bool flowing = false; // the client started the channel and frames go out
     bool gone = false;
     uint16_t seq = 0;
     std::unique_ptr<media::FramePacer> pacer;
-    Clock::time_point nextDue{};
-    Clock::time_point t0{};
+    Clock::time_point nextDue {};
+    Clock::time_point t0 {};
     std::deque<std::vector<uint8_t>> queue;
     // Audio post: the client's sound arrives in this media cache and is read by `reader`.
     bool post = false;
@@ -108,11 +108,11 @@ struct RetiredCache {
     uint16_t session = 0;
     int32_t cache = -1;
     int32_t reader = -1;
-    bool busy = false;  // its writer is gone but still held the cache: the sender loop retries
+    bool busy = false; // its writer is gone but still held the cache: the sender loop retries
 };
 
-std::vector<uint8_t> videoMessage(uint16_t channelId, uint16_t seq, const media::Frame& f, const ChannelOptions& c,
-                                  bool garbage, std::mt19937& rng)
+std::vector<uint8_t> videoMessage(uint16_t channelId, uint16_t seq, const media::Frame& f,
+    const ChannelOptions& c, bool garbage, std::mt19937& rng)
 {
     mem::VTC_FrameHeader h;
     h.channelId = channelId;
@@ -165,7 +165,8 @@ std::vector<uint8_t> audioMessage(uint16_t channelId, uint16_t seq, const media:
     mem::VTC_PackFrameHeader(h, std::span(out).first(n), n);
     n = mem::kAudioInfoBytes;
     mem::VTC_PackAudioInfo(info, std::span(out).subspan(mem::kFrameHeaderBytes, n), n);
-    std::copy(f.bytes.begin(), f.bytes.end(), out.begin() + long(mem::kFrameHeaderBytes + mem::kAudioInfoBytes));
+    std::copy(
+        f.bytes.begin(), f.bytes.end(), out.begin() + long(mem::kFrameHeaderBytes + mem::kAudioInfoBytes));
     return out;
 }
 
@@ -180,7 +181,7 @@ bool isLoopbackAddress(const std::string& address)
 
 struct Recorder::Impl {
     Options options;
-    mutable std::mutex lock;  // everything below
+    mutable std::mutex lock; // everything below
     Faults faults;
     bool running = false;
     bool ownsRole = false;
@@ -189,20 +190,20 @@ struct Recorder::Impl {
     uint16_t moduleId = 0;
     uint16_t vtcModule = 0;
     std::shared_ptr<SharedState> shared = std::make_shared<SharedState>();
-    std::vector<media::Clip> clips;  // one per camera
+    std::vector<media::Clip> clips; // one per camera
     LoopbackFront front;
     std::map<uint16_t, Session> sessions;
     std::map<uint32_t, Stream> streams;
     uint32_t nextHandle = 1;
     uint32_t nextCookie = 1;
     Stats stats;
-    std::vector<PostedAudio> posted;  // one per camera
+    std::vector<PostedAudio> posted; // one per camera
     std::vector<RetiredCache> retired;
     bool poolsStarted = false;
-    std::atomic<bool> quit{false};
+    std::atomic<bool> quit { false };
     std::thread messages;
     std::thread sender;
-    std::mt19937 rng{12345};
+    std::mt19937 rng { 12345 };
 
     bool start(std::string* error);
     void stop();
@@ -214,7 +215,8 @@ struct Recorder::Impl {
     StreamInfo streamInfo(int camera, const RctlCommand& cmd) const;
     RCTL_Response streamAnswer(uint16_t cmdType, const Stream& s, const RctlCommand& cmd) const;
     void refuse(uint16_t session, uint32_t replyKey, uint16_t replyCode, uint16_t cmdType);
-    Stream& beginStream(uint32_t handle, uint16_t session, uint32_t replyKey, uint16_t replyCode, const RctlCommand& cmd);
+    Stream& beginStream(
+        uint32_t handle, uint16_t session, uint32_t replyKey, uint16_t replyCode, const RctlCommand& cmd);
     void prepareChannel(Stream& s, uint16_t cacheId, uint32_t side);
     void dropRefused(Stream& s, bool writerGone);
     void startStream(uint16_t session, uint32_t replyKey, uint16_t replyCode, const RctlCommand& cmd);
@@ -226,8 +228,7 @@ struct Recorder::Impl {
     bool releaseCache(int32_t cache, int32_t reader);
     void announceIFrame(uint16_t session, int camera);
     void pumpStream(Stream& s, Clock::time_point now);
-    template <class T>
-    bool toVtc(uint16_t code, const T& payload)
+    template <class T> bool toVtc(uint16_t code, const T& payload)
     {
         return MCT_SendMessage(moduleId, code, 0, vtcModule, 0, 0, &payload, sizeof payload) == 0;
     }
@@ -289,15 +290,15 @@ bool Recorder::Impl::start(std::string* error)
 
     VTCSettings settings;
     settings.anyServerPort = true;
-    settings.serverListenAddress = "127.0.0.1";  // the relay in front is the only way in
+    settings.serverListenAddress = "127.0.0.1"; // the relay in front is the only way in
     if (options.keepAliveSeconds)
         settings.serverKeepAliveSeconds = options.keepAliveSeconds;
     if (options.connectTimeoutMs)
         settings.connectTimeout = std::chrono::milliseconds(options.connectTimeoutMs);
     settings.checkLogin = [s = shared](std::string_view u, std::string_view p) { return s->check(u, p); };
     VTC_Configure(settings);
-    VTCClientConfig client{options.clientUpSessions, options.clientSessions};
-    VTCServerConfig server{options.sessions, 0, 0, moduleId, options.sessions};
+    VTCClientConfig client { options.clientUpSessions, options.clientSessions };
+    VTCServerConfig server { options.sessions, 0, 0, moduleId, options.sessions };
     if (VTC_Initial(&client, &server, &vtcModule) != 0)
         return fail("cannot start the transfer channel");
     vtcStarted = true;
@@ -310,7 +311,7 @@ bool Recorder::Impl::start(std::string* error)
         return fail(why);
     }
     front.setStalled(faults.stall);
-    posted.assign(options.channels.size(), PostedAudio{});
+    posted.assign(options.channels.size(), PostedAudio {});
     for (std::size_t i = 0; i < posted.size(); ++i)
         posted[i].camera = int(i + 1);
     quit = false;
@@ -347,7 +348,7 @@ void Recorder::Impl::stop()
             mpm::MPM_Deinit();
             poolsStarted = false;
         }
-        retired.clear();  // the pools are gone, and with them any cache still held
+        retired.clear(); // the pools are gone, and with them any cache still held
     }
     if (moduleId) {
         MCT_UnregisterModule(moduleId);
@@ -378,7 +379,7 @@ void Recorder::Impl::messageLoop()
         if (code == 0)
             continue;
         if (len > sizeof buf) {
-            MCT_PeekMessage(moduleId, nullptr, nullptr, nullptr);  // nothing of ours is that long
+            MCT_PeekMessage(moduleId, nullptr, nullptr, nullptr); // nothing of ours is that long
             continue;
         }
         handle(code, buf, len);
@@ -396,7 +397,7 @@ void Recorder::Impl::handle(uint16_t code, const uint8_t* buf, uint16_t len)
     std::lock_guard lk(lock);
     switch (code) {
     case VTC_Msg_ServerSessionUp: {
-        VTCServerSessionUpNotice n{};
+        VTCServerSessionUpNotice n {};
         if (!take(n))
             return;
         Session s;
@@ -410,7 +411,7 @@ void Recorder::Impl::handle(uint16_t code, const uint8_t* buf, uint16_t len)
         return;
     }
     case VTC_Msg_ServerSessionDown: {
-        VTCServerSessionDownNotice n{};
+        VTCServerSessionDownNotice n {};
         if (!take(n))
             return;
         if (auto it = sessions.find(n.session); it != sessions.end()) {
@@ -424,12 +425,13 @@ void Recorder::Impl::handle(uint16_t code, const uint8_t* buf, uint16_t len)
                 --stats.sessions;
         }
         // Its channels and their writers are gone with it.
-        releaseRetired([](const RetiredCache& r, uint32_t session) { return r.session == session; }, n.session);
+        releaseRetired(
+            [](const RetiredCache& r, uint32_t session) { return r.session == session; }, n.session);
         return;
     }
     case VTC_Msg_ServerRequest:
     case VTC_Msg_ServerRequest2: {
-        VTCServerRequestNotice n{};
+        VTCServerRequestNotice n {};
         if (len < offsetof(VTCServerRequestNotice, data))
             return;
         std::memcpy(&n, buf, std::min<std::size_t>(len, sizeof n));
@@ -437,7 +439,7 @@ void Recorder::Impl::handle(uint16_t code, const uint8_t* buf, uint16_t len)
         return;
     }
     case VTC_Msg_ServerOpenChannel_Result: {
-        VTCServerOpenChannelResult r{};
+        VTCServerOpenChannelResult r {};
         if (!take(r))
             return;
         auto it = streams.find(r.requesterChannelHandle);
@@ -445,7 +447,7 @@ void Recorder::Impl::handle(uint16_t code, const uint8_t* buf, uint16_t len)
             return;
         Stream& s = it->second;
         if (r.result != 0 || s.gone) {
-            dropRefused(s, r.result != 0);  // a prepared channel may still be opened
+            dropRefused(s, r.result != 0); // a prepared channel may still be opened
             return;
         }
         s.channelId = r.channelId;
@@ -462,7 +464,7 @@ void Recorder::Impl::handle(uint16_t code, const uint8_t* buf, uint16_t len)
         return;
     }
     case VTC_Msg_ServerChannelClosed: {
-        VTCCodeHandle r{};
+        VTCCodeHandle r {};
         if (take(r)) {
             if (auto it = streams.find(r.handle); it != streams.end())
                 it->second.gone = true;
@@ -471,16 +473,17 @@ void Recorder::Impl::handle(uint16_t code, const uint8_t* buf, uint16_t len)
         return;
     }
     case VTC_Msg_ServerCloseChannel_Result: {
-        VTCServerCloseChannelResult r{};
+        VTCServerCloseChannelResult r {};
         if (take(r)) {
             if (auto it = streams.find(r.requesterChannelHandle); it != streams.end())
                 it->second.gone = true;
-            releaseRetired([](const RetiredCache& c, uint32_t h) { return c.handle == h; }, r.requesterChannelHandle);
+            releaseRetired(
+                [](const RetiredCache& c, uint32_t h) { return c.handle == h; }, r.requesterChannelHandle);
         }
         return;
     }
     case VTC_Msg_ServerAnnounce_Result: {
-        VTCCodeHandle r{};
+        VTCCodeHandle r {};
         if (take(r)) {
             std::lock_guard sl(shared->lock);
             shared->announced.erase(r.handle);
@@ -495,7 +498,7 @@ void Recorder::Impl::handle(uint16_t code, const uint8_t* buf, uint16_t len)
 void Recorder::Impl::respond(uint16_t session, uint32_t replyKey, uint16_t replyCode, const RCTL_Response& r)
 {
     const auto bytes = rctl_BuildResponse(r);
-    VTCServerResponseRecord rec{};
+    VTCServerResponseRecord rec {};
     rec.session = session;
     rec.sequence = uint16_t(replyKey >> 16);
     rec.length = uint32_t(std::min(bytes.size(), sizeof rec.data));
@@ -507,7 +510,7 @@ void Recorder::Impl::respond(uint16_t session, uint32_t replyKey, uint16_t reply
 
 StreamInfo Recorder::Impl::streamInfo(int camera, const RctlCommand& cmd) const
 {
-    StreamInfo info{};
+    StreamInfo info {};
     const auto& c = options.channels[std::size_t(camera - 1)];
     le::putI32(&info[0], options.capability);
     le::put32(&info[4], uint32_t(c.width));
@@ -521,7 +524,7 @@ void Recorder::Impl::onRequest(const VTCServerRequestNotice& n, uint16_t replyCo
 {
     auto sit = sessions.find(n.session);
     if (sit == sessions.end() || !sit->second.trusted || faults.stall)
-        return;  // unknown, foreign or stalled: no answer
+        return; // unknown, foreign or stalled: no answer
     const std::size_t len = std::min<std::size_t>(n.length, sizeof n.data);
     const auto parsed = rctl_ParseCommand(std::span<const uint8_t>(n.data, len));
     RCTL_Response resp;
@@ -595,7 +598,7 @@ void Recorder::Impl::onRequest(const VTCServerRequestNotice& n, uint16_t replyCo
             || !st->second.replied)
             break;
         Stream& s = st->second;
-        drainPost(s);  // what came so far belongs to the old camera
+        drainPost(s); // what came so far belongs to the old camera
         posted[std::size_t(s.camera - 1)].active = false;
         s.camera = camera;
         s.audioFormat = cmd.body.parameter;
@@ -606,7 +609,7 @@ void Recorder::Impl::onRequest(const VTCServerRequestNotice& n, uint16_t replyCo
         return;
     }
     default:
-        break;  // refused like an unknown camera
+        break; // refused like an unknown camera
     }
     resp.Result = kRefused;
     respond(n.session, n.replyKey, replyCode, resp);
@@ -633,8 +636,8 @@ void Recorder::Impl::refuse(uint16_t session, uint32_t replyKey, uint16_t replyC
 }
 
 // A new stream for the session's start command; the answer waits for its channel.
-Stream& Recorder::Impl::beginStream(uint32_t handle, uint16_t session, uint32_t replyKey, uint16_t replyCode,
-                                    const RctlCommand& cmd)
+Stream& Recorder::Impl::beginStream(
+    uint32_t handle, uint16_t session, uint32_t replyKey, uint16_t replyCode, const RctlCommand& cmd)
 {
     Stream& s = streams[handle];
     s.handle = handle;
@@ -650,7 +653,7 @@ Stream& Recorder::Impl::beginStream(uint32_t handle, uint16_t session, uint32_t 
 // Asks the transfer channel to prepare the stream's channel; its result answers the start.
 void Recorder::Impl::prepareChannel(Stream& s, uint16_t cacheId, uint32_t side)
 {
-    VTCServerOpenChannelRecord r{};
+    VTCServerOpenChannelRecord r {};
     r.cacheOrStreamId = cacheId;
     r.kind = kChannelKindCache;
     r.side = side;
@@ -667,13 +670,14 @@ void Recorder::Impl::dropRefused(Stream& s, bool writerGone)
     refuse(s.session, s.replyKey, replyCodeFor, s.cmdType);
     if (s.post)
         retirePost(s, writerGone);
-    const uint32_t handle = s.handle;  // `s` goes with the erase
+    const uint32_t handle = s.handle; // `s` goes with the erase
     if (auto sit = sessions.find(s.session); sit != sessions.end() && sit->second.stream == handle)
         sit->second.stream = 0;
     streams.erase(handle);
 }
 
-void Recorder::Impl::startStream(uint16_t session, uint32_t replyKey, uint16_t replyCode, const RctlCommand& cmd)
+void Recorder::Impl::startStream(
+    uint16_t session, uint32_t replyKey, uint16_t replyCode, const RctlCommand& cmd)
 {
     if (const uint32_t old = sessions[session].stream)
         endStream(old);
@@ -689,7 +693,7 @@ void Recorder::Impl::endStream(uint32_t handle)
         return;
     Stream& s = it->second;
     if (s.channelId && !s.gone) {
-        VTCServerCloseChannelRecord r{s.channelId, handle};
+        VTCServerCloseChannelRecord r { s.channelId, handle };
         toVtc(VTC_Msg_ServerCloseChannel, r);
     }
     if (s.post)
@@ -699,7 +703,8 @@ void Recorder::Impl::endStream(uint32_t handle)
     streams.erase(it);
 }
 
-void Recorder::Impl::startPost(uint16_t session, uint32_t replyKey, uint16_t replyCode, const RctlCommand& cmd)
+void Recorder::Impl::startPost(
+    uint16_t session, uint32_t replyKey, uint16_t replyCode, const RctlCommand& cmd)
 {
     auto refused = [&] { refuse(session, replyKey, replyCode, cmd.body.CMDType); };
     if (!poolsStarted) {
@@ -714,7 +719,8 @@ void Recorder::Impl::startPost(uint16_t session, uint32_t replyKey, uint16_t rep
         return refused();
     const uint32_t handle = nextHandle++;
     // Read by polling: the reader's notices (if the pools deliver any here) are ignored.
-    const int32_t reader = mpm::MPM_RegisterSession(cache, mpm::kOrientedEveryFrame, mpm::kSessionReader, handle, moduleId);
+    const int32_t reader
+        = mpm::MPM_RegisterSession(cache, mpm::kOrientedEveryFrame, mpm::kSessionReader, handle, moduleId);
     if (reader <= 0) {
         mpm::MPM_Destroy_Cache(cache);
         return refused();
@@ -760,9 +766,9 @@ void Recorder::Impl::retirePost(Stream& s, bool writerGone)
     if (s.camera >= 1 && std::size_t(s.camera) <= posted.size())
         posted[std::size_t(s.camera - 1)].active = false;
     if (!writerGone)
-        retired.push_back({s.handle, s.session, s.cache, s.reader});
+        retired.push_back({ s.handle, s.session, s.cache, s.reader });
     else if (!releaseCache(s.cache, s.reader))
-        retired.push_back({s.handle, s.session, s.cache, -1, true});
+        retired.push_back({ s.handle, s.session, s.cache, -1, true });
     s.cache = s.reader = -1;
 }
 
@@ -774,7 +780,7 @@ void Recorder::Impl::releaseRetired(bool (*match)(const RetiredCache&, uint32_t)
         } else if (releaseCache(it->cache, it->reader)) {
             it = retired.erase(it);
         } else {
-            it->reader = -1;  // gone already; only the cache waits
+            it->reader = -1; // gone already; only the cache waits
             it->busy = true;
             ++it;
         }
@@ -799,15 +805,15 @@ void Recorder::Impl::announceIFrame(uint16_t session, int camera)
     {
         std::lock_guard sl(shared->lock);
         if (shared->announced.size() >= kMaxAnnounced)
-            shared->announced.erase(shared->announced.begin());  // the oldest is long abandoned
+            shared->announced.erase(shared->announced.begin()); // the oldest is long abandoned
         auto& bytes = shared->announced[cookie];
-        bytes = clip.video.front().bytes;  // the clip starts with a key frame
+        bytes = clip.video.front().bytes; // the clip starts with a key frame
         block = bytes.data();
         size = uint32_t(bytes.size());
     }
-    VTCServerAnnounceRecord r{};
+    VTCServerAnnounceRecord r {};
     r.session = session;
-    r.tag = media::decoderTypeOf(clip.wanted.codec);  // names the codec the frame is in
+    r.tag = media::decoderTypeOf(clip.wanted.codec); // names the codec the frame is in
     r.size = size;
     r.bufferAddress = reinterpret_cast<uintptr_t>(block);
     r.cookie = cookie;
@@ -822,12 +828,14 @@ void Recorder::Impl::pumpStream(Stream& s, Clock::time_point now)
             if (!s.flowing) {
                 // The first frame waits until the client started the channel.
                 s.pacer->seekKey();
-                s.queue.push_back(videoMessage(s.channelId, s.seq++, s.pacer->nextVideo(), c, faults.garbageFrames, rng));
+                s.queue.push_back(
+                    videoMessage(s.channelId, s.seq++, s.pacer->nextVideo(), c, faults.garbageFrames, rng));
             } else if (now >= s.nextDue) {
                 const auto at = s.pacer->dueAt() + s.pacer->frameTime();
                 for (const media::Frame* a : s.pacer->audioUpTo(at))
                     s.queue.push_back(audioMessage(s.channelId, s.seq++, *a));
-                s.queue.push_back(videoMessage(s.channelId, s.seq++, s.pacer->nextVideo(), c, faults.garbageFrames, rng));
+                s.queue.push_back(
+                    videoMessage(s.channelId, s.seq++, s.pacer->nextVideo(), c, faults.garbageFrames, rng));
                 s.nextDue = s.t0 + s.pacer->dueAt();
                 if (now - s.nextDue > std::chrono::seconds(1)) {
                     // Far behind (a slow reader): pace from now on instead of bursting.
@@ -860,7 +868,7 @@ void Recorder::Impl::pumpStream(Stream& s, Clock::time_point now)
             }
             return;
         }
-        s.gone = true;  // the channel no longer exists
+        s.gone = true; // the channel no longer exists
         return;
     }
 }
@@ -875,9 +883,10 @@ void Recorder::Impl::senderLoop()
             for (auto it = streams.begin(); it != streams.end();) {
                 Stream& s = it->second;
                 if (s.gone && s.replied) {
-                    if (auto sit = sessions.find(s.session); sit != sessions.end() && sit->second.stream == s.handle)
+                    if (auto sit = sessions.find(s.session);
+                        sit != sessions.end() && sit->second.stream == s.handle)
                         sit->second.stream = 0;
-                    retirePost(s, true);  // its channel is gone, and with it the writer
+                    retirePost(s, true); // its channel is gone, and with it the writer
                     it = streams.erase(it);
                     continue;
                 }
@@ -903,13 +912,17 @@ void Recorder::Impl::senderLoop()
 
 // ---- Recorder ----
 
-Recorder::Recorder(Options options) : impl_(std::make_unique<Impl>())
+Recorder::Recorder(Options options)
+    : impl_(std::make_unique<Impl>())
 {
     impl_->options = std::move(options);
     impl_->faults = impl_->options.faults;
 }
 
-Recorder::~Recorder() { stop(); }
+Recorder::~Recorder()
+{
+    stop();
+}
 
 bool Recorder::start(std::string* error)
 {
@@ -921,7 +934,10 @@ bool Recorder::start(std::string* error)
     return impl_->start(error);
 }
 
-void Recorder::stop() { impl_->stop(); }
+void Recorder::stop()
+{
+    impl_->stop();
+}
 
 bool Recorder::running() const
 {
@@ -929,9 +945,15 @@ bool Recorder::running() const
     return impl_->running;
 }
 
-const std::string& Recorder::address() const { return impl_->options.address; }
+const std::string& Recorder::address() const
+{
+    return impl_->options.address;
+}
 
-uint16_t Recorder::port() const { return running() ? impl_->front.port() : 0; }
+uint16_t Recorder::port() const
+{
+    return running() ? impl_->front.port() : 0;
+}
 
 void Recorder::setFaults(const Faults& faults)
 {

@@ -22,31 +22,31 @@ struct ChannelOptions {
     int width = 352;
     int height = 288;
     int fps = 25;
-    bool audio = false;  // audio next to the video
+    bool audio = false; // audio next to the video
     media::AudioCodec audioCodec = media::AudioCodec::G711;
 };
 
 // Faults a test or the program switches on and off while the recorder runs.
 struct Faults {
-    bool refuseLogins = false;  // every login is refused as bad credentials
-    bool stall = false;         // no answers, no frames; sockets stay open
+    bool refuseLogins = false; // every login is refused as bad credentials
+    bool stall = false; // no answers, no frames; sockets stay open
     bool garbageFrames = false; // frames keep their headers but carry random bytes
     bool refuseAudioPost = false; // audio-post starts and switches are refused
 };
 
 struct Options {
-    std::string address = "127.0.0.1";  // loopback only: anything else is refused
-    uint16_t port = 0;                  // 0: the system chooses (port() tells it)
+    std::string address = "127.0.0.1"; // loopback only: anything else is refused
+    uint16_t port = 0; // 0: the system chooses (port() tells it)
     std::string user = "admin";
     std::string password = "admin";
-    std::vector<ChannelOptions> channels{ChannelOptions{}};
-    std::filesystem::path mediaCache;   // empty: media::defaultCacheDir()
+    std::vector<ChannelOptions> channels { ChannelOptions {} };
+    std::filesystem::path mediaCache; // empty: media::defaultCacheDir()
     Faults faults;
-    uint16_t sessions = 8;              // client sessions the recorder serves
+    uint16_t sessions = 8; // client sessions the recorder serves
     // Sessions for in-process clients of the same transfer-channel module (tests).
-    uint16_t clientSessions = 32;       // receiving media
-    uint16_t clientUpSessions = 4;      // sending audio
-    int32_t capability = 2;             // answer to the capability query: 1 single, 2 multi-stream
+    uint16_t clientSessions = 32; // receiving media
+    uint16_t clientUpSessions = 4; // sending audio
+    int32_t capability = 2; // answer to the capability query: 1 single, 2 multi-stream
     // Shorter protocol timers for tests (0 keeps the defaults).
     uint16_t keepAliveSeconds = 0;
     uint32_t connectTimeoutMs = 0;
@@ -55,32 +55,32 @@ struct Options {
 struct Stats {
     uint64_t loginsAccepted = 0;
     uint64_t loginsRefused = 0;
-    uint64_t commands = 0;        // remote-control commands answered
-    uint64_t videoFrames = 0;     // frames handed to data channels
+    uint64_t commands = 0; // remote-control commands answered
+    uint64_t videoFrames = 0; // frames handed to data channels
     uint64_t audioFrames = 0;
-    uint32_t sessions = 0;        // sessions up now
-    uint32_t upSessions = 0;      // of them, sessions whose client sends media (audio post)
-    uint32_t streaming = 0;       // data channels sending now
-    uint16_t lastCommand = 0;     // type of the last command
+    uint32_t sessions = 0; // sessions up now
+    uint32_t upSessions = 0; // of them, sessions whose client sends media (audio post)
+    uint32_t streaming = 0; // data channels sending now
+    uint16_t lastCommand = 0; // type of the last command
 };
 
 // Sound that clients posted to one camera (the recorder's loudspeaker there).
 struct PostedAudio {
-    int camera = 0;               // counted from 1
-    uint32_t posts = 0;           // audio-post starts accepted
-    bool active = false;          // a post runs now
-    uint32_t audioFormat = 0;     // the format the last start or switch named
-    uint32_t streamType = 0;      // stream type of the last frame received
-    uint64_t frames = 0;          // audio frames received
-    uint64_t bytes = 0;           // their bytes
-    uint32_t minFrameBytes = 0;   // smallest and largest frame
+    int camera = 0; // counted from 1
+    uint32_t posts = 0; // audio-post starts accepted
+    bool active = false; // a post runs now
+    uint32_t audioFormat = 0; // the format the last start or switch named
+    uint32_t streamType = 0; // stream type of the last frame received
+    uint64_t frames = 0; // audio frames received
+    uint64_t bytes = 0; // their bytes
+    uint32_t minFrameBytes = 0; // smallest and largest frame
     uint32_t maxFrameBytes = 0;
 };
 
 class Recorder {
 public:
     explicit Recorder(Options options = {});
-    ~Recorder();  // stops
+    ~Recorder(); // stops
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
@@ -92,7 +92,7 @@ public:
     bool running() const;
 
     const std::string& address() const;
-    uint16_t port() const;  // where clients connect; 0 before start
+    uint16_t port() const; // where clients connect; 0 before start
 
     // Faults, any time.
     void setFaults(const Faults& faults);

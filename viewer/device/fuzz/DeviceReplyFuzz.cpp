@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     table[0].iServer = 0;
     table.emplace_back(table[0]);
     table[1].iServer = 1;
-    MyCurrentEventList()[0] = {1, 2, 3002, 5, 900};
+    MyCurrentEventList()[0] = { 1, 2, 3002, 5, 900 };
     const std::string_view reply(reinterpret_cast<const char*>(data), size);
     Module_PublicFunction::Zephyrix_OnResponse(0, reply);
     Module_XML::Parser_GetOpenEventQueryID_XML(reply);

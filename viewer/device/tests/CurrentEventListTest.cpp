@@ -33,7 +33,7 @@ TEST_F(CurrentEventListTest, NewestFirstEqualTimesLaterArrivalFirstAndDuplicates
     EXPECT_FALSE(UpdateCurrentEventList(list, 0, 1, 1, 300, 9)); // same server, channel, time, type
     EXPECT_FALSE(UpdateCurrentEventList(list, 0, 1, kCustomEventType, 300, 9)); // custom: any type matches
     EXPECT_TRUE(UpdateCurrentEventList(list, 0, 1, 2, 300, 9)); // another type is another event
-    const int16_t expected[] = {9, 2, 4, 3, 1};
+    const int16_t expected[] = { 9, 2, 4, 3, 1 };
     for (size_t i = 0; i < 5; ++i)
         EXPECT_EQ(list[i].iTriggerID, expected[i]) << i;
     EXPECT_EQ(list[5].lTime, -1);
@@ -59,7 +59,7 @@ TEST_F(CurrentEventListTest, FullListKeepsFourHundredAndOneNewestFirst)
 
 TEST_F(CurrentEventListTest, AnalyticsModes)
 {
-    const int16_t expected[] = {0, 2001, 2002, 2003, 2004, 2005, 2006, 0};
+    const int16_t expected[] = { 0, 2001, 2002, 2003, 2004, 2005, 2006, 0 };
     for (int32_t mode = 0; mode <= 7; ++mode)
         EXPECT_EQ(TranslateIntelligentType(mode), expected[mode]);
     EXPECT_TRUE(UpdateCurrentEventList(list, 0, 0, 70000, 10, -70000));

@@ -30,7 +30,10 @@ using simulator::devicehttp::SimulatedDevice;
 using simulator::devicehttp::waitUntil;
 
 struct Window : EventListWindow {
-    explicit Window(std::string n) : name(std::move(n)) {}
+    explicit Window(std::string n)
+        : name(std::move(n))
+    {
+    }
     std::string formName() const override { return name; }
     std::string name;
 };
@@ -38,16 +41,23 @@ struct Window : EventListWindow {
 struct Service : ServiceForm {
     void Drumvane_OnIMDetectStart(int32_t c, int32_t m, int64_t t, int32_t trig) override
     {
-        calls.push_back("IMDetectStart " + std::to_string(c) + " " + std::to_string(m) + " " + std::to_string(t) + " "
-                        + std::to_string(trig));
+        calls.push_back("IMDetectStart " + std::to_string(c) + " " + std::to_string(m) + " "
+            + std::to_string(t) + " " + std::to_string(trig));
     }
     void Drumvane_OnGetEventPictureResult(int32_t, const std::string& p, int32_t, int32_t) override
     {
         calls.push_back("EventPicture " + p);
     }
-    void Drumvane_OnGetSnapshot(int32_t, int32_t, const std::string& p) override { calls.push_back("Snapshot " + p); }
-    void Drumvane_OnConvertToAVIResult(int32_t id, int32_t) override { calls.push_back("AVI " + std::to_string(id)); }
-    void Drumvane_OnRemoteHostEvent(int32_t id, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override
+    void Drumvane_OnGetSnapshot(int32_t, int32_t, const std::string& p) override
+    {
+        calls.push_back("Snapshot " + p);
+    }
+    void Drumvane_OnConvertToAVIResult(int32_t id, int32_t) override
+    {
+        calls.push_back("AVI " + std::to_string(id));
+    }
+    void Drumvane_OnRemoteHostEvent(
+        int32_t id, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override
     {
         calls.push_back("RemoteHost " + std::to_string(id));
     }
@@ -58,13 +68,19 @@ struct Service : ServiceForm {
     {
         calls.push_back("Transmit " + tag + " " + reply.substr(0, 3));
     }
-    void SetProEventSnapshotState(int16_t s) override { calls.push_back("SnapshotState " + std::to_string(s)); }
+    void SetProEventSnapshotState(int16_t s) override
+    {
+        calls.push_back("SnapshotState " + std::to_string(s));
+    }
     std::vector<std::string> calls;
     CurrentEventRec notifyResult;
 };
 
 struct Kernel : KernelControl {
-    explicit Kernel(std::vector<std::string>& l) : log(l) {}
+    explicit Kernel(std::vector<std::string>& l)
+        : log(l)
+    {
+    }
     void Shutdown() override { log.push_back("Shutdown"); }
     void IM_Release() override { log.push_back("IM_Release"); }
     std::vector<std::string>& log;
@@ -75,10 +91,11 @@ struct Writer : RecordingIndexWriter {
     int32_t SaveProRECSynctoDB(int32_t k, int32_t ch, const std::string& flags) override
     {
         const auto& e = ProXMLReturnArray()[static_cast<size_t>(k)];
-        saved.push_back(std::to_string(ch) + ":" + std::to_string(e.lBeginTime) + ":" + std::to_string(flags.size()));
+        saved.push_back(
+            std::to_string(ch) + ":" + std::to_string(e.lBeginTime) + ":" + std::to_string(flags.size()));
         return 1;
     }
-    void UpdateReturnTimeToDB(int32_t, const std::string&, int64_t, int64_t, int64_t) override {}
+    void UpdateReturnTimeToDB(int32_t, const std::string&, int64_t, int64_t, int64_t) override { }
     std::vector<std::string> saved;
 };
 
@@ -103,7 +120,8 @@ protected:
     // Puts a sent request's handle into the XML queue as the senders do.
     int32_t queue(int handle, int32_t server = -1, const std::string& tag = {})
     {
-        const int32_t k = Module_PublicFunction::GetFreeSyncSlot(1, KDTGroupReturnArray(), ProXMLReturnArray());
+        const int32_t k
+            = Module_PublicFunction::GetFreeSyncSlot(1, KDTGroupReturnArray(), ProXMLReturnArray());
         auto& e = ProXMLReturnArray()[static_cast<size_t>(k)];
         e.lHandle = handle;
         e.lServer = server;
@@ -150,9 +168,9 @@ TEST_F(FormComTest, KernelEventsAreForwardedAndListed)
     viewer.bmyEventListUpdate = false;
     form->procUpdateCurrentEventList(0, 0, 1, 900, 1);
     EXPECT_FALSE(viewer.bmyEventListUpdate);
-    EXPECT_EQ(service.calls, (std::vector<std::string> {"IMDetectStart 70 1 1700000000 4",
-                                                         "IMDetectStart 70 1 1700000000 4", "RemoteHost 33",
-                                                         "RemoteHost 34", "Snapshot /tmp/a.jpg", "AVI 3"}));
+    EXPECT_EQ(service.calls,
+        (std::vector<std::string> { "IMDetectStart 70 1 1700000000 4", "IMDetectStart 70 1 1700000000 4",
+            "RemoteHost 33", "RemoteHost 34", "Snapshot /tmp/a.jpg", "AVI 3" }));
 }
 
 TEST_F(FormComTest, ProtocolEventsOfUnknownSessionsAreDropped)
@@ -160,7 +178,7 @@ TEST_F(FormComTest, ProtocolEventsOfUnknownSessionsAreDropped)
     auto& table = ProConnectionTable();
     table[0].iServer = 2;
     table[0].lConnectID = 0;
-    service.notifyResult = {2, 3, 8193, 7, 1000};
+    service.notifyResult = { 2, 3, 8193, 7, 1000 };
     form->Zephyrix_OnNotifyEvent(5, QStringLiteral("<NOTIFY/>"));
     EXPECT_TRUE(service.calls.empty());
     form->Zephyrix_OnNotifyEvent(0, QStringLiteral("<NOTIFY/>"));
@@ -182,24 +200,27 @@ TEST_F(FormComTest, QueueServiceRoutesOneFinishedRequestPerTick)
     auto& control = form->QuillonCtrl1();
     auto& kdt = Module_DB_Access::KDTList();
     kdt[3].iKDT_Maxchannel = 4;
-    MyDeviceArray() = {DeviceArrayRec {.iServer = 3, .sDeviceType = "KDT856", .sIP = "127.0.0.1", .iHttpPort = port,
-                                        .iSyncPending = 1, .lSyncStatus = -3}};
+    MyDeviceArray() = { DeviceArrayRec { .iServer = 3,
+        .sDeviceType = "KDT856",
+        .sIP = "127.0.0.1",
+        .iHttpPort = port,
+        .iSyncPending = 1,
+        .lSyncStatus = -3 } };
 
     Module_XML::CmdDocument status(24578);
     status.userData("GetCHSt,3").param();
     const int h1 = control.PostXML("127.0.0.1", port, "admin", "admin", 1,
-                                   QString::fromStdString("type=action&xml=" + status.text()), 0, -1);
+        QString::fromStdString("type=action&xml=" + status.text()), 0, -1);
     int32_t timeout = 10;
-    const std::string h2 = ModuleCGI::SendCGIRequest(control, "127.0.0.1", port, "admin", "admin", "/camstatus.cgi",
-                                                     "", timeout, "camstatus_mv,3-0", 0, 1);
+    const std::string h2 = ModuleCGI::SendCGIRequest(control, "127.0.0.1", port, "admin", "admin",
+        "/camstatus.cgi", "", timeout, "camstatus_mv,3-0", 0, 1);
     RecSyncRec request;
     request.sCHList = "1";
     request.lBeginTime = 1000;
     request.lEndTime = 4600;
     request.iSegCount = 60;
     const int h3 = control.PostXML("127.0.0.1", port, "admin", "admin", 1,
-                                   QString::fromStdString(Module_XML::Compose_GetRecSync_XML(request, "KDT856", "RecSync")),
-                                   0, -1);
+        QString::fromStdString(Module_XML::Compose_GetRecSync_XML(request, "KDT856", "RecSync")), 0, -1);
     ASSERT_GT(h1, 0);
     ASSERT_GT(h3, 0);
     const int32_t k1 = queue(h1);
@@ -214,7 +235,7 @@ TEST_F(FormComTest, QueueServiceRoutesOneFinishedRequestPerTick)
     EXPECT_EQ(q[static_cast<size_t>(k1)].lHandle, -1);
     EXPECT_TRUE(service.calls.empty());
     form->Timer100_Timer();
-    EXPECT_EQ(service.calls, (std::vector<std::string> {"Transmit camstatus_mv,3-0 OK\n"}));
+    EXPECT_EQ(service.calls, (std::vector<std::string> { "Transmit camstatus_mv,3-0 OK\n" }));
     form->Timer100_Timer();
     ASSERT_EQ(writer.saved.size(), 1u);
     EXPECT_EQ(writer.saved[0], "1:1000:60");
@@ -234,7 +255,7 @@ TEST_F(FormComTest, RequestThatTimesOutIsFreedWithoutRouting)
     auto& control = form->QuillonCtrl1();
     control.setTimeout(1);
     const int h = control.PostXML("127.0.0.1", device.httpPort(), "admin", "admin", 1,
-                                  "type=action&xml=<CMD ID=\"24578\"><UserData>GetCHSt,0</UserData></CMD>", 0, -1);
+        "type=action&xml=<CMD ID=\"24578\"><UserData>GetCHSt,0</UserData></CMD>", 0, -1);
     control.setTimeout(60);
     ASSERT_GT(h, 0);
     queue(h);
@@ -287,7 +308,7 @@ TEST_F(FormComTest, UnloadReleasesTheKernelFirstAndRunsOnce)
     form->proRegistEventNotify(&viewer);
     form->Form_Unload();
     form->Form_Unload();
-    EXPECT_EQ(log, (std::vector<std::string> {"Shutdown", "IM_Release"}));
+    EXPECT_EQ(log, (std::vector<std::string> { "Shutdown", "IM_Release" }));
     form->FormNotifyEvent();
     EXPECT_FALSE(viewer.bmyEventListUpdate);
 }

@@ -53,7 +53,7 @@ protected:
     {
         device.state().clearReceived();
         const int h = control.PostXML(kHost, port, "admin", "admin", 1,
-                                      QString::fromStdString(std::string(Module_XML::kActionXmlPrefix) + document), 1, -1);
+            QString::fromStdString(std::string(Module_XML::kActionXmlPrefix) + document), 1, -1);
         if (h < 0)
             return {};
         const std::string reply = control.GetXMLReply(h).toStdString();
@@ -72,7 +72,7 @@ protected:
         dv::test::TempDir dir;
         const auto file = dir / "cmd.xml";
         std::ofstream(file) << document;
-        const auto result = dv::test::runProcess({"xmllint", "--noout", "--nonet", file.string()});
+        const auto result = dv::test::runProcess({ "xmllint", "--noout", "--nonet", file.string() });
         EXPECT_EQ(result.exitCode, 0) << document << "\n" << result.output;
     }
 
@@ -93,15 +93,17 @@ TEST_F(LoopbackFamiliesTest, PtzPresetAndPatrol)
     EXPECT_EQ(list.Name[1], "Gate 2");
     EXPECT_TRUE(list.PTZABS[0]);
     Module_XML::CmdDocument seq(32858, true);
-    Module_XML::CmdDocument::addTo(Module_XML::CmdDocument::addTo(seq.param(), "CHList", std::string_view()), "CH", 2);
+    Module_XML::CmdDocument::addTo(
+        Module_XML::CmdDocument::addTo(seq.param(), "CHList", std::string_view()), "CH", 2);
     EXPECT_EQ(Module_XML::Load_PresetSEQ_XML(post(seq.text())), "3,1,2;10");
-    EXPECT_EQ(Module_XML::CheckSendRequestRet(post(Module_XML::Get_PTZ_XML_String(12289, 2, 0, 3, 0, "left"))), 1);
+    EXPECT_EQ(
+        Module_XML::CheckSendRequestRet(post(Module_XML::Get_PTZ_XML_String(12289, 2, 0, 3, 0, "left"))), 1);
 }
 
 TEST_F(LoopbackFamiliesTest, StopOfContinuousMotionOnBothDevicePaths)
 {
     auto& kdt = Module_DB_Access::KDTList();
-    for (int s : {0, 1}) {
+    for (int s : { 0, 1 }) {
         kdt[s].sKDT_IP = "127.0.0.1";
         kdt[s].iKDT_HttpPort = port;
         kdt[s].sKDT_UserName = "admin";
@@ -111,16 +113,18 @@ TEST_F(LoopbackFamiliesTest, StopOfContinuousMotionOnBothDevicePaths)
     kdt[0].sKDT_DeviceType = "OrlaqPro";
     kdt[1].sKDT_DeviceType = "KDT";
     auto& flags = ContinuousPtzFlags();
-    flags = {true, false, false, true};
+    flags = { true, false, false, true };
     Module_Parameter_Main::StopContinuousPTZ(control, 2);
     EXPECT_EQ(flags, (std::array<bool, 4> {}));
     ASSERT_TRUE(simulator::devicehttp::waitUntil([&] { return device.state().received().size() == 1; }));
     const auto posted = device.state().received()[0].xmlCommand.toStdString();
-    EXPECT_EQ(posted, "<CMD ID=\"12292\"><Param><CH>3</CH><Direction>1</Direction><Speed>1</Speed><Cont>2</Cont></Param></CMD>");
+    EXPECT_EQ(posted,
+        "<CMD "
+        "ID=\"12292\"><Param><CH>3</CH><Direction>1</Direction><Speed>1</Speed><Cont>2</Cont></Param></CMD>");
     lint(posted);
 
     device.state().clearReceived();
-    flags = {false, true, false, false};
+    flags = { false, true, false, false };
     Module_Parameter_Main::StopContinuousPTZ(control, 64 + 2);
     ASSERT_TRUE(simulator::devicehttp::waitUntil([&] { return device.state().received().size() == 1; }));
     EXPECT_EQ(device.state().received()[0].target, "/command.cgi?cmd=6&camera=9&p28=0");
@@ -136,8 +140,11 @@ TEST_F(LoopbackFamiliesTest, StopOfContinuousMotionOnBothDevicePaths)
 TEST_F(LoopbackFamiliesTest, PlaybackManualRecordingFisheyeAndChannelStatus)
 {
     install();
-    EXPECT_EQ(Module_XML::Load_PlaybackGroupID_XML(post("<CMD ID=\"20481\" ><Param><KeepAlive>0</KeepAlive></Param></CMD>")), 7);
-    EXPECT_EQ(Module_XML::CheckCMDReturn(post(Module_XML::Compose_PlaybackControl_XML(7, 2, 1, 1, 1428487200))), 0);
+    EXPECT_EQ(Module_XML::Load_PlaybackGroupID_XML(
+                  post("<CMD ID=\"20481\" ><Param><KeepAlive>0</KeepAlive></Param></CMD>")),
+        7);
+    EXPECT_EQ(
+        Module_XML::CheckCMDReturn(post(Module_XML::Compose_PlaybackControl_XML(7, 2, 1, 1, 1428487200))), 0);
     EXPECT_EQ(Module_XML::CheckCMDReturn(post(Module_XML::Compose_ManualRecord_XML(2, "1,3", true))), 0);
     Module_XML::CmdDocument fisheye(12302);
     fisheye.userData("Tarvex").add("CH", 1);
@@ -188,7 +195,7 @@ TEST_F(LoopbackFamiliesTest, RecordingIndexAndAReplyOver64KiB)
     kdt[1].sSub_CH_IP[1] = "cam";
     auto& table = ProConnectionTable();
     table[0].iServer = 1;
-    table[0].ChannelSyncList = {EmptyChannelSync()};
+    table[0].ChannelSyncList = { EmptyChannelSync() };
     Module_XML::ParseChannelTimeRange(post(Module_XML::Compose_GetChannelInfoOfMediaDatabase_XML(1, 16)));
     EXPECT_GT(kdt[1].lSub_CH_FirstRecTime[1], 1000);
     EXPECT_EQ(table[0].ChannelSyncList.size(), 2u);
@@ -208,7 +215,8 @@ TEST_F(LoopbackFamiliesTest, RecordingIndexAndAReplyOver64KiB)
     EXPECT_EQ((*segments)[1].sSegData.size(), 70000u);
     EXPECT_EQ((*segments)[1].lEndTime, 1428490800);
 
-    const std::string events = post(Module_XML::Form_Main_Get_Init_Search_XML(1, 0, 10, "<CH>0</CH>", "", 30, 0, ""));
+    const std::string events
+        = post(Module_XML::Form_Main_Get_Init_Search_XML(1, 0, 10, "<CH>0</CH>", "", 30, 0, ""));
     ASSERT_GT(events.size(), 64u * 1024u);
     Module_XML::Parser_GETSearch_Without_ID(events);
     EXPECT_EQ(ProEventSyncTable()[1].EventSyncList.size(), 1500u);
@@ -221,7 +229,7 @@ TEST_F(LoopbackFamiliesTest, MalformedRepliesAndARecorderThatNeverAnswers)
         return std::string("<RESPONSE Ver=\"1\" ID=\"16387\" RET=\"0\"><EventList><Event CH=\"1\"");
     });
     auto& events = ProEventSyncTable()[0].EventSyncList;
-    events = {EmptySyncEvent()};
+    events = { EmptySyncEvent() };
     const std::string broken = post(Module_XML::Compose_GetSearchEventList_XML(0, 1, 0, 1, "", "", 30));
     EXPECT_FALSE(broken.empty());
     Module_XML::Parser_GetSearchEvent_XML(broken);
@@ -231,11 +239,13 @@ TEST_F(LoopbackFamiliesTest, MalformedRepliesAndARecorderThatNeverAnswers)
     EXPECT_EQ(Module_XML::CheckSendRequestRet(broken), -1);
 
     device.state().setFault(Fault::Malformed);
-    EXPECT_LT(control.PostXML(kHost, port, "admin", "admin", 1, "type=action&xml=<CMD ID=\"12299\"/>", 1, -1), 0);
+    EXPECT_LT(
+        control.PostXML(kHost, port, "admin", "admin", 1, "type=action&xml=<CMD ID=\"12299\"/>", 1, -1), 0);
 
     device.state().setFault(Fault::Stall);
     control.setTimeout(1);
-    const int h = control.PostXML(kHost, port, "admin", "admin", 1, "type=action&xml=<CMD ID=\"12299\"/>", 1, -1);
+    const int h
+        = control.PostXML(kHost, port, "admin", "admin", 1, "type=action&xml=<CMD ID=\"12299\"/>", 1, -1);
     EXPECT_LT(h, 0);
     EXPECT_EQ(Module_XML::ParseSeqStatus(0, ""), 0);
     device.state().setFault(Fault::None);

@@ -24,8 +24,8 @@ protected:
     {
         DbFixture::SetUp();
         ResetDeviceGlobals();
-        MyDeviceArray() = {
-            DeviceArrayRec {.iServer = 2, .sDeviceType = "KDT", .sIP = "127.0.0.1", .iHttpPort = 80, .iSyncPending = 1}};
+        MyDeviceArray() = { DeviceArrayRec {
+            .iServer = 2, .sDeviceType = "KDT", .sIP = "127.0.0.1", .iHttpPort = 80, .iSyncPending = 1 } };
         RecSyncRec& e = KDTGroupReturnArray()[0];
         e.lHandle = 7;
         e.lServer = 3;
@@ -35,7 +35,9 @@ protected:
     }
     int64_t count(const std::string& where) const
     {
-        return Module_DB_Access::DBConnection()->scalar("SELECT count(*) FROM RecData0003 WHERE " + where).toInt64();
+        return Module_DB_Access::DBConnection()
+            ->scalar("SELECT count(*) FROM RecData0003 WHERE " + where)
+            .toInt64();
     }
     Replies control;
     DbRecordingIndexWriter writer;
@@ -46,9 +48,9 @@ TEST_F(RecordIndexWriterTest, AnsweredHourIsStoredAndAFailureStampsItsRows)
     const int64_t begin = *Module_PublicFunction::NVRTimeToSeconds("2015:4:8:10:0:0");
     control.reply = "header\n3:2015:4:8:10:0:0:2015:4:8:11:0:0:" + std::string(360, '1') + "\n";
     Module_Parameter_Main::OnSyncRequestDone(control, 7, 0, 12, 0, 110, &writer);
-    EXPECT_EQ(count("CH = 3 AND lBeginTime = " + std::to_string(begin) + " AND lEndTime = "
-                    + std::to_string(begin + 3600) + " AND lReturnTime = 110"),
-              1);
+    EXPECT_EQ(count("CH = 3 AND lBeginTime = " + std::to_string(begin)
+                  + " AND lEndTime = " + std::to_string(begin + 3600) + " AND lReturnTime = 110"),
+        1);
     EXPECT_EQ(KDTGroupReturnArray()[0].sSegData, std::string(360, '1'));
     EXPECT_EQ(MyDeviceArray()[0].lResponseTime, 10);
 

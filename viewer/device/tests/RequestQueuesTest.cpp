@@ -52,10 +52,10 @@ TEST(RequestQueuesTest, OneFinishedGroupEntryPerTickInIndexOrder)
         EXPECT_EQ(t, h == 11 ? 501 : 500);
     };
     ControlKDT::GetKDTGroupReturn(group, control, onDone, 1000);
-    EXPECT_EQ(served, std::vector<int32_t>({11}));
+    EXPECT_EQ(served, std::vector<int32_t>({ 11 }));
     ControlKDT::GetKDTGroupReturn(group, control, onDone, 1000);
-    EXPECT_EQ(served, std::vector<int32_t>({11, 12}));
-    EXPECT_EQ(control.releases, (std::vector<std::pair<int, int>> {{0, 11}, {0, 12}}));
+    EXPECT_EQ(served, std::vector<int32_t>({ 11, 12 }));
+    EXPECT_EQ(control.releases, (std::vector<std::pair<int, int>> { { 0, 11 }, { 0, 12 } }));
     EXPECT_FALSE(Module_PublicFunction::CheckKDTRecSyncing(group, 3));
     EXPECT_EQ(group.size(), 2u);
     EXPECT_TRUE(group[0].lHandle < 0 && !group[0].bInUse);
@@ -68,7 +68,8 @@ TEST(RequestQueuesTest, StatusOtherThanOneIsFreedUnreadAndUnreleased)
     ControlPro::ProXMLResponse(xml, 21, 0, 700);
     FakeControl control;
     int calls = 0;
-    ControlPro::GetProXMLReturn(xml, control, [&](auto&&...) { ++calls; }, 1000);
+    ControlPro::GetProXMLReturn(
+        xml, control, [&](auto&&...) { ++calls; }, 1000);
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(control.releases.empty());
     EXPECT_EQ(xml[static_cast<size_t>(k)].lHandle, -1);
@@ -86,15 +87,18 @@ TEST(RequestQueuesTest, RefusedReleaseIsRetriedOnLaterTicksNotLeaked)
     FakeControl control;
     control.refuse = true;
     int calls = 0;
-    ControlPro::GetProXMLReturn(xml, control, [&](auto&&...) { ++calls; }, 1000);
+    ControlPro::GetProXMLReturn(
+        xml, control, [&](auto&&...) { ++calls; }, 1000);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(xml[0].lHandle, 31);
     EXPECT_FALSE(xml[0].bDone);
     EXPECT_TRUE(xml[0].bReleasePending);
-    ControlPro::GetProXMLReturn(xml, control, [&](auto&&...) { ++calls; }, 1001);
+    ControlPro::GetProXMLReturn(
+        xml, control, [&](auto&&...) { ++calls; }, 1001);
     EXPECT_EQ(xml[0].lHandle, 31);
     control.refuse = false;
-    ControlPro::GetProXMLReturn(xml, control, [&](auto&&...) { ++calls; }, 1002);
+    ControlPro::GetProXMLReturn(
+        xml, control, [&](auto&&...) { ++calls; }, 1002);
     EXPECT_EQ(calls, 1); // routed once only
     EXPECT_EQ(xml[0].lHandle, -1);
     EXPECT_FALSE(xml[0].bInUse);
@@ -120,7 +124,7 @@ TEST(RequestQueuesTest, ReplyThatNeverComesTimesOutAndFreesItsEntry)
     EXPECT_FALSE(xml[0].bInUse);
     EXPECT_FALSE(Module_PublicFunction::CheckKDTRecSyncing(group, 3));
     EXPECT_FALSE(group[1].bInUse);
-    EXPECT_EQ(control.releases, (std::vector<std::pair<int, int>> {{1, 41}, {0, 42}}));
+    EXPECT_EQ(control.releases, (std::vector<std::pair<int, int>> { { 1, 41 }, { 0, 42 } }));
 }
 
 } // namespace

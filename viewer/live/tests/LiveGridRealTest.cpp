@@ -66,7 +66,8 @@ bool ParseRecorderLine(const std::string& line, int& number, SimRecorder& out)
         && out.address.rfind("127.", 0) == 0;
 }
 
-bool WaitForRecorders(const std::filesystem::path& log, dv::test::ChildProcess& child, std::vector<SimRecorder>& out)
+bool WaitForRecorders(
+    const std::filesystem::path& log, dv::test::ChildProcess& child, std::vector<SimRecorder>& out)
 {
     QElapsedTimer t;
     t.start();
@@ -202,11 +203,12 @@ TEST(LiveGridReal, ChannelsDroppedOntoPanesInEverySplit)
         pw << "sim-secret\n";
     }
     dv::test::ChildProcess sim;
-    ASSERT_TRUE(sim.start({ dv::test::binaryDir() + "/bin/recorder-sim", "--recorders", std::to_string(kRecorders),
-                              "--channels", std::to_string(kChannelsEach), "--size", "176x120", "--fps", "10",
-                              "--user", "viewer", "--password-file", (dir / "pw").string(), "--media-cache",
-                              dv::test::binaryDir() + "/media-cache/simulator" },
-        dir / "sim.log"));
+    ASSERT_TRUE(
+        sim.start({ dv::test::binaryDir() + "/bin/recorder-sim", "--recorders", std::to_string(kRecorders),
+                      "--channels", std::to_string(kChannelsEach), "--size", "176x120", "--fps", "10",
+                      "--user", "viewer", "--password-file", (dir / "pw").string(), "--media-cache",
+                      dv::test::binaryDir() + "/media-cache/simulator" },
+            dir / "sim.log"));
     std::vector<SimRecorder> recorders;
     ASSERT_TRUE(WaitForRecorders(dir / "sim.log", sim, recorders));
 
@@ -295,7 +297,8 @@ TEST(LiveGridReal, ChannelsDroppedOntoPanesInEverySplit)
             data.setData(kTreeMime, tree.Tag.toUtf8());
             auto& video = grid.Video(p);
             const QPointF middle(video.width() / 2.0, video.height() / 2.0);
-            emit video.DragOver(p, &tree, &data, float(middle.x()), float(middle.y()), platform::tessaline::vbOver);
+            emit video.DragOver(
+                p, &tree, &data, float(middle.x()), float(middle.y()), platform::tessaline::vbOver);
             emit video.DragDrop(p, &tree, &data, float(middle.x()), float(middle.y()));
             QTest::mouseRelease(tree.viewport(), Qt::LeftButton, {}, at);
             return true;
@@ -317,7 +320,8 @@ TEST(LiveGridReal, ChannelsDroppedOntoPanesInEverySplit)
                 EXPECT_EQ(title, "NVR" + n + " CH " + c + "-" + NameOf(i));
                 return;
             }
-            const std::string full = "NVR" + n + ":CH" + c + "-" + NameOf(i) + " [" + std::to_string(log.rate) + "]";
+            const std::string full
+                = "NVR" + n + ":CH" + c + "-" + NameOf(i) + " [" + std::to_string(log.rate) + "]";
             EXPECT_EQ(label.toolTip().toStdString(), full);
             switch (sc.title) {
             case TitleForm::Full:
@@ -327,8 +331,8 @@ TEST(LiveGridReal, ChannelsDroppedOntoPanesInEverySplit)
                 EXPECT_EQ(title, "");
                 break;
             case TitleForm::Fitted: {
-                const auto composed = ComposeTitle(
-                    NamesOf(i), static_cast<int>(grid.titleFreeWidth(p)), log.rate, measure);
+                const auto composed
+                    = ComposeTitle(NamesOf(i), static_cast<int>(grid.titleFreeWidth(p)), log.rate, measure);
                 EXPECT_EQ(title, composed.text.value_or(title));
                 break;
             }
@@ -360,8 +364,8 @@ TEST(LiveGridReal, ChannelsDroppedOntoPanesInEverySplit)
                 EXPECT_EQ(grid.lCurrentChannel(p), CodeOf(i)) << p;
                 EXPECT_EQ(grid.stateLight(p), QColor(0, 0, 0)) << p;
                 EXPECT_EQ(grid.pane(p).lbVideoTitle().text().toStdString(),
-                    "NVR" + std::to_string(i / kChannelsEach + 1) + " CH " + std::to_string(i % kChannelsEach + 1)
-                        + "-" + NameOf(i));
+                    "NVR" + std::to_string(i / kChannelsEach + 1) + " CH "
+                        + std::to_string(i % kChannelsEach + 1) + "-" + NameOf(i));
             }
 
             std::vector<bool> coloured(static_cast<size_t>(sc.split), false);
@@ -384,7 +388,8 @@ TEST(LiveGridReal, ChannelsDroppedOntoPanesInEverySplit)
             for (int p = 0; p < sc.split; ++p) {
                 const int i = ChannelForPane(sc, p);
                 EXPECT_TRUE(coloured[static_cast<size_t>(p)])
-                    << "pane " << p << " channel " << i << " painted " << paintedColour(p).name().toStdString();
+                    << "pane " << p << " channel " << i << " painted "
+                    << paintedColour(p).name().toStdString();
                 EXPECT_TRUE(grid.connectState().MainPaneConnected(p)) << p;
                 EXPECT_TRUE(ConnectsInOrder(logs[static_cast<size_t>(p)], CodeOf(i)))
                     << "pane " << p << ": " << StatusText(logs[static_cast<size_t>(p)]);
@@ -414,7 +419,8 @@ TEST(LiveGridReal, ChannelsDroppedOntoPanesInEverySplit)
                 // No event has been handled since the drop: this is the drop's own doing.
                 EXPECT_EQ(control->GetConnectionNumber(&video), 0) << "the pane is still bound";
                 EXPECT_EQ(control->get_MediaChStatus(CodeOf(oldI)), -1) << "the old stream still runs";
-                EXPECT_EQ(control->get_MediaChStatus(CodeOf(newI)), -1) << "connected before the old was released";
+                EXPECT_EQ(control->get_MediaChStatus(CodeOf(newI)), -1)
+                    << "connected before the old was released";
                 EXPECT_FALSE(grid.connectState().MainPaneConnected(q));
                 EXPECT_EQ(grid.connectState().MainPaneChannel(q), CodeOf(newI));
 

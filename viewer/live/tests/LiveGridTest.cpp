@@ -393,12 +393,12 @@ TEST_F(LiveGridTest, PaneDroppedOnTreeLosesItsChannel)
 
 TEST_F(LiveGridTest, ListChangeReleasesOnlyPanesThatShowedChannels)
 {
-    for (int32_t c : {0, 5, 6})
+    for (int32_t c : { 0, 5, 6 })
         AddChannel(c);
     start();
     int32_t s = 0;
     grid->Video_Connect(4, s, 16, "0,-1,-1,-1,-1,5,-1,-1,-1,-1,6");
-    EXPECT_EQ(paneChannels(11), (std::vector<int32_t> {0, -1, -1, -1, -1, 5, -1, -1, -1, -1, 6}));
+    EXPECT_EQ(paneChannels(11), (std::vector<int32_t> { 0, -1, -1, -1, -1, 5, -1, -1, -1, -1, 6 }));
     EXPECT_EQ(grid->Video(1).sOsdString(), "2"); // an empty entry keeps the pane number
     EXPECT_EQ(grid->Video(11).sOsdString(), ""); // no entry: no number
     kernel.calls.clear();
@@ -407,7 +407,7 @@ TEST_F(LiveGridTest, ListChangeReleasesOnlyPanesThatShowedChannels)
     for (const auto& c : kernel.calls)
         if (c.kind == KernelCall::Disconnect && c.pane >= 4)
             released.push_back(c.pane);
-    EXPECT_EQ(released, (std::vector<int> {5, 10}));
+    EXPECT_EQ(released, (std::vector<int> { 5, 10 }));
     EXPECT_TRUE(grid->bListLayout);
 }
 

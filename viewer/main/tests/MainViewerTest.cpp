@@ -8,8 +8,8 @@
 #include "platform/flexgrid/FlexGrid.h"
 #include "tests/support/QtApp.h"
 #include "viewer/device/Form_COM.h"
-#include "viewer/main/CaptionLabel.h"
 #include "viewer/live/LiveGrid.h"
+#include "viewer/main/CaptionLabel.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,18 +23,19 @@ namespace {
 
 struct Hooks : MainViewerHooks {
     const std::vector<NonResetEventRec>& NonResetEventList() override { return alarms; }
-    void ResetEvent(int32_t index, const std::string& type, int32_t channel, int32_t time, int32_t trigger) override
+    void ResetEvent(
+        int32_t index, const std::string& type, int32_t channel, int32_t time, int32_t trigger) override
     {
         resets.push_back(std::to_string(index) + " " + type + " " + std::to_string(channel) + " "
-                         + std::to_string(time) + " " + std::to_string(trigger));
+            + std::to_string(time) + " " + std::to_string(trigger));
         alarms.erase(alarms.begin() + index);
         if (alarms.empty())
-            alarms.push_back({true, 0, 0, {}, 0});
+            alarms.push_back({ true, 0, 0, {}, 0 });
         if (viewer)
             viewer->RefreshResetList();
     }
     std::string LoginGroupName() override { return "Operators"; }
-    std::vector<NonResetEventRec> alarms {{true, 0, 0, {}, 0}};
+    std::vector<NonResetEventRec> alarms { { true, 0, 0, {}, 0 } };
     std::vector<std::string> resets;
     Form_MainViewer* viewer = nullptr;
 };
@@ -72,9 +73,9 @@ protected:
 
 TEST_F(MainViewerTest, MenusAndSideTabsCarryTheirTexts)
 {
-    const std::vector<std::pair<int, QString>> menu {
-        {0, "Live Monitor"}, {1, "Event Monitor"}, {2, "Playback"}, {3, "E-MAP Monitor"}, {5, "Exit"},
-        {6, "Service Mode"}, {7, "NVR Overview"}, {8, "Language"}, {9, "Version"}, {11, "KDV"}};
+    const std::vector<std::pair<int, QString>> menu { { 0, "Live Monitor" }, { 1, "Event Monitor" },
+        { 2, "Playback" }, { 3, "E-MAP Monitor" }, { 5, "Exit" }, { 6, "Service Mode" },
+        { 7, "NVR Overview" }, { 8, "Language" }, { 9, "Version" }, { 11, "KDV" } };
     for (const auto& [i, text] : menu)
         EXPECT_EQ(viewer->lbManu(i)->text(), text) << i;
     EXPECT_TRUE(viewer->lbManu(10)->text().startsWith("Lock Screen"));
@@ -89,9 +90,8 @@ TEST_F(MainViewerTest, MenusAndSideTabsCarryTheirTexts)
         EXPECT_LT(viewer->lbManu(4)->y(), viewer->lbManu(5)->y());
     }
 
-    const std::vector<std::pair<int, QString>> tabs {{0, "MENU"}, {1, "TREE"}, {2, "PATTERN"}, {3, "Event"},
-                                                     {4, "SEQ"},  {9, "SYSTEM"}, {5, "PTZ"}, {6, "PRESET"},
-                                                     {8, "System Info"}};
+    const std::vector<std::pair<int, QString>> tabs { { 0, "MENU" }, { 1, "TREE" }, { 2, "PATTERN" },
+        { 3, "Event" }, { 4, "SEQ" }, { 9, "SYSTEM" }, { 5, "PTZ" }, { 6, "PRESET" }, { 8, "System Info" } };
     for (const auto& [i, text] : tabs)
         EXPECT_EQ(viewer->lbTabSelect(i)->text(), text) << i;
 
@@ -170,7 +170,7 @@ TEST_F(MainViewerTest, ResetTypeEventMovesToTheResetListAndBack)
     auto& grid = viewer->Grid_EventInfo(1);
     viewer->RefreshResetList();
     EXPECT_EQ(grid.TextMatrix(1, 8), "");
-    hooks.alarms = {{false, 70, 1700000100, "THREAT", 9}};
+    hooks.alarms = { { false, 70, 1700000100, "THREAT", 9 } };
     viewer->RefreshResetList();
     EXPECT_EQ(grid.TextMatrix(1, 1), "2");
     EXPECT_EQ(grid.TextMatrix(1, 2), "7");
@@ -201,7 +201,7 @@ TEST_F(MainViewerTest, RendersTheWindowForPeopleToSee)
     const int32_t t0 = static_cast<int32_t>(QDateTime::currentSecsSinceEpoch()) - 300;
     for (int i = 0; i < 12; ++i)
         host->procUpdateCurrentEventList(i % 3, i % 5, 2001, t0 + i * 20, i);
-    hooks.alarms = {{false, 70, t0 + 50, "THREAT", 9}, {false, 3, t0 + 90, "OBJECT_LOSS", 2}};
+    hooks.alarms = { { false, 70, t0 + 50, "THREAT", 9 }, { false, 3, t0 + 90, "OBJECT_LOSS", 2 } };
     viewer->RefreshResetList();
     viewer->Timer_1000_Timer();
     viewer->Timer_VideoStatus_Timer();
@@ -209,7 +209,8 @@ TEST_F(MainViewerTest, RendersTheWindowForPeopleToSee)
     viewer->liveGrid().setCurrentChannel(0, 0);
     viewer->show();
     QCoreApplication::processEvents();
-    const QString dir = QString::fromLocal8Bit(std::getenv("DV_BINARY_DIR") ? std::getenv("DV_BINARY_DIR") : ".");
+    const QString dir
+        = QString::fromLocal8Bit(std::getenv("DV_BINARY_DIR") ? std::getenv("DV_BINARY_DIR") : ".");
     const QImage menu = viewer->grab().toImage();
     EXPECT_EQ(menu.size(), QSize(1024, 768));
     EXPECT_TRUE(menu.save(dir + "/main_window.png"));

@@ -20,7 +20,8 @@ int main(int argc, char** argv)
         return 1;
     }
     for (int n = 1; n <= viewer::main::kSkinTileCount; ++n) {
-        const QPixmap p = viewer::main::SkinArt::SkinTile(n, viewer::main::kSkinPictureSize[static_cast<size_t>(n - 1)]);
+        const QPixmap p
+            = viewer::main::SkinArt::SkinTile(n, viewer::main::kSkinPictureSize[static_cast<size_t>(n - 1)]);
         const QString path = folder + "/" + viewer::main::SkinArt::SkinFileName(n, ".png");
         if (!p.save(path, "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));

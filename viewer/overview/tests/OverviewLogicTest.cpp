@@ -12,9 +12,9 @@ TEST(OverviewLogic, ColoursByFamily)
         int32_t status;
         std::optional<OleColor> plain, xml;
     };
-    const Case cases[] = {{0, kWhite, kWhite},         {1, kBlue, kBlue},     {3, kGreen, kGreen},
-                          {5, kYellow, kGreen},        {8, std::nullopt, kGreen}, {16, std::nullopt, kGrey},
-                          {99, kRed, kRed},            {300, std::nullopt, kRed}, {7, std::nullopt, std::nullopt}};
+    const Case cases[] = { { 0, kWhite, kWhite }, { 1, kBlue, kBlue }, { 3, kGreen, kGreen },
+        { 5, kYellow, kGreen }, { 8, std::nullopt, kGreen }, { 16, std::nullopt, kGrey }, { 99, kRed, kRed },
+        { 300, std::nullopt, kRed }, { 7, std::nullopt, std::nullopt } };
     for (const auto& c : cases) {
         EXPECT_EQ(GridColour(Family::PlainCgi, c.status), c.plain) << c.status;
         EXPECT_EQ(GridColour(Family::Xml, c.status), c.xml) << c.status;

@@ -30,22 +30,26 @@ using simulator::devicehttp::waitUntil;
 
 // Routes tagged replies as the service form does.
 struct Service : device::ServiceForm {
-    void Drumvane_OnIMDetectStart(int32_t, int32_t, int64_t, int32_t) override {}
-    void Drumvane_OnGetEventPictureResult(int32_t, const std::string&, int32_t, int32_t) override {}
-    void Drumvane_OnGetSnapshot(int32_t, int32_t, const std::string&) override {}
-    void Drumvane_OnConvertToAVIResult(int32_t, int32_t) override {}
-    void Drumvane_OnRemoteHostEvent(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-    void Live_Zephyrix_OnNotifyEvent(int32_t, const std::string&) override {}
+    void Drumvane_OnIMDetectStart(int32_t, int32_t, int64_t, int32_t) override { }
+    void Drumvane_OnGetEventPictureResult(int32_t, const std::string&, int32_t, int32_t) override { }
+    void Drumvane_OnGetSnapshot(int32_t, int32_t, const std::string&) override { }
+    void Drumvane_OnConvertToAVIResult(int32_t, int32_t) override { }
+    void Drumvane_OnRemoteHostEvent(
+        int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override
+    {
+    }
+    void Live_Zephyrix_OnNotifyEvent(int32_t, const std::string&) override { }
     device::CurrentEventRec XMLParser_NotifyEvent(int32_t, const std::string&) override { return {}; }
-    void ScoutwellCtrl1_ReceiveDevice(int32_t) override {}
+    void ScoutwellCtrl1_ReceiveDevice(int32_t) override { }
     void GetTransmitReturn(const std::string& tag, std::string& reply) override
     {
         const auto comma = tag.find(',');
         const auto dash = tag.find('-');
         if (tag.substr(0, comma) == "camstatus_overview")
-            RouteOverviewReply(static_cast<int16_t>(std::stoi(tag.substr(comma + 1, dash - comma - 1))), 0, reply);
+            RouteOverviewReply(
+                static_cast<int16_t>(std::stoi(tag.substr(comma + 1, dash - comma - 1))), 0, reply);
     }
-    void SetProEventSnapshotState(int16_t) override {}
+    void SetProEventSnapshotState(int16_t) override { }
 };
 
 int camstatusCount(SimulatedDevice& d)
@@ -96,18 +100,18 @@ protected:
         Module_PublicFunction::SetCurrentLanguage(1);
         Module_DB_Access::ResetGlobals();
         device::ResetDeviceGlobals();
-        for (auto* d : {&a, &b})
+        for (auto* d : { &a, &b })
             ASSERT_TRUE(d->start());
         a.state().setCgiHandler("/camstatus.cgi", [this](const HttpRequest&) {
             gate.pass();
-            return HttpResponse {200, "text/plain", "OK\n1,2,0,99\n"};
+            return HttpResponse { 200, "text/plain", "OK\n1,2,0,99\n" };
         });
         b.state().setCgiHandler("/camstatus.cgi", [this](const HttpRequest&) {
             gate.pass();
-            return HttpResponse {200, "text/plain", "OK\n5,1\n"};
+            return HttpResponse { 200, "text/plain", "OK\n5,1\n" };
         });
         auto& kdt = Module_DB_Access::KDTList();
-        const std::array<SimulatedDevice*, 2> devices {&a, &b};
+        const std::array<SimulatedDevice*, 2> devices { &a, &b };
         for (size_t s = 0; s < 2; ++s) {
             auto& k = kdt[s];
             k.iKDT_Num = static_cast<int16_t>(s + 1);

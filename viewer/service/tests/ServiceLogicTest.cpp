@@ -60,10 +60,13 @@ TEST(ServiceLogic, SearchNoticeListsOnlyUnconfiguredAddresses)
     std::array<KDTInfo, 16> servers {};
     servers[3].sKDT_IP = "10.0.0.5";
     const std::vector<std::string> found { "10.0.0.5", "10.0.0.7", "", "10.0.0.50", "10.0.0.5" };
-    const auto list = UnconfiguredAddresses(static_cast<int32_t>(found.size()),
-        [&](int32_t d) { return found[static_cast<size_t>(d)]; }, servers);
+    const auto list = UnconfiguredAddresses(
+        static_cast<int32_t>(found.size()), [&](int32_t d) { return found[static_cast<size_t>(d)]; },
+        servers);
     EXPECT_EQ(list, (std::vector<std::string> { "10.0.0.7", "10.0.0.50" }));
-    EXPECT_TRUE(UnconfiguredAddresses(0, [](int32_t) { return std::string("x"); }, servers).empty());
+    EXPECT_TRUE(UnconfiguredAddresses(
+        0, [](int32_t) { return std::string("x"); }, servers)
+                    .empty());
     EXPECT_EQ(SearchNoticeText("Devcie is Found!", list), "Devcie is Found!\r\n10.0.0.7\r\n10.0.0.50");
 }
 

@@ -54,7 +54,7 @@ TEST(ControlHostRoutesTest, WithNoReceiverEverythingIsDropped)
     ControlHostRoutes routes;
     std::string reply = "OK\n1,2\n";
     routes.GetTransmitReturn("camstatus_overview,0-0", reply); // no overview window open
-    routes.ScoutwellCtrl1_ReceiveDevice(2);                     // no service form yet
+    routes.ScoutwellCtrl1_ReceiveDevice(2); // no service form yet
     EXPECT_EQ(routes.XMLParser_NotifyEvent(1, "<Event/>").lTime, -1);
 }
 
@@ -67,8 +67,9 @@ TEST(ControlHostRoutesTest, OverviewRepliesReachTheOpenOverviewThroughTheHost)
     viewer::device::ResetDeviceGlobals();
     SimulatedDevice recorder;
     ASSERT_TRUE(recorder.start());
-    recorder.state().setCgiHandler("/camstatus.cgi",
-        [](const HttpRequest&) { return HttpResponse { 200, "text/plain", "OK\n1,2,0,99\n" }; });
+    recorder.state().setCgiHandler("/camstatus.cgi", [](const HttpRequest&) {
+        return HttpResponse { 200, "text/plain", "OK\n1,2,0,99\n" };
+    });
     auto& k = Module_DB_Access::KDTList()[0];
     k.iKDT_Num = 1;
     k.sKDT_Name = "NVR1";
@@ -100,7 +101,8 @@ TEST(ControlHostRoutesTest, OverviewRepliesReachTheOpenOverviewThroughTheHost)
         ASSERT_TRUE(std::any_of(queue.begin(), queue.end(), [](const auto& e) { return e.lHandle >= 0; }))
             << "the poll sent a request";
         ASSERT_TRUE(waitUntil([&] {
-            return std::none_of(queue.begin(), queue.end(), [](const auto& e) { return e.lHandle >= 0 && !e.bDone; });
+            return std::none_of(
+                queue.begin(), queue.end(), [](const auto& e) { return e.lHandle >= 0 && !e.bDone; });
         }));
         for (int i = 0; i < 8; ++i)
             subsystems.controlHost()->Timer100_Timer();

@@ -1,16 +1,16 @@
 // The viewer's start-up driven for real on a prepared application folder: the step
 // machine, the login dialog, the start windows, the shutdown and the database restore.
-#include "common/util/DeviceArray.h"
 #include "common/app/AppGlobals.h"
-#include "common/emapdb/EMap.h"
-#include "common/eventdb/EventHandling.h"
 #include "common/db/Globals.h"
 #include "common/db/Module_DB_Access.h"
+#include "common/emapdb/EMap.h"
+#include "common/eventdb/EventHandling.h"
 #include "common/lang/LangText.h"
 #include "common/login/Form_Login.h"
 #include "common/login/MessageBoxSink.h"
 #include "common/system/FakeMonitorProvider.h"
 #include "common/tray/TrayIcon.h"
+#include "common/util/DeviceArray.h"
 #include "common/views/ViewGlobals.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabasePassword.h"
@@ -20,18 +20,18 @@
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
+#include "viewer/device/Form_COM.h"
+#include "viewer/live/LiveGrid.h"
+#include "viewer/main/Form_MainViewer.h"
 #include "viewer/service/Form_Service.h"
 #include "viewer/service/SessionGlobals.h"
 #include "viewer/service/SubsystemHooks.h"
 #include "viewer/startup/ControlRegistration.h"
 #include "viewer/startup/Form_Loading.h"
+#include "viewer/startup/KernelHost.h"
 #include "viewer/startup/SingleInstance.h"
 #include "viewer/startup/ViewerStartup.h"
 #include "viewer/startup/ViewerSubsystems.h"
-#include "viewer/device/Form_COM.h"
-#include "viewer/live/LiveGrid.h"
-#include "viewer/main/Form_MainViewer.h"
-#include "viewer/startup/KernelHost.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -153,7 +153,8 @@ protected:
     bool start()
     {
         startup = std::make_unique<ViewerStartup>(StartupContext { sink, hooks, launcher, monitors,
-            [] { return std::make_unique<common::tray::NullTrayIcon>(); }, app / "config" / "registry.ini", false });
+            [] { return std::make_unique<common::tray::NullTrayIcon>(); }, app / "config" / "registry.ini",
+            false });
         return startup->start();
     }
 
@@ -249,7 +250,8 @@ TEST_F(StartupFlow, EmptyUserTableStartsAnonymouslyAndShutsDownInOrder)
 
     // Event pictures are deleted by the shutdown, other files stay.
     fs::create_directories(app / "EventSnapshot" / "sub");
-    for (const char* f : { "EventSnapshot/a.bmp", "EventSnapshot/B.BMP", "EventSnapshot/keep.jpg", "EventSnapshot/sub/c.bmp" })
+    for (const char* f :
+        { "EventSnapshot/a.bmp", "EventSnapshot/B.BMP", "EventSnapshot/keep.jpg", "EventSnapshot/sub/c.bmp" })
         std::ofstream(app / f) << "x";
 
     shutdown();
@@ -284,7 +286,8 @@ TEST_F(StartupFlow, LoginDialogRefusesWrongAndDisabledAccountsThenAdmits)
     ASSERT_FALSE(startup->ended());
     EXPECT_EQ(common::app::LoginUserName(), "admin");
     EXPECT_EQ(viewer::service::LoginUserIndex(), 0);
-    EXPECT_EQ(std::count(sink.texts.begin(), sink.texts.end(), QString("Incorrect User Account or Password !")), 3);
+    EXPECT_EQ(
+        std::count(sink.texts.begin(), sink.texts.end(), QString("Incorrect User Account or Password !")), 3);
     EXPECT_NE(topLevel("Form_MainViewer"), nullptr);
 
     // The lock covers the main viewer; only the logged-in user's password unlocks it.
@@ -322,7 +325,8 @@ TEST_F(StartupFlow, DisabledAccountAloneCannotGetInAndExitEndsTheProgram)
 TEST_F(StartupFlow, GroupWithoutLiveOrDecoderRightIsUnauthorised)
 {
     addUser("viewer", "pw", true, 1);
-    open(db() / "Database.mdb").execute("UPDATE GroupPrivilege SET Live = 0, KDVControl = 0 WHERE GroupID = 2");
+    open(db() / "Database.mdb")
+        .execute("UPDATE GroupPrivilege SET Live = 0, KDVControl = 0 WHERE GroupID = 2");
     scriptLogin({ { "viewer", "pw" } });
     ASSERT_TRUE(start());
     walk();
@@ -400,14 +404,16 @@ TEST_F(StartupFlow, BusyDatabaseIsNotReplacedByABackup)
     holder.close();
     for (const auto& e : fs::directory_iterator(db()))
         EXPECT_NE(e.path().extension(), ".damaged");
-    EXPECT_EQ(open(db() / "Database.mdb").scalar("SELECT sSystemName FROM BasicDefault").textOrEmpty(), "mine");
+    EXPECT_EQ(
+        open(db() / "Database.mdb").scalar("SELECT sSystemName FROM BasicDefault").textOrEmpty(), "mine");
 }
 
 TEST_F(StartupFlow, FailedStepEndsWithAMessageInsteadOfRunningWithoutAWindow)
 {
     ThrowingHooks throwing;
     startup = std::make_unique<ViewerStartup>(StartupContext { sink, throwing, launcher, monitors,
-        [] { return std::make_unique<common::tray::NullTrayIcon>(); }, app / "config" / "registry.ini", false });
+        [] { return std::make_unique<common::tray::NullTrayIcon>(); }, app / "config" / "registry.ini",
+        false });
     ASSERT_TRUE(startup->start());
     walk();
     EXPECT_TRUE(startup->ended());
@@ -456,17 +462,20 @@ TEST_F(StartupFlow, RealSubsystemsRunTheWholeStartAndAreReleasedByTheShutdown)
     ASSERT_TRUE(recorder.start());
     {
         auto c = open(db() / "Database.mdb");
-        c.execute("INSERT INTO KDT (iKDT_Num, sKDT_IP, sKDT_Name, iKDT_Maxchannel, iSub_Channel, iKDT_HttpPort,"
-                  " sKDT_UserName, sKDT_Password) VALUES (1, '127.0.0.1', 'Sim', 4, 1, ?, 'admin', 'admin')",
+        c.execute(
+            "INSERT INTO KDT (iKDT_Num, sKDT_IP, sKDT_Name, iKDT_Maxchannel, iSub_Channel, iKDT_HttpPort,"
+            " sKDT_UserName, sKDT_Password) VALUES (1, '127.0.0.1', 'Sim', 4, 1, ?, 'admin', 'admin')",
             { static_cast<int>(recorder.httpPort()) });
         c.execute("UPDATE DefaultStart SET iForm_MainViewer = 1");
         c.execute("DELETE FROM EMapGroup");
-        c.execute("INSERT INTO EMapGroup (iMap_Type, iMap_ID, sName, sParent, sMap_Path) VALUES (1, 7, 'Lobby', 'MainMap', '')");
+        c.execute("INSERT INTO EMapGroup (iMap_Type, iMap_ID, sName, sParent, sMap_Path) VALUES (1, 7, "
+                  "'Lobby', 'MainMap', '')");
         c.execute("DELETE FROM EventHandling");
         c.execute("INSERT INTO EventHandling (bSystemStartup, strMailAddress) VALUES (1, 'ops@example.org')");
     }
     startup = std::make_unique<ViewerStartup>(StartupContext { sink, subsystems, launcher, monitors,
-        [] { return std::make_unique<common::tray::NullTrayIcon>(); }, app / "config" / "registry.ini", false });
+        [] { return std::make_unique<common::tray::NullTrayIcon>(); }, app / "config" / "registry.ini",
+        false });
     subsystems.setServiceForm([this] { return startup->service(); });
     ASSERT_TRUE(startup->start());
     // The host is loaded before the database opens, so its first keep-alive list is empty.
@@ -486,7 +495,8 @@ TEST_F(StartupFlow, RealSubsystemsRunTheWholeStartAndAreReleasedByTheShutdown)
     // The service form's set-up asked the recorder through the host's CGI control.
     EXPECT_TRUE(Module_DB_Access::KDTList()[0].bKDT_Reachable);
     const auto received = recorder.state().received();
-    EXPECT_TRUE(std::any_of(received.begin(), received.end(), [](const auto& r) { return r.target.startsWith("/getgid.cgi"); }));
+    EXPECT_TRUE(std::any_of(
+        received.begin(), received.end(), [](const auto& r) { return r.target.startsWith("/getgid.cgi"); }));
     EXPECT_FALSE(subsystems.GetGID(1)); // an empty slot is never asked
     EXPECT_FALSE(subsystems.GetGID(-1));
     EXPECT_EQ(subsystems.DeviceAddress(0), "");
@@ -495,7 +505,8 @@ TEST_F(StartupFlow, RealSubsystemsRunTheWholeStartAndAreReleasedByTheShutdown)
     EXPECT_TRUE(startup->service()->List_KDTSearch().empty());
 
     const auto& groups = Module_DB_Access::EMapGroupList();
-    EXPECT_TRUE(std::any_of(groups.begin(), groups.end(), [](const auto& g) { return g.sName == "Lobby" && g.iMap_ID == 7; }));
+    EXPECT_TRUE(std::any_of(
+        groups.begin(), groups.end(), [](const auto& g) { return g.sName == "Lobby" && g.iMap_ID == 7; }));
     EXPECT_TRUE(Module_DB_Access::EventHandlingInfo().bSystemStartup);
     EXPECT_EQ(Module_DB_Access::EventHandlingInfo().strMailAddress, "ops@example.org");
 
@@ -521,36 +532,44 @@ TEST_F(StartupFlow, MainViewerShowsLiveVideoOfTheSimulatedRecorder)
         pw << "sim-secret\n";
     }
     dv::test::ChildProcess sim;
-    ASSERT_TRUE(sim.start({(bin / "recorder-sim").string(), "--channels", "4", "--fps", "15", "--user", "viewer",
-                              "--password-file", (app / "sim.pw").string(), "--media-cache",
-                              dv::test::binaryDir() + "/media-cache/simulator"},
+    ASSERT_TRUE(sim.start({ (bin / "recorder-sim").string(), "--channels", "4", "--fps", "15", "--user",
+                              "viewer", "--password-file", (app / "sim.pw").string(), "--media-cache",
+                              dv::test::binaryDir() + "/media-cache/simulator" },
         app / "sim.log"));
     int transfer = 0, http = 0;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        std::ifstream in(app / "sim.log");
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::smatch m;
-        static const std::regex line(R"(recorder 1 address 127\.0\.0\.1 transfer-port (\d+) http-port (\d+))");
-        if (!std::regex_search(text, m, line))
-            return false;
-        transfer = std::stoi(m[1]);
-        http = std::stoi(m[2]);
-        return true;
-    }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::ifstream in(app / "sim.log");
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::smatch m;
+            static const std::regex line(
+                R"(recorder 1 address 127\.0\.0\.1 transfer-port (\d+) http-port (\d+))");
+            if (!std::regex_search(text, m, line))
+                return false;
+            transfer = std::stoi(m[1]);
+            http = std::stoi(m[2]);
+            return true;
+        },
+        120000));
     addUser("operator", "demo-pw", true, 0);
     {
         auto c = open(db() / "Database.mdb");
         for (int ch = 1; ch <= 4; ++ch)
-            c.execute("INSERT INTO KDT (iKDT_Num, sKDT_Name, sKDT_IP, iKDT_HttpPort, iKDT_VideoPort, sKDT_UserName,"
-                      " sKDT_Password, iKDT_Maxchannel, sKDT_DeviceType, iSub_Channel, iSub_ChannelID, sSub_CH_Name,"
-                      " sSub_CH_IP) VALUES (1, 'Sim', '127.0.0.1', ?, ?, 'viewer', 'sim-secret', 4, 'KDT', ?, ?, 'cam',"
-                      " '127.0.0.1')",
+            c.execute(
+                "INSERT INTO KDT (iKDT_Num, sKDT_Name, sKDT_IP, iKDT_HttpPort, iKDT_VideoPort, sKDT_UserName,"
+                " sKDT_Password, iKDT_Maxchannel, sKDT_DeviceType, iSub_Channel, iSub_ChannelID, "
+                "sSub_CH_Name,"
+                " sSub_CH_IP) VALUES (1, 'Sim', '127.0.0.1', ?, ?, 'viewer', 'sim-secret', 4, 'KDT', ?, ?, "
+                "'cam',"
+                " '127.0.0.1')",
                 { http, transfer, ch, ch });
-        c.execute("INSERT INTO DefaultStart (sOwner, bFixStart, bSEQStart, iStartSplit, iLastSplit, iFixDisplayMode,"
+        c.execute("INSERT INTO DefaultStart (sOwner, bFixStart, bSEQStart, iStartSplit, iLastSplit, "
+                  "iFixDisplayMode,"
                   " iForm_MainViewer) VALUES ('operator', 1, 0, 4, 16, 0, 1)");
     }
     startup = std::make_unique<ViewerStartup>(StartupContext { sink, subsystems, launcher, monitors,
-        [] { return std::make_unique<common::tray::NullTrayIcon>(); }, app / "config" / "registry.ini", false });
+        [] { return std::make_unique<common::tray::NullTrayIcon>(); }, app / "config" / "registry.ini",
+        false });
     subsystems.setServiceForm([this] { return startup->service(); });
     scriptLogin({ { "operator", "demo-pw" } });
     ASSERT_TRUE(startup->start());
@@ -561,12 +580,14 @@ TEST_F(StartupFlow, MainViewerShowsLiveVideoOfTheSimulatedRecorder)
     ASSERT_NE(viewer, nullptr);
     auto& grid = viewer->liveGrid();
     EXPECT_EQ(grid.iCurrentSplit, 4);
-    const bool pictures = QTest::qWaitFor([&] {
-        for (int p = 0; p < 4; ++p)
-            if (grid.Video(p).currentPicture().isNull())
-                return false;
-        return true;
-    }, 60000);
+    const bool pictures = QTest::qWaitFor(
+        [&] {
+            for (int p = 0; p < 4; ++p)
+                if (grid.Video(p).currentPicture().isNull())
+                    return false;
+            return true;
+        },
+        60000);
     EXPECT_TRUE(pictures);
     for (int p = 0; p < 4; ++p) {
         EXPECT_EQ(grid.connectState().MainPaneChannel(p), p);

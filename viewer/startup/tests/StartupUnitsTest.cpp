@@ -1,7 +1,7 @@
+#include "tests/support/TempDir.h"
 #include "viewer/startup/DeviceArray.h"
 #include "viewer/startup/SingleInstance.h"
 #include "viewer/startup/StartupSteps.h"
-#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,8 @@ TEST(StartupSteps, LoginComesBeforeTheServiceFormAndThePerUserTables)
     std::vector<int16_t> order;
     for (int16_t s = 1; s != 0; s = NextLoadingStep(s))
         order.push_back(s);
-    EXPECT_EQ(order, (std::vector<int16_t> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 12, 14, 15, 16, 17, 18, 19, 21 }));
+    EXPECT_EQ(
+        order, (std::vector<int16_t> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 12, 14, 15, 16, 17, 18, 19, 21 }));
     EXPECT_EQ(StepAfterFailure(9), 10);
     EXPECT_EQ(NextLoadingStep(10), 11);
     EXPECT_EQ(StepAfterFailure(11), 13); // the login is never skipped

@@ -49,9 +49,18 @@ std::vector<uint8_t> encodeAll(int32_t type, const std::vector<uint8_t>& pcm, ui
     return out;
 }
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) { return le16(p) | (uint32_t(le16(p + 2)) << 16); }
-void put16(std::vector<uint8_t>& v, uint32_t x) { v.insert(v.end(), { uint8_t(x), uint8_t(x >> 8) }); }
+uint16_t le16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t le32(const uint8_t* p)
+{
+    return le16(p) | (uint32_t(le16(p + 2)) << 16);
+}
+void put16(std::vector<uint8_t>& v, uint32_t x)
+{
+    v.insert(v.end(), { uint8_t(x), uint8_t(x >> 8) });
+}
 void put32(std::vector<uint8_t>& v, uint32_t x)
 {
     put16(v, x & 0xFFFF);
@@ -71,14 +80,16 @@ Wav readWav(const std::vector<uint8_t>& file)
         if (std::memcmp(&file[at], "fmt ", 4) == 0)
             w.blockAlign = le16(&file[at + 8 + 12]);
         if (std::memcmp(&file[at], "data", 4) == 0)
-            w.data.assign(file.begin() + long(at + 8), file.begin() + long(std::min<std::size_t>(file.size(), at + 8 + size)));
+            w.data.assign(file.begin() + long(at + 8),
+                file.begin() + long(std::min<std::size_t>(file.size(), at + 8 + size)));
         at += 8 + size + (size & 1);
     }
     return w;
 }
 
 // A two-channel ADPCM WAVE file around `data` (format 0x11 or 2), for ffmpeg to decode.
-std::vector<uint8_t> adpcmWav(uint16_t tag, uint16_t blockAlign, uint16_t samplesPerBlock, const std::vector<uint8_t>& data)
+std::vector<uint8_t> adpcmWav(
+    uint16_t tag, uint16_t blockAlign, uint16_t samplesPerBlock, const std::vector<uint8_t>& data)
 {
     std::vector<uint8_t> fmt;
     put16(fmt, tag);
@@ -152,7 +163,8 @@ TEST(G711, DecodesEveryCodeLikeFfmpeg)
 TEST_F(AudioCodecs, G711EncodersAgreeWithFfmpegToTheNeighbouringLevel)
 {
     for (const auto& [type, codec] : { std::pair { 129, "pcm_mulaw" }, std::pair { 130, "pcm_alaw" } }) {
-        const auto ref = ffmpegConvert(signal, kPcmIn, { "-c:a", codec, "-f", type == 129 ? "mulaw" : "alaw" });
+        const auto ref
+            = ffmpegConvert(signal, kPcmIn, { "-c:a", codec, "-f", type == 129 ? "mulaw" : "alaw" });
         ASSERT_EQ(ref.bytes.size(), 16000u) << ref.log;
         const auto ours = encodeAll(type, signal);
         ASSERT_EQ(ours.size(), ref.bytes.size());
@@ -161,7 +173,8 @@ TEST_F(AudioCodecs, G711EncodersAgreeWithFfmpegToTheNeighbouringLevel)
             if (ours[i] == ref.bytes[i])
                 continue;
             ++differing;
-            const auto decode = [&](uint8_t c) { return type == 129 ? G711_UlawToLinear(c) : G711_AlawToLinear(c); };
+            const auto decode
+                = [&](uint8_t c) { return type == 129 ? G711_UlawToLinear(c) : G711_AlawToLinear(c); };
             const int16_t sample = int16_t(signal[2 * i] | (signal[2 * i + 1] << 8));
             // Both codes lie on either side of the sample, next to each other.
             EXPECT_LE(std::abs(decode(ours[i]) - sample) + std::abs(decode(ref.bytes[i]) - sample),
@@ -180,8 +193,8 @@ struct G726Case {
     double selfSnrDb; // our encoder and decoder on the test signal
     double crossSnrDb; // one side FFmpeg's, the other ours
 };
-const G726Case kG726Cases[] = { { 2, 136, 142, 16.0, 15.0 }, { 3, 135, 141, 23.0, 20.0 }, { 4, 134, 140, 29.0, 20.0 },
-    { 5, 133, 139, 34.0, 0.0 } };
+const G726Case kG726Cases[] = { { 2, 136, 142, 16.0, 15.0 }, { 3, 135, 141, 23.0, 20.0 },
+    { 4, 134, 140, 29.0, 20.0 }, { 5, 133, 139, 34.0, 0.0 } };
 
 // FFmpeg's G.726 is not bit-exact with the standard (it reads the input as sample / 4,
 // treats a zero partial signal as signless, and at 40 kbit/s leaks the zero coefficients by
@@ -225,9 +238,11 @@ TEST_F(AudioCodecs, G726StreamsOfOurEncoderDecodeInFfmpeg)
         for (const bool isMsb : { false, true }) {
             const std::string fmt = isMsb ? "g726" : "g726le";
             const auto ref = ffmpegConvert(isMsb ? msb : lsb,
-                { "-f", fmt, "-code_size", std::to_string(c.bits), "-sample_rate", "8000" }, { "-f", "s16le" });
+                { "-f", fmt, "-code_size", std::to_string(c.bits), "-sample_rate", "8000" },
+                { "-f", "s16le" });
             ASSERT_EQ(ref.bytes.size(), 32000u) << ref.log;
-            EXPECT_GT(snrDb(samplesOf(signal), samplesOf(ref.bytes)), c.crossSnrDb) << fmt << " " << c.bits << " bits";
+            EXPECT_GT(snrDb(samplesOf(signal), samplesOf(ref.bytes)), c.crossSnrDb)
+                << fmt << " " << c.bits << " bits";
         }
     }
 }
@@ -247,13 +262,15 @@ TEST(G726Packing, GroupsAndPartialGroups)
 
 TEST_F(AudioCodecs, ImaBlocksDecodeLikeFfmpegAndOurBlocksDecodeInFfmpeg)
 {
-    const auto wav = ffmpegConvert(signal, kPcmIn, { "-ac", "2", "-c:a", "adpcm_ima_wav", "-block_size", "256", "-f", "wav" });
+    const auto wav = ffmpegConvert(
+        signal, kPcmIn, { "-ac", "2", "-c:a", "adpcm_ima_wav", "-block_size", "256", "-f", "wav" });
     const Wav w = readWav(wav.bytes);
     ASSERT_EQ(w.blockAlign, 256) << wav.log;
     const auto ref = ffmpegConvert(wav.bytes, {}, { "-f", "s16le" });
     std::vector<uint8_t> ours;
     for (std::size_t at = 0; at + w.blockAlign <= w.data.size(); at += w.blockAlign) {
-        const auto block = decodeAll(143, { w.data.begin() + long(at), w.data.begin() + long(at + w.blockAlign) }, 2);
+        const auto block
+            = decodeAll(143, { w.data.begin() + long(at), w.data.begin() + long(at + w.blockAlign) }, 2);
         ours.insert(ours.end(), block.begin(), block.end());
     }
     ASSERT_FALSE(ours.empty());
@@ -291,7 +308,8 @@ TEST_F(AudioCodecs, ImaBlocksDecodeLikeFfmpegAndOurBlocksDecodeInFfmpeg)
 
 TEST_F(AudioCodecs, MsAdpcmDecodesLikeFfmpegAndOurBlocksDecodeInFfmpeg)
 {
-    const auto wav = ffmpegConvert(signal, kPcmIn, { "-ac", "2", "-c:a", "adpcm_ms", "-block_size", "256", "-f", "wav" });
+    const auto wav = ffmpegConvert(
+        signal, kPcmIn, { "-ac", "2", "-c:a", "adpcm_ms", "-block_size", "256", "-f", "wav" });
     const Wav w = readWav(wav.bytes);
     ASSERT_EQ(w.blockAlign, 256) << wav.log;
     const auto ref = ffmpegConvert(wav.bytes, {}, { "-f", "s16le" });

@@ -38,7 +38,8 @@ std::vector<uint8_t> testSignal()
 {
     const auto clip = dv::test::makeClip("audio_codec_signal_8k.s16",
         { "-f", "lavfi", "-i",
-            "aevalsrc=0.7*sin(2*PI*440*t)*sin(2*PI*0.7*t)+0.2*sin(2*PI*1250*t)+0.05*(random(0)-0.5):s=8000:d=2",
+            "aevalsrc=0.7*sin(2*PI*440*t)*sin(2*PI*0.7*t)+0.2*sin(2*PI*1250*t)+0.05*(random(0)-0.5):s=8000:d="
+            "2",
             "-ac", "1", "-f", "s16le" });
     return clip.file.empty() ? std::vector<uint8_t> {} : dv::test::readBytes(clip.file);
 }

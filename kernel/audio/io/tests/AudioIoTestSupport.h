@@ -17,8 +17,7 @@
 namespace audio_io_test {
 
 // Polls `ready` until it holds or about ten seconds have passed.
-template <typename F>
-bool waitUntil(F&& ready)
+template <typename F> bool waitUntil(F&& ready)
 {
     for (int i = 0; i < 2000; ++i) {
         if (ready())

@@ -158,7 +158,8 @@ TEST_F(AudioPlayback, ABufferIsHandedOverOnlyWithSixtyMilliseconds)
 
 namespace {
 
-void writeTagged(int32_t writer, uint16_t type, uint16_t channels, uint32_t rate, std::span<const uint8_t> payload)
+void writeTagged(
+    int32_t writer, uint16_t type, uint16_t channels, uint32_t rate, std::span<const uint8_t> payload)
 {
     MediaInfo info;
     info.audioType = type;

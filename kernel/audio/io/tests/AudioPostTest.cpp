@@ -1,5 +1,5 @@
-#include "kernel/audio/io/AudioCapture.h"
 #include "kernel/audio/io/AudioPost.h"
+#include "kernel/audio/io/AudioCapture.h"
 
 #include "AudioIoTestSupport.h"
 #include "kernel/audio/codecs/G711.h"
@@ -129,8 +129,7 @@ TEST_F(AudioPost, EncodedFramesOfEachTypeReachTheOutputCache)
     const Case cases[] = {
         { 129, 0, 8000, 0, 129, 1600, ulaw }, // 200 ms per frame
         { 140, 80, 8000, 0, 140, 80, -1 }, // 20 ms of G.726 32 kbit/s
-        { 134, 0, 8000, 0, 134, 800, -1 },
-        { 130, 160, 8000, 1, 254, 160, alaw },
+        { 134, 0, 8000, 0, 134, 800, -1 }, { 130, 160, 8000, 1, 254, 160, alaw },
         { 155, 2048, 16000, 0, 155, 2048, -1 }, // headerless IMA from the mono capture
     };
     for (const Case& c : cases) {
@@ -140,8 +139,8 @@ TEST_F(AudioPost, EncodedFramesOfEachTypeReachTheOutputCache)
         const int32_t reader = MPM_RegisterAudioSession(cache, kOrientedEveryFrame, 2, kSessionReader, 0, 0);
         ASSERT_GT(reader, 0);
         FirstFrames first;
-        const int32_t slot = AudioPost_Start(cache, c.type, 1, c.rate, c.length, 0xFF, 7, c.headerFlag,
-            &FirstFrames::take, &first);
+        const int32_t slot = AudioPost_Start(
+            cache, c.type, 1, c.rate, c.length, 0xFF, 7, c.headerFlag, &FirstFrames::take, &first);
         ASSERT_EQ(slot, 0);
         for (int n = 0; n < 3; ++n) {
             TakenFrame f;
@@ -161,7 +160,8 @@ TEST_F(AudioPost, EncodedFramesOfEachTypeReachTheOutputCache)
             }
             ASSERT_EQ(f.bytes.size() - header, c.bytes);
             if (c.fill >= 0) {
-                EXPECT_EQ(std::count(f.bytes.begin() + long(header), f.bytes.end(), uint8_t(c.fill)), long(c.bytes));
+                EXPECT_EQ(std::count(f.bytes.begin() + long(header), f.bytes.end(), uint8_t(c.fill)),
+                    long(c.bytes));
             }
         }
         EXPECT_EQ(first.calls.load(), 1) << "the first-frame callback runs once per start";
@@ -215,7 +215,8 @@ TEST_F(AudioPost, ASecondPostOfTheSameFormatCopiesAndTakesOverWhenTheFirstStops)
 TEST_F(AudioPost, StartRules)
 {
     const int32_t cache = MPM_Create_Media_Cache(40, 0);
-    EXPECT_EQ(AudioPost_Start(cache, 143, 1, 8000, 256, 0, 0, 0, nullptr, nullptr), -1) << "two channels only";
+    EXPECT_EQ(AudioPost_Start(cache, 143, 1, 8000, 256, 0, 0, 0, nullptr, nullptr), -1)
+        << "two channels only";
     EXPECT_EQ(AudioPost_Start(cache, 155, 3, 16000, 256, 0, 0, 0, nullptr, nullptr), -1);
     for (int32_t type : { 128, 138, 146, 147, 151, 157, 254 })
         EXPECT_EQ(AudioPost_Start(cache, type, 1, 8000, 0, 0, 0, 0, nullptr, nullptr), -1) << type;

@@ -1,6 +1,6 @@
+#include "kernel/control/workers/GepWorker.h"
 #include "kernel/control/workers/AviWorker.h"
 #include "kernel/control/workers/EventPictureJobs.h"
-#include "kernel/control/workers/GepWorker.h"
 #include "kernel/control/workers/tests/WorkerTestSupport.h"
 #include "kernel/rctl/RctlSingleIFrame.h"
 #include "tests/support/MediaFixtures.h"
@@ -41,7 +41,7 @@ public:
         address_ = job.address;
         port_ = job.videoPort;
         if (connectAnswers)
-            send(mct::RCTL_Msg_State_Connected, std::array<uint32_t, 3>{0, kUserData, 0});
+            send(mct::RCTL_Msg_State_Connected, std::array<uint32_t, 3> { 0, kUserData, 0 });
         return 0;
     }
     void disconnect() override
@@ -51,7 +51,7 @@ public:
             return;
         inUse_ = false;
         if (disconnectAnswers)
-            send(mct::RCTL_Msg_State_Disconnected, std::array<uint32_t, 3>{0, kUserData, 0});
+            send(mct::RCTL_Msg_State_Disconnected, std::array<uint32_t, 3> { 0, kUserData, 0 });
     }
     int requestSingleIFrame(uint16_t camera, uint32_t timeA, uint32_t timeB) override
     {
@@ -65,13 +65,14 @@ public:
         r.result = refuse ? -1 : 0;
         r.userData = kUserData;
         r.size = announce.load() ? announce.load() : static_cast<uint32_t>(frame_.size());
-        r.tag = 256;  // MJPEG
+        r.tag = 256; // MJPEG
         r.transferHandle = 5;
         r.linkRef = 9;
         send(mct::MCTL_GetSingleIFrame_Response_Msg, r);
         return 0;
     }
-    int requestSingleIFrameBuffer(uint32_t refuseFlag, uint8_t* buffer, uint32_t handle, uint32_t linkRef) override
+    int requestSingleIFrameBuffer(
+        uint32_t refuseFlag, uint8_t* buffer, uint32_t handle, uint32_t linkRef) override
     {
         EXPECT_EQ(handle, 5u);
         EXPECT_EQ(linkRef, 9u);
@@ -80,21 +81,21 @@ public:
             return 0;
         }
         std::memcpy(buffer, frame_.data(), frame_.size());
-        send(mct::MCTL_GetSingleIFrame_Buffer_Response_Msg, rctl::RCTL_SIFBufferResponse{0, kUserData});
+        send(mct::MCTL_GetSingleIFrame_Buffer_Response_Msg, rctl::RCTL_SIFBufferResponse { 0, kUserData });
         return 0;
     }
     uint32_t userData() const override { return kUserData; }
 
     static constexpr uint32_t kUserData = 0x5151;
-    std::atomic<int> connects{0}, disconnects{0}, requests{0}, refusedBuffers{0};
-    std::atomic<bool> connectAnswers{true}, disconnectAnswers{true}, frameAnswers{true}, refuse{false};
-    std::atomic<uint32_t> announce{0};
-    std::atomic<uint32_t> lastTime{0};
-    std::atomic<uint16_t> lastCamera{0};
+    std::atomic<int> connects { 0 }, disconnects { 0 }, requests { 0 }, refusedBuffers { 0 };
+    std::atomic<bool> connectAnswers { true }, disconnectAnswers { true }, frameAnswers { true },
+        refuse { false };
+    std::atomic<uint32_t> announce { 0 };
+    std::atomic<uint32_t> lastTime { 0 };
+    std::atomic<uint16_t> lastCamera { 0 };
 
 private:
-    template <typename T>
-    void send(uint16_t code, const T& payload)
+    template <typename T> void send(uint16_t code, const T& payload)
     {
         mct::MCT_SendMessage(0, code, 0, notify_, 0, 0, &payload, sizeof payload);
     }
@@ -109,16 +110,16 @@ class GepWorkerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto clip = dv::test::makeClip(
-            "gep_frame_3050c8.jpg", {"-f", "lavfi", "-i", "color=c=0x3050C8:s=64x48:d=1", "-frames:v", "1"});
+        const auto clip = dv::test::makeClip("gep_frame_3050c8.jpg",
+            { "-f", "lavfi", "-i", "color=c=0x3050C8:s=64x48:d=1", "-frames:v", "1" });
         ASSERT_FALSE(clip.file.empty()) << clip.log;
         port = std::make_unique<FakeRecorderPort>(modules.notify, dv::test::readBytes(clip.file));
         GepTimeouts timeouts;
         timeouts.connect = std::chrono::milliseconds(500);
         timeouts.answer = std::chrono::milliseconds(500);
         timeouts.disconnect = std::chrono::milliseconds(500);
-        worker = std::make_unique<GepWorker>(*port, modules.notify, modules.request, modules.control,
-                                             makePoolDecoder(), timeouts);
+        worker = std::make_unique<GepWorker>(
+            *port, modules.notify, modules.request, modules.control, makePoolDecoder(), timeouts);
         ASSERT_TRUE(worker->start());
     }
     void TearDown() override { worker.reset(); }
@@ -163,7 +164,7 @@ TEST_F(GepWorkerTest, PictureOfTheRecorderIsWrittenAsBmp)
     EXPECT_EQ(decoded.mode, "RGB");
     ASSERT_EQ(decoded.width, 64);
     ASSERT_EQ(decoded.height, 48);
-    EXPECT_TRUE(dv::test::near(decoded.meanColour(), {0x30, 0x50, 0xC8}, 12));
+    EXPECT_TRUE(dv::test::near(decoded.meanColour(), { 0x30, 0x50, 0xC8 }, 12));
     EXPECT_EQ(std::filesystem::file_size(result->path), 54u + 192 * 48);
 
     // The same recorder again: no new connection.
@@ -202,13 +203,13 @@ TEST_F(GepWorkerTest, WaitingStatesTimeOut)
         bool connectAnswers, frameAnswers, disconnectAnswers;
     };
     const Case cases[] = {
-        {"connection never comes up", false, true, true},
-        {"answer never comes", true, false, true},
-        {"nothing comes at all", false, false, false},
+        { "connection never comes up", false, true, true },
+        { "answer never comes", true, false, true },
+        { "nothing comes at all", false, false, false },
     };
     int id = 10;
     for (const Case& c : cases) {
-        port->disconnect();  // start every case unconnected
+        port->disconnect(); // start every case unconnected
         port->connectAnswers = c.connectAnswers;
         port->frameAnswers = c.frameAnswers;
         port->disconnectAnswers = c.disconnectAnswers;
@@ -229,14 +230,14 @@ TEST_F(GepWorkerTest, HugeAnnouncedFrameIsRefusedWithoutAllocating)
     ASSERT_TRUE(result);
     EXPECT_EQ(result->result, kGepNoConnection);
     EXPECT_EQ(port->refusedBuffers.load(), 1);
-    EXPECT_LT(worker->context().frameBuffer.size(), size_t{kMaxFrameBytes});
+    EXPECT_LT(worker->context().frameBuffer.size(), size_t { kMaxFrameBytes });
 }
 
 TEST_F(GepWorkerTest, JobThatDoesNotFitIsRefused)
 {
     auto bad = job(30, "10.0.0.1");
     bad.folder = "/" + std::string(126, 'f');
-    bad.name = std::string(127, 'n');  // each fits its field, the path does not fit the result
+    bad.name = std::string(127, 'n'); // each fits its field, the path does not fit the result
     EXPECT_FALSE(bad.valid());
     Modules::sendJob(modules.request, bad);
     const auto result = modules.waitResult();
@@ -247,11 +248,11 @@ TEST_F(GepWorkerTest, JobThatDoesNotFitIsRefused)
 
 TEST_F(GepWorkerTest, SubmitRefusesWhatItCannotQueue)
 {
-    EventPictureWorkers workers{worker.get(), modules.request, nullptr, nullptr, 0};
+    EventPictureWorkers workers { worker.get(), modules.request, nullptr, nullptr, 0 };
     auto bad = job(40, "10.0.0.1");
-    bad.address = "a-very-long-host-name.example";  // more than 15 characters
+    bad.address = "a-very-long-host-name.example"; // more than 15 characters
     EXPECT_EQ(submitEventPicture(bad, 0, workers), kEventPictureRefused);
-    EXPECT_EQ(submitEventPicture(job(41, "10.0.0.1"), 1, workers), kEventPictureRefused);  // no HTTP worker
+    EXPECT_EQ(submitEventPicture(job(41, "10.0.0.1"), 1, workers), kEventPictureRefused); // no HTTP worker
     EXPECT_EQ(submitEventPicture(job(41, "10.0.0.1"), 2, workers), kEventPictureRefused);
     port->connectAnswers = false;
     ASSERT_EQ(submitEventPicture(job(42, "10.0.0.1"), 0, workers), kEventPictureQueued);
@@ -289,10 +290,10 @@ TEST(GepMessages, RecordsRoundTrip)
     r.user = std::string(32, 'u');
     EXPECT_FALSE(r.valid());
 
-    GEPResult res{7, 1, std::string(300, 'x'), 99};
+    GEPResult res { 7, 1, std::string(300, 'x'), 99 };
     GEPResult out;
     ASSERT_TRUE(GEPResult::decode(res.encode(), out));
-    EXPECT_EQ(out.path, std::string(255, 'x'));  // cut to the field, never over it
+    EXPECT_EQ(out.path, std::string(255, 'x')); // cut to the field, never over it
     EXPECT_EQ(out.timeStamp, 99);
 }
 
@@ -304,7 +305,7 @@ public:
         ++passes;
         return false;
     }
-    void step(uint64_t, int32_t, uint16_t, uint16_t) override {}
+    void step(uint64_t, int32_t, uint16_t, uint16_t) override { }
     std::atomic<int> passes { 0 };
 };
 

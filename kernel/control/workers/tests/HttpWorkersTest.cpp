@@ -82,7 +82,7 @@ protected:
         pics::CGI_SetDefaultTimeout(20);
         pics::CGI_DeInit();
     }
-    Modules modules;  // first in, last out
+    Modules modules; // first in, last out
     std::unique_ptr<sim::SimulatedDevice> device;
     dv::test::TempDir dir;
 };
@@ -130,16 +130,17 @@ TEST_F(GepCgiTest, JpegEventPictureIsWrittenAsJpg)
     const auto result = modules.waitResult();
     ASSERT_TRUE(result);
     EXPECT_EQ(result->result, kGepWritten);
-    EXPECT_FALSE(worker->busy());  // free by the time the result is heard
+    EXPECT_FALSE(worker->busy()); // free by the time the result is heard
     EXPECT_EQ(result->path, (dir / "ev.jpg").string());
     const auto decoded = dv::test::openPicture(result->path);
     ASSERT_TRUE(decoded.ok()) << decoded.error;
     EXPECT_EQ(decoded.format, "JPEG");
     ASSERT_EQ(decoded.width, 64);
     ASSERT_EQ(decoded.height, 48);
-    EXPECT_TRUE(dv::test::near(decoded.meanColour(), {30, 180, 90}));
+    EXPECT_TRUE(dv::test::near(decoded.meanColour(), { 30, 180, 90 }));
     ASSERT_FALSE(device->state().received().empty());
-    EXPECT_EQ(device->state().received().back().target, "/system/getdbimage.cgi?camera=4&timestamp=1700001000");
+    EXPECT_EQ(
+        device->state().received().back().target, "/system/getdbimage.cgi?camera=4&timestamp=1700001000");
 }
 
 TEST_F(GepCgiTest, LargePictureIsFetchedAgainIntoAGrownBuffer)
@@ -167,9 +168,9 @@ TEST_F(GepCgiTest, RecorderFaultsEndTheJob)
         int32_t expected;
     };
     const Case cases[] = {
-        {"huge Content-Length", 4'000'000'000, QByteArray(2'400'000, 'j'), sim::Fault::None, kGepFailed},
-        {"stalled recorder", -1, {}, sim::Fault::Stall, kGepNoConnection},
-        {"no reply at all", -1, {}, sim::Fault::Refuse, kGepNoConnection},
+        { "huge Content-Length", 4'000'000'000, QByteArray(2'400'000, 'j'), sim::Fault::None, kGepFailed },
+        { "stalled recorder", -1, {}, sim::Fault::Stall, kGepNoConnection },
+        { "no reply at all", -1, {}, sim::Fault::Refuse, kGepNoConnection },
     };
     // Long enough for the 2.4 MB reply on a loaded machine, short enough for the stall.
     pics::CGI_SetDefaultTimeout(5);
@@ -282,10 +283,11 @@ public:
         ++next;
     }
     int writeVideo(std::span<const uint8_t> data, int32_t width, int32_t height, int32_t streamType, bool key,
-                   uint32_t seconds, uint32_t ms) override
+        uint32_t seconds, uint32_t ms) override
     {
         if (slot < 0) {
-            slot = avi::AVI_Open(folder_, "backup", streamType, 30, width, height, -1, 0, 0, 0, {}, 640'000'000, 0);
+            slot = avi::AVI_Open(
+                folder_, "backup", streamType, 30, width, height, -1, 0, 0, 0, {}, 640'000'000, 0);
             if (slot < 0)
                 return -1;
             files = avi::processAviWriter().files(slot);
@@ -322,16 +324,16 @@ public:
     std::vector<Frame> frames;
     std::size_t next = 0;
     std::vector<int32_t> results;
-    std::vector<int32_t> statesAtResult;  // the session's state as each result was posted
+    std::vector<int32_t> statesAtResult; // the session's state as each result was posted
     pics::BackupSession* session = nullptr;
     uint16_t linkModule = 0;
     bool connectAtOnce = false;
     bool reconnectFails = false;
-    std::atomic<int32_t> uid{-1};
-    std::atomic<int> disconnects{0};
-    std::atomic<bool> recordingOn{false};
-    std::atomic<bool> readerClosed{false};
-    std::atomic<int64_t> clock{5000};
+    std::atomic<int32_t> uid { -1 };
+    std::atomic<int> disconnects { 0 };
+    std::atomic<bool> recordingOn { false };
+    std::atomic<bool> readerClosed { false };
+    std::atomic<int64_t> clock { 5000 };
     std::size_t largestBuffer = 0;
     std::vector<std::string> files;
 
@@ -382,8 +384,7 @@ protected:
         avi::AVI_Deinit();
         HttpWorkersTest::TearDown();
     }
-    template <typename P>
-    bool waitFor(P done, int ms = 20000)
+    template <typename P> bool waitFor(P done, int ms = 20000)
     {
         for (int i = 0; i < ms / 10 && !done(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -414,28 +415,30 @@ TEST_F(BackupTest, RangeBecomesAnAviFile)
     {
         std::lock_guard lock(host->mutex);
         for (std::size_t i = 0; i < frames.size(); ++i)
-            host->frames.push_back({frames[i], static_cast<uint32_t>(1000 + i / 10), static_cast<uint32_t>(i % 10 * 100)});
+            host->frames.push_back(
+                { frames[i], static_cast<uint32_t>(1000 + i / 10), static_cast<uint32_t>(i % 10 * 100) });
     }
     ASSERT_TRUE(startAndConnect());
     EXPECT_EQ(host->uid.load(), 7);
-    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); })) << "no result in state " << session->state();
-    EXPECT_EQ(host->resultsCopy(), std::vector<int32_t>{pics::kBackupComplete});
-    EXPECT_EQ(host->statesAtResultCopy(), std::vector<int32_t>{0});  // idle before anyone hears of it
+    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); }))
+        << "no result in state " << session->state();
+    EXPECT_EQ(host->resultsCopy(), std::vector<int32_t> { pics::kBackupComplete });
+    EXPECT_EQ(host->statesAtResultCopy(), std::vector<int32_t> { 0 }); // idle before anyone hears of it
     EXPECT_EQ(session->progress(), 100);
     EXPECT_EQ(session->state(), 0);
     EXPECT_TRUE(host->readerClosed.load());
     const auto received = device->state().received();
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0].target, "/system/getuid.cgi");
-    EXPECT_EQ(received[1].target, "/system/backupdb.cgi?starttime=1000&endtime=1002&uid=7&maxbandwidth=1073741824");
+    EXPECT_EQ(
+        received[1].target, "/system/backupdb.cgi?starttime=1000&endtime=1002&uid=7&maxbandwidth=1073741824");
     ASSERT_EQ(host->files.size(), 1u);
     const auto probed = dv::test::probeVideoSize(host->files[0]);
     EXPECT_EQ(probed.width, 64) << probed.log;
     EXPECT_EQ(probed.height, 48);
-    const auto count = dv::test::runProcess({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-                                             "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0",
-                                             host->files[0]});
-    EXPECT_EQ(std::stoi(count.output), 20);  // the frames before the end second
+    const auto count = dv::test::runProcess({ "ffprobe", "-v", "error", "-count_frames", "-select_streams",
+        "v:0", "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", host->files[0] });
+    EXPECT_EQ(std::stoi(count.output), 20); // the frames before the end second
 }
 
 TEST_F(BackupTest, FramesThatStopEndItAsStalled)
@@ -444,16 +447,20 @@ TEST_F(BackupTest, FramesThatStopEndItAsStalled)
     {
         std::lock_guard lock(host->mutex);
         for (const auto& f : frames)
-            host->frames.push_back({f, 1000, 0});
+            host->frames.push_back({ f, 1000, 0 });
     }
     ASSERT_TRUE(startAndConnect());
-    ASSERT_TRUE(waitFor([&] { std::lock_guard l(host->mutex); return host->next == 3; }));
-    host->clock += 1;   // the reader finds nothing: activity mark set
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard l(host->mutex);
+        return host->next == 3;
+    }));
+    host->clock += 1; // the reader finds nothing: activity mark set
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     host->clock += 4;
-    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); })) << "no result in state " << session->state();
-    EXPECT_EQ(host->resultsCopy(), std::vector<int32_t>{pics::kBackupStalled});
-    EXPECT_EQ(host->statesAtResultCopy(), std::vector<int32_t>{0});
+    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); }))
+        << "no result in state " << session->state();
+    EXPECT_EQ(host->resultsCopy(), std::vector<int32_t> { pics::kBackupStalled });
+    EXPECT_EQ(host->statesAtResultCopy(), std::vector<int32_t> { 0 });
     EXPECT_GE(host->disconnects.load(), 1);
 }
 
@@ -464,8 +471,8 @@ TEST_F(BackupTest, RecorderRefusalsEndWithTheirCodes)
         bool uidWithoutValue, refuseBackup;
         int32_t expected;
     };
-    for (const Case c : {Case{"uid reply without uid=", true, false, pics::kBackupUidFailed},
-                         Case{"backupdb without OK", false, true, pics::kBackupStepFailed}}) {
+    for (const Case c : { Case { "uid reply without uid=", true, false, pics::kBackupUidFailed },
+             Case { "backupdb without OK", false, true, pics::kBackupStepFailed } }) {
         sim::PictureSite site;
         site.uidWithoutValue = c.uidWithoutValue;
         site.refuseBackup = c.refuseBackup;
@@ -482,8 +489,8 @@ TEST_F(BackupTest, RecorderRefusalsEndWithTheirCodes)
         if (session->state() == 3)
             session->step(0, modules.own, pics::BackupSession::kCodeLinkConnected);
         ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); })) << c.what;
-        EXPECT_EQ(host->resultsCopy(), std::vector<int32_t>{c.expected}) << c.what;
-        EXPECT_EQ(host->statesAtResultCopy(), std::vector<int32_t>{0}) << c.what;
+        EXPECT_EQ(host->resultsCopy(), std::vector<int32_t> { c.expected }) << c.what;
+        EXPECT_EQ(host->statesAtResultCopy(), std::vector<int32_t> { 0 }) << c.what;
         EXPECT_EQ(session->state(), 0);
         if (c.expected == pics::kBackupStepFailed) {
             EXPECT_EQ(host->disconnects.load(), before + 1);
@@ -496,13 +503,14 @@ TEST_F(BackupTest, LinkConnectedBeforeTheReconnectReturnsIsHeard)
     const auto frames = mjpegFrames(2);
     {
         std::lock_guard lock(host->mutex);
-        host->frames = {{frames[0], 1000, 0}, {frames[1], 1002, 0}};
+        host->frames = { { frames[0], 1000, 0 }, { frames[1], 1002, 0 } };
     }
     host->connectAtOnce = true;
     session->setRange(1000, 1002, 0);
     ASSERT_EQ(session->step(0, modules.own, 0), 0);
-    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); })) << "no result in state " << session->state();
-    EXPECT_EQ(host->resultsCopy(), std::vector<int32_t>{pics::kBackupComplete});
+    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); }))
+        << "no result in state " << session->state();
+    EXPECT_EQ(host->resultsCopy(), std::vector<int32_t> { pics::kBackupComplete });
     EXPECT_EQ(device->state().received().size(), 2u);
 }
 
@@ -511,11 +519,12 @@ TEST_F(BackupTest, PlaybackLinkThatCannotOpenFailsTheStep)
     host->reconnectFails = true;
     session->setRange(1000, 1002, 0);
     ASSERT_EQ(session->step(0, modules.own, 0), 0);
-    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); })) << "no result in state " << session->state();
-    EXPECT_EQ(host->resultsCopy(), std::vector<int32_t>{pics::kBackupStepFailed});
-    EXPECT_EQ(host->statesAtResultCopy(), std::vector<int32_t>{0});
+    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); }))
+        << "no result in state " << session->state();
+    EXPECT_EQ(host->resultsCopy(), std::vector<int32_t> { pics::kBackupStepFailed });
+    EXPECT_EQ(host->statesAtResultCopy(), std::vector<int32_t> { 0 });
     EXPECT_EQ(host->disconnects.load(), 1);
-    EXPECT_EQ(device->state().received().size(), 1u);  // getuid only
+    EXPECT_EQ(device->state().received().size(), 1u); // getuid only
 }
 
 // Replies and link notices that reach an idle back-up (those of an ended one) start nothing;
@@ -523,7 +532,8 @@ TEST_F(BackupTest, PlaybackLinkThatCannotOpenFailsTheStep)
 TEST_F(BackupTest, IdleBackupActsOnlyOnItsStart)
 {
     session->setRange(1000, 1002, 0);
-    for (const uint16_t code : {mct::CGI_MSG_REPLY_1805, mct::CGI_MSG_REPLY_1806, pics::BackupSession::kCodeLinkConnected})
+    for (const uint16_t code :
+        { mct::CGI_MSG_REPLY_1805, mct::CGI_MSG_REPLY_1806, pics::BackupSession::kCodeLinkConnected })
         EXPECT_EQ(session->step(0, modules.own, code), 0) << code;
     EXPECT_EQ(session->state(), 0);
     EXPECT_TRUE(host->resultsCopy().empty());
@@ -540,8 +550,9 @@ TEST_F(BackupTest, StalledRecorderFailsTheStep)
     device->state().setFault(sim::Fault::Stall);
     session->setRange(1000, 1002, 0);
     session->step(0, modules.own, 0);
-    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); })) << "no result in state " << session->state();
-    EXPECT_EQ(host->resultsCopy(), std::vector<int32_t>{pics::kBackupUidFailed});
+    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); }))
+        << "no result in state " << session->state();
+    EXPECT_EQ(host->resultsCopy(), std::vector<int32_t> { pics::kBackupUidFailed });
 }
 
 TEST_F(BackupTest, LargeFrameGrowsTheBuffer)
@@ -551,12 +562,13 @@ TEST_F(BackupTest, LargeFrameGrowsTheBuffer)
     frames[0].resize(30000, 0);
     {
         std::lock_guard lock(host->mutex);
-        host->frames.push_back({frames[0], 1000, 0});
-        host->frames.push_back({frames[1], 1002, 0});
+        host->frames.push_back({ frames[0], 1000, 0 });
+        host->frames.push_back({ frames[1], 1002, 0 });
     }
     ASSERT_TRUE(startAndConnect());
-    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); })) << "no result in state " << session->state();
-    EXPECT_EQ(host->resultsCopy(), std::vector<int32_t>{pics::kBackupComplete});
+    ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); }))
+        << "no result in state " << session->state();
+    EXPECT_EQ(host->resultsCopy(), std::vector<int32_t> { pics::kBackupComplete });
     EXPECT_GE(host->largestBuffer, 30000u);
 }
 
@@ -570,16 +582,16 @@ TEST_F(BackupTest, FrameOverTheLimitEndsItAndTheNextBackupStillRuns)
     };
     // Over the limit first: the buffer it gave up must come back for the next back-up.
     const Case cases[] = {
-        {"one byte over the limit", pics::kMaxBackupFrameBytes + 1u, pics::kBackupNoFrameMemory, 1},
-        {"at the limit", pics::kMaxBackupFrameBytes, pics::kBackupComplete, 2},
+        { "one byte over the limit", pics::kMaxBackupFrameBytes + 1u, pics::kBackupNoFrameMemory, 1 },
+        { "at the limit", pics::kMaxBackupFrameBytes, pics::kBackupComplete, 2 },
     };
     const auto frames = mjpegFrames(2);
     for (const Case& c : cases) {
         auto big = frames[0];
-        big.resize(c.frameBytes, 0);  // padding after the JPEG's end marker
+        big.resize(c.frameBytes, 0); // padding after the JPEG's end marker
         {
             std::lock_guard lock(host->mutex);
-            host->frames = {{std::move(big), 1000, 0}, {frames[1], 1002, 0}};
+            host->frames = { { std::move(big), 1000, 0 }, { frames[1], 1002, 0 } };
             host->next = 0;
             host->results.clear();
             host->statesAtResult.clear();
@@ -589,15 +601,15 @@ TEST_F(BackupTest, FrameOverTheLimitEndsItAndTheNextBackupStillRuns)
         const int disconnects = host->disconnects.load();
         ASSERT_TRUE(startAndConnect()) << c.what;
         ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); })) << c.what;
-        EXPECT_EQ(host->resultsCopy(), std::vector<int32_t>{c.expected}) << c.what;
-        EXPECT_EQ(host->statesAtResultCopy(), std::vector<int32_t>{0}) << c.what;
+        EXPECT_EQ(host->resultsCopy(), std::vector<int32_t> { c.expected }) << c.what;
+        EXPECT_EQ(host->statesAtResultCopy(), std::vector<int32_t> { 0 }) << c.what;
         EXPECT_EQ(session->state(), 0) << c.what;
         EXPECT_TRUE(host->readerClosed.load()) << c.what;
         EXPECT_GT(host->disconnects.load(), disconnects) << c.what;
         std::lock_guard lock(host->mutex);
         EXPECT_EQ(host->next, c.framesTaken) << c.what;
         if (c.expected == pics::kBackupNoFrameMemory) {
-            EXPECT_TRUE(host->files.empty()) << c.what;  // nothing was written
+            EXPECT_TRUE(host->files.empty()) << c.what; // nothing was written
         } else {
             ASSERT_EQ(host->files.size(), 1u) << c.what;
             EXPECT_GT(std::filesystem::file_size(host->files[0]), c.frameBytes) << c.what;

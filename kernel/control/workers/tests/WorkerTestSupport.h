@@ -24,17 +24,20 @@ public:
     }
     ~Modules()
     {
-        for (uint16_t id : {control, notify, request, own})
+        for (uint16_t id : { control, notify, request, own })
             mct::MCT_UnregisterModule(id);
         mct::MCT_Deinit();
         mct::MCT_ShutdownLibrary();
     }
-    static uint16_t reg() { return static_cast<uint16_t>(mct::MCT_RegisterModule(mct::MCT_CLASS_CONTROL, 0)); }
+    static uint16_t reg()
+    {
+        return static_cast<uint16_t>(mct::MCT_RegisterModule(mct::MCT_CLASS_CONTROL, 0));
+    }
 
     // The next GEP_MSG_RESULT on the control's module within about `seconds`.
     std::optional<GEPResult> waitResult(int seconds = 30) const
     {
-        std::array<uint8_t, 1024> buffer{};
+        std::array<uint8_t, 1024> buffer {};
         for (int i = 0; i < seconds * 10; ++i) {
             uint16_t length = buffer.size();
             const uint16_t code = mct::MCT_ReceiveMessage(control, nullptr, buffer.data(), &length, 100);

@@ -1,6 +1,6 @@
+#include "kernel/stream/pictures/HttpPicture.h"
 #include "kernel/mct/MessageFramework.h"
 #include "kernel/stream/pictures/CgiTransmit.h"
-#include "kernel/stream/pictures/HttpPicture.h"
 #include "tests/support/PictureFile.h"
 #include "tests/support/TempDir.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
@@ -18,23 +18,25 @@ namespace sim = simulator::devicehttp;
 
 std::vector<uint8_t> bytes(std::string_view s)
 {
-    return {s.begin(), s.end()};
+    return { s.begin(), s.end() };
 }
 
 TEST(PictureReply, ParsesTheSecondHeaderBlock)
 {
-    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace\r\nContent-Length: 99\r\n\r\n"
-                              "--b\r\nContent-Type: image/jpeg\r\nContent-Length: 5\r\n\r\nABCDE\r\n--";
+    const std::string reply
+        = "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace\r\nContent-Length: 99\r\n\r\n"
+          "--b\r\nContent-Type: image/jpeg\r\nContent-Length: 5\r\n\r\nABCDE\r\n--";
     const auto head = parsePictureReply(bytes(reply));
     ASSERT_TRUE(head.found);
     EXPECT_EQ(head.announced, 5u);
     EXPECT_EQ(head.kind, PictureReplyHead::Kind::Jpeg);
     const auto data = bytes(reply);
     const auto picture = pictureBytes(data, head);
-    EXPECT_EQ(std::string(picture.begin(), picture.end()), "ABCDE");  // closing bytes left out
+    EXPECT_EQ(std::string(picture.begin(), picture.end()), "ABCDE"); // closing bytes left out
 
     EXPECT_FALSE(parsePictureReply(bytes("HTTP/1.1 200 OK\r\n\r\nContent-Length: 5\r\n")).found);
-    const auto png = parsePictureReply(bytes("HTTP/1.1 200 OK\r\n\r\nContent-Type: image/png\r\n\r\nxxxxxxxx"));
+    const auto png
+        = parsePictureReply(bytes("HTTP/1.1 200 OK\r\n\r\nContent-Type: image/png\r\n\r\nxxxxxxxx"));
     EXPECT_TRUE(png.found);
     EXPECT_EQ(png.kind, PictureReplyHead::Kind::Other);
     const auto shortReply = bytes("HTTP/1.1 200 OK\r\n\r\nContent-Type: image/bmp\r\n\r\nab");
@@ -68,12 +70,13 @@ protected:
     // Waits for the engine's 1806 reply (bounded); returns its result, or 99 when none came.
     int waitFinished(uint64_t requester)
     {
-        std::array<uint8_t, 256> buffer{};
+        std::array<uint8_t, 256> buffer {};
         for (int i = 0; i < 600; ++i) {
             uint16_t length = buffer.size();
             const uint16_t code = mct::MCT_ReceiveMessage(module, nullptr, buffer.data(), &length, 100);
             CgiReply reply;
-            if (code == mct::CGI_MSG_REPLY_1806 && CgiReply::decode(std::span(buffer.data(), length), reply)) {
+            if (code == mct::CGI_MSG_REPLY_1806
+                && CgiReply::decode(std::span(buffer.data(), length), reply)) {
                 EXPECT_EQ(reply.requester, requester);
                 return reply.result;
             }
@@ -87,7 +90,8 @@ protected:
     {
         if (picture.create() != 0)
             return 98;
-        if (picture.request(module, "127.0.0.1", device->httpPort(), "admin", "admin", 3, 1700000000, 77) != 0)
+        if (picture.request(module, "127.0.0.1", device->httpPort(), "admin", "admin", 3, 1700000000, 77)
+            != 0)
             return 97;
         return waitFinished(77);
     }
@@ -110,7 +114,7 @@ TEST_F(EngineTest, JpegFromTheRecorderIsWrittenAsJpg)
     EXPECT_EQ(decoded.format, "JPEG");
     ASSERT_EQ(decoded.width, 64);
     ASSERT_EQ(decoded.height, 48);
-    EXPECT_TRUE(dv::test::near(decoded.meanColour(), {200, 40, 30}));
+    EXPECT_TRUE(dv::test::near(decoded.meanColour(), { 200, 40, 30 }));
     const auto requests = device->state().received();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().target, "/system/getdbimage.cgi?camera=3&timestamp=1700000000");
@@ -150,17 +154,17 @@ TEST_F(EngineTest, LargePictureGrowsTheBufferOnce)
 TEST_F(EngineTest, HugeContentLengthIsNotAllocated)
 {
     sim::PictureSite site;
-    site.picture = QByteArray(2'400'000, 'j');   // fills the first buffer
-    site.announcedLength = 4'000'000'000;        // and lies about the rest
+    site.picture = QByteArray(2'400'000, 'j'); // fills the first buffer
+    site.announcedLength = 4'000'000'000; // and lies about the rest
     sim::installPictureHandlers(device->state(), site);
     HttpPicture picture;
     ASSERT_EQ(fetch(picture), kCgiBufferFull);
-    EXPECT_EQ(picture.grow(), 1);  // refused: above the limit
+    EXPECT_EQ(picture.grow(), 1); // refused: above the limit
     EXPECT_EQ(picture.bufferSize(), kInitialPictureBufferBytes);
 
     device->state().setFault(sim::Fault::Huge);
     device->state().setHugeReplyBytes(50'000'000);
-    ASSERT_EQ(fetch(picture), kCgiBufferFull);  // the engine stops at the buffer's end
+    ASSERT_EQ(fetch(picture), kCgiBufferFull); // the engine stops at the buffer's end
     EXPECT_EQ(picture.bufferSize(), kInitialPictureBufferBytes);
 }
 
@@ -202,16 +206,16 @@ TEST_F(EngineTest, WrongAccountGivesNoPicture)
 TEST_F(EngineTest, AddressThatIsNoHostIsRefused)
 {
     CgiTransmitRequest request;
-    std::array<uint8_t, 64> buffer{};
+    std::array<uint8_t, 64> buffer {};
     ::testing::internal::CaptureStdout();
-    for (const char* address : {"127.0.0.1/evil?", "a b", "", "user@host"})
-        EXPECT_NE(CGI_SendTransmitRequest(request, module, address, 80, "u", "s3cr3t-pw", "/x", buffer.data(),
-                                          buffer.size(), 1),
-                  0)
+    for (const char* address : { "127.0.0.1/evil?", "a b", "", "user@host" })
+        EXPECT_NE(CGI_SendTransmitRequest(
+                      request, module, address, 80, "u", "s3cr3t-pw", "/x", buffer.data(), buffer.size(), 1),
+            0)
             << address;
     const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("ERROR send message"), std::string::npos);
-    EXPECT_EQ(printed.find("s3cr3t-pw"), std::string::npos);  // the account never reaches the output
+    EXPECT_EQ(printed.find("s3cr3t-pw"), std::string::npos); // the account never reaches the output
 }
 
 } // namespace

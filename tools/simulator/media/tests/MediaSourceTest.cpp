@@ -29,7 +29,7 @@ struct CodecCase {
     uint32_t streamType;
 };
 
-class MediaClips : public ::testing::TestWithParam<CodecCase> {};
+class MediaClips : public ::testing::TestWithParam<CodecCase> { };
 
 TEST_P(MediaClips, FramesDecodeToTheChannelColour)
 {
@@ -39,12 +39,12 @@ TEST_P(MediaClips, FramesDecodeToTheChannelColour)
     wanted.width = 160;
     wanted.height = 120;
     wanted.fps = 10;
-    wanted.channel = 3;  // blue
+    wanted.channel = 3; // blue
     wanted.audio = true;
     std::string error;
     const auto clip = loadClip(wanted, cacheDir(), &error);
     ASSERT_TRUE(clip) << error;
-    ASSERT_EQ(clip->video.size(), 20u);  // fps x 2 s
+    ASSERT_EQ(clip->video.size(), 20u); // fps x 2 s
     EXPECT_TRUE(clip->video.front().key);
     int keys = 0;
     for (const auto& f : clip->video) {
@@ -52,8 +52,8 @@ TEST_P(MediaClips, FramesDecodeToTheChannelColour)
         EXPECT_FALSE(f.bytes.empty());
         keys += f.key ? 1 : 0;
     }
-    EXPECT_GE(keys, 2);  // one per second at least: the loop can restart anywhere there
-    EXPECT_EQ(clip->audio.size(), 100u);  // 2 s of 20 ms blocks
+    EXPECT_GE(keys, 2); // one per second at least: the loop can restart anywhere there
+    EXPECT_EQ(clip->audio.size(), 100u); // 2 s of 20 ms blocks
     EXPECT_EQ(clip->audio.front().streamType, kernel::media::stream_type::kAudioFirst + 1);
 
     // Write the frames back as an elementary stream and let ffmpeg decode them.
@@ -65,14 +65,14 @@ TEST_P(MediaClips, FramesDecodeToTheChannelColour)
             out.write(reinterpret_cast<const char*>(f.bytes.data()), std::streamsize(f.bytes.size()));
     }
     const auto raw = dir.path() / "frames.rgb";
-    const auto r = dv::test::runProcess({"ffmpeg", "-hide_banner", "-loglevel", "error", "-f", c.demuxer, "-i",
-                                         es.string(), "-f", "rawvideo", "-pix_fmt", "rgb24", raw.string()});
+    const auto r = dv::test::runProcess({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-f", c.demuxer,
+        "-i", es.string(), "-f", "rawvideo", "-pix_fmt", "rgb24", raw.string() });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const auto pixels = dv::test::readBytes(raw);
     const std::size_t frameBytes = 160 * 120 * 3;
     ASSERT_EQ(pixels.size(), frameBytes * 20);
     // The moving bar never reaches the right edge in the first frame: blue there.
-    for (std::size_t k : {std::size_t(0), std::size_t(19)}) {
+    for (std::size_t k : { std::size_t(0), std::size_t(19) }) {
         const std::size_t y = 60, x = (k == 0 ? 150 : 2);
         const uint8_t* p = &pixels[k * frameBytes + (y * 160 + x) * 3];
         const Rgb want = channelColour(3);
@@ -83,20 +83,20 @@ TEST_P(MediaClips, FramesDecodeToTheChannelColour)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, MediaClips,
-                         ::testing::Values(CodecCase{VideoCodec::H264, "h264", kernel::media::stream_type::kH264},
-                                           CodecCase{VideoCodec::Mpeg4, "m4v", kernel::media::stream_type::kMpeg4},
-                                           CodecCase{VideoCodec::Mjpeg, "mjpeg", kernel::media::stream_type::kJpeg}),
-                         [](const auto& info) { return std::string(codecName(info.param.codec)); });
+    ::testing::Values(CodecCase { VideoCodec::H264, "h264", kernel::media::stream_type::kH264 },
+        CodecCase { VideoCodec::Mpeg4, "m4v", kernel::media::stream_type::kMpeg4 },
+        CodecCase { VideoCodec::Mjpeg, "mjpeg", kernel::media::stream_type::kJpeg }),
+    [](const auto& info) { return std::string(codecName(info.param.codec)); });
 
 struct AudioCase {
     AudioCodec codec;
     uint32_t streamType;
     std::size_t blockBytes;
-    const char* demuxer;  // what ffmpeg reads the blocks back with
+    const char* demuxer; // what ffmpeg reads the blocks back with
     const char* codeSize; // G.726 bits per code; empty for G.711
 };
 
-class AudioClips : public ::testing::TestWithParam<AudioCase> {};
+class AudioClips : public ::testing::TestWithParam<AudioCase> { };
 
 // The blocks, put back together, decode with ffmpeg to 2 s of a tone (not silence).
 TEST_P(AudioClips, BlocksCarryTheKernelTypeAndDecodeToTheTone)
@@ -113,7 +113,7 @@ TEST_P(AudioClips, BlocksCarryTheKernelTypeAndDecodeToTheTone)
     std::string error;
     const auto clip = loadClip(wanted, cacheDir(), &error);
     ASSERT_TRUE(clip) << error;
-    ASSERT_EQ(clip->audio.size(), 100u);  // 2 s of 20 ms blocks
+    ASSERT_EQ(clip->audio.size(), 100u); // 2 s of 20 ms blocks
     dv::test::TempDir dir;
     const auto es = dir.path() / "audio.raw";
     {
@@ -127,13 +127,13 @@ TEST_P(AudioClips, BlocksCarryTheKernelTypeAndDecodeToTheTone)
     }
     EXPECT_EQ(audioStreamTypeOf(c.codec), c.streamType);
     EXPECT_EQ(audioBlockBytes(c.codec), c.blockBytes);
-    std::vector<std::string> args{"ffmpeg", "-hide_banner", "-loglevel", "error", "-f", c.demuxer};
+    std::vector<std::string> args { "ffmpeg", "-hide_banner", "-loglevel", "error", "-f", c.demuxer };
     if (*c.codeSize)
-        args.insert(args.end(), {"-code_size", c.codeSize, "-sample_rate", "8000"});
+        args.insert(args.end(), { "-code_size", c.codeSize, "-sample_rate", "8000" });
     else
-        args.insert(args.end(), {"-ar", "8000", "-ac", "1"});
+        args.insert(args.end(), { "-ar", "8000", "-ac", "1" });
     const auto pcm = dir.path() / "audio.pcm";
-    args.insert(args.end(), {"-i", es.string(), "-f", "s16le", "-ac", "1", "-ar", "8000", pcm.string()});
+    args.insert(args.end(), { "-i", es.string(), "-f", "s16le", "-ac", "1", "-ar", "8000", pcm.string() });
     const auto r = dv::test::runProcess(args);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const auto bytes = dv::test::readBytes(pcm);
@@ -143,16 +143,15 @@ TEST_P(AudioClips, BlocksCarryTheKernelTypeAndDecodeToTheTone)
         const auto v = int16_t(uint16_t(bytes[i] | (bytes[i + 1] << 8)));
         energy += double(v) * v;
     }
-    EXPECT_GT(energy / 16000, 1000.0 * 1000.0);  // a tone of some thousands, RMS
+    EXPECT_GT(energy / 16000, 1000.0 * 1000.0); // a tone of some thousands, RMS
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codecs, AudioClips,
-    ::testing::Values(AudioCase{AudioCodec::G711, 129, 160, "mulaw", ""},
-                      AudioCase{AudioCodec::G726_16, 142, 40, "g726", "2"},
-                      AudioCase{AudioCodec::G726_24, 141, 60, "g726", "3"},
-                      AudioCase{AudioCodec::G726_32, 140, 80, "g726", "4"},
-                      AudioCase{AudioCodec::G726_40, 139, 100, "g726", "5"}),
+INSTANTIATE_TEST_SUITE_P(Codecs, AudioClips,
+    ::testing::Values(AudioCase { AudioCodec::G711, 129, 160, "mulaw", "" },
+        AudioCase { AudioCodec::G726_16, 142, 40, "g726", "2" },
+        AudioCase { AudioCodec::G726_24, 141, 60, "g726", "3" },
+        AudioCase { AudioCodec::G726_32, 140, 80, "g726", "4" },
+        AudioCase { AudioCodec::G726_40, 139, 100, "g726", "5" }),
     [](const auto& info) {
         std::string n = audioCodecName(info.param.codec);
         std::replace(n.begin(), n.end(), '-', '_');
@@ -162,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MediaClips, BadParamsAreRefusedWithAReason)
 {
     dv::test::TempDir dir;
-    for (auto mutate : {+[](ClipParams& s) { s.width = 161; }, +[](ClipParams& s) { s.height = 8; },
-                        +[](ClipParams& s) { s.fps = 0; }, +[](ClipParams& s) { s.seconds = 0; }}) {
+    for (auto mutate : { +[](ClipParams& s) { s.width = 161; }, +[](ClipParams& s) { s.height = 8; },
+             +[](ClipParams& s) { s.fps = 0; }, +[](ClipParams& s) { s.seconds = 0; } }) {
         ClipParams wanted;
         mutate(wanted);
         std::string error;
@@ -191,7 +190,7 @@ TEST(MediaClips, PacerLoopsAndPaces)
     for (int i = 0; i < 5; ++i)
         pacer.nextVideo();
     EXPECT_EQ(pacer.dueAt(), std::chrono::milliseconds(800));
-    EXPECT_EQ(pacer.nextVideo().bytes.data(), first);  // looped
+    EXPECT_EQ(pacer.nextVideo().bytes.data(), first); // looped
     EXPECT_EQ(pacer.dueAt(), std::chrono::milliseconds(1000));
     // 20 ms blocks up to and including t = 100 ms: 6 of them, then none again.
     EXPECT_EQ(pacer.audioUpTo(std::chrono::milliseconds(100)).size(), 6u);
@@ -200,16 +199,17 @@ TEST(MediaClips, PacerLoopsAndPaces)
 
 TEST(MediaClips, CodecNamesAndColours)
 {
-    for (auto c : {VideoCodec::H264, VideoCodec::Mpeg4, VideoCodec::Mjpeg})
+    for (auto c : { VideoCodec::H264, VideoCodec::Mpeg4, VideoCodec::Mjpeg })
         EXPECT_EQ(parseCodec(codecName(c)), c);
     EXPECT_FALSE(parseCodec("hevc"));
-    for (auto c : {AudioCodec::G711, AudioCodec::G726_16, AudioCodec::G726_24, AudioCodec::G726_32, AudioCodec::G726_40})
+    for (auto c : { AudioCodec::G711, AudioCodec::G726_16, AudioCodec::G726_24, AudioCodec::G726_32,
+             AudioCodec::G726_40 })
         EXPECT_EQ(parseAudioCodec(audioCodecName(c)), c);
-    EXPECT_EQ(parseAudioCodec("g726"), AudioCodec::G726_32);  // the default rate
+    EXPECT_EQ(parseAudioCodec("g726"), AudioCodec::G726_32); // the default rate
     EXPECT_FALSE(parseAudioCodec("g726-48"));
     EXPECT_FALSE(parseAudioCodec("aac"));
     EXPECT_EQ(channelColour(1).r, 255);
-    EXPECT_EQ(channelColour(9).r, channelColour(1).r);  // round again after eight
+    EXPECT_EQ(channelColour(9).r, channelColour(1).r); // round again after eight
     EXPECT_EQ(channelColour(2).g, 255);
 }
 

@@ -17,14 +17,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string program() { return dv::test::binaryDir() + "/bin/recorder-sim"; }
+std::string program()
+{
+    return dv::test::binaryDir() + "/bin/recorder-sim";
+}
 
 bool accepts(const char* address, unsigned short port)
 {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     if (s < 0)
         return false;
-    sockaddr_in a{};
+    sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     inet_pton(AF_INET, address, &a.sin_addr);
@@ -35,7 +38,7 @@ bool accepts(const char* address, unsigned short port)
 
 bool waitAccepts(const char* address, unsigned short port, dv::test::ChildProcess& child)
 {
-    for (int i = 0; i < 600; ++i) {  // ffmpeg may have to make the clips first
+    for (int i = 0; i < 600; ++i) { // ffmpeg may have to make the clips first
         if (accepts(address, port))
             return true;
         if (!child.running())
@@ -47,21 +50,21 @@ bool waitAccepts(const char* address, unsigned short port, dv::test::ChildProces
 
 std::vector<std::string> smallArgs()
 {
-    return {"--channels", "1", "--size", "64x48", "--fps", "5", "--media-cache",
-            dv::test::binaryDir() + "/media-cache/simulator"};
+    return { "--channels", "1", "--size", "64x48", "--fps", "5", "--media-cache",
+        dv::test::binaryDir() + "/media-cache/simulator" };
 }
 
 TEST(RecorderSimProgram, HelpAndRefusals)
 {
-    auto r = dv::test::runProcess({program(), "--help"});
+    auto r = dv::test::runProcess({ program(), "--help" });
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.output.find("--port"), std::string::npos);
     EXPECT_NE(r.output.find("--fault"), std::string::npos);
     EXPECT_NE(r.output.find("--audio-codec"), std::string::npos);
-    r = dv::test::runProcess({program(), "--address", "192.168.0.10"});
+    r = dv::test::runProcess({ program(), "--address", "192.168.0.10" });
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.output.find("loopback"), std::string::npos) << r.output;
-    r = dv::test::runProcess({program(), "--no-such-option"});
+    r = dv::test::runProcess({ program(), "--no-such-option" });
     EXPECT_EQ(r.exitCode, 2);
 }
 
@@ -71,14 +74,15 @@ TEST(RecorderSimProgram, StartsListensAndStopsOnSigterm)
     const auto port = dv::test::freeLoopbackPort();
     auto args = smallArgs();
     args.insert(args.begin(), program());
-    args.insert(args.end(), {"--port", std::to_string(port)});
+    args.insert(args.end(), { "--port", std::to_string(port) });
     dv::test::ChildProcess child;
     ASSERT_TRUE(child.start(args, dir / "log.txt"));
     EXPECT_TRUE(waitAccepts("127.0.0.1", port, child));
-    EXPECT_EQ(child.stop(std::chrono::seconds(20)), 0);  // a slow, loaded machine still ends cleanly
+    EXPECT_EQ(child.stop(std::chrono::seconds(20)), 0); // a slow, loaded machine still ends cleanly
     std::ifstream log(dir / "log.txt");
     const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("recorder 1 address 127.0.0.1 transfer-port " + std::to_string(port)), std::string::npos)
+    EXPECT_NE(
+        text.find("recorder 1 address 127.0.0.1 transfer-port " + std::to_string(port)), std::string::npos)
         << text;
 }
 
@@ -88,12 +92,12 @@ TEST(RecorderSimProgram, SeveralRecordersOnConsecutiveAddresses)
     const auto port = dv::test::freeLoopbackPort();
     auto args = smallArgs();
     args.insert(args.begin(), program());
-    args.insert(args.end(), {"--recorders", "2", "--address", "127.0.0.2", "--port", std::to_string(port)});
+    args.insert(args.end(), { "--recorders", "2", "--address", "127.0.0.2", "--port", std::to_string(port) });
     dv::test::ChildProcess child;
     ASSERT_TRUE(child.start(args, dir / "log.txt"));
     EXPECT_TRUE(waitAccepts("127.0.0.2", port, child));
     EXPECT_TRUE(waitAccepts("127.0.0.3", port, child));
-    EXPECT_EQ(child.stop(std::chrono::seconds(20)), 0);  // a slow, loaded machine still ends cleanly
+    EXPECT_EQ(child.stop(std::chrono::seconds(20)), 0); // a slow, loaded machine still ends cleanly
 }
 
 } // namespace

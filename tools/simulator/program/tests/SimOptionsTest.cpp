@@ -18,26 +18,27 @@ TEST(SimOptions, DefaultsAndValues)
     EXPECT_EQ(r.options->address, "127.0.0.1");
     EXPECT_EQ(r.options->channels, 4);
 
-    r = parseOptions({"--recorders", "3", "--address", "127.0.1.10", "--port", "7000", "--channels", "3", "--codec",
-                      "mjpeg,h264", "--size", "640x480", "--fps", "12", "--audio", "--user", "op", "--password", "pw",
-                      "--fault", "stall", "--fault", "garbage-frames", "--fault", "refuse-audio-post", "--drop-every",
-                      "5"});
+    r = parseOptions({ "--recorders", "3", "--address", "127.0.1.10", "--port", "7000", "--channels", "3",
+        "--codec", "mjpeg,h264", "--size", "640x480", "--fps", "12", "--audio", "--user", "op", "--password",
+        "pw", "--fault", "stall", "--fault", "garbage-frames", "--fault", "refuse-audio-post", "--drop-every",
+        "5" });
     ASSERT_TRUE(r.options) << r.error;
     const auto& o = *r.options;
     EXPECT_EQ(o.recorders, 3);
     EXPECT_EQ(o.port, 7000);
-    EXPECT_TRUE(o.faults.stall && o.faults.garbageFrames && o.faults.refuseAudioPost && !o.faults.refuseLogins);
+    EXPECT_TRUE(
+        o.faults.stall && o.faults.garbageFrames && o.faults.refuseAudioPost && !o.faults.refuseLogins);
     const auto rec = recorderOptions(o, "127.0.1.11");
     ASSERT_EQ(rec.channels.size(), 3u);
     EXPECT_EQ(rec.channels[0].codec, media::VideoCodec::Mjpeg);
-    EXPECT_EQ(rec.channels[2].codec, media::VideoCodec::H264);  // the last codec repeats
+    EXPECT_EQ(rec.channels[2].codec, media::VideoCodec::H264); // the last codec repeats
     EXPECT_EQ(rec.channels[1].width, 640);
     EXPECT_TRUE(rec.channels[1].audio);
-    EXPECT_EQ(rec.channels[1].audioCodec, media::AudioCodec::G711);  // the default
+    EXPECT_EQ(rec.channels[1].audioCodec, media::AudioCodec::G711); // the default
     EXPECT_EQ(rec.user, "op");
 
     // An audio codec per channel (the last repeats) switches audio on.
-    r = parseOptions({"--channels", "3", "--audio-codec", "g726, g711"});
+    r = parseOptions({ "--channels", "3", "--audio-codec", "g726, g711" });
     ASSERT_TRUE(r.options) << r.error;
     const auto withAudio = recorderOptions(*r.options, "127.0.0.1");
     ASSERT_EQ(withAudio.channels.size(), 3u);
@@ -51,13 +52,13 @@ TEST(SimOptions, DefaultsAndValues)
 
 TEST(SimOptions, BadValuesAreRefusedWithAReason)
 {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--address", "192.168.1.10"}, {"--address", "0.0.0.0"}, {"--address", "example.org"},
-        {"--recorders", "0"}, {"--recorders", "17"}, {"--port", "65536"}, {"--port", "-1"},
-        {"--channels", "0"}, {"--codec", "hevc"}, {"--audio-codec", "aac"}, {"--audio-codec", "g726-48"},
-        {"--audio-codec", "g711,"}, {"--audio-codec"}, {"--size", "641x480"}, {"--size", "640"},
-        {"--fps", "0"}, {"--fault", "explode"}, {"--bogus"}, {"--port"},
-        {"--address", "127.255.255.250", "--recorders", "8"}};
+    const std::vector<std::vector<std::string>> cases
+        = { { "--address", "192.168.1.10" }, { "--address", "0.0.0.0" }, { "--address", "example.org" },
+              { "--recorders", "0" }, { "--recorders", "17" }, { "--port", "65536" }, { "--port", "-1" },
+              { "--channels", "0" }, { "--codec", "hevc" }, { "--audio-codec", "aac" },
+              { "--audio-codec", "g726-48" }, { "--audio-codec", "g711," }, { "--audio-codec" },
+              { "--size", "641x480" }, { "--size", "640" }, { "--fps", "0" }, { "--fault", "explode" },
+              { "--bogus" }, { "--port" }, { "--address", "127.255.255.250", "--recorders", "8" } };
     for (const auto& c : cases) {
         const auto r = parseOptions(c);
         EXPECT_FALSE(r.options) << c.front();
@@ -70,30 +71,31 @@ TEST(SimOptions, ConfigFileAndLaterOptionsWin)
     dv::test::TempDir dir;
     {
         std::ofstream f(dir / "sim.conf");
-        f << "# two small recorders\nrecorders = 2\nchannels = 2  # cameras\nsize = 160x120\naudio-codec = g726-24\n"
+        f << "# two small recorders\nrecorders = 2\nchannels = 2  # cameras\nsize = 160x120\naudio-codec = "
+             "g726-24\n"
              "fault = refuse-logins\n";
     }
-    auto r = parseOptions({"--config", (dir / "sim.conf").string(), "--channels", "5"});
+    auto r = parseOptions({ "--config", (dir / "sim.conf").string(), "--channels", "5" });
     ASSERT_TRUE(r.options) << r.error;
     EXPECT_EQ(r.options->recorders, 2);
     EXPECT_EQ(r.options->channels, 5);
     EXPECT_EQ(r.options->width, 160);
     EXPECT_TRUE(r.options->audio);
-    EXPECT_EQ(r.options->audioCodecs, std::vector<media::AudioCodec>{media::AudioCodec::G726_24});
+    EXPECT_EQ(r.options->audioCodecs, std::vector<media::AudioCodec> { media::AudioCodec::G726_24 });
     EXPECT_TRUE(r.options->faults.refuseLogins);
 
     {
         std::ofstream f(dir / "loop.conf");
         f << "config = loop.conf\n";
     }
-    EXPECT_FALSE(parseOptions({"--config", (dir / "loop.conf").string()}).options);
-    EXPECT_FALSE(parseOptions({"--config", (dir / "missing.conf").string()}).options);
+    EXPECT_FALSE(parseOptions({ "--config", (dir / "loop.conf").string() }).options);
+    EXPECT_FALSE(parseOptions({ "--config", (dir / "missing.conf").string() }).options);
 
     {
         std::ofstream f(dir / "pw");
         f << "from-a-file\n";
     }
-    r = parseOptions({"--password-file", (dir / "pw").string()});
+    r = parseOptions({ "--password-file", (dir / "pw").string() });
     ASSERT_TRUE(r.options);
     EXPECT_EQ(r.options->password, "from-a-file");
 }

@@ -4,8 +4,8 @@
 // the faults.
 #include "tools/simulator/recorder/Recorder.h"
 
-#include "kernel/media/MediaPoolManager.h"
 #include "kernel/mct/MessageCodes.h"
+#include "kernel/media/MediaPoolManager.h"
 #include "kernel/rctl/RctlCommands.h"
 #include "kernel/vtc/VtcWire.h"
 #include "kernel/vtc/tests/VtcTestRig.h"
@@ -34,7 +34,7 @@ Options smallRecorder()
     c.width = 160;
     c.height = 120;
     c.fps = 10;
-    o.channels = {c, c};  // camera 1 red, camera 2 green
+    o.channels = { c, c }; // camera 1 red, camera 2 green
     o.mediaCache = std::filesystem::path(dv::test::binaryDir()) / "media-cache" / "simulator";
     o.connectTimeoutMs = 5000;
     return o;
@@ -48,14 +48,13 @@ struct Client {
     uint16_t vtc = 0;
     Client() { VTC_GetModuleID(&vtc); }
 
-    template <class T>
-    bool send(uint16_t code, const T& payload)
+    template <class T> bool send(uint16_t code, const T& payload)
     {
         return kernel::mct::MCT_SendMessage(app.id, code, 0, vtc, 0, 0, &payload, sizeof payload) == 0;
     }
     VTCConnectResult connect(uint16_t port, const std::string& user, const std::string& password)
     {
-        VTCConnectRecord r{};
+        VTCConnectRecord r {};
         std::strncpy(r.host, "127.0.0.1", sizeof r.host - 1);
         std::strncpy(r.user, user.c_str(), sizeof r.user - 1);
         std::strncpy(r.password, password.c_str(), sizeof r.password - 1);
@@ -66,7 +65,7 @@ struct Client {
         EXPECT_TRUE(send(kernel::mct::VTC_Msg_Connect, r));
         auto m = app.wait(kernel::mct::VTC_Msg_Connect_Result, 10000ms);
         EXPECT_TRUE(m);
-        return m ? m->as<VTCConnectResult>() : VTCConnectResult{-99, 0, 0, 0, 0};
+        return m ? m->as<VTCConnectResult>() : VTCConnectResult { -99, 0, 0, 0, 0 };
     }
     std::optional<RCTL_Response> command(uint16_t session, uint16_t type, uint16_t camera)
     {
@@ -75,7 +74,7 @@ struct Client {
         auto cmd = rctl_MakeCommand(type, args);
         EXPECT_TRUE(cmd);
         const auto bytes = rctl_BuildCommand(cmd.value);
-        VTCRequestRecord r{};
+        VTCRequestRecord r {};
         r.requestHandle = 0x1000u + type;
         r.session = session;
         r.length = uint16_t(bytes.size());
@@ -95,7 +94,7 @@ struct Client {
 
 TEST(Recorder, RefusesAddressesOutsideLoopback)
 {
-    for (const char* a : {"10.1.2.3", "0.0.0.0", "localhost", "::1", ""}) {
+    for (const char* a : { "10.1.2.3", "0.0.0.0", "localhost", "::1", "" }) {
         Options o = smallRecorder();
         o.address = a;
         Recorder r(o);
@@ -115,7 +114,7 @@ TEST(Recorder, LoginsAreChecked)
     ASSERT_NE(rec.port(), 0);
     {
         Recorder second(smallRecorder());
-        EXPECT_FALSE(second.start(&error));  // one per process
+        EXPECT_FALSE(second.start(&error)); // one per process
     }
     Client c;
     EXPECT_EQ(c.connect(rec.port(), "viewer", "wrong").result, kLoginBadCredentials);
@@ -126,9 +125,9 @@ TEST(Recorder, LoginsAreChecked)
     EXPECT_GE(rec.stats().loginsAccepted, 1u);
 
     // The fault refuses even the right credentials, and can be switched off again.
-    rec.setFaults(Faults{true, false, false});
+    rec.setFaults(Faults { true, false, false });
     EXPECT_EQ(c.connect(rec.port(), "viewer", "s3cret-Pass").result, kLoginBadCredentials);
-    rec.setFaults(Faults{});
+    rec.setFaults(Faults {});
     EXPECT_EQ(c.connect(rec.port(), "viewer", "s3cret-Pass").result, 0);
 }
 
@@ -147,7 +146,7 @@ TEST(Recorder, AnswersTheCommandsOfALiveClient)
     auto ev = c.command(conn.session, RCTL_CMD_SetEvent, 1);
     ASSERT_TRUE(ev);
     EXPECT_EQ(ev->Result, 0);
-    auto bad = c.command(conn.session, RCTL_CMD_LiveStart, 3);  // two cameras only
+    auto bad = c.command(conn.session, RCTL_CMD_LiveStart, 3); // two cameras only
     ASSERT_TRUE(bad);
     EXPECT_EQ(bad->Result, -1);
     EXPECT_EQ(bad->CMDType, RCTL_CMD_LiveStart);
@@ -167,7 +166,7 @@ TEST(Recorder, AnswersTheCommandsOfALiveClient)
     EXPECT_EQ(stop->Result, 0);
     auto audio = c.command(conn.session, RCTL_CMD_AudioPostStart, 1);
     ASSERT_TRUE(audio);
-    EXPECT_EQ(audio->Result, -1);  // audio post is not simulated
+    EXPECT_EQ(audio->Result, -1); // audio post is not simulated
 }
 
 TEST(Recorder, StreamsTheCamerasFramesIntoAMediaCache)
@@ -191,12 +190,12 @@ TEST(Recorder, StreamsTheCamerasFramesIntoAMediaCache)
         ASSERT_TRUE(live);
         ASSERT_EQ(live->Result, 0);
 
-        VTCOpenChannelRecord open{conn.session, live->MemID, uint16_t(cache), 1, 2, 0xCD};
+        VTCOpenChannelRecord open { conn.session, live->MemID, uint16_t(cache), 1, 2, 0xCD };
         ASSERT_TRUE(c.send(kernel::mct::VTC_Msg_OpenChannel, open));
         auto opened = c.app.wait(kernel::mct::VTC_Msg_OpenChannel_Result);
         ASSERT_TRUE(opened);
         ASSERT_EQ(opened->as<VTCOpenChannelResult>().code, 0);
-        VTCChannelHandleRecord h{opened->as<VTCOpenChannelResult>().channelHandle};
+        VTCChannelHandleRecord h { opened->as<VTCOpenChannelResult>().channelHandle };
         ASSERT_TRUE(c.send(kernel::mct::VTC_Msg_StartChannel, h));
         auto started = c.app.wait(kernel::mct::VTC_Msg_StartChannel_Result);
         ASSERT_TRUE(started);
@@ -231,7 +230,8 @@ TEST(Recorder, StreamsTheCamerasFramesIntoAMediaCache)
                 continue;
             }
             const uint8_t* b = f->m_VF_pFirstBuffer->m_MB_pData;
-            const bool startCode = f->m_VF_ulVideoFrameSize >= 4 && b[0] == 0 && b[1] == 0 && (b[2] == 1 || b[3] == 1);
+            const bool startCode
+                = f->m_VF_ulVideoFrameSize >= 4 && b[0] == 0 && b[1] == 0 && (b[2] == 1 || b[3] == 1);
             garbled += startCode ? 0 : 1;
             MPM_PutVideoFrame(reader, f);
         }
@@ -244,7 +244,7 @@ TEST(Recorder, StreamsTheCamerasFramesIntoAMediaCache)
     MPM_Deinit();
 
     ASSERT_EQ(frames.size(), 12u);
-    EXPECT_TRUE(keys.front());  // the stream opens at a key frame
+    EXPECT_TRUE(keys.front()); // the stream opens at a key frame
     // What arrived decodes (ffmpeg as the independent decoder) to camera 2's green.
     dv::test::TempDir dir;
     {
@@ -252,9 +252,9 @@ TEST(Recorder, StreamsTheCamerasFramesIntoAMediaCache)
         for (const auto& f : frames)
             out.write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
     }
-    const auto r = dv::test::runProcess({"ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "h264", "-i",
-                                         (dir / "got.h264").string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
-                                         "rgb24", (dir / "got.rgb").string()});
+    const auto r = dv::test::runProcess(
+        { "ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "h264", "-i", (dir / "got.h264").string(),
+            "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", (dir / "got.rgb").string() });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const auto px = dv::test::readBytes(dir / "got.rgb");
     ASSERT_EQ(px.size(), 160u * 120u * 3u);
@@ -278,10 +278,10 @@ TEST(Recorder, SingleIFrameComesAsABufferTransfer)
     auto ann = c.app.wait(kernel::mct::VTC_Msg_BufferAnnounce);
     ASSERT_TRUE(ann);
     const auto a = ann->as<VTCBufferAnnounceNotice>();
-    EXPECT_EQ(a.tag, 1024);  // H.264, as the decoder pool names it
+    EXPECT_EQ(a.tag, 1024); // H.264, as the decoder pool names it
     ASSERT_GT(a.size, 4u);
     std::vector<uint8_t> block(a.size);
-    VTCBufferAnswerRecord answer{};
+    VTCBufferAnswerRecord answer {};
     answer.bufferAddress = reinterpret_cast<uintptr_t>(block.data());
     answer.transferHandle = a.transferHandle;
     answer.cookie = 0x42;
@@ -328,13 +328,13 @@ TEST(Recorder, StalledRecorderAnswersNothingButKeepsTheSocket)
     CommandArgs args;
     args.CamID = 1;
     const auto bytes = rctl_BuildCommand(rctl_MakeCommand(RCTL_CMD_GetCapability, args).value);
-    VTCRequestRecord r{};
+    VTCRequestRecord r {};
     r.session = conn.session;
     r.length = uint16_t(bytes.size());
     std::memcpy(r.data, bytes.data(), bytes.size());
     ASSERT_TRUE(c.send(kernel::mct::VTC_Msg_Request, r));
     EXPECT_TRUE(c.app.quiet(kernel::mct::VTC_Msg_Response, 600ms));
-    EXPECT_TRUE(c.app.quiet(kernel::mct::VTC_Msg_Error, 10ms));  // still connected
+    EXPECT_TRUE(c.app.quiet(kernel::mct::VTC_Msg_Error, 10ms)); // still connected
 }
 
 } // namespace
