@@ -43,6 +43,7 @@ struct Client {
 std::mutex g_startLock;
 int g_refs = 0;
 std::unique_ptr<Client> g_client;
+RctlClock g_clock; // for the next first start
 
 void mainThread(Client& cl)
 {
@@ -134,6 +135,7 @@ int32_t RCTL_Init(uint16_t a, uint16_t up, uint16_t c)
         RctlEngineConfig ec;
         ec.selfModule = cl->selfModule;
         ec.vtcModule = cl->vtcModule;
+        ec.clock = g_clock;
         cl->engine = std::make_unique<RctlEngine>(*cl->table, ec);
         Client* raw = cl.get();
         ok = cl->thread.start("RCTL_Main", kMainThreadStack, [raw] { mainThread(*raw); });
@@ -146,6 +148,12 @@ int32_t RCTL_Init(uint16_t a, uint16_t up, uint16_t c)
     g_refs = 1;
     KLOG(0, KLOG_INFO)("RCTL_Init success");
     return 0;
+}
+
+void RCTL_Configure(RctlClock clock)
+{
+    std::lock_guard g(g_startLock);
+    g_clock = std::move(clock);
 }
 
 int32_t RCTL_Shutdown()

@@ -22,6 +22,7 @@
 // Starts and stops of the client itself are serialised by the client, so two threads may
 // call RCTL_Init / RCTL_Shutdown at once.
 #include "kernel/rctl/RctlConnTable.h"
+#include "kernel/rctl/RctlEngine.h"
 
 #include <cstdint>
 #include <string_view>
@@ -33,6 +34,9 @@ namespace kernel::rctl {
 int32_t RCTL_Init(uint16_t a, uint16_t up, uint16_t c);
 // 0, or -1 when not started.
 int32_t RCTL_Shutdown();
+// The millisecond clock the next first start gives the link machine (tests run the
+// back-off faster with it); empty: the steady clock. Takes effect at the next first start.
+void RCTL_Configure(RctlClock clock);
 
 // rctlID (1..N), or -1.
 int32_t RCTL_ConnectHost(std::string_view ip, uint16_t port, std::string_view user, std::string_view pwd,

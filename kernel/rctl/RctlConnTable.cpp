@@ -32,6 +32,12 @@ void RctlConnTable::rctl_ClearSessionKeepErrors(RCTLConn& c)
         c.session.ErrCnt = errors;
 }
 
+void RctlConnTable::rctl_ClearRefusals(RCTLConn& c)
+{
+    c.refusals = 0;
+    c.retryAt = 0;
+}
+
 void RctlConnTable::rctl_ClearConn(RCTLConn& c)
 {
     c.state = RCTL_STATE_FREE;
@@ -45,6 +51,7 @@ void RctlConnTable::rctl_ClearConn(RCTLConn& c)
     c.RemoteID = kNoSession;
     c.chanFlag = 0;
     c.UID = c.chanKind = c.MPMCID = c.DestUserData = c.AudioFormat = 0;
+    rctl_ClearRefusals(c);
     rctl_ClearSession(c);
     c.params = RCTL_StreamParams {};
 }
@@ -298,6 +305,7 @@ int32_t RctlConnTable::startCommon(
     c.MPMCID = uint32_t(cacheId) & 0xFFFF;
     c.UID = uid;
     c.session.ErrCnt = 0;
+    rctl_ClearRefusals(c);
     c.direction = direction;
     if (c.params.ClientReqMode == kReqModeMulti)
         c.restart = 1;
@@ -349,6 +357,7 @@ int32_t RctlConnTable::startMulti(
     c->UID = 0;
     c->CamID = uint16_t(r.CameraNo);
     c->session.ErrCnt = 0;
+    rctl_ClearRefusals(*c);
     if (audio) {
         c->direction = 1;
         c->AudioFormat = audioFormat;
@@ -395,6 +404,7 @@ int32_t RctlConnTable::RCTL_Play_Stop(int32_t rctlID)
     c->UID = 0;
     c->AudioFormat = 0;
     c->session.ErrCnt = 0;
+    rctl_ClearRefusals(*c);
     c->transferOption = 0;
     c->params = RCTL_StreamParams {};
     return 0;

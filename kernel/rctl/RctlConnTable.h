@@ -80,6 +80,11 @@ struct RCTLConn : base::ListNode<RCTLConn, ConnListTag> {
     uint32_t MPMCID = 0;
     uint32_t DestUserData = 0;
     uint32_t AudioFormat = 0;
+    // Refusals in a row of a start or of the capability (answered 0), and the time before
+    // which the link does not ask again: refused links wait with the reconnect back-off,
+    // growing with each refusal, so that a refusing recorder is not asked in a loop.
+    uint16_t refusals = 0;
+    int64_t retryAt = 0;
     // The session block, cleared as one.
     struct Session {
         std::string currentIP;
@@ -157,6 +162,8 @@ public:
     bool rctl_CheckConnLimit(uint16_t direction) const;
     void rctl_RetRCTLConn(RCTLConn& c);
     static void rctl_ClearConn(RCTLConn& c);
+    // A new wish of the owner is asked at once.
+    static void rctl_ClearRefusals(RCTLConn& c);
     static void rctl_ClearSession(RCTLConn& c);
     // The same, keeping the failure count while a rebuild is asked for (restart set), so
     // that the reconnect back-off grows with repeated failures.

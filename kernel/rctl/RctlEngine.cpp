@@ -49,8 +49,8 @@ void RctlEngine::sendNotify(RCTLConn& c, uint16_t code, int32_t result)
     const auto bytes = rctl_BuildNotifyMsg(code, m);
     if (!bytes || !send(code, c.DestMID, bytes.value))
         KLOG(0, KLOG_ERROR)
-        ("RCTL_ERR rctl_SendNotifyMessage  error rctlID=%d,RemoteID=%d Msg=%u from %d to %d", c.rctlID,
-            c.RemoteID, unsigned(code), cfg_.selfModule, c.DestMID);
+    ("RCTL_ERR rctl_SendNotifyMessage  error rctlID=%d,RemoteID=%d Msg=%u from %d to %d", c.rctlID,
+        c.RemoteID, unsigned(code), cfg_.selfModule, c.DestMID);
 }
 
 // ---- the pass and the step ----
@@ -119,7 +119,8 @@ bool RctlEngine::step(RCTLConn& c, int64_t now)
             return true;
         }
         c.session.ErrCnt = std::min<uint16_t>(c.session.ErrCnt, kMaxBackoffStep);
-        if (c.restart && rctl_ReconnectDue(c.session.start, now, c.session.ErrCnt)) {
+        if (c.restart && rctl_ReconnectDue(c.session.start, now, c.session.ErrCnt)
+            && rctl_RetryDue(c.retryAt, now)) {
             c.restart = 0;
             rctl_ConnectHost(c, now);
             return true;
@@ -145,7 +146,7 @@ bool RctlEngine::step(RCTLConn& c, int64_t now)
         if (c.eventLink != c.session.eventLinkSet)
             return rctl_SetEventConnect(c, now);
         if (c.session.MaxKDTCap == 0)
-            return rctl_GetKDTCapability(c, now);
+            return rctl_RetryDue(c.retryAt, now) && rctl_GetKDTCapability(c, now);
         if (c.CamID > 0)
             return rctl_ConnectChannel(c, now);
         return false;

@@ -87,8 +87,11 @@ private:
     void rctl_Connect_Memory_Response(std::span<const uint8_t> payload);
     void rctl_ChannelResult(uint16_t code, std::span<const uint8_t> payload);
     void rctl_Error_Information(std::span<const uint8_t> payload);
-    void onStartAnswer(RCTLConn& c, const RCTL_Response& r, bool audio);
-    void onSwitchAnswer(RCTLConn& c, const RCTL_Response& r, bool audio);
+    // `sent` is the command the answer is for: what it names is what now streams.
+    void onStartAnswer(RCTLConn& c, const RCTL_Response& r, const RCTL_CommandBody& sent, bool audio);
+    void onSwitchAnswer(RCTLConn& c, const RCTL_Response& r, const RCTL_CommandBody& sent, bool audio);
+    // The recorder refused a start, a switch or answered the capability with 0.
+    void noteRefusal(RCTLConn& c, const char* what);
 
     // Single I-frames (RctlEngineSif.cpp).
     void rctl_GetSingleIFrameRequest(uint16_t source, std::span<const uint8_t> payload);

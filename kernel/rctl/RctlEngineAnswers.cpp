@@ -107,13 +107,13 @@ void RctlEngine::rct_Send_Response(std::span<const uint8_t> payload)
     if (!sentHere) {
         KLOG(0, KLOG_ERROR)("RCTL_ERR rct_Send_Response CMDType=%d does not match the slot", t);
     } else if (isStartType(t) && c.state == RCTL_STATE_CHANNEL_STARTING) {
-        onStartAnswer(c, r, audio);
+        onStartAnswer(c, r, slot->body, audio);
     } else if (t == RCTL_CMD_PlaybackStart && c.state == RCTL_STATE_SWITCHING) {
-        onStartAnswer(c, r, false); // a playback camera change restarts the stream
+        onStartAnswer(c, r, slot->body, false); // a playback camera change restarts the stream
     } else if ((t == RCTL_CMD_SwitchChannel || t == RCTL_CMD_MultiStreamSwitch
                    || t == RCTL_CMD_MultiStreamAudioPostSwitch)
         && c.state == RCTL_STATE_SWITCHING) {
-        onSwitchAnswer(c, r, audio);
+        onSwitchAnswer(c, r, slot->body, audio);
     } else if (isStopType(t) && c.state == RCTL_STATE_CHANNEL_STOPPING) {
         if (r.Result == 0) {
             RctlConnTable::rctl_ClearSessionKeepErrors(c);
@@ -132,6 +132,8 @@ void RctlEngine::rct_Send_Response(std::span<const uint8_t> payload)
     } else if (t == RCTL_CMD_GetCapability && c.state == RCTL_STATE_QUERYING) {
         c.session.MaxKDTCap = rctl_CapabilityFromResult(r.Result);
         c.state = RCTL_STATE_CONNECTED;
+        if (c.session.MaxKDTCap == 0)
+            noteRefusal(c, "capability 0");
         KLOG(0, KLOG_DEBUG)
         ("KDT Capabiliy rctlID=%d,RemoteID=%d result=%d Cap=%d", c.rctlID, c.RemoteID, r.Result,
             c.session.MaxKDTCap);
@@ -141,46 +143,62 @@ void RctlEngine::rct_Send_Response(std::span<const uint8_t> payload)
     t_.rctl_RetVTCMsg(*slot);
 }
 
-void RctlEngine::onStartAnswer(RCTLConn& c, const RCTL_Response& r, bool audio)
+void RctlEngine::noteRefusal(RCTLConn& c, const char* what)
+{
+    const int64_t wait = rctl_BackoffMs(c.refusals);
+    c.retryAt = clock_() + wait;
+    if (c.refusals < kMaxBackoffStep)
+        ++c.refusals;
+    KLOG(0, KLOG_WARNING)
+    ("RCTL refused (%s) rctlID=%d,RemoteID=%d next try in %lld ms", what, c.rctlID, c.RemoteID,
+        static_cast<long long>(wait));
+}
+
+void RctlEngine::onStartAnswer(RCTLConn& c, const RCTL_Response& r, const RCTL_CommandBody& sent, bool audio)
 {
     KLOG(0, KLOG_DEBUG)
     ("start response=%d,ErrCnt=%d rctlID=%d,RemoteID=%d", r.Result, c.session.ErrCnt, c.rctlID, c.RemoteID);
     if (r.Result != 0) {
         c.restart = 1;
         c.state = RCTL_STATE_CONNECTED;
+        noteRefusal(c, "start");
         if (audio)
             sendNotify(c, RCTL_Msg_AudioPost_Fail, 0);
         return;
     }
-    c.session.currUID = c.UID;
-    c.session.currCamID = c.CamID;
-    c.chanKind = (audio || c.UID != 0) ? kChanKindPlayback : kChanKindLive;
+    RctlConnTable::rctl_ClearRefusals(c);
+    // The answer may come after the owner changed its wish (a stop, another camera): what
+    // runs now is what the command asked for, and a later stop must name that.
+    c.session.currUID = sent.UID;
+    c.session.currCamID = sent.CamID;
+    c.chanKind = (audio || sent.UID != 0) ? kChanKindPlayback : kChanKindLive;
     c.chanFlag = 1;
     c.session.MemID = r.MemID;
     c.session.start = 0;
     c.state = RCTL_STATE_CHANNEL_STARTED;
     if (audio) {
-        c.session.currAudioFormat = c.AudioFormat;
+        c.session.currAudioFormat = sent.parameter;
         sendNotify(c, RCTL_Msg_AudioPost_OK, 0);
     }
 }
 
-void RctlEngine::onSwitchAnswer(RCTLConn& c, const RCTL_Response& r, bool audio)
+void RctlEngine::onSwitchAnswer(RCTLConn& c, const RCTL_Response& r, const RCTL_CommandBody& sent, bool audio)
 {
     c.state = RCTL_STATE_TRANSFERRING;
     if (r.Result != 0) {
         c.restart = 1;
+        noteRefusal(c, "switch");
         if (audio)
             sendNotify(c, RCTL_Msg_AudioPost_Fail, 0);
         return;
     }
-    c.session.currCamID = c.CamID;
+    c.session.currCamID = sent.CamID;
     c.session.start = 0;
     if (audio) {
-        c.session.currUID = c.UID;
+        c.session.currUID = sent.UID;
         c.chanKind = kChanKindPlayback;
         c.chanFlag = 1;
-        c.session.currAudioFormat = c.AudioFormat;
+        c.session.currAudioFormat = sent.parameter;
         sendNotify(c, RCTL_Msg_AudioPost_OK, 0);
     } else {
         sendNotify(c, RCTL_Msg_State_Transferring, 0);

@@ -40,4 +40,10 @@ constexpr bool rctl_ReconnectDue(int64_t start, int64_t now, uint16_t errCnt)
     return rctl_TimedOut(start, now, rctl_BackoffMs(errCnt));
 }
 
+// Whether a link that a recorder refused may ask again (0: nothing refused).
+constexpr bool rctl_RetryDue(int64_t retryAt, int64_t now)
+{
+    return retryAt == 0 || now >= retryAt;
+}
+
 } // namespace kernel::rctl

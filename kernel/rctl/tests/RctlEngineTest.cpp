@@ -157,6 +157,142 @@ TEST(RctlEngine, UnsentCommandsLengthenTheNextBackoff)
     EXPECT_EQ(rig.table.connOf(id)->session.ErrCnt, 0); // a session that comes up starts afresh
 }
 
+// A recorder that refuses the camera: each refusal tears the session down as before, but the
+// next session waits for the back-off, which grows with every refusal in a row.
+TEST(RctlEngine, RefusedStartWaitsForAGrowingBackoff)
+{
+    EngineRig rig;
+    const int32_t id = rig.table.RCTL_ConnectHost("127.0.0.1", 5000, "u", "p", 1, 0, 1);
+    rig.table.RCTL_SetDestModuleID(id, rig.destQ.id, 1);
+    rig.table.RCTL_Live_Start(id, 3, 0);
+    // The start, after the capability query that follows every new session.
+    auto nextStart = [&] {
+        rig.pass();
+        SentCommand c = readCommand(rig.vtcQ.one(VTC_Msg_Request));
+        if (c.cmd.body.CMDType == RCTL_CMD_GetCapability) {
+            rig.response(c.slot, RCTL_CMD_GetCapability, 1);
+            rig.pass();
+            c = readCommand(rig.vtcQ.one(VTC_Msg_Request));
+        }
+        return c;
+    };
+    rig.pass();
+    for (const int64_t wait : { 1024, 2048, 4096, 8192, 16384, 32768, 65536, 65536 }) {
+        rig.vtcQ.one(VTC_Msg_Connect);
+        rig.connectResult(id, 0);
+        const SentCommand start = nextStart();
+        ASSERT_EQ(start.cmd.body.CMDType, RCTL_CMD_LiveStart);
+        rig.response(start.slot, RCTL_CMD_LiveStart, -1);
+        rig.pass();
+        rig.vtcQ.one(VTC_Msg_Disconnect);
+        rig.codeHandle(VTC_Msg_Disconnect_Result, 0, uint32_t(id));
+        EXPECT_EQ(rig.state(id), RCTL_STATE_DISCONNECTED);
+        rig.clock += wait - 1;
+        rig.pass();
+        EXPECT_TRUE(rig.vtcQ.drain().empty()) << wait;
+        rig.clock += 1;
+        rig.pass();
+    }
+    // Accepted at last: the next refusal starts from the first step again.
+    rig.vtcQ.one(VTC_Msg_Connect);
+    rig.connectResult(id, 0);
+    const SentCommand start = nextStart();
+    rig.response(start.slot, RCTL_CMD_LiveStart, 0, 9);
+    EXPECT_EQ(rig.table.connOf(id)->refusals, 0);
+    EXPECT_EQ(rig.table.connOf(id)->retryAt, 0);
+
+    // A new wish of the owner is asked at once, whatever was refused before.
+    RCTLConn& c = *rig.table.connOf(id);
+    c.refusals = 6;
+    c.retryAt = rig.clock + 65536;
+    rig.table.RCTL_Live_Start(id, 4, 0);
+    EXPECT_EQ(c.refusals, 0);
+    EXPECT_EQ(c.retryAt, 0);
+}
+
+// A capability of 0 keeps the session and asks again once per back-off step.
+TEST(RctlEngine, CapabilityZeroIsAskedAgainAfterTheBackoff)
+{
+    EngineRig rig;
+    const int32_t id = rig.table.RCTL_ConnectHost("127.0.0.1", 5000, "u", "p", 1, 0, 1);
+    RCTL_MultiStreamRequest r;
+    r.rctlID = id;
+    r.CameraNo = 2;
+    r.width = 320;
+    r.height = 240;
+    r.Rule = 1;
+    ASSERT_EQ(rig.table.RCTL_Start_MultiStream(r, rig.clock), 0);
+    rig.pass();
+    rig.vtcQ.one(VTC_Msg_Connect);
+    rig.connectResult(id, 0);
+    for (const int64_t wait : { 1024, 2048, 4096 }) {
+        rig.pass();
+        const SentCommand q = readCommand(rig.vtcQ.one(VTC_Msg_Request));
+        ASSERT_EQ(q.cmd.body.CMDType, RCTL_CMD_GetCapability);
+        rig.response(q.slot, RCTL_CMD_GetCapability, 0);
+        EXPECT_EQ(rig.state(id), RCTL_STATE_CONNECTED);
+        for (int i = 0; i < 50; ++i)
+            rig.pass();
+        rig.clock += wait - 1;
+        rig.pass();
+        EXPECT_TRUE(rig.vtcQ.drain().empty()) << wait;
+        rig.clock += 1;
+    }
+    rig.pass();
+    const SentCommand q = readCommand(rig.vtcQ.one(VTC_Msg_Request));
+    ASSERT_EQ(q.cmd.body.CMDType, RCTL_CMD_GetCapability);
+    rig.response(q.slot, RCTL_CMD_GetCapability, 2);
+    rig.pass();
+    EXPECT_EQ(readCommand(rig.vtcQ.one(VTC_Msg_Request)).cmd.body.CMDType, RCTL_CMD_MultiStreamStart);
+}
+
+// A switch answer that comes while the owner tears the link down: the stop names the
+// camera the recorder now streams, never the emptied wish.
+TEST(RctlEngine, SwitchAnsweredDuringTeardownStopsTheStreamingCamera)
+{
+    EngineRig rig;
+    const int32_t id = rig.table.RCTL_ConnectHost("127.0.0.1", 5000, "u", "p", 1, 0, 1);
+    rig.table.RCTL_Live_Start(id, 3, 0);
+    rig.toTransferring(id);
+    rig.table.RCTL_Live_Start(id, 5, 0);
+    rig.pass();
+    const SentCommand sw = readCommand(rig.vtcQ.one(VTC_Msg_Request));
+    ASSERT_EQ(sw.cmd.body.CMDType, RCTL_CMD_SwitchChannel);
+    rig.table.RCTL_Play_Stop(id);
+    rig.table.RCTL_DisConnectHost(id);
+    rig.response(sw.slot, RCTL_CMD_SwitchChannel, 0, 9);
+    EXPECT_EQ(rig.table.connOf(id)->session.currCamID, 5);
+    rig.pass();
+    rig.vtcQ.one(VTC_Msg_CloseChannel);
+    rig.codeHandle(VTC_Msg_CloseChannel_Result, 0, uint32_t(id));
+    rig.pass();
+    const SentCommand stop = readCommand(rig.vtcQ.one(VTC_Msg_Request));
+    EXPECT_EQ(stop.cmd.body.CMDType, RCTL_CMD_LiveStop);
+    EXPECT_EQ(stop.cmd.body.CamID, 5);
+}
+
+// The same for a start answered after the owner stopped it.
+TEST(RctlEngine, StartAnsweredAfterAStopIsStoppedByItsCamera)
+{
+    EngineRig rig;
+    const int32_t id = rig.table.RCTL_ConnectHost("127.0.0.1", 5000, "u", "p", 1, 0, 1);
+    rig.table.RCTL_Playback_Start(id, 4, 77, 0);
+    rig.pass();
+    rig.vtcQ.one(VTC_Msg_Connect);
+    rig.connectResult(id, 0);
+    rig.pass();
+    const SentCommand start = readCommand(rig.vtcQ.one(VTC_Msg_Request));
+    ASSERT_EQ(start.cmd.body.CMDType, RCTL_CMD_PlaybackStart);
+    rig.table.RCTL_Play_Stop(id);
+    rig.response(start.slot, RCTL_CMD_PlaybackStart, 0, 9);
+    ASSERT_EQ(rig.state(id), RCTL_STATE_CHANNEL_STARTED);
+    rig.pass();
+    const SentCommand stop = readCommand(rig.vtcQ.one(VTC_Msg_Request));
+    EXPECT_EQ(stop.cmd.body.CMDType, RCTL_CMD_PlaybackStop);
+    EXPECT_EQ(stop.cmd.body.CamID, 4);
+    EXPECT_EQ(stop.cmd.body.UID, 77u);
+}
+
 TEST(RctlEngine, ConnectTimeoutRebuildsOrReleases)
 {
     EngineRig rig;
