@@ -141,8 +141,10 @@ void CDrumvaneCtrl::CheckVideoLoss()
         for (auto& m : m_lstRPM) {
             if (!m->inUse())
                 continue;
-            if (!m->reporting()) {
-                // not streaming: nothing to measure (the module clears its own mark)
+            if (!m->streaming()) {
+                // A stream that never ran (a refused login or camera, a closed port) or
+                // stopped has no video to lose.
+                m->ClearVideoLost();
                 continue;
             }
             const int32_t r = m->CheckStreamActivity();
@@ -319,6 +321,11 @@ void CDrumvaneCtrl::handleRctl(uint16_t code, std::span<const uint8_t> p)
         m = http;
     if (!m)
         return; // not a module of this control (or one already removed)
+    // The talk-back link carries none of the channel's pictures: its coming and going is
+    // no connection event of the channel and leaves its media status as the stream has it.
+    if (!http && code != RCTL_Msg_AudioPost_Fail && code != RCTL_Msg_AudioPost_OK
+        && m->IsPostLink(word(p, 2)))
+        return;
     switch (code) {
     case RCTL_Msg_State_Connected:
         if (http && m_pictures) {

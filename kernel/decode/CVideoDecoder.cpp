@@ -34,6 +34,13 @@ int CVideoDecoder::Decode(
     }
 }
 
+int CVideoDecoder::Flush(std::span<uint8_t> output, std::size_t& capacity)
+{
+    if (output.empty() || slot_ < 0)
+        return -1;
+    return DecoderPool_FlushVideoToBGR(static_cast<int16_t>(slot_), output, capacity, width_, height_);
+}
+
 void CVideoDecoder::PoolAddRef(uint16_t slotCount)
 {
     if (poolRef_)

@@ -23,6 +23,11 @@ public:
     int Decode(
         std::span<uint8_t> input, std::span<uint8_t> output, std::size_t length, std::size_t& capacity);
 
+    // The picture the codec still holds after the last frame (a lone key frame of a stream
+    // with B-frames); ends the codec's input and readies it for a new stream. Results as
+    // Decode.
+    int Flush(std::span<uint8_t> output, std::size_t& capacity);
+
     void GetSize(int32_t& width, int32_t& height) const
     {
         width = width_;

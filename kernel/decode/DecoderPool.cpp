@@ -468,6 +468,28 @@ uint8_t DecoderPool::decodeVideoToBgr(int16_t slot, std::span<uint8_t> input, st
     return kPicture;
 }
 
+uint8_t DecoderPool::flushVideoToBgr(
+    int16_t slot, std::span<uint8_t> output, std::size_t& capacity, int32_t& width, int32_t& height)
+{
+    Slot* s = openSlot(slot);
+    if (!s || !s->decoded || s->kind != kKindDecoder || !s->output)
+        return kNoPicture;
+    if (!s->heldPicture) {
+        AVCodecContext* ctx = s->context.get();
+        const bool got
+            = avcodec_send_packet(ctx, nullptr) >= 0 && avcodec_receive_frame(ctx, s->decoded.get()) == 0;
+        // Out of draining: the next frame starts a new stream.
+        avcodec_flush_buffers(ctx);
+        if (!got) {
+            width = 0;
+            height = 0;
+            return kNoPicture;
+        }
+        s->heldPicture = true;
+    }
+    return decodeVideoToBgr(slot, {}, 0, output, capacity, width, height);
+}
+
 uint8_t DecoderPool::decodeAudio(int16_t slot, std::span<uint8_t> input, std::size_t length,
     std::span<uint8_t> output, std::size_t& outLength, int32_t& sampleRate, int32_t& channels)
 {
@@ -592,6 +614,11 @@ uint8_t DecoderPool_DecodeVideoToBGR(int16_t slot, std::span<uint8_t> input, std
     std::span<uint8_t> output, std::size_t& capacity, int32_t& width, int32_t& height)
 {
     return processDecoderPool().decodeVideoToBgr(slot, input, length, output, capacity, width, height);
+}
+uint8_t DecoderPool_FlushVideoToBGR(
+    int16_t slot, std::span<uint8_t> output, std::size_t& capacity, int32_t& width, int32_t& height)
+{
+    return processDecoderPool().flushVideoToBgr(slot, output, capacity, width, height);
 }
 uint8_t DecoderPool_DecodeAudio(int16_t slot, std::span<uint8_t> input, std::size_t length,
     std::span<uint8_t> output, std::size_t& outLength, int32_t& sampleRate, int32_t& channels)

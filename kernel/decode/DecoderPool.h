@@ -68,6 +68,13 @@ public:
     uint8_t decodeVideoToBgr(int16_t slot, std::span<uint8_t> input, std::size_t length,
         std::span<uint8_t> output, std::size_t& capacity, int32_t& width, int32_t& height);
 
+    // The picture a decoder still holds after the last frame it was given: one that keeps
+    // pictures back for reordering (a stream with B-frames) gives none for a lone key frame.
+    // Ends the slot's input, takes that picture and leaves the slot ready for a new stream.
+    // Results and `capacity` as decodeVideoToBgr (after a 2 the next call converts it).
+    uint8_t flushVideoToBgr(
+        int16_t slot, std::span<uint8_t> output, std::size_t& capacity, int32_t& width, int32_t& height);
+
     // Interleaved 16-bit samples into `output` (bytes); outLength = bytes written.
     uint8_t decodeAudio(int16_t slot, std::span<uint8_t> input, std::size_t length, std::span<uint8_t> output,
         std::size_t& outLength, int32_t& sampleRate, int32_t& channels);
@@ -109,6 +116,8 @@ uint8_t DecoderPool_DecodeVideo(
     int16_t slot, std::span<uint8_t> input, std::size_t length, int32_t& width, int32_t& height);
 uint8_t DecoderPool_DecodeVideoToBGR(int16_t slot, std::span<uint8_t> input, std::size_t length,
     std::span<uint8_t> output, std::size_t& capacity, int32_t& width, int32_t& height);
+uint8_t DecoderPool_FlushVideoToBGR(
+    int16_t slot, std::span<uint8_t> output, std::size_t& capacity, int32_t& width, int32_t& height);
 uint8_t DecoderPool_DecodeAudio(int16_t slot, std::span<uint8_t> input, std::size_t length,
     std::span<uint8_t> output, std::size_t& outLength, int32_t& sampleRate, int32_t& channels);
 uint8_t DecoderPool_EncodeAudio(

@@ -617,6 +617,22 @@ int32_t CRemoteProcessModule::CheckStreamActivity()
     return kActivityLost;
 }
 
+bool CRemoteProcessModule::streaming() const
+{
+    std::lock_guard g(lock_);
+    return streaming_;
+}
+
+bool CRemoteProcessModule::IsPostLink(int32_t rctlID) const
+{
+    if (rctlID < 0 || !postConnection_)
+        return false;
+    // A record the client freed may come back as the stream's own link.
+    if (connection_ && connection_->currentLink == rctlID)
+        return false;
+    return postConnection_->currentLink == rctlID || postConnection_->previousLink == rctlID;
+}
+
 void CRemoteProcessModule::OnStreamStarted()
 {
     std::lock_guard g(lock_);

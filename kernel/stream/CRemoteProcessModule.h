@@ -245,6 +245,14 @@ public:
     void setChannelCode(int32_t code) { target_.channelCode = code; }
     bool inUse() const { return inUse_.load(); }
     bool reporting() const { return reporting_.load(); }
+    // The client reported the stream running (OnStreamStarted) and it has not stopped since.
+    bool streaming() const;
+    // Video loss is measured only on a running stream; a stream that is not running has
+    // nothing lost.
+    void ClearVideoLost() { videoLost_ = false; }
+    // Whether a link notification naming this module comes from its talk-back (audio post)
+    // link, which carries none of the stream's pictures, rather than from the stream's link.
+    bool IsPostLink(int32_t rctlID) const;
     bool analyticsOn() const { return analyticsOn_; }
     bool connectFailed() const { return connectFailed_; }
     bool audioPlaying() const { return audioPlaySlot_ != -1; }

@@ -42,7 +42,11 @@ public:
         int32_t& height) override
     {
         std::size_t capacity = picture.size();
-        if (decoder_.Decode(frame, picture, length, capacity) != 1)
+        int r = decoder_.Decode(frame, picture, length, capacity);
+        // A decoder that reorders (B-frames) keeps a lone key frame back: take it out.
+        if (r == 0)
+            r = decoder_.Flush(picture, capacity);
+        if (r != 1)
             return false;
         decoder_.GetSize(width, height);
         return width > 0 && height > 0 && static_cast<std::size_t>(width) * height * 3 <= picture.size();

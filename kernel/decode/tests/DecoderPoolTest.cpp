@@ -2,6 +2,8 @@
 
 #include "kernel/decode/tests/DecodeTestSupport.h"
 #include "tests/support/MediaFixtures.h"
+#include "tests/support/ProcessRunner.h"
+#include "tools/simulator/media/MediaSource.h"
 #include "tools/simulator/media/PacketReader.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +136,49 @@ TEST(DecoderPool, OutputTooSmallKeepsThePicture)
         ++delivered;
     }
     EXPECT_GE(delivered, 1);
+}
+
+// The key frame of a stream with B-frames, alone (an event picture): a reordering decoder
+// keeps it back, the flush gives it out, and the slot then takes a new stream.
+TEST(DecoderPool, FlushGivesTheLoneKeyFrameAReorderingDecoderHolds)
+{
+    namespace sm = simulator::media;
+    for (const auto codec : { sm::VideoCodec::H264, sm::VideoCodec::Mpeg4 }) {
+        sm::ClipParams wanted;
+        wanted.codec = codec;
+        wanted.width = 176;
+        wanted.height = 144;
+        wanted.fps = 10;
+        wanted.channel = 3;
+        wanted.bFrames = true;
+        std::string error;
+        const auto clip = sm::loadClip(
+            wanted, std::filesystem::path(dv::test::binaryDir()) / "media-cache" / "simulator", &error);
+        ASSERT_TRUE(clip) << error;
+        DecoderPool pool;
+        ASSERT_EQ(pool.init(2), 0);
+        const int16_t slot = pool.openVideoDecoder(int16_t(sm::decoderTypeOf(codec)));
+        ASSERT_GE(slot, 0);
+        std::vector<uint8_t> out(176 * 144 * 3);
+        auto key = padded(clip->video.front().bytes);
+        for (int round = 0; round < 2; ++round) {
+            std::size_t capacity = out.size();
+            int32_t w = 0, h = 0;
+            EXPECT_EQ(pool.decodeVideoToBgr(slot, key, clip->video.front().bytes.size(), out, capacity, w, h),
+                kNoPicture)
+                << sm::codecName(codec);
+            ASSERT_EQ(pool.flushVideoToBgr(slot, out, capacity, w, h), kPicture) << sm::codecName(codec);
+            EXPECT_EQ(w, 176);
+            EXPECT_EQ(h, 144);
+            const uint8_t* centre = out.data() + (72 * 176 + 88) * 3; // blue, as BGR
+            EXPECT_GT(centre[0], 200);
+            EXPECT_LT(centre[1], 60);
+            EXPECT_LT(centre[2], 60);
+            // Nothing is held any more.
+            EXPECT_EQ(pool.flushVideoToBgr(slot, out, capacity, w, h), kNoPicture);
+        }
+        EXPECT_EQ(pool.deinit(), 0);
+    }
 }
 
 TEST(DecoderPool, RejectsUnpaddedAndGarbageInput)

@@ -293,3 +293,25 @@ TEST_F(RctlClientSim, GarbageFramesDoNotStopTheLink)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(RCTL_GetStatus(id), RCTL_STATE_CONNECTED);
 }
+
+TEST_F(RctlClientSim, SwitchAnsweredDuringTeardownStopsTheStreamingCamera)
+{
+    const int32_t id = openLive(1);
+    ASSERT_EQ(notified(RCTL_Msg_State_Transferring), 0);
+    // A recorder slow to answer a switch: the owner lets go of the link meanwhile.
+    sim::recorder::Faults f;
+    f.switchAnswerDelayMs = 400;
+    rec.setFaults(f);
+    ASSERT_EQ(RCTL_Live_Start(id, 2, cache), 0);
+    for (int i = 0; i < 1000 && RCTL_GetStatus(id) != RCTL_STATE_SWITCHING; ++i)
+        std::this_thread::sleep_for(2ms);
+    ASSERT_EQ(RCTL_GetStatus(id), RCTL_STATE_SWITCHING);
+    ASSERT_EQ(RCTL_Play_Stop(id), 0);
+    ASSERT_EQ(RCTL_DisConnectHost(id), 0);
+    // The switch is answered, then the link walks down: its stop names camera 2, which the
+    // recorder streams since the switch.
+    EXPECT_EQ(notified(RCTL_Msg_State_Disconnected), kReasonClosed);
+    const auto stats = rec.stats();
+    EXPECT_EQ(stats.lastCommand, RCTL_CMD_LiveStop);
+    EXPECT_EQ(stats.lastStopCamera, 2);
+}

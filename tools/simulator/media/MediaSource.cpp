@@ -273,15 +273,18 @@ std::optional<Clip> loadClip(const ClipParams& wanted, const fs::path& cacheDir,
     std::string ext;
     switch (wanted.codec) {
     case VideoCodec::H264:
+        // With B-frames: libx264's own default (3, pyramid); without: none at all.
         args.insert(args.end(),
-            { "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", rate, "-bf", "0", "-sc_threshold", "0",
-                "-x264-params", "repeat-headers=1", "-f", "h264" });
+            { "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", rate, "-sc_threshold", "0", "-x264-params",
+                "repeat-headers=1", "-f", "h264" });
+        if (!wanted.bFrames)
+            args.insert(args.end() - 2, { "-bf", "0" });
         ext = ".h264";
         break;
     case VideoCodec::Mpeg4:
         args.insert(args.end(),
-            { "-c:v", "mpeg4", "-pix_fmt", "yuv420p", "-g", rate, "-bf", "0", "-q:v", "5", "-bsf:v",
-                "dump_extra", "-f", "m4v" });
+            { "-c:v", "mpeg4", "-pix_fmt", "yuv420p", "-g", rate, "-bf", wanted.bFrames ? "2" : "0", "-q:v",
+                "5", "-bsf:v", "dump_extra", "-f", "m4v" });
         ext = ".m4v";
         break;
     case VideoCodec::Mjpeg:
@@ -289,9 +292,10 @@ std::optional<Clip> loadClip(const ClipParams& wanted, const fs::path& cacheDir,
         ext = ".mjpeg";
         break;
     }
+    const bool bFrames = wanted.bFrames && wanted.codec != VideoCodec::Mjpeg;
     const fs::path videoFile = cacheDir
         / (std::string("ch") + std::to_string(wanted.channel) + "_" + codecName(wanted.codec) + "_" + size
-            + "_" + rate + "_" + std::to_string(wanted.seconds) + ext);
+            + "_" + rate + "_" + std::to_string(wanted.seconds) + (bFrames ? "_bf" : "") + ext);
     if (!makeOnce(videoFile, args, error))
         return fail("cannot make " + videoFile.string());
 

@@ -57,6 +57,9 @@ struct ClipParams {
     int seconds = 2; // length of the loop
     bool audio = false; // also make an audio track
     AudioCodec audioCodec = AudioCodec::G711;
+    // H.264 and MPEG-4 with B-frames (the encoders' usual output: decoders then hold
+    // pictures back for reordering); MJPEG has none.
+    bool bFrames = false;
 };
 
 struct Frame {

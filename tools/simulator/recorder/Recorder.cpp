@@ -103,6 +103,15 @@ struct Stream {
 };
 
 // A post's media cache kept until the channel that writes into it is gone.
+// An answer a fault holds back until it is due.
+struct HeldAnswer {
+    Clock::time_point due;
+    uint16_t session = 0;
+    uint32_t replyKey = 0;
+    uint16_t replyCode = 0;
+    RCTL_Response response;
+};
+
 struct RetiredCache {
     uint32_t handle = 0;
     uint16_t session = 0;
@@ -199,6 +208,7 @@ struct Recorder::Impl {
     Stats stats;
     std::vector<PostedAudio> posted; // one per camera
     std::vector<RetiredCache> retired;
+    std::vector<HeldAnswer> held;
     bool poolsStarted = false;
     std::atomic<bool> quit { false };
     std::thread messages;
@@ -247,8 +257,8 @@ bool Recorder::Impl::start(std::string* error)
         return fail("the recorder listens on loopback addresses only, not " + options.address);
     if (options.channels.empty() || options.channels.size() > 64)
         return fail("a recorder has 1 to 64 channels");
-    if (options.capability < 1 || options.capability > 2)
-        return fail("capability must be 1 or 2");
+    if (options.capability < 0 || options.capability > 2)
+        return fail("capability must be 0, 1 or 2");
     bool expected = false;
     if (!g_serverRoleTaken.compare_exchange_strong(expected, true))
         return fail("another simulated recorder runs in this process");
@@ -266,6 +276,7 @@ bool Recorder::Impl::start(std::string* error)
         wanted.channel = int(i + 1);
         wanted.audio = c.audio;
         wanted.audioCodec = c.audioCodec;
+        wanted.bFrames = c.bFrames;
         std::string why;
         auto clip = media::loadClip(wanted, cache, &why);
         if (!clip)
@@ -407,6 +418,7 @@ void Recorder::Impl::handle(uint16_t code, const uint8_t* buf, uint16_t len)
         s.up = n.up != 0;
         sessions[n.session] = s;
         ++stats.sessions;
+        ++stats.sessionsOpened;
         stats.upSessions += s.up ? 1 : 0;
         return;
     }
@@ -559,12 +571,18 @@ void Recorder::Impl::onRequest(const VTCServerRequestNotice& n, uint16_t replyCo
         s.pacer = std::make_unique<media::FramePacer>(clips[std::size_t(camera - 1)]);
         s.queue.clear();
         s.nextDue = Clock::now();
+        if (faults.switchAnswerDelayMs > 0) {
+            held.push_back({ Clock::now() + std::chrono::milliseconds(faults.switchAnswerDelayMs), n.session,
+                n.replyKey, replyCode, streamAnswer(type, s, cmd) });
+            return;
+        }
         respond(n.session, n.replyKey, replyCode, streamAnswer(type, s, cmd));
         return;
     }
     case RCTL_CMD_LiveStop:
     case RCTL_CMD_PlaybackStop:
     case RCTL_CMD_AudioPostStop:
+        stats.lastStopCamera = uint16_t(camera);
         if (sit->second.stream)
             endStream(sit->second.stream);
         resp.Result = 0;
@@ -575,6 +593,7 @@ void Recorder::Impl::onRequest(const VTCServerRequestNotice& n, uint16_t replyCo
         respond(n.session, n.replyKey, replyCode, resp);
         return;
     case RCTL_CMD_GetCapability:
+        ++stats.capabilityQueries;
         resp.Result = options.capability;
         respond(n.session, n.replyKey, replyCode, resp);
         return;
@@ -611,6 +630,8 @@ void Recorder::Impl::onRequest(const VTCServerRequestNotice& n, uint16_t replyCo
     default:
         break; // refused like an unknown camera
     }
+    if (type != RCTL_CMD_SingleIFrame && type != RCTL_CMD_SetEvent)
+        ++stats.startsRefused;
     resp.Result = kRefused;
     respond(n.session, n.replyKey, replyCode, resp);
 }
@@ -632,6 +653,7 @@ void Recorder::Impl::refuse(uint16_t session, uint32_t replyKey, uint16_t replyC
     RCTL_Response resp;
     resp.CMDType = cmdType;
     resp.Result = kRefused;
+    ++stats.startsRefused;
     respond(session, replyKey, replyCode, resp);
 }
 
@@ -905,6 +927,15 @@ void Recorder::Impl::senderLoop()
             }
             stats.streaming = flowing;
             releaseRetired([](const RetiredCache& c, uint32_t) { return c.busy; }, 0);
+            for (auto it = held.begin(); it != held.end();) {
+                if (now < it->due || faults.stall) {
+                    ++it;
+                    continue;
+                }
+                if (sessions.count(it->session))
+                    respond(it->session, it->replyKey, it->replyCode, it->response);
+                it = held.erase(it);
+            }
         }
         std::this_thread::sleep_for(kSendTick);
     }

@@ -24,6 +24,7 @@ struct ChannelOptions {
     int fps = 25;
     bool audio = false; // audio next to the video
     media::AudioCodec audioCodec = media::AudioCodec::G711;
+    bool bFrames = false; // H.264 / MPEG-4 with B-frames (media::ClipParams::bFrames)
 };
 
 // Faults a test or the program switches on and off while the recorder runs.
@@ -32,6 +33,7 @@ struct Faults {
     bool stall = false; // no answers, no frames; sockets stay open
     bool garbageFrames = false; // frames keep their headers but carry random bytes
     bool refuseAudioPost = false; // audio-post starts and switches are refused
+    uint32_t switchAnswerDelayMs = 0; // camera switches are made at once but answered this late
 };
 
 struct Options {
@@ -46,7 +48,9 @@ struct Options {
     // Sessions for in-process clients of the same transfer-channel module (tests).
     uint16_t clientSessions = 32; // receiving media
     uint16_t clientUpSessions = 4; // sending audio
-    int32_t capability = 2; // answer to the capability query: 1 single, 2 multi-stream
+    // Answer to the capability query: 1 single, 2 multi-stream, 0 none (a recorder that
+    // answers the query without a capability).
+    int32_t capability = 2;
     // Shorter protocol timers for tests (0 keeps the defaults).
     uint16_t keepAliveSeconds = 0;
     uint32_t connectTimeoutMs = 0;
@@ -58,6 +62,10 @@ struct Stats {
     uint64_t commands = 0; // remote-control commands answered
     uint64_t videoFrames = 0; // frames handed to data channels
     uint64_t audioFrames = 0;
+    uint64_t sessionsOpened = 0; // sessions that came up since the start
+    uint64_t capabilityQueries = 0;
+    uint64_t startsRefused = 0; // stream starts and switches answered with a refusal
+    uint16_t lastStopCamera = 0; // camera named by the last stop command
     uint32_t sessions = 0; // sessions up now
     uint32_t upSessions = 0; // of them, sessions whose client sends media (audio post)
     uint32_t streaming = 0; // data channels sending now
