@@ -127,7 +127,10 @@ TEST(LiveStream, PicturesStatusVideoLossAndReconnect)
         ASSERT_EQ(m.AddDisplay(&pane), 0);
 
         ASSERT_TRUE(pump.until([&] { return pump.transferring > 0; })) << "stream never started";
-        EXPECT_EQ(m.GetMediaStatus(), kMediaStreamNoPicture);
+        // Running: no picture reported yet, or already the first (the decode thread may be
+        // quicker than this one).
+        const int32_t running = m.GetMediaStatus();
+        EXPECT_TRUE(running == kMediaStreamNoPicture || running == kMediaPicturesArriving) << running;
         ASSERT_TRUE(pump.until([&] { return pump.videoStarts > 0 && pane.picturesSeen() >= 5; }));
         EXPECT_EQ(m.GetMediaStatus(), kMediaPicturesArriving);
         auto bgr = pane.centre(); // camera 2: green
