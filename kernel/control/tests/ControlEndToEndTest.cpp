@@ -7,6 +7,7 @@
 #include "drumvane_nb/ControlFactory.h"
 #include "drumvane_nb/DrumvaneEvents.h"
 #include "kernel/control/CDrumvaneCtrl.h"
+#include "kernel/control/tests/ControlTestHost.h"
 #include "kernel/stream/tests/RecordingSink.h"
 #include "tests/support/MediaFixtures.h"
 #include "tests/support/PictureFile.h"
@@ -136,11 +137,8 @@ protected:
         recorder_ = std::make_unique<simulator::recorder::Recorder>(recorderOptions());
         std::string error;
         ASSERT_TRUE(recorder_->start(&error)) << error;
-        ClassFactory* f = nullptr;
-        ASSERT_EQ(DllGetClassObject(kDrumvaneClassId, &f), kSOk);
-        control_ = f->CreateControl();
+        control_ = kernel::control::testing::createControl(&events_);
         ASSERT_NE(control_, nullptr);
-        control_->SetEventSink(&events_);
         for (auto& p : panes_)
             p = std::make_unique<RecordingSink>(176, 144);
     }
@@ -165,14 +163,7 @@ protected:
     // Ticks every 10 ms until `done` holds or the time runs out.
     template <class Pred> bool tickUntil(Pred done, std::chrono::seconds limit = 40s)
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            control_->OnTimer();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(kControlTimerMs));
-        }
-        return false;
+        return kernel::control::testing::tickUntil(*control_, done, limit);
     }
 
     bool allShowTheirColour(const std::array<int, kPanes>& picturesBefore)

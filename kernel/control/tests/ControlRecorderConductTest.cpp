@@ -4,6 +4,7 @@
 // control as the programs' timer does and records every event.
 #include "drumvane_nb/ControlFactory.h"
 #include "drumvane_nb/DrumvaneEvents.h"
+#include "kernel/control/tests/ControlTestHost.h"
 #include "kernel/rctl/RctlClient.h"
 #include "kernel/stream/tests/RecordingSink.h"
 #include "tests/support/PictureFile.h"
@@ -99,11 +100,8 @@ protected:
         recorder_ = std::make_unique<sim::Recorder>(options);
         std::string error;
         ASSERT_TRUE(recorder_->start(&error)) << error;
-        ClassFactory* f = nullptr;
-        ASSERT_EQ(DllGetClassObject(kDrumvaneClassId, &f), kSOk);
-        control_ = f->CreateControl();
+        control_ = kernel::control::testing::createControl(&events_);
         ASSERT_NE(control_, nullptr);
-        control_->SetEventSink(&events_);
     }
 
     void stop()
@@ -126,18 +124,10 @@ protected:
             kPassword, camera, streamType, 0);
     }
 
-    // Ticks every `step` until `done` holds or the time runs out.
     template <class Pred>
     bool tickUntil(Pred done, std::chrono::milliseconds limit = 40s, std::chrono::milliseconds step = 10ms)
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            control_->OnTimer();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(step);
-        }
-        return false;
+        return kernel::control::testing::tickUntil(*control_, done, limit, step);
     }
     void tickFor(std::chrono::milliseconds span, std::chrono::milliseconds step = 10ms)
     {

@@ -168,6 +168,25 @@ public:
         ASSERT_EQ(state(id), RCTL_STATE_TRANSFERRING);
     }
 
+    // A multi-stream link of `camera` at 320 x 240 whose session is up: its next pass asks
+    // the capability.
+    int32_t connectedMultiStream(int32_t camera)
+    {
+        const int32_t id = table.RCTL_ConnectHost("127.0.0.1", 5000, "u", "p", 1, 0, 1);
+        RCTL_MultiStreamRequest r;
+        r.rctlID = id;
+        r.CameraNo = camera;
+        r.waitMsec = 40;
+        r.height = 240;
+        r.width = 320;
+        r.Rule = 1;
+        EXPECT_EQ(table.RCTL_Start_MultiStream(r, clock), 0);
+        pass();
+        EXPECT_EQ(vtcQ.one(VTC_Msg_Connect).code, VTC_Msg_Connect);
+        connectResult(id, 0);
+        return id;
+    }
+
     kernel::vtc::test::LibraryUser lib;
     Queue vtcQ;
     Queue destQ;

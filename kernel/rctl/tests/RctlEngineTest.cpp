@@ -214,17 +214,7 @@ TEST(RctlEngine, RefusedStartWaitsForAGrowingBackoff)
 TEST(RctlEngine, CapabilityZeroIsAskedAgainAfterTheBackoff)
 {
     EngineRig rig;
-    const int32_t id = rig.table.RCTL_ConnectHost("127.0.0.1", 5000, "u", "p", 1, 0, 1);
-    RCTL_MultiStreamRequest r;
-    r.rctlID = id;
-    r.CameraNo = 2;
-    r.width = 320;
-    r.height = 240;
-    r.Rule = 1;
-    ASSERT_EQ(rig.table.RCTL_Start_MultiStream(r, rig.clock), 0);
-    rig.pass();
-    rig.vtcQ.one(VTC_Msg_Connect);
-    rig.connectResult(id, 0);
+    const int32_t id = rig.connectedMultiStream(2);
     for (const int64_t wait : { 1024, 2048, 4096 }) {
         rig.pass();
         const SentCommand q = readCommand(rig.vtcQ.one(VTC_Msg_Request));
@@ -412,18 +402,7 @@ TEST(RctlEngine, MultiStreamAsksTheCapabilityFirst)
 {
     for (const int32_t cap : { 2, 1, -5 }) {
         EngineRig rig;
-        const int32_t id = rig.table.RCTL_ConnectHost("127.0.0.1", 5000, "u", "p", 1, 0, 1);
-        RCTL_MultiStreamRequest r;
-        r.rctlID = id;
-        r.CameraNo = 4;
-        r.waitMsec = 40;
-        r.height = 240;
-        r.width = 320;
-        r.Rule = 1;
-        ASSERT_EQ(rig.table.RCTL_Start_MultiStream(r, rig.clock), 0);
-        rig.pass();
-        rig.vtcQ.one(VTC_Msg_Connect);
-        rig.connectResult(id, 0);
+        rig.connectedMultiStream(4);
         rig.pass();
         const SentCommand q = readCommand(rig.vtcQ.one(VTC_Msg_Request));
         ASSERT_EQ(q.cmd.body.CMDType, RCTL_CMD_GetCapability);
