@@ -88,6 +88,42 @@ INSTANTIATE_TEST_SUITE_P(Codecs, MediaClips,
         CodecCase { VideoCodec::Mjpeg, "mjpeg", kernel::media::stream_type::kJpeg }),
     [](const auto& info) { return std::string(codecName(info.param.codec)); });
 
+// Clips with B-frames, as encoders make them by default: ffprobe finds B pictures in them,
+// and none in the clips made without.
+TEST(MediaClips, BFramesOnlyWhenAsked)
+{
+    for (const auto& [codec, demuxer] :
+        { std::pair { VideoCodec::H264, "h264" }, std::pair { VideoCodec::Mpeg4, "m4v" } }) {
+        for (const bool bFrames : { true, false }) {
+            ClipParams wanted;
+            wanted.codec = codec;
+            wanted.width = 160;
+            wanted.height = 120;
+            wanted.fps = 10;
+            wanted.bFrames = bFrames;
+            std::string error;
+            const auto clip = loadClip(wanted, cacheDir(), &error);
+            ASSERT_TRUE(clip) << error;
+            EXPECT_TRUE(clip->video.front().key);
+            dv::test::TempDir dir;
+            const auto es = dir.path() / "frames.es";
+            {
+                std::ofstream out(es, std::ios::binary);
+                for (const auto& f : clip->video)
+                    out.write(reinterpret_cast<const char*>(f.bytes.data()), std::streamsize(f.bytes.size()));
+            }
+            const auto r = dv::test::runProcess({ "ffprobe", "-v", "error", "-f", demuxer, "-show_entries",
+                "frame=pict_type", "-of", "csv=p=0", es.string() });
+            ASSERT_EQ(r.exitCode, 0) << r.output;
+            const auto bs = std::count(r.output.begin(), r.output.end(), 'B');
+            if (bFrames)
+                EXPECT_GT(bs, 0) << codecName(codec) << "\n" << r.output;
+            else
+                EXPECT_EQ(bs, 0) << codecName(codec) << "\n" << r.output;
+        }
+    }
+}
+
 struct AudioCase {
     AudioCodec codec;
     uint32_t streamType;
