@@ -118,10 +118,11 @@ protected:
 
     void TearDown() override { stop(); }
 
-    int32_t connect(int32_t camera, int32_t streamType)
+    // To the recorder, or to `port` when given.
+    int32_t connect(int32_t camera, int32_t streamType, uint16_t port = 0)
     {
-        return control_->Connect(kChannel, &pane_, recorder_->address(), 80, recorder_->port(), kUser,
-            kPassword, camera, streamType, 0);
+        return control_->Connect(kChannel, &pane_, recorder_->address(), 80, port ? port : recorder_->port(),
+            kUser, kPassword, camera, streamType, 0);
     }
 
     template <class Pred>
@@ -216,15 +217,16 @@ struct Refusal {
     int32_t capability;
     int32_t camera;
     int32_t streamType;
+    uint16_t port = 0; // the recorder's when 0
 };
 
 TEST_F(ControlAgainstRecorder, RefusingRecordersAreAskedOncePerBackoffStepWithoutVideoLoss)
 {
     constexpr int64_t kScale = 6; // 30 s of the client's time in 5 s
     const Refusal cases[] = {
-        { "refused login", { .refuseLogins = true }, 2, 1, 5 },
-        { "refused camera", {}, 2, 9, 5 },
+        { "refused login", { .refuseLogins = true }, 2, 1, 5 }, { "refused camera", {}, 2, 9, 5 },
         { "capability 0", {}, 0, 1, 0 },
+        { "closed port", {}, 2, 1, 5, 1 }, // nothing listens on loopback port 1
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,7 +234,7 @@ TEST_F(ControlAgainstRecorder, RefusingRecordersAreAskedOncePerBackoffStepWithou
         o.faults = c.faults;
         o.capability = c.capability;
         start(o, fastClock(kScale));
-        ASSERT_EQ(connect(c.camera, c.streamType), kConnectShown);
+        ASSERT_EQ(connect(c.camera, c.streamType, c.port), kConnectShown);
         // Ticked quickly, so that the video-loss check (every 500 ticks) runs often after
         // its first 3 s window.
         tickFor(std::chrono::milliseconds(30'000 / kScale), 2ms);
@@ -241,7 +243,9 @@ TEST_F(ControlAgainstRecorder, RefusingRecordersAreAskedOncePerBackoffStepWithou
         EXPECT_EQ(control_->get_MediaChStatus(kChannel), kMediaStatusConnectedNoStream);
         const auto& seq = events_.connection[kChannel];
         EXPECT_EQ(count(seq, kConnStreamStarted), 0);
-        if (c.faults.refuseLogins) {
+        if (c.port != 0) {
+            EXPECT_EQ(stats.sessionsOpened, 0u);
+        } else if (c.faults.refuseLogins) {
             // Logins are tried once a second (the first step), each refusal reported once.
             EXPECT_GE(stats.loginsRefused, 5u);
             EXPECT_LE(stats.loginsRefused, 31u);

@@ -53,6 +53,8 @@ Usage: recorder-sim [options]
   --codec C[,C...]       h264, mpeg4 or mjpeg per channel; the last one repeats (default h264)
   --size WxH             picture size (default 352x288)
   --fps N                frames per second, 1-60 (default 25)
+  --b-frames             H.264 and MPEG-4 with B-frames (as encoders make them by default)
+  --capability N         answer to the client's capability query: 0, 1 or 2 (default 2)
   --audio                send audio with the video (G.711 mu-law unless --audio-codec)
   --audio-codec A[,A...] audio per channel, 8 kHz in 20 ms blocks; the last one repeats;
                          implies --audio: g711 (mu-law, default), g726 (32 kbit/s), or
@@ -196,6 +198,12 @@ ParseResult parseOptions(const std::vector<std::string>& input)
             if (!number(1, 60))
                 return bad("--fps needs 1 to 60");
             o.fps = int(n);
+        } else if (opt == "--b-frames") {
+            o.bFrames = true;
+        } else if (opt == "--capability") {
+            if (!number(0, 2))
+                return bad("--capability needs 0, 1 or 2");
+            o.capability = int(n);
         } else if (opt == "--audio") {
             o.audio = true;
         } else if (opt == "--audio-codec") {
@@ -274,6 +282,7 @@ recorder::Options recorderOptions(const SimOptions& o, const std::string& addres
     r.password = o.password;
     r.mediaCache = o.mediaCache;
     r.faults = o.faults;
+    r.capability = o.capability;
     r.channels.clear();
     for (int i = 0; i < o.channels; ++i) {
         recorder::ChannelOptions c;
@@ -281,6 +290,7 @@ recorder::Options recorderOptions(const SimOptions& o, const std::string& addres
         c.width = o.width;
         c.height = o.height;
         c.fps = o.fps;
+        c.bFrames = o.bFrames;
         c.audio = o.audio;
         c.audioCodec = o.audioCodecs[std::min<std::size_t>(std::size_t(i), o.audioCodecs.size() - 1)];
         r.channels.push_back(c);

@@ -22,6 +22,8 @@ struct SimOptions {
     int width = 352;
     int height = 288;
     int fps = 25;
+    bool bFrames = false; // H.264 and MPEG-4 with B-frames
+    int capability = 2; // the capability query's answer: 0, 1 or 2
     bool audio = false;
     std::vector<media::AudioCodec> audioCodecs { media::AudioCodec::G711 }; // per channel, the last repeats
     std::string user = "admin";

@@ -21,7 +21,7 @@ TEST(SimOptions, DefaultsAndValues)
     r = parseOptions({ "--recorders", "3", "--address", "127.0.1.10", "--port", "7000", "--channels", "3",
         "--codec", "mjpeg,h264", "--size", "640x480", "--fps", "12", "--audio", "--user", "op", "--password",
         "pw", "--fault", "stall", "--fault", "garbage-frames", "--fault", "refuse-audio-post", "--drop-every",
-        "5" });
+        "5", "--b-frames", "--capability", "0" });
     ASSERT_TRUE(r.options) << r.error;
     const auto& o = *r.options;
     EXPECT_EQ(o.recorders, 3);
@@ -36,6 +36,9 @@ TEST(SimOptions, DefaultsAndValues)
     EXPECT_TRUE(rec.channels[1].audio);
     EXPECT_EQ(rec.channels[1].audioCodec, media::AudioCodec::G711); // the default
     EXPECT_EQ(rec.user, "op");
+    EXPECT_TRUE(rec.channels[2].bFrames);
+    EXPECT_EQ(rec.capability, 0);
+    EXPECT_FALSE(recorderOptions(*parseOptions({}).options, "127.0.0.1").channels[0].bFrames);
 
     // An audio codec per channel (the last repeats) switches audio on.
     r = parseOptions({ "--channels", "3", "--audio-codec", "g726, g711" });
@@ -52,13 +55,13 @@ TEST(SimOptions, DefaultsAndValues)
 
 TEST(SimOptions, BadValuesAreRefusedWithAReason)
 {
-    const std::vector<std::vector<std::string>> cases
-        = { { "--address", "192.168.1.10" }, { "--address", "0.0.0.0" }, { "--address", "example.org" },
-              { "--recorders", "0" }, { "--recorders", "17" }, { "--port", "65536" }, { "--port", "-1" },
-              { "--channels", "0" }, { "--codec", "hevc" }, { "--audio-codec", "aac" },
-              { "--audio-codec", "g726-48" }, { "--audio-codec", "g711," }, { "--audio-codec" },
-              { "--size", "641x480" }, { "--size", "640" }, { "--fps", "0" }, { "--fault", "explode" },
-              { "--bogus" }, { "--port" }, { "--address", "127.255.255.250", "--recorders", "8" } };
+    const std::vector<std::vector<std::string>> cases = { { "--address", "192.168.1.10" },
+        { "--address", "0.0.0.0" }, { "--address", "example.org" }, { "--recorders", "0" },
+        { "--recorders", "17" }, { "--port", "65536" }, { "--port", "-1" }, { "--channels", "0" },
+        { "--codec", "hevc" }, { "--audio-codec", "aac" }, { "--audio-codec", "g726-48" },
+        { "--audio-codec", "g711," }, { "--audio-codec" }, { "--size", "641x480" }, { "--size", "640" },
+        { "--fps", "0" }, { "--fault", "explode" }, { "--capability", "3" }, { "--capability", "-1" },
+        { "--bogus" }, { "--port" }, { "--address", "127.255.255.250", "--recorders", "8" } };
     for (const auto& c : cases) {
         const auto r = parseOptions(c);
         EXPECT_FALSE(r.options) << c.front();
