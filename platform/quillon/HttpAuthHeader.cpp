@@ -61,36 +61,68 @@ std::map<QByteArray, QByteArray> parseAuthParams(const QByteArray& text)
     return out;
 }
 
-QByteArray authorizationFor(const QByteArray& challenge, const QByteArray& method, const QByteArray& target,
-    const QString& user, const QString& password)
+namespace {
+
+std::optional<AuthChallenge> parseOne(const QByteArray& value)
 {
-    const qsizetype digest = challenge.indexOf("Digest ");
-    if (digest >= 0) {
-        auto p = parseAuthParams(challenge.mid(digest + 7));
-        const QByteArray algorithm = p.count("algorithm") ? p["algorithm"].toUpper() : QByteArray("MD5");
-        if (algorithm != "MD5" || p["nonce"].isEmpty())
-            return {};
-        const QByteArray realm = p["realm"];
-        const QByteArray ha1 = md5Hex(user.toUtf8() + ':' + realm + ':' + password.toUtf8());
-        const QByteArray ha2 = md5Hex(method + ':' + target);
-        const bool qopAuth = p.count("qop") != 0 && p["qop"].split(',').contains("auth");
-        QByteArray header = "Digest username=" + quoted(user.toUtf8()) + ", realm=" + quoted(realm)
-            + ", nonce=" + quoted(p["nonce"]) + ", uri=" + quoted(target) + ", algorithm=MD5";
-        if (qopAuth) {
-            const QByteArray cnonce = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-            const QByteArray nc = "00000001";
-            header += ", qop=auth, nc=" + nc + ", cnonce=" + quoted(cnonce) + ", response="
-                + quoted(md5Hex(ha1 + ':' + p["nonce"] + ':' + nc + ':' + cnonce + ":auth:" + ha2));
-        } else {
-            header += ", response=" + quoted(md5Hex(ha1 + ':' + p["nonce"] + ':' + ha2));
-        }
-        if (p.count("opaque"))
-            header += ", opaque=" + quoted(p["opaque"]);
-        return header;
+    const QByteArray text = value.trimmed();
+    const qsizetype blank = text.indexOf(' ');
+    const QByteArray scheme = (blank < 0 ? text : text.left(blank)).toLower();
+    auto p = parseAuthParams(blank < 0 ? QByteArray() : text.mid(blank + 1));
+    AuthChallenge c;
+    c.realm = p["realm"];
+    if (scheme == "basic")
+        return c;
+    if (scheme != "digest")
+        return std::nullopt;
+    const QByteArray algorithm = p.count("algorithm") ? p["algorithm"].toUpper() : QByteArray("MD5");
+    if (algorithm != "MD5" || p["nonce"].isEmpty())
+        return std::nullopt;
+    c.scheme = AuthChallenge::Scheme::Digest;
+    c.nonce = p["nonce"];
+    c.opaque = p["opaque"];
+    c.stale = p["stale"].toLower() == "true";
+    for (const QByteArray& q : p["qop"].split(','))
+        c.qopAuth = c.qopAuth || q.trimmed() == "auth";
+    return c;
+}
+
+} // namespace
+
+std::optional<AuthChallenge> pickChallenge(const std::vector<QByteArray>& wwwAuthenticate)
+{
+    std::optional<AuthChallenge> basic;
+    for (const QByteArray& value : wwwAuthenticate) {
+        auto c = parseOne(value);
+        if (c && c->scheme == AuthChallenge::Scheme::Digest)
+            return c;
+        if (c && !basic)
+            basic = c;
     }
-    if (challenge.startsWith("Basic") || challenge.contains(" Basic") || challenge.contains(",Basic"))
+    return basic;
+}
+
+QByteArray authorizationFor(const AuthChallenge& challenge, const QByteArray& method,
+    const QByteArray& target, const QString& user, const QString& password, std::uint32_t nonceCount)
+{
+    if (challenge.scheme == AuthChallenge::Scheme::Basic)
         return "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();
-    return {};
+    const QByteArray& nonce = challenge.nonce;
+    const QByteArray ha1 = md5Hex(user.toUtf8() + ':' + challenge.realm + ':' + password.toUtf8());
+    const QByteArray ha2 = md5Hex(method + ':' + target);
+    QByteArray header = "Digest username=" + quoted(user.toUtf8()) + ", realm=" + quoted(challenge.realm)
+        + ", nonce=" + quoted(nonce) + ", uri=" + quoted(target) + ", algorithm=MD5";
+    if (challenge.qopAuth) {
+        const QByteArray cnonce = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+        const QByteArray nc = QByteArray::number(nonceCount, 16).rightJustified(8, '0');
+        header += ", qop=auth, nc=" + nc + ", cnonce=" + quoted(cnonce)
+            + ", response=" + quoted(md5Hex(ha1 + ':' + nonce + ':' + nc + ':' + cnonce + ":auth:" + ha2));
+    } else {
+        header += ", response=" + quoted(md5Hex(ha1 + ':' + nonce + ':' + ha2));
+    }
+    if (!challenge.opaque.isEmpty())
+        header += ", opaque=" + quoted(challenge.opaque);
+    return header;
 }
 
 } // namespace platform::quillon

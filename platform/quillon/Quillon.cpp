@@ -5,7 +5,6 @@
 
 #include <QHostAddress>
 #include <QStringList>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -64,16 +63,11 @@ void Quillon::ensureStarted()
 {
     if (engine_)
         return;
-    thread_ = new QThread(this);
-    thread_->setObjectName(QStringLiteral("QuillonNet"));
-    engine_ = new QuillonEngine([this](std::uint64_t id, HttpOutcome outcome) {
+    engine_ = std::make_unique<QuillonEngine>([this](std::uint64_t id, HttpOutcome outcome) {
         QMetaObject::invokeMethod(
             this, [this, id, outcome = std::move(outcome)] { onJobFinished(id, outcome); },
             Qt::QueuedConnection);
     });
-    engine_->moveToThread(thread_);
-    connect(thread_, &QThread::finished, engine_, &QObject::deleteLater);
-    thread_->start();
     if (!reclaimTimer_) {
         reclaimTimer_ = new QTimer(this);
         reclaimTimer_->setInterval(std::clamp(reclaimAfterMs_ / 2, 50, kReclaimTickMs));
@@ -84,16 +78,8 @@ void Quillon::ensureStarted()
 
 void Quillon::stopEngine()
 {
-    if (!engine_)
-        return;
-    QuillonEngine* engine = engine_;
-    QMetaObject::invokeMethod(
-        engine, [engine] { engine->cancelAll(); }, Qt::BlockingQueuedConnection);
-    thread_->quit();
-    thread_->wait();
-    delete thread_;
-    thread_ = nullptr;
-    engine_ = nullptr;
+    // Joins the worker; completions it already queued find no job and are dropped.
+    engine_.reset();
 }
 
 void Quillon::Close()
@@ -123,18 +109,17 @@ const Quillon::Entry* Quillon::find(int handle) const
 }
 
 bool Quillon::fillJob(HttpJob& job, const QString& address, int port, const QString& user,
-    const QString& password, const QByteArray& target) const
+    const QString& password, QByteArray target) const
 {
     if (!isUsableHost(address) || port <= 0 || port > 65535)
         return false;
     QHostAddress literal;
     const QString host = literal.setAddress(address) && literal.protocol() == QAbstractSocket::IPv6Protocol
         ? QLatin1Char('[') + address + QLatin1Char(']')
-        : address;
-    job.url = QUrl::fromEncoded(
-        "http://" + host.toUtf8() + ':' + QByteArray::number(port) + target, QUrl::StrictMode);
-    if (!job.url.isValid())
-        return false;
+        : address.toLower();
+    job.host = host.toUtf8();
+    job.port = port;
+    job.target = std::move(target);
     job.user = user;
     job.password = password;
     job.timeoutMs = timeoutMs();
@@ -156,10 +141,7 @@ int Quillon::submit(int handle, HttpJob job, bool blocking)
 
     if (!blocking) {
         handleOfJob_[job.id] = handle;
-        QuillonEngine* engine = engine_;
-        QMetaObject::invokeMethod(
-            engine, [engine, job = std::move(job)]() mutable { engine->start(std::move(job)); },
-            Qt::QueuedConnection);
+        engine_->start(std::move(job));
         return handle;
     }
 
@@ -167,21 +149,19 @@ int Quillon::submit(int handle, HttpJob job, bool blocking)
     job.wait = wait;
     const int limitMs = job.timeoutMs + kBlockingMarginMs;
     const std::uint64_t jobId = job.id;
-    QuillonEngine* engine = engine_;
-    QMetaObject::invokeMethod(
-        engine, [engine, job = std::move(job)]() mutable { engine->start(std::move(job)); },
-        Qt::QueuedConnection);
+    engine_->start(std::move(job));
     HttpOutcome outcome;
+    bool answered = false;
     {
         std::unique_lock lock(wait->mutex);
-        if (wait->ready.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return wait->done; }))
+        answered = wait->ready.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return wait->done; });
+        if (answered)
             outcome = std::move(wait->outcome);
         else
             outcome.code = code::kTimedOut;
     }
-    if (!wait->done)
-        QMetaObject::invokeMethod(
-            engine, [engine, jobId] { engine->cancel(jobId); }, Qt::QueuedConnection);
+    if (!answered)
+        engine_->cancel(jobId);
 
     Entry& done = entries_[handle];
     done.blocking = false;
@@ -326,13 +306,15 @@ int Quillon::SendCommand(int handle, const QString& address, int port, const QSt
         return code::kUnknownHandle;
     if (it->second.state == State::Running)
         return code::kReleaseLater;
-    QByteArray target
-        = "/command.cgi?cmd=" + QByteArray::number(commandCode) + "&camera=" + QByteArray::number(cameraId);
+    // The values carry camera accounts and passwords: they travel in the body, never in
+    // the request line that proxies and device logs keep.
+    QByteArray body = "cmd=" + QByteArray::number(commandCode) + "&camera=" + QByteArray::number(cameraId);
     for (const auto& [paramCode, value] : it->second.params)
-        target += "&p" + QByteArray::number(paramCode) + '=' + percentEncodeFormValue(value);
+        body += "&p" + QByteArray::number(paramCode) + '=' + percentEncodeFormValue(value);
     HttpJob job;
-    if (!fillJob(job, address, port, user, password, target))
+    if (!fillJob(job, address, port, user, password, QByteArrayLiteral("/command.cgi")))
         return code::kBadArgument;
+    job.body = std::move(body);
     it->second.commandCode = commandCode;
     return submit(handle, std::move(job), wait == 1);
 }

@@ -8,6 +8,7 @@
 // events are raised there, to every connected listener. The requests themselves run on
 // the control's worker thread. A blocking member waits for its reply without running
 // the caller's event loop, so no handler runs in between; it waits at most the time-out.
+// Requests to one device leave one after another in the order they were made.
 #include "platform/quillon/QuillonCodes.h"
 
 #include <QElapsedTimer>
@@ -18,7 +19,6 @@
 #include <map>
 #include <memory>
 
-class QThread;
 class QTimer;
 
 namespace platform::quillon {
@@ -120,7 +120,7 @@ private:
     void reclaim();
     const Entry* find(int handle) const;
     bool fillJob(HttpJob& job, const QString& address, int port, const QString& user, const QString& password,
-        const QByteArray& target) const;
+        QByteArray target) const;
     int timeoutMs() const;
 
     int timeoutSeconds_ = kDefaultTimeoutSeconds;
@@ -132,8 +132,7 @@ private:
     std::map<std::uint64_t, int> handleOfJob_;
     QElapsedTimer clock_;
     QTimer* reclaimTimer_ = nullptr;
-    QThread* thread_ = nullptr;
-    QuillonEngine* engine_ = nullptr;
+    std::unique_ptr<QuillonEngine> engine_;
 };
 
 } // namespace platform::quillon

@@ -1,23 +1,25 @@
 #pragma once
-// The network side of the CGI command control. It lives on the control's worker thread
-// and runs every HTTP request there, so a caller that waits for a reply blocks only its
-// own thread and never runs event handlers while it waits.
+// The network side of the CGI command control, on libcurl. One worker thread runs every
+// transfer, so a caller that waits for a reply blocks only its own thread.
+//
+// Per device (host and port) requests form one line: a request leaves only when every
+// earlier request of that device has finished, so the device sees them in the order they
+// were issued, waiting or not. Each request gets a connection of its own that is never
+// used again, so libcurl has no reused connection to replay a request on: the bytes of a
+// request leave at most once. The time-out runs from the moment a request is issued and
+// covers its wait in the line, the connection, the login round and the reply.
+#include "common/time/Clock.h"
+
 #include <QByteArray>
-#include <QElapsedTimer>
-#include <QObject>
 #include <QString>
-#include <QUrl>
 
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
-
-class QNetworkAccessManager;
-class QNetworkReply;
-class QTimer;
+#include <thread>
+#include <vector>
 
 namespace platform::quillon {
 
@@ -38,7 +40,9 @@ struct SyncWait {
 
 struct HttpJob {
     std::uint64_t id = 0;
-    QUrl url;
+    QByteArray host; // a host name or IP literal, IPv6 in brackets
+    int port = 0;
+    QByteArray target; // path and query, already a valid request target
     QByteArray body; // posted when not null; a GET otherwise
     QString user;
     QString password; // kept only as long as the request runs; never logged
@@ -47,41 +51,27 @@ struct HttpJob {
     std::shared_ptr<SyncWait> wait; // set for a blocking request
 };
 
-class QuillonEngine : public QObject {
-    Q_OBJECT
+class QuillonEngine {
 public:
     // done runs on the engine's thread for requests that nobody waits for.
     using Completion = std::function<void(std::uint64_t id, HttpOutcome outcome)>;
-    explicit QuillonEngine(Completion done);
-    ~QuillonEngine() override;
+    explicit QuillonEngine(
+        Completion done, const common::time::Clock& clock = common::time::TheSystemClock());
+    // Ends every request without completions.
+    ~QuillonEngine();
+    QuillonEngine(const QuillonEngine&) = delete;
+    QuillonEngine& operator=(const QuillonEngine&) = delete;
 
-    // Called on the engine's thread only.
+    // Any thread. The time-out starts now.
     void start(HttpJob job);
+    // Any thread. Drops the request without a completion; one already on the wire is cut.
     void cancel(std::uint64_t id);
     void cancelAll();
 
 private:
-    enum class EndReason { None, TimedOut, TooLarge, Cancelled };
-    struct Running {
-        HttpJob job;
-        QByteArray buffer;
-        QByteArray authorization; // the answer to the device's challenge, once there was one
-        EndReason reason = EndReason::None;
-        QTimer* timer = nullptr;
-        qint64 deadlineMs = 0; // the time-out covers the challenge round as well
-    };
-
-    void onReadyRead(QNetworkReply* reply);
-    void onFinished(QNetworkReply* reply);
-    void send(Running running);
-    void endEarly(QNetworkReply* reply, EndReason reason);
-    void deliver(Running& running, HttpOutcome outcome);
-    static HttpOutcome outcomeOf(QNetworkReply* reply, const Running& running);
-
-    Completion done_;
-    QNetworkAccessManager* nam_ = nullptr;
-    QElapsedTimer clock_;
-    std::map<QNetworkReply*, Running> running_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::thread thread_;
 };
 
 } // namespace platform::quillon

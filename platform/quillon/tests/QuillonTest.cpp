@@ -209,8 +209,9 @@ TEST_F(QuillonTest, ExecutedAndPreparedCommands)
     EXPECT_EQ(done.at(0).at(1).toInt(), 6);
     EXPECT_EQ(done.at(0).at(2).toInt(), code::kReplyReady);
     EXPECT_EQ(control.GetCommandReply(c), QStringLiteral("OK\n"));
-    EXPECT_EQ(
-        device.state().received().back().target, "/command.cgi?cmd=6&camera=5&p3=1%2Cfast%20%26%20far&p27=0");
+    EXPECT_EQ(device.state().received().back().method, "POST");
+    EXPECT_EQ(device.state().received().back().target, "/command.cgi");
+    EXPECT_EQ(device.state().received().back().body, "cmd=6&camera=5&p3=1%2Cfast%20%26%20far&p27=0");
     EXPECT_EQ(control.ReleaseRequest(0, c), 0);
 
     // Released while still running (the PTZ stop does this): it still reaches the device, without an event.

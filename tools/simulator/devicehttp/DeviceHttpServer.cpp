@@ -5,6 +5,7 @@
 #include <QList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace simulator::devicehttp {
 namespace {
@@ -120,11 +121,42 @@ void DeviceHttpServer::onReadyRead(QTcpSocket* socket)
     if (it == connections_.end())
         return;
     it->second.buffer.append(socket->readAll());
+    handleBuffered(socket);
+}
+
+void DeviceHttpServer::handleBuffered(QTcpSocket* socket)
+{
     while (true) {
         auto again = connections_.find(socket);
-        if (again == connections_.end() || again->second.stalled || !handleOne(socket, again->second))
+        if (again == connections_.end() || again->second.stalled || again->second.replying
+            || !handleOne(socket, again->second))
             break;
     }
+}
+
+bool DeviceHttpServer::reply(QTcpSocket* socket, Connection& connection, const HttpResponse& response,
+    bool keepAlive, const QByteArray& extraHeaders)
+{
+    const int delayMs = state_->replyDelayMs();
+    if (delayMs <= 0) {
+        write(socket, response, keepAlive, extraHeaders);
+        if (!keepAlive)
+            socket->disconnectFromHost();
+        return keepAlive;
+    }
+    connection.replying = true;
+    QTimer::singleShot(delayMs, socket, [this, socket, response, keepAlive, extraHeaders] {
+        auto it = connections_.find(socket);
+        if (it == connections_.end())
+            return;
+        it->second.replying = false;
+        write(socket, response, keepAlive, extraHeaders);
+        if (!keepAlive)
+            socket->disconnectFromHost();
+        else
+            handleBuffered(socket);
+    });
+    return false;
 }
 
 bool DeviceHttpServer::handleOne(QTcpSocket* socket, Connection& connection)
@@ -175,18 +207,22 @@ bool DeviceHttpServer::handleOne(QTcpSocket* socket, Connection& connection)
     const bool keepAlive = !http10 && request.headers["connection"].toLower() != "close";
 
     const DeviceConfig config = state_->config();
+    const QByteArray authorization
+        = request.headers.count("authorization") ? request.headers["authorization"] : "";
+    LoggedRequest logged { lines.front().trimmed(), HttpAuth::claimedUser(authorization), 0 };
     // The description is public, and a session proves its account inside the session.
     const bool open = request.path == "/upnp/description.xml" || request.path == "/session";
     if (!open && config.auth != AuthMode::None) {
-        const auto authorization = request.headers.find("authorization");
-        if (authorization == request.headers.end()
-            || !auth_.verify(config.auth, config.realm, config.user, config.password, request.method,
-                request.target, authorization->second)) {
-            write(socket, { 401, "text/plain", "Error: login required\n" }, keepAlive,
+        const auto password = state_->passwordOf(logged.claimedUser);
+        if (authorization.isEmpty() || !password
+            || !auth_.verify(config.auth, config.realm, logged.claimedUser, *password, request.method,
+                request.target, authorization)) {
+            logged.status = 401;
+            state_->logRequest(logged);
+            return reply(socket, connection, { 401, "text/plain", "Error: login required\n" }, keepAlive,
                 "WWW-Authenticate: " + auth_.challenge(config.auth, config.realm) + "\r\n");
-            return true;
         }
-        request.user = config.user;
+        request.user = logged.claimedUser;
     }
 
     ReceivedRequest log { request.method, request.target, request.body, {}, request.user };
@@ -203,29 +239,41 @@ bool DeviceHttpServer::handleOne(QTcpSocket* socket, Connection& connection)
     switch (state_->fault()) {
     case Fault::Stall:
         state_->record(log);
+        state_->logRequest(logged);
         connection.stalled = true;
         return false;
     case Fault::Malformed:
         state_->record(log);
+        state_->logRequest(logged);
         socket->write("THIS IS NOT HTTP\r\n\r\n<RESPONSE");
         socket->disconnectFromHost();
         return false;
     case Fault::Huge: {
         state_->record(log);
+        logged.status = 200;
+        state_->logRequest(logged);
         QByteArray body = "OK\n";
         body += QByteArray(state_->hugeReplyBytes(), 'A');
-        write(socket, { 200, "text/plain", body }, keepAlive);
-        return true;
+        return reply(socket, connection, { 200, "text/plain", body }, keepAlive);
     }
+    case Fault::CloseAfterPost:
+        if (request.method == "POST") {
+            route(request, log); // carried out, never answered
+            state_->record(log);
+            state_->logRequest(logged);
+            connection.stalled = true;
+            socket->disconnectFromHost();
+            return false;
+        }
+        break;
     default:
         break;
     }
     const HttpResponse response = route(request, log);
     state_->record(log);
-    write(socket, response, keepAlive);
-    if (!keepAlive)
-        socket->disconnectFromHost();
-    return true;
+    logged.status = response.status;
+    state_->logRequest(logged);
+    return reply(socket, connection, response, keepAlive);
 }
 
 HttpResponse DeviceHttpServer::route(const HttpRequest& request, ReceivedRequest& log)
@@ -240,8 +288,14 @@ HttpResponse DeviceHttpServer::route(const HttpRequest& request, ReceivedRequest
         log.xmlCommand = xml->second.toUtf8();
         return answerXmlCommand(*state_, log.xmlCommand);
     }
-    if (request.path == "/command.cgi")
-        return answerCommand(*state_, request);
+    if (request.path == "/command.cgi") {
+        // The values come in the body: they may hold camera accounts.
+        if (request.method != "POST")
+            return { 400, "text/plain", "Error: POST expected\n" };
+        HttpRequest command = request;
+        command.query = parseForm(request.body);
+        return answerCommand(*state_, command);
+    }
     if (request.path == "/upnp/description.xml")
         return { 200, "text/xml; charset=utf-8", deviceDescription(state_->config(), port()) };
     if (const CgiHandler handler = state_->cgiHandler(request.path))

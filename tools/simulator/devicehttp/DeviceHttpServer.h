@@ -33,10 +33,15 @@ private:
     struct Connection {
         QByteArray buffer;
         bool stalled = false;
+        bool replying = false; // a delayed reply is still to be written
     };
 
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
+    void handleBuffered(QTcpSocket* socket);
+    // Writes the reply now, or after the configured delay; false when it was put off.
+    bool reply(QTcpSocket* socket, Connection& connection, const HttpResponse& response, bool keepAlive,
+        const QByteArray& extraHeaders = {});
     // Handles one complete request at the front of the buffer; false when more bytes are needed.
     bool handleOne(QTcpSocket* socket, Connection& connection);
     HttpResponse route(const HttpRequest& request, ReceivedRequest& log);

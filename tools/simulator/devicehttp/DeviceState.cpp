@@ -57,6 +57,33 @@ qint64 DeviceState::hugeReplyBytes() const
     return hugeReplyBytes_;
 }
 
+void DeviceState::setReplyDelayMs(int ms)
+{
+    std::lock_guard lock(mutex_);
+    replyDelayMs_ = ms;
+}
+
+int DeviceState::replyDelayMs() const
+{
+    std::lock_guard lock(mutex_);
+    return replyDelayMs_;
+}
+
+void DeviceState::addAccount(const QString& user, const QString& password)
+{
+    std::lock_guard lock(mutex_);
+    extraAccounts_[user] = password;
+}
+
+std::optional<QString> DeviceState::passwordOf(const QString& user) const
+{
+    std::lock_guard lock(mutex_);
+    if (user == config_.user)
+        return config_.password;
+    auto it = extraAccounts_.find(user);
+    return it == extraAccounts_.end() ? std::nullopt : std::optional<QString>(it->second);
+}
+
 void DeviceState::setCgiHandler(const QByteArray& path, CgiHandler handler)
 {
     std::lock_guard lock(mutex_);
@@ -114,6 +141,30 @@ void DeviceState::clearReceived()
 {
     std::lock_guard lock(mutex_);
     received_.clear();
+    requestLog_.clear();
+}
+
+void DeviceState::logRequest(LoggedRequest entry)
+{
+    std::lock_guard lock(mutex_);
+    if (requestLog_.size() >= kMaxReceived)
+        requestLog_.erase(requestLog_.begin());
+    requestLog_.push_back(std::move(entry));
+}
+
+std::vector<LoggedRequest> DeviceState::requestLog() const
+{
+    std::lock_guard lock(mutex_);
+    return requestLog_;
+}
+
+int DeviceState::unauthorizedCount(const QString& claimedUser) const
+{
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (const LoggedRequest& r : requestLog_)
+        n += r.status == 401 && r.claimedUser == claimedUser ? 1 : 0;
+    return n;
 }
 
 void DeviceState::setPorts(quint16 http, quint16 session, quint16 ssdp)

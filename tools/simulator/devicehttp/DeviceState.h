@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace pugi {
@@ -20,8 +21,9 @@ namespace simulator::devicehttp {
 enum class AuthMode { None, Basic, Digest };
 enum class DeviceKind { Recorder, Decoder };
 // Faults of the HTTP side: Refuse resets each connection, Stall never answers, Malformed
-// answers bytes that are no HTTP reply, Huge answers a valid reply of hugeReplyBytes.
-enum class Fault { None, Refuse, Stall, Malformed, Huge };
+// answers bytes that are no HTTP reply, Huge answers a valid reply of hugeReplyBytes,
+// CloseAfterPost carries out a POST and then closes the connection without a reply.
+enum class Fault { None, Refuse, Stall, Malformed, Huge, CloseAfterPost };
 
 struct HttpRequest {
     QByteArray method;
@@ -46,6 +48,14 @@ struct ReceivedRequest {
     QByteArray body; // as received
     QByteArray xmlCommand; // the decoded xml= value of an /xmlcmd.cgi post
     QString user;
+};
+
+// Every request line the device read, with the account it named and the status it got
+// (0 when it got no reply), for tests.
+struct LoggedRequest {
+    QByteArray requestLine;
+    QString claimedUser; // the user name of the Authorization header, empty without one
+    int status = 0;
 };
 
 using CgiHandler = std::function<HttpResponse(const HttpRequest&)>;
@@ -85,6 +95,13 @@ public:
     Fault fault() const;
     void setHugeReplyBytes(qint64 bytes);
     qint64 hugeReplyBytes() const;
+    // Every reply, a 401 included, leaves this long after its request was read.
+    void setReplyDelayMs(int ms);
+    int replyDelayMs() const;
+    // Another account the device accepts besides config().user.
+    void addAccount(const QString& user, const QString& password);
+    // The password of an account, empty when the device does not know it.
+    std::optional<QString> passwordOf(const QString& user) const;
 
     void setCgiHandler(const QByteArray& path, CgiHandler handler);
     void setXmlHandler(int commandId, XmlHandler handler);
@@ -96,6 +113,10 @@ public:
     void record(ReceivedRequest request);
     std::vector<ReceivedRequest> received() const;
     void clearReceived();
+    void logRequest(LoggedRequest entry);
+    std::vector<LoggedRequest> requestLog() const;
+    // 401 replies to requests that named this user (empty: to requests without credentials).
+    int unauthorizedCount(const QString& claimedUser) const;
 
     // Filled in by the device once it listens.
     void setPorts(quint16 http, quint16 session, quint16 ssdp);
@@ -112,6 +133,9 @@ private:
     std::map<int, XmlHandler> xml_;
     std::map<int, CommandHandler> commands_;
     std::vector<ReceivedRequest> received_;
+    std::vector<LoggedRequest> requestLog_;
+    std::map<QString, QString> extraAccounts_;
+    int replyDelayMs_ = 0;
     quint16 httpPort_ = 0;
     quint16 sessionPort_ = 0;
     quint16 ssdpPort_ = 0;

@@ -42,6 +42,18 @@ QByteArray HttpAuth::challenge(AuthMode mode, const QString& realm)
         + "\", opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"";
 }
 
+QString HttpAuth::claimedUser(const QByteArray& authorization)
+{
+    if (authorization.startsWith("Basic ")) {
+        const QByteArray decoded = QByteArray::fromBase64(authorization.mid(6).trimmed());
+        const qsizetype colon = decoded.indexOf(':');
+        return QString::fromUtf8(colon < 0 ? decoded : decoded.left(colon));
+    }
+    if (authorization.startsWith("Digest "))
+        return QString::fromUtf8(platform::quillon::parseAuthParams(authorization.mid(7))["username"]);
+    return {};
+}
+
 bool HttpAuth::verify(AuthMode mode, const QString& realm, const QString& user, const QString& password,
     const QByteArray& method, const QByteArray& target, const QByteArray& authorization) const
 {

@@ -18,6 +18,9 @@ public:
     bool verify(AuthMode mode, const QString& realm, const QString& user, const QString& password,
         const QByteArray& method, const QByteArray& target, const QByteArray& authorization) const;
 
+    // The user name an Authorization header names (Basic or Digest), empty when none.
+    static QString claimedUser(const QByteArray& authorization);
+
 private:
     std::deque<QByteArray> nonces_; // the latest nonces issued; older ones are refused
 };

@@ -127,7 +127,8 @@ TEST_F(LoopbackFamiliesTest, StopOfContinuousMotionOnBothDevicePaths)
     flags = { false, true, false, false };
     Module_Parameter_Main::StopContinuousPTZ(control, 64 + 2);
     ASSERT_TRUE(simulator::devicehttp::waitUntil([&] { return device.state().received().size() == 1; }));
-    EXPECT_EQ(device.state().received()[0].target, "/command.cgi?cmd=6&camera=9&p28=0");
+    EXPECT_EQ(device.state().received()[0].target, "/command.cgi");
+    EXPECT_EQ(device.state().received()[0].body, "cmd=6&camera=9&p28=0");
     EXPECT_EQ(flags, (std::array<bool, 4> {}));
 
     device.state().clearReceived();
