@@ -324,7 +324,7 @@ void Form_COM::Timer100_Timer()
             [this](RequestControl& c, int32_t h, int32_t k, int32_t result, int64_t returnTime) {
                 Module_Parameter_Main::OnCGIRequestDone(c, h, k, result, returnTime, routes_);
             },
-            now);
+            now, Module_Parameter_Main::OnCGIRequestFailed);
     } catch (const std::exception&) {
         // The next tick starts again.
     }

@@ -24,25 +24,46 @@ using namespace viewer::device;
 
 namespace {
 
-void completeRecordSync(RequestControl& control, int32_t handle, int32_t k, int32_t result,
-    int64_t returnTime, RecordingIndexWriter* writer)
+// Ends a record-sync request of the XML queue: the recorder's entry records the answer's
+// time and is no longer pending, so its next sync can run. A failed request marks the
+// recorder failed, which makes the next sync ask for one channel at a time.
+void endRecordSync(int32_t k, int64_t returnTime, bool failed)
 {
     auto& queue = ProXMLReturnArray();
     if (k < 0 || static_cast<size_t>(k) >= queue.size())
         return;
-    const int32_t server = queue[static_cast<size_t>(k)].lServer;
-    Module_PublicFunction::SetNVRSyncTime(true, static_cast<int16_t>(server - 1), returnTime);
+    const RecSyncRec& e = queue[static_cast<size_t>(k)];
+    Module_PublicFunction::SetNVRSyncTime(true, static_cast<int16_t>(e.lServer - 1), returnTime);
     auto& devices = MyDeviceArray();
     const auto d = static_cast<size_t>(Module_PublicFunction::GetNVRArrayIndex(
-        static_cast<int16_t>(server - 1), devices, &DeviceArrayRec::iServer));
-    if (d < devices.size())
-        devices[d].lSyncStatus = devices[d].lSyncStatus < 0 ? devices[d].lSyncStatus + 1 : 0;
-    ControlPro::SaveProSegmentReply(control, handle, k, result, writer);
-    if (d < devices.size()) {
-        const RecSyncRec& e = queue[static_cast<size_t>(k)];
-        devices[d].lResponseTime = ResponseTime(e.lSendTime, returnTime);
-        devices[d].iSyncPending = 0;
-    }
+        static_cast<int16_t>(e.lServer - 1), devices, &DeviceArrayRec::iServer));
+    if (d >= devices.size())
+        return;
+    DeviceArrayRec& device = devices[d];
+    if (failed)
+        device.lSyncStatus = kFailedSyncStatus;
+    else
+        device.lSyncStatus = device.lSyncStatus < 0 ? device.lSyncStatus + 1 : 0;
+    device.lResponseTime = ResponseTime(e.lSendTime, returnTime);
+    device.iSyncPending = 0;
+}
+
+bool isRecordSync(int32_t k)
+{
+    const auto& queue = ProXMLReturnArray();
+    return k >= 0 && static_cast<size_t>(k) < queue.size() && queue[static_cast<size_t>(k)].sTag == "RecSync";
+}
+
+void completeRecordSync(RequestControl& control, int32_t handle, int32_t k, int32_t result,
+    int64_t returnTime, RecordingIndexWriter* writer)
+{
+    // A reply that is no accepted segment answer counts as a failed request.
+    const std::string reply = control.GetXMLReply(handle);
+    const bool readable
+        = Module_XML::CheckCMDReturn(reply) == 0 && Module_XML::Parser_GetRecSyncData_XML(reply);
+    if (readable)
+        ControlPro::SaveProSegmentReply(control, handle, k, result, writer);
+    endRecordSync(k, returnTime, !readable);
 }
 
 void routeXmlReply(RequestControl& control, int32_t handle, int32_t k, int32_t result, int64_t returnTime,
@@ -74,6 +95,11 @@ void OnCGIRequestDone(RequestControl& control, int32_t handle, int32_t queueInde
     int64_t returnTime, const ReplyRoutes& routes)
 {
     try {
+        // Known by its queue entry, so that an unreadable reply completes it as well.
+        if (isRecordSync(queueIndex)) {
+            completeRecordSync(control, handle, queueIndex, result, returnTime, routes.recordingIndex);
+            return;
+        }
         const std::string tag = control.GetRequestTag(handle);
         if (tag.empty()) {
             routeXmlReply(control, handle, queueIndex, result, returnTime, routes);
@@ -85,6 +111,12 @@ void OnCGIRequestDone(RequestControl& control, int32_t handle, int32_t queueInde
     } catch (const std::exception&) {
         // A reply that cannot be routed is dropped; the queue frees its entry.
     }
+}
+
+void OnCGIRequestFailed(int32_t queueIndex, int32_t /*result*/, int64_t returnTime)
+{
+    if (isRecordSync(queueIndex))
+        endRecordSync(queueIndex, returnTime, true);
 }
 
 namespace {

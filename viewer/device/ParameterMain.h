@@ -27,6 +27,10 @@ struct ReplyRoutes {
 void OnCGIRequestDone(viewer::device::RequestControl& control, int32_t handle, int32_t queueIndex,
     int32_t result, int64_t returnTime, const ReplyRoutes& routes);
 
+// A request of the XML queue that failed or was given up: a record sync is completed as
+// failed, so its recorder is no longer pending.
+void OnCGIRequestFailed(int32_t queueIndex, int32_t result, int64_t returnTime);
+
 // Stops every continuous PTZ motion flagged for the channel code (server * 64 + channel)
 // and clears the flags.
 void StopContinuousPTZ(platform::quillon::Quillon& control, int32_t channelCode);

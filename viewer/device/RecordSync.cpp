@@ -78,7 +78,6 @@ void OnSyncRequestDone(RequestControl& control, int32_t handle, int32_t queueInd
     const int32_t server = queue[static_cast<size_t>(queueIndex)].lServer;
     Module_PublicFunction::SetNVRSyncTime(false, static_cast<int16_t>(server - 1), returnTime);
     DeviceArrayRec* device = deviceOf(server - 1);
-    bool stamp = true;
     if (queue[static_cast<size_t>(queueIndex)].lResult < 0) {
         if (device)
             device->lSyncStatus = kFailedSyncStatus;
@@ -90,7 +89,10 @@ void OnSyncRequestDone(RequestControl& control, int32_t handle, int32_t queueInd
             device->lSyncStatus = device->lSyncStatus < 0 ? device->lSyncStatus + 1 : 0;
         const std::string reply = control.GetCommandReply(handle);
         if (reply.find("Error") != std::string::npos) {
-            stamp = false;
+            // The recorder refused: nothing to store, but the request is over and must not
+            // keep the recorder pending.
+            if (device)
+                device->lSyncStatus = kFailedSyncStatus;
         } else {
             const auto lines = Module_XML::SplitFields(reply, '\n');
             for (size_t i = 1; i < lines.size(); ++i) {
@@ -107,7 +109,7 @@ void OnSyncRequestDone(RequestControl& control, int32_t handle, int32_t queueInd
             }
         }
     }
-    if (stamp && device) {
+    if (device) {
         const RecSyncRec& e = queue[static_cast<size_t>(queueIndex)];
         device->lResponseTime = ResponseTime(e.lSendTime, e.lReturnTime);
         device->iSyncPending = 0;

@@ -1,5 +1,6 @@
 #include "viewer/device/RequestQueues.h"
 
+#include "platform/quillon/QuillonCodes.h"
 #include "viewer/device/RequestControl.h"
 
 namespace Module_PublicFunction {
@@ -55,8 +56,9 @@ constexpr int kReleaseRefused = -3;
 
 // Retries refused releases and gives up entries left waiting too long. `kind` is the
 // release kind of the queue; `freeEntry` empties an entry the way its queue does.
-template <class Free>
-void upkeep(std::vector<RecSyncRec>& queue, RequestControl& control, int kind, int64_t nowUtc, Free freeEntry)
+template <class Free, class GivenUp>
+void upkeep(std::vector<RecSyncRec>& queue, RequestControl& control, int kind, int64_t nowUtc, Free freeEntry,
+    GivenUp givenUp)
 {
     for (size_t i = 0; i < queue.size(); ++i) {
         RecSyncRec& e = queue[i];
@@ -81,6 +83,8 @@ void upkeep(std::vector<RecSyncRec>& queue, RequestControl& control, int kind, i
             e.bReleasePending = true;
             continue;
         }
+        if (waitingForReply)
+            givenUp(static_cast<int32_t>(i));
         freeEntry(queue, static_cast<int32_t>(i));
     }
 }
@@ -121,12 +125,14 @@ void GetKDTGroupReturn(
         else
             viewer::device::clearGroupEntry(queue, k);
     }
-    viewer::device::upkeep(queue, control, 0, nowUtc, viewer::device::clearGroupEntry);
+    viewer::device::upkeep(queue, control, 0, nowUtc, viewer::device::clearGroupEntry, [](int32_t) {});
 }
 
 } // namespace ControlKDT
 
 namespace ControlPro {
+
+namespace code = platform::quillon::code;
 
 int32_t GetCanUsageProXMLReturn(const std::vector<RecSyncRec>& queue, int32_t handle)
 {
@@ -154,8 +160,8 @@ void FreeProXMLReturn(std::vector<RecSyncRec>& queue, int32_t index)
     e.bInUse = false;
 }
 
-void GetProXMLReturn(
-    std::vector<RecSyncRec>& queue, RequestControl& control, const RequestDoneHandler& onDone, int64_t nowUtc)
+void GetProXMLReturn(std::vector<RecSyncRec>& queue, RequestControl& control,
+    const RequestDoneHandler& onDone, int64_t nowUtc, const RequestFailedHandler& onFailed)
 {
     const int32_t k = Module_PublicFunction::GetValidProXMLReturnArrayIndex(queue);
     if (k >= 0) {
@@ -168,10 +174,16 @@ void GetProXMLReturn(
             else
                 FreeProXMLReturn(queue, k);
         } else {
+            // Its sender may be waiting for it (a record sync keeps its recorder pending).
+            if (onFailed)
+                onFailed(k, e.lResult, e.lReturnTime);
             FreeProXMLReturn(queue, k);
         }
     }
-    viewer::device::upkeep(queue, control, 1, nowUtc, FreeProXMLReturn);
+    viewer::device::upkeep(queue, control, 1, nowUtc, FreeProXMLReturn, [&](int32_t index) {
+        if (onFailed)
+            onFailed(index, code::kTimedOut, nowUtc);
+    });
 }
 
 } // namespace ControlPro

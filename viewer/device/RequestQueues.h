@@ -56,13 +56,16 @@ using viewer::device::RequestControl;
 
 // (control, handle, queue index, result, return time)
 using RequestDoneHandler = std::function<void(RequestControl&, int32_t, int32_t, int32_t, int64_t)>;
+// (queue index, result, return time): a request that failed or was given up, before its
+// entry is freed.
+using RequestFailedHandler = std::function<void(int32_t, int32_t, int64_t)>;
 
 int32_t GetCanUsageProXMLReturn(const std::vector<RecSyncRec>& queue, int32_t handle);
 void ProXMLResponse(std::vector<RecSyncRec>& queue, int32_t handle, int32_t status, int64_t nowUtc);
 void FreeProXMLReturn(std::vector<RecSyncRec>& queue, int32_t index);
-// Serves one finished entry (routing it when its status is 1), retries refused releases and
-// gives up requests whose completion never came.
+// Serves one finished entry (routing it when its status is 1, else telling onFailed),
+// retries refused releases and gives up requests whose completion never came.
 void GetProXMLReturn(std::vector<RecSyncRec>& queue, RequestControl& control,
-    const RequestDoneHandler& onDone, int64_t nowUtc);
+    const RequestDoneHandler& onDone, int64_t nowUtc, const RequestFailedHandler& onFailed = {});
 
 } // namespace ControlPro

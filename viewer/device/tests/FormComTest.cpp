@@ -10,10 +10,12 @@
 #include "platform/quillon/Quillon.h"
 #include "tests/support/QtApp.h"
 #include "tools/simulator/devicehttp/CommandChannelHandlers.h"
+#include "tools/simulator/devicehttp/DeviceHandlers.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
 #include "viewer/device/EventListWindow.h"
 #include "viewer/device/KernelControl.h"
+#include "viewer/device/RecordSync.h"
 #include "viewer/device/RecordingIndex.h"
 #include "viewer/device/RecordingIndexWriter.h"
 #include "viewer/device/ServiceForm.h"
@@ -22,6 +24,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <pugixml.hpp>
 
 namespace viewer::device {
 namespace {
@@ -264,6 +269,66 @@ TEST_F(FormComTest, RequestThatTimesOutIsFreedWithoutRouting)
     form->Timer100_Timer();
     EXPECT_EQ(ProXMLReturnArray()[0].lHandle, -1);
     EXPECT_TRUE(service.calls.empty());
+    device.state().setFault(simulator::devicehttp::Fault::None);
+}
+
+// A record sync that fails on the network, or whose reply cannot be read, still completes:
+// the recorder is marked failed and no longer pending, so its next sync can run.
+TEST_F(FormComTest, AFailedOrUnreadableRecordSyncFreesItsRecorder)
+{
+    SimulatedDevice device;
+    ASSERT_TRUE(device.start());
+    simulator::devicehttp::installCommandChannelHandlers(device.state());
+    auto& control = form->QuillonCtrl1();
+    RecSyncRec request;
+    request.sCHList = "1";
+    request.lBeginTime = 1000;
+    request.lEndTime = 4600;
+    request.iSegCount = 60;
+    const QString body
+        = QString::fromStdString(Module_XML::Compose_GetRecSync_XML(request, "KDT856", "RecSync"));
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const std::vector<Case> cases {
+        { "no reply in time", [&] { device.state().setFault(simulator::devicehttp::Fault::Stall); } },
+        { "malformed reply", [&] { device.state().setFault(simulator::devicehttp::Fault::Malformed); } },
+        { "unreadable reply",
+            [&] {
+                device.state().setFault(simulator::devicehttp::Fault::None);
+                device.state().setXmlHandler(
+                    28675, [](const pugi::xml_node&) { return std::string("<html>"); });
+            } },
+        { "refused",
+            [&] {
+                device.state().setXmlHandler(28675, [](const pugi::xml_node& cmd) {
+                    return simulator::devicehttp::documentText(simulator::devicehttp::makeResponse(cmd, 4));
+                });
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        MyDeviceArray() = { DeviceArrayRec { .iServer = 3,
+            .sDeviceType = "KDT856",
+            .sIP = "127.0.0.1",
+            .iHttpPort = device.httpPort(),
+            .iSyncPending = 1 } };
+        control.setTimeout(1);
+        const int h = control.PostXML("127.0.0.1", device.httpPort(), "admin", "admin", 1, body, 0, -1);
+        control.setTimeout(60);
+        ASSERT_GT(h, 0);
+        const int32_t k = queue(h, 4, "RecSync");
+        ASSERT_TRUE(waitUntil([&] { return ProXMLReturnArray()[static_cast<size_t>(k)].bDone; }));
+        form->Timer100_Timer();
+        EXPECT_EQ(ProXMLReturnArray()[static_cast<size_t>(k)].lHandle, -1);
+        EXPECT_EQ(MyDeviceArray()[0].iSyncPending, 0);
+        EXPECT_EQ(MyDeviceArray()[0].lSyncStatus, kFailedSyncStatus);
+        EXPECT_EQ(MyDeviceArray()[0].lSyncReplyTime, now);
+        EXPECT_TRUE(writer.saved.empty());
+    }
     device.state().setFault(simulator::devicehttp::Fault::None);
 }
 
