@@ -4,6 +4,8 @@
 #include "common/devicecmd/XmlDocuments.h"
 #include "common/devicecmd/XmlReply.h"
 
+#include <algorithm>
+
 namespace Module_XML {
 
 std::string Compose_PlaybackControl_XML(
@@ -41,6 +43,21 @@ int32_t Load_PlaybackGroupID_XML(std::string_view reply)
         id = *v;
     }
     return id;
+}
+
+int32_t PlayGroupIdOfReply(std::string_view reply)
+{
+    const int32_t ret = Load_GetRetCode_XML(reply);
+    if (ret > 0)
+        return -ret;
+    if (ret < 0)
+        return 0;
+    return std::max(Load_PlaybackGroupID_XML(reply), 0);
+}
+
+int32_t PlayGroupRefusalText(int32_t groupId)
+{
+    return groupId == -kNoPlaybackResource ? kTextNoPlaybackResource : kTextPlaybackRequestFailed;
 }
 
 std::string Load_GetFishEyeMode(std::string_view reply)

@@ -26,6 +26,8 @@ QByteArray reasonOf(int status)
         return "Not Found";
     case 413:
         return "Payload Too Large";
+    case 500:
+        return "Internal Server Error";
     default:
         return "Error";
     }
@@ -256,6 +258,11 @@ bool DeviceHttpServer::handleOne(QTcpSocket* socket, Connection& connection)
         body += QByteArray(state_->hugeReplyBytes(), 'A');
         return reply(socket, connection, { 200, "text/plain", body }, keepAlive);
     }
+    case Fault::ServerError:
+        state_->record(log);
+        logged.status = 500;
+        state_->logRequest(logged);
+        return reply(socket, connection, { 500, "text/plain", "Error: internal\n" }, keepAlive);
     case Fault::CloseAfterPost:
         if (request.method == "POST") {
             route(request, log); // carried out, never answered

@@ -22,8 +22,9 @@ enum class AuthMode { None, Basic, Digest };
 enum class DeviceKind { Recorder, Decoder };
 // Faults of the HTTP side: Refuse resets each connection, Stall never answers, Malformed
 // answers bytes that are no HTTP reply, Huge answers a valid reply of hugeReplyBytes,
-// CloseAfterPost carries out a POST and then closes the connection without a reply.
-enum class Fault { None, Refuse, Stall, Malformed, Huge, CloseAfterPost };
+// CloseAfterPost carries out a POST and then closes the connection without a reply,
+// ServerError answers every request with 500.
+enum class Fault { None, Refuse, Stall, Malformed, Huge, CloseAfterPost, ServerError };
 
 struct HttpRequest {
     QByteArray method;
