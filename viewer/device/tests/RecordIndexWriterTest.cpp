@@ -62,6 +62,16 @@ TEST_F(RecordIndexWriterTest, AnsweredHourIsStoredAndAFailureStampsItsRows)
     EXPECT_EQ(MyDeviceArray()[0].lSyncStatus, -3);
 }
 
+TEST_F(RecordIndexWriterTest, ARefusedAnswerStoresNothingButEndsThePendingSync)
+{
+    control.reply = "Error: busy\n3:2015:4:8:10:0:0:2015:4:8:11:0:0:" + std::string(360, '1') + "\n";
+    Module_Parameter_Main::OnSyncRequestDone(control, 7, 0, 12, 0, 110, &writer);
+    EXPECT_EQ(count("1"), 0);
+    EXPECT_EQ(MyDeviceArray()[0].iSyncPending, 0);
+    EXPECT_EQ(MyDeviceArray()[0].lSyncStatus, -3);
+    EXPECT_EQ(MyDeviceArray()[0].lResponseTime, 10);
+}
+
 TEST_F(RecordIndexWriterTest, NumbersBeyondTheWritersRangeAreRefused)
 {
     EXPECT_EQ(writer.SaveRECSynctoDB(0, 70'003, "1"), 0); // not channel 4467

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 namespace viewer::device {
 namespace {
@@ -68,9 +69,16 @@ TEST(RequestQueuesTest, StatusOtherThanOneIsFreedUnreadAndUnreleased)
     ControlPro::ProXMLResponse(xml, 21, 0, 700);
     FakeControl control;
     int calls = 0;
+    std::vector<std::string> failed;
     ControlPro::GetProXMLReturn(
-        xml, control, [&](auto&&...) { ++calls; }, 1000);
+        xml, control, [&](auto&&...) { ++calls; }, 1000,
+        [&](int32_t index, int32_t result, int64_t returnTime) {
+            // Told before the entry is freed, so the sender can still read what it asked.
+            failed.push_back(std::to_string(index) + " " + std::to_string(result) + " "
+                + std::to_string(returnTime) + " " + std::to_string(xml[static_cast<size_t>(index)].lServer));
+        });
     EXPECT_EQ(calls, 0);
+    EXPECT_EQ(failed, (std::vector<std::string> { std::to_string(k) + " 0 700 3" }));
     EXPECT_TRUE(control.releases.empty());
     EXPECT_EQ(xml[static_cast<size_t>(k)].lHandle, -1);
     EXPECT_EQ(xml[static_cast<size_t>(k)].lServer, -1);
@@ -118,8 +126,11 @@ TEST(RequestQueuesTest, ReplyThatNeverComesTimesOutAndFreesItsEntry)
     ControlKDT::GetKDTGroupReturn(group, control, {}, 1000 + kRequestGiveUp_s);
     EXPECT_EQ(xml[0].lHandle, 41);
     EXPECT_TRUE(Module_PublicFunction::CheckKDTRecSyncing(group, 3));
-    ControlPro::GetProXMLReturn(xml, control, {}, 1001 + kRequestGiveUp_s);
+    std::vector<std::pair<int32_t, int32_t>> givenUp;
+    ControlPro::GetProXMLReturn(xml, control, {}, 1001 + kRequestGiveUp_s,
+        [&](int32_t index, int32_t result, int64_t) { givenUp.emplace_back(index, result); });
     ControlKDT::GetKDTGroupReturn(group, control, {}, 1001 + kRequestGiveUp_s);
+    EXPECT_EQ(givenUp, (std::vector<std::pair<int32_t, int32_t>> { { 0, -163 } }));
     EXPECT_EQ(xml[0].lHandle, -1);
     EXPECT_FALSE(xml[0].bInUse);
     EXPECT_FALSE(Module_PublicFunction::CheckKDTRecSyncing(group, 3));
