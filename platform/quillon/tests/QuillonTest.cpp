@@ -1,9 +1,7 @@
-#include "platform/quillon/Quillon.h"
+#include "platform/quillon/tests/DeviceTestBase.h"
 
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/TempDir.h"
-#include "tools/simulator/devicehttp/LoopbackTestSupport.h"
-#include "tools/simulator/devicehttp/SimulatedDevice.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -16,34 +14,17 @@ namespace platform::quillon {
 namespace {
 
 using simulator::devicehttp::AuthMode;
-using simulator::devicehttp::coreApp;
 using simulator::devicehttp::Fault;
-using simulator::devicehttp::SimulatedDevice;
 using simulator::devicehttp::waitUntil;
+using namespace platform::quillon::test;
 
-const QString kHost = QStringLiteral("127.0.0.1");
-const QString kUser = QStringLiteral("admin");
-const QString kPassword = QStringLiteral("s3cret&more");
-
-class QuillonTest : public ::testing::Test {
+class QuillonTest : public DeviceTestBase {
 protected:
-    void SetUp() override
-    {
-        coreApp();
-        device.state().setAccount(kUser, kPassword);
-        ASSERT_TRUE(device.start());
-        port = device.httpPort();
-    }
-
     QString channelStatusCommand() const
     {
         return QStringLiteral(
             "type=action&xml=<CMD ID=\"24578\"><UserData>GetCHSt,3</UserData><Param></Param></CMD>");
     }
-
-    SimulatedDevice device;
-    Quillon control;
-    int port = 0;
 };
 
 TEST_F(QuillonTest, PostXmlWaitsForTheResponseAndSendsAWellFormedDocument)

@@ -1,9 +1,6 @@
 // What reaches the device: each command once, in the order issued, with one login round
 // per account, and no secret in a request line.
-#include "platform/quillon/Quillon.h"
-
-#include "tools/simulator/devicehttp/LoopbackTestSupport.h"
-#include "tools/simulator/devicehttp/SimulatedDevice.h"
+#include "platform/quillon/tests/DeviceTestBase.h"
 
 #include <QSignalSpy>
 #include <QUrl>
@@ -16,14 +13,10 @@ namespace platform::quillon {
 namespace {
 
 using simulator::devicehttp::AuthMode;
-using simulator::devicehttp::coreApp;
 using simulator::devicehttp::Fault;
 using simulator::devicehttp::SimulatedDevice;
 using simulator::devicehttp::waitUntil;
-
-const QString kHost = QStringLiteral("127.0.0.1");
-const QString kUser = QStringLiteral("admin");
-const QString kPassword = QStringLiteral("pa ss&word=1");
+using namespace platform::quillon::test;
 
 QString ptzMove(int sequence, bool stop)
 {
@@ -39,33 +32,21 @@ QString channelStatus()
         "type=action&xml=<CMD ID=\"24578\"><UserData>GetCHSt,0</UserData><Param></Param></CMD>");
 }
 
-int countPath(const SimulatedDevice& device, const QByteArray& path)
+int countPath(SimulatedDevice& device, const QByteArray& path)
 {
     int n = 0;
-    for (const auto& r : const_cast<SimulatedDevice&>(device).state().received())
+    for (const auto& r : device.state().received())
         n += r.target == path ? 1 : 0;
     return n;
 }
 
-class QuillonWireTest : public ::testing::Test {
+class QuillonWireTest : public DeviceTestBase {
 protected:
-    void SetUp() override
-    {
-        coreApp();
-        device.state().setAccount(kUser, kPassword);
-        ASSERT_TRUE(device.start());
-        port = device.httpPort();
-    }
-
     int getgid(Quillon& c, const QString& user = kUser, const QString& password = kPassword)
     {
         return c.SendCGI(kHost, port, user, password, 1, QStringLiteral("/getgid.cgi"), QString(),
             QStringLiteral("-"), 1, 1);
     }
-
-    SimulatedDevice device;
-    Quillon control;
-    int port = 0;
 };
 
 TEST_F(QuillonWireTest, ADeviceThatClosesAfterAPostRunsTheCommandOnceAndTheCallerGetsAFailure)
