@@ -153,7 +153,8 @@ TEST_P(QuillonLoginTest, AfterTheFirstChallengeEachAccountLogsInWithItsRequest)
         ASSERT_GT(control.PostXML(kHost, port, kUser, kPassword, 1, channelStatus(), 1, -1), 0);
         ASSERT_GT(getgid(control, QStringLiteral("operator"), QStringLiteral("op")), 0);
     }
-    // One challenge for each account, and never a refused login.
+    // One challenge for each account, and never a refused login (the device refuses a Digest
+    // answer whose nonce count does not rise).
     EXPECT_EQ(device.state().unauthorizedCount(QString()), 2);
     EXPECT_EQ(device.state().unauthorizedCount(kUser), 0);
     EXPECT_EQ(device.state().unauthorizedCount(QStringLiteral("operator")), 0);

@@ -35,7 +35,7 @@ QByteArray HttpAuth::challenge(AuthMode mode, const QString& realm)
         return "Basic realm=\"" + realm.toUtf8() + "\"";
     QByteArray nonce = QByteArray::number(QRandomGenerator::global()->generate64(), 16)
         + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-    nonces_.push_back(nonce);
+    nonces_.push_back({ nonce, 0 });
     if (nonces_.size() > kNoncesKept)
         nonces_.pop_front();
     return "Digest realm=\"" + realm.toUtf8() + "\", qop=\"auth\", algorithm=MD5, nonce=\"" + nonce
@@ -55,7 +55,7 @@ QString HttpAuth::claimedUser(const QByteArray& authorization)
 }
 
 bool HttpAuth::verify(AuthMode mode, const QString& realm, const QString& user, const QString& password,
-    const QByteArray& method, const QByteArray& target, const QByteArray& authorization) const
+    const QByteArray& method, const QByteArray& target, const QByteArray& authorization)
 {
     if (mode == AuthMode::None)
         return true;
@@ -70,19 +70,25 @@ bool HttpAuth::verify(AuthMode mode, const QString& realm, const QString& user, 
     auto p = platform::quillon::parseAuthParams(authorization.mid(7));
     if (p["username"] != user.toUtf8() || p["realm"] != realm.toUtf8() || p["uri"] != target)
         return false;
-    if (std::find(nonces_.begin(), nonces_.end(), p["nonce"]) == nonces_.end())
+    const QByteArray nonceValue = p["nonce"];
+    auto nonce
+        = std::find_if(nonces_.begin(), nonces_.end(), [&](const Nonce& n) { return n.value == nonceValue; });
+    if (nonce == nonces_.end())
         return false;
     const QByteArray ha1 = md5Hex(user.toUtf8() + ':' + realm.toUtf8() + ':' + password.toUtf8());
     const QByteArray ha2 = md5Hex(method + ':' + p["uri"]);
-    QByteArray expected;
-    if (p.count("qop") != 0) {
-        if (p["qop"] != "auth")
-            return false;
-        expected = md5Hex(ha1 + ':' + p["nonce"] + ':' + p["nc"] + ':' + p["cnonce"] + ":auth:" + ha2);
-    } else {
-        expected = md5Hex(ha1 + ':' + p["nonce"] + ':' + ha2);
-    }
-    return sameBytes(p["response"].toLower(), expected);
+    if (p.count("qop") == 0)
+        return sameBytes(p["response"].toLower(), md5Hex(ha1 + ':' + p["nonce"] + ':' + ha2));
+    bool numeric = false;
+    const quint32 count = p["nc"].toUInt(&numeric, 16);
+    if (p["qop"] != "auth" || !numeric || count <= nonce->lastCount)
+        return false;
+    const QByteArray expected
+        = md5Hex(ha1 + ':' + p["nonce"] + ':' + p["nc"] + ':' + p["cnonce"] + ":auth:" + ha2);
+    if (!sameBytes(p["response"].toLower(), expected))
+        return false;
+    nonce->lastCount = count;
+    return true;
 }
 
 } // namespace simulator::devicehttp
