@@ -2,6 +2,7 @@
 #include "common/login/MessageBoxSink.h"
 #include "common/system/MonitorProvider.h"
 #include "platform/unix_signals/QuitOnSignal.h"
+#include "viewer/service/ProgramLauncher.h"
 #include "viewer/startup/ViewerStartup.h"
 #include "viewer/startup/ViewerSubsystems.h"
 
@@ -69,11 +70,12 @@ int main(int argc, char* argv[])
     });
 
     common::login::QtMessageBoxSink messages;
-    viewer::startup::ViewerSubsystems hooks;
+    viewer::startup::ViewerSubsystems subsystems;
     viewer::service::DetachedLauncher launcher;
     common::system::QtMonitorProvider monitors;
-    viewer::startup::ViewerStartup startup({ messages, hooks, launcher, monitors, {}, {}, true });
-    hooks.setServiceForm([&startup] { return startup.service(); });
+    viewer::startup::ViewerStartup startup(
+        { messages, subsystems.ports(), launcher, monitors, {}, {}, true });
+    subsystems.setServiceForm([&startup] { return startup.service(); });
     if (!startup.start())
         return startup.exitCode();
     const int rc = stopRequested ? 0 : QApplication::exec();

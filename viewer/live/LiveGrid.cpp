@@ -214,11 +214,11 @@ void LiveGrid::assignPane(int p, int32_t c)
 
 void LiveGrid::refreshIcons(int p)
 {
-    hooks_->AudioIconChange();
-    hooks_->MotionIconChange();
-    hooks_->ImgEnhanceIconChange();
-    hooks_->KeepRatioIconChange();
-    hooks_->ManualRecIconChange(p);
+    ports_.Tools().AudioIconChange();
+    ports_.Tools().MotionIconChange();
+    ports_.Tools().ImgEnhanceIconChange();
+    ports_.Tools().KeepRatioIconChange();
+    ports_.Tools().ManualRecIconChange(p);
 }
 
 void LiveGrid::afterAssignment()
@@ -226,13 +226,13 @@ void LiveGrid::afterAssignment()
     for (int p = 0; p < kPaneCount; ++p)
         VideoTitleStatusChange(p);
     Step("Form_MainViewer - Video_Connect", [&] {
-        hooks_->AudioIconChange();
-        hooks_->MotionIconChange();
-        hooks_->ImgEnhanceIconChange();
-        hooks_->KeepRatioIconChange();
+        ports_.Tools().AudioIconChange();
+        ports_.Tools().MotionIconChange();
+        ports_.Tools().ImgEnhanceIconChange();
+        ports_.Tools().KeepRatioIconChange();
         for (int p = 0; p < kPaneCount; ++p)
-            hooks_->ManualRecIconChange(p);
-        hooks_->PTZIConChange();
+            ports_.Tools().ManualRecIconChange(p);
+        ports_.Ptz().PTZIConChange();
     });
 }
 
@@ -277,7 +277,7 @@ void LiveGrid::Video_Connect(int16_t mode, int32_t& start, int16_t split, const 
                 if (start >= 0 && static_cast<size_t>(start) < patterns.size())
                     text = patterns[static_cast<size_t>(start)].sCHSequence;
             } else if (mode == 2) {
-                text = hooks_->RecorderSequenceRow(start);
+                text = ports_.Sequences().RecorderSequenceRow(start);
             } else if (mode == 3) {
                 text = sKeptCHList;
             } else {
@@ -401,7 +401,7 @@ void LiveGrid::ChangeSplitMode(int16_t mode, bool record, int32_t& start, int16_
     for (int i = 0; i < kPaneCount; ++i)
         Step(kLabel, [&] { Video(i).set_lOsdSize(osdSize(i)); });
     if (iCurrentSplit == 1)
-        Step(kLabel, [&] { hooks_->CheckFishEye(); });
+        Step(kLabel, [&] { ports_.Tools().CheckFishEye(); });
 }
 
 // ---- titles and icons ----

@@ -6,7 +6,12 @@
 #include "viewer/live/HostKernel.h"
 #include "viewer/live/LiveKernel.h"
 #include "viewer/live/LivePane.h"
+#include "viewer/live/Notices.h"
 #include "viewer/live/PaneConnectState.h"
+#include "viewer/live/PaneTools.h"
+#include "viewer/ptz/PtzControl.h"
+#include "viewer/sequence/RecorderSequences.h"
+#include "viewer/service/Port.h"
 
 #include <QWidget>
 
@@ -22,24 +27,17 @@ namespace viewer::live {
 
 class DeviceTree;
 
-// What the grid calls in the pane tools, the PTZ panel and the live sequences; each does
-// nothing until those are built.
-class LiveGridHooks {
-public:
-    virtual ~LiveGridHooks() = default;
-    virtual void AudioIconChange() { }
-    virtual void MotionIconChange() { }
-    virtual void ImgEnhanceIconChange() { }
-    virtual void KeepRatioIconChange() { }
-    virtual void ManualRecIconChange(int /*pane*/) { }
-    virtual void PTZIConChange() { }
-    virtual void CheckFishEye() { }
-    virtual void ClosePTZ() { }
-    virtual void StopContinuousPTZ(int32_t /*channel*/) { }
-    // The channel list of row `row` (from 1) of the recorder-sequence list (mode 2).
-    virtual std::string RecorderSequenceRow(int /*row*/) { return {}; }
-    // An information box with text `textId` owned by the main viewer.
-    virtual void ShowInformation(int32_t /*textId*/) { }
+// The ports the grid calls; each left empty does nothing.
+struct LiveGridPorts {
+    PaneTools* paneTools = nullptr;
+    ptz::PtzControl* ptz = nullptr;
+    sequence::RecorderSequences* sequences = nullptr;
+    Notices* notices = nullptr;
+
+    PaneTools& Tools() const { return service::OrNone(paneTools); }
+    ptz::PtzControl& Ptz() const { return service::OrNone(ptz); }
+    sequence::RecorderSequences& Sequences() const { return service::OrNone(sequences); }
+    Notices& Information() const { return service::OrNone(notices); }
 };
 
 class LiveGrid : public QWidget {
@@ -53,7 +51,7 @@ public:
     // The kernel the panes connect through; none set: the control host's (HostLiveKernel).
     void setKernel(LiveKernel* kernel) { kernel_ = kernel; }
     LiveKernel* kernel() const;
-    void setHooks(LiveGridHooks* hooks) { hooks_ = hooks ? hooks : &defaultHooks_; }
+    void setPorts(LiveGridPorts ports) { ports_ = ports; }
     // Whether the logged-in user holds `right` (0 live, 1 PTZ, 3 audio) on a channel.
     void setPrivilege(std::function<bool(int server, int channel, int right)> privilege);
     // The device tree whose drags the panes accept.
@@ -103,7 +101,7 @@ public:
     // A pane dropped on the device tree: it loses its channel.
     void dropPaneOnTree(int pane);
     // An information box of the main viewer with text `textId`.
-    void showInformation(int32_t textId) { hooks_->ShowInformation(textId); }
+    void showInformation(int32_t textId) { ports_.Information().ShowInformation(textId); }
     // Split panel button b (0 .. 8).
     void ImageSplit_Click(int button);
 
@@ -161,8 +159,7 @@ private:
     PaneConnectState state_;
     QTimer* connectTimer_ = nullptr;
     LiveKernel* kernel_ = nullptr;
-    LiveGridHooks defaultHooks_;
-    LiveGridHooks* hooks_ = &defaultHooks_;
+    LiveGridPorts ports_;
     DeviceTree* tree_ = nullptr;
     std::function<bool(int, int, int)> privilege_;
 };

@@ -130,7 +130,7 @@ void LiveGrid::Video_MouseDown(int p, int button, float x, float y)
 
 void LiveGrid::Video_MouseUp(int p)
 {
-    hooks_->StopContinuousPTZ(Video(p).lCurrentChannel());
+    ports_.Ptz().StopContinuousPTZ(Video(p).lCurrentChannel());
 }
 
 void LiveGrid::Video_DblClick(int p)
@@ -172,7 +172,7 @@ void LiveGrid::Video_MouseMove(int p, int button, float x, float y)
         }
         if (std::fabs(x - fDownX) < kDragThreshold_twips && std::fabs(y - fDownY) < kDragThreshold_twips)
             return;
-        hooks_->ClosePTZ();
+        ports_.Ptz().ClosePTZ();
         emit paneDragStarted(p);
     });
 }
@@ -236,7 +236,7 @@ void LiveGrid::dropPane(int T, int S)
     };
     take(S, t);
     take(T, s);
-    hooks_->PTZIConChange();
+    ports_.Ptz().PTZIConChange();
 }
 
 void LiveGrid::dropTreeNode(int T)
@@ -284,7 +284,7 @@ void LiveGrid::dropTreeNode(int T)
         }
         assignPane(T, c);
         refreshIcons(T);
-        hooks_->PTZIConChange();
+        ports_.Ptz().PTZIConChange();
         break;
     }
     case TreeKey::None:
@@ -347,7 +347,7 @@ void LiveGrid::ImageSplit_Click(int b)
             }
         }
         if (bSEQEnter) {
-            hooks_->ShowInformation(kTextSeqRefusal);
+            ports_.Information().ShowInformation(kTextSeqRefusal);
             return;
         }
         ChangeSplitMode(0, true, start, S);

@@ -141,7 +141,7 @@ void FillCurrentEvents(
     grid.setRedraw(true);
 }
 
-void FillResetEvents(FlexGrid& grid, const std::vector<NonResetEventRec>& list)
+void FillResetEvents(FlexGrid& grid, const std::vector<events::NonResetEventRec>& list)
 {
     grid.Clear();
     grid.setRedraw(false);
@@ -149,7 +149,7 @@ void FillResetEvents(FlexGrid& grid, const std::vector<NonResetEventRec>& list)
     grid.setScrollBars(0);
     titleBackground(grid, oleRgb(130, 130, 130));
     PrintEventGridTitle(grid);
-    if (NothingWaits(list)) {
+    if (events::NothingWaits(list)) {
         grid.setRedraw(true);
         return;
     }

@@ -2,7 +2,7 @@
 // The layout and filling of the window's three grids: current events (0), events waiting
 // for a reset (1) and the system log (2).
 #include "viewer/device/DeviceRecords.h"
-#include "viewer/main/MainViewerHooks.h"
+#include "viewer/events/ResetEvents.h"
 
 #include <QPixmap>
 #include <QString>
@@ -30,7 +30,7 @@ void PrintEventGridTitle(FlexGrid& grid);
 void FillCurrentEvents(
     FlexGrid& grid, const device::CurrentEventList& list, const std::function<QPixmap(int32_t)>& eventIcon);
 // RefreshResetList.
-void FillResetEvents(FlexGrid& grid, const std::vector<NonResetEventRec>& list);
+void FillResetEvents(FlexGrid& grid, const std::vector<events::NonResetEventRec>& list);
 // SystemLogRec's grid part: appends a row and scrolls it to the top.
 void AppendSystemLog(FlexGrid& grid, int number, const QString& localTime, const QString& text);
 // The local time of UTC seconds in a pattern.

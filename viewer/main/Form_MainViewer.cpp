@@ -47,24 +47,12 @@
 
 namespace viewer::main {
 
-int16_t MainViewerHooks::LoggedInGroup()
-{
-    const std::string name = LoginGroupName();
-    if (name.empty())
-        return 0;
-    const auto& groups = Module_DB_Access::GroupList();
-    for (size_t g = 0; g < groups.size(); ++g)
-        if (groups[g].Name == name)
-            return static_cast<int16_t>(g);
-    return 0;
-}
-
 namespace {
 
-// What the live grid asks of this window.
-class GridHooks : public viewer::live::LiveGridHooks {
+// The grid's information boxes are this window's message boxes.
+class InformationBoxes : public viewer::live::Notices {
 public:
-    explicit GridHooks(std::function<void(int32_t)> inform)
+    explicit InformationBoxes(std::function<void(int32_t)> inform)
         : inform_(std::move(inform))
     {
     }
@@ -73,10 +61,6 @@ public:
 private:
     std::function<void(int32_t)> inform_;
 };
-
-} // namespace
-
-namespace {
 
 using Module_PublicFunction::GetLangText;
 using platform::flexgrid::FlexGrid;
@@ -266,7 +250,7 @@ void Form_MainViewer::Forminitial()
         cmbPtzCh_->setCurrentIndex(-1);
     });
     guarded("Forminitial", [this] {
-        const std::string group = hooks().LoginGroupName();
+        const std::string group = ports().CurrentSession().LoginGroupName();
         lbInfoRes_[1]->setText(group.empty() ? QStringLiteral("ANONYMOUS") : QString::fromStdString(group));
     });
     guarded("Forminitial", [this] { ChangeMenuPosition(0); });
@@ -845,14 +829,14 @@ void Form_MainViewer::UpdateCurrentEventListToGrid()
 {
     guarded("UpdateCurrentEventListToGrid", [this] {
         EventGrids::FillCurrentEvents(*grids_[0], device::MyCurrentEventList(),
-            [this](int32_t type) { return hooks().GetEventIcon(type); });
+            [this](int32_t type) { return ports().Resets().GetEventIcon(type); });
     });
 }
 
 void Form_MainViewer::RefreshResetList()
 {
     try {
-        EventGrids::FillResetEvents(*grids_[1], hooks().NonResetEventList());
+        EventGrids::FillResetEvents(*grids_[1], ports().Resets().NonResetEventList());
     } catch (const std::exception& e) {
         Module_Log::LogSave("R_QDX", 1, "", "Form_MainViewer -RefreshResetList", e.what());
     }
@@ -918,7 +902,7 @@ void Form_MainViewer::Grid_EventInfo_DblClick(int index)
         const int32_t trigger = g.TextMatrix(r, 7).toInt(&ok[3]);
         if (!(ok[0] && ok[1] && ok[2] && ok[3]))
             throw std::runtime_error("the row cannot be read");
-        hooks().ResetEvent(idx, g.TextMatrix(r, 4).toStdString(), channel, time, trigger);
+        ports().Resets().ResetEvent(idx, g.TextMatrix(r, 4).toStdString(), channel, time, trigger);
     });
 }
 
@@ -935,33 +919,33 @@ int32_t Form_MainViewer::showMessage(const QString& text, int32_t style)
 
 void Form_MainViewer::lbManu_Click(int index)
 {
-    if (hooks().CloseState())
+    if (ports().Service().CloseState())
         return;
     const int32_t info = common::login::InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage());
     guarded("lbManu_Click", [&] {
         switch (index) {
         case 1:
-            hooks().OpenEventMonitor();
+            ports().EventMonitor().OpenEventMonitor();
             break;
         case 2:
-            hooks().OpenPlayBack();
+            ports().Playback().OpenPlayBack();
             break;
         case 3:
-            hooks().OpenEMap();
+            ports().EMap().OpenEMap();
             break;
         case 4:
-            if (!Module_DB_Access::kVideoWallEdition || hooks().MonitorCount() < 2)
+            if (!Module_DB_Access::kVideoWallEdition || ports().CurrentSession().MonitorCount() < 2)
                 showMessage(GetLangText(768), info);
-            else if (!hooks().AnyVideoWallMonitor())
+            else if (!ports().Walls().AnyVideoWallMonitor())
                 showMessage(GetLangText(769), info);
             else
-                hooks().OpenConsole();
+                ports().Walls().OpenConsole();
             break;
         case 5:
-            hooks().SetCloseSystem();
+            ports().Service().SetCloseSystem();
             break;
         case 6:
-            hooks().SetHideInSystem();
+            ports().Service().SetHideInSystem();
             lPTZCh_Enable = -1;
             cmbLensMode_->hide();
             lPTZVideo = -1;
@@ -972,23 +956,23 @@ void Form_MainViewer::lbManu_Click(int index)
             viewer::overview::OverviewContext ctx;
             if (context_.controlHost)
                 ctx.quillon = &context_.controlHost->QuillonCtrl1();
-            ctx.closing = [this] { return hooks().CloseState(); };
+            ctx.closing = [this] { return ports().Service().CloseState(); };
             viewer::overview::Form_OverView overview(this, ctx);
             overview.exec();
             break;
         }
         case 8:
-            hooks().PopupLanguageMenu(this, QCursor::pos());
+            ports().Service().PopupLanguageMenu(this, QCursor::pos());
             break;
         case 9:
             showMessage(QStringLiteral("Tarvex\r\n\r\n2.0.0.1\r\n"), info);
             break;
         case 10:
-            hooks().LockWindows();
+            ports().Service().LockWindows();
             break;
         case 11:
-            if (hooks().GroupMayControlDecoders())
-                hooks().OpenDecoderConsole();
+            if (ports().CurrentSession().GroupMayControlDecoders())
+                ports().Decoder().OpenDecoderConsole();
             else
                 showMessage(GetLangText(139), info);
             break;
@@ -1027,7 +1011,7 @@ void Form_MainViewer::lbTabSelect_Click(int index)
 {
     const int32_t question = common::login::QuestionBoxStyleFor(Module_PublicFunction::CurrentLanguage());
     const int32_t info = common::login::InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage());
-    if (index == 4 && hooks().FullScreenOnMainMonitor()) {
+    if (index == 4 && ports().FullScreen().FullScreenOnMainMonitor()) {
         showMessage(GetLangText(137), info);
         return;
     }
@@ -1144,25 +1128,25 @@ void Form_MainViewer::ImageSkin_MouseMove()
 
 void Form_MainViewer::wireLiveGrid()
 {
-    if (gridHooks_)
+    if (gridNotices_)
         return;
-    gridHooks_ = std::make_unique<GridHooks>([this](int32_t id) {
+    gridNotices_ = std::make_unique<InformationBoxes>([this](int32_t id) {
         showMessage(
             GetLangText(id), common::login::InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage()));
     });
-    liveGrid_->setHooks(gridHooks_.get());
+    liveGrid_->setPorts({ .notices = gridNotices_.get() });
     liveGrid_->setKernel(context_.kernel);
     const auto privilege = [this](int s, int c, int right) {
-        return Module_PublicFunction::CheckPrivilege(hooks().LoggedInGroup(), static_cast<int16_t>(s),
-            static_cast<int16_t>(c), static_cast<int16_t>(right));
+        return Module_PublicFunction::CheckPrivilege(ports().CurrentSession().LoggedInGroup(),
+            static_cast<int16_t>(s), static_cast<int16_t>(c), static_cast<int16_t>(right));
     };
     liveGrid_->setPrivilege(privilege);
     tree_->setLiveRight([privilege](int s, int c) { return privilege(s, c, 0); });
     tree_->setGrid(liveGrid_);
     liveGrid_->setDeviceTree(tree_);
     monitorGrid_->setGrid(liveGrid_);
-    monitorGrid_->setMonitorCount(hooks().MonitorCount());
-    monitorGrid_->setOpenFullScreen([this](int n) { hooks().OpenFullScreen(n); });
+    monitorGrid_->setMonitorCount(ports().CurrentSession().MonitorCount());
+    monitorGrid_->setOpenFullScreen([this](int n) { ports().FullScreen().ShowFullScreen(n); });
     monitorGrid_->DrawFullscreenGrid();
     monitorGrid_->iHoverRow = monitorGrid_->iHoverCol = -1;
     connect(liveGrid_, &viewer::live::LiveGrid::paneDragStarted, this,

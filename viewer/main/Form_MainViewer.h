@@ -5,7 +5,7 @@
 // A close by the operator does not end the window: it asks for the viewer's one shutdown;
 // only Unload (the service form's) really closes it.
 #include "viewer/device/EventListWindow.h"
-#include "viewer/main/MainViewerHooks.h"
+#include "viewer/main/MainViewerPorts.h"
 #include "viewer/main/SkinLayout.h"
 
 #include <QMainWindow>
@@ -28,6 +28,12 @@ class QStackedWidget;
 class QTimer;
 class QTreeWidget;
 
+namespace common::login {
+class MessageBoxSink;
+}
+namespace viewer::device {
+class Form_COM;
+}
 namespace platform::flexgrid {
 class FlexGrid;
 }
@@ -35,7 +41,7 @@ class FlexGrid;
 namespace viewer::live {
 class DeviceTree;
 class LiveGrid;
-class LiveGridHooks;
+class Notices;
 class MonitorGrid;
 class LiveKernel;
 } // namespace viewer::live
@@ -46,7 +52,7 @@ class CaptionLabel;
 
 struct MainViewerContext {
     device::Form_COM* controlHost = nullptr; // registration for the current-event list
-    MainViewerHooks* hooks = nullptr;
+    MainViewerPorts ports; // each left empty does nothing
     common::login::MessageBoxSink* messages = nullptr; // none: real message boxes
     std::optional<QRect> monitor; // none: the screen layout's monitor
     QString skinFolder; // empty: <AppFolder>/Images/Skin
@@ -130,10 +136,9 @@ private:
     void wireLiveGrid();
     QWidget* newPage(QStackedWidget* stack, int index);
     int32_t showMessage(const QString& text, int32_t style);
-    MainViewerHooks& hooks() { return context_.hooks ? *context_.hooks : defaultHooks_; }
+    const MainViewerPorts& ports() const { return context_.ports; }
 
     MainViewerContext context_;
-    MainViewerHooks defaultHooks_;
     std::function<void()> exitHandler_;
     std::function<void()> unloadHandler_;
     bool unloading_ = false;
@@ -146,7 +151,7 @@ private:
     viewer::live::LiveGrid* liveGrid_ = nullptr;
     viewer::live::DeviceTree* tree_ = nullptr;
     viewer::live::MonitorGrid* monitorGrid_ = nullptr;
-    std::unique_ptr<viewer::live::LiveGridHooks> gridHooks_;
+    std::unique_ptr<viewer::live::Notices> gridNotices_;
     QStackedWidget* tabControl_ = nullptr;
     QStackedWidget* tabPtz_ = nullptr;
     QWidget* tabInfo_ = nullptr;

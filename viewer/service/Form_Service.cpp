@@ -19,9 +19,11 @@
 #include "common/views/ViewGlobals.h"
 #include "viewer/main/Form_MainViewer.h"
 #include "viewer/service/Form_Password.h"
+#include "viewer/service/ProgramLauncher.h"
+#include "viewer/service/ServiceCommands.h"
 #include "viewer/service/ServiceLogic.h"
+#include "viewer/service/Session.h"
 #include "viewer/service/SessionGlobals.h"
-#include "viewer/service/SubsystemHooks.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -83,19 +85,16 @@ void saveSystemLog(const std::string& text)
         common::app::LoginUserName(), text);
 }
 
-// What the main viewer asks of the service form.
-class MainViewerBridge : public viewer::main::MainViewerHooks {
+} // namespace
+
+// What windows ask of the service form and of the session it carries.
+class ServiceBridge : public ServiceCommands, public Session {
 public:
-    MainViewerBridge(Form_Service& service, SubsystemHooks& hooks)
+    explicit ServiceBridge(Form_Service& service)
         : service_(service)
-        , hooks_(hooks)
     {
     }
     bool CloseState() override { return viewer::service::CloseState(); }
-    void OpenEventMonitor() override { hooks_.OpenEventMonitor(); }
-    void OpenPlayBack() override { hooks_.OpenPlayBack(); }
-    void OpenEMap() override { hooks_.OpenEMap(); }
-    void OpenDecoderConsole() override { hooks_.OpenDecoderConsole(); }
     void SetCloseSystem() override
     {
         if (!viewer::service::CloseState())
@@ -121,10 +120,7 @@ public:
 
 private:
     Form_Service& service_;
-    SubsystemHooks& hooks_;
 };
-
-} // namespace
 
 bool DetachedLauncher::Start(const std::string& program)
 {
@@ -266,7 +262,7 @@ void Form_Service::setUpRecorders()
 {
     auto& servers = Module_DB_Access::KDTList();
     try {
-        services_.hooks.SetUpRecorderServices();
+        services_.ports.ControlHost().SetUpRecorderServices();
     } catch (const std::exception& e) {
         logError("Form_Load", e.what());
     }
@@ -278,13 +274,13 @@ void Form_Service::setUpRecorders()
             continue;
         EventPollOpen()[s] = true;
         const int slot = static_cast<int>(s);
-        const bool online = services_.hooks.GetGID(slot);
+        const bool online = services_.ports.ControlHost().GetGID(slot);
         if (online)
             kdt.bKDT_Reachable = true;
         std::optional<ZoneAnswer> answer;
         if (online && kdt.sKDT_DeviceType == "KDT") {
             ZoneAnswer a;
-            if (services_.hooks.QueryRecorderTimeZone(slot, a.zoneNumber, a.summer))
+            if (services_.ports.ControlHost().QueryRecorderTimeZone(slot, a.zoneNumber, a.summer))
                 answer = a;
         }
         ApplyRecorderTimeZone(kdt, online, answer, KDTTimeZoneOffset()[s], KDTSummerTime()[s]);
@@ -307,10 +303,12 @@ void Form_Service::SetSelCH(int16_t iMode, int16_t iVideo)
 QWidget* Form_Service::OpenMainViewer()
 {
     if (!mainViewer_) {
-        if (!mainViewerHooks_)
-            mainViewerHooks_ = std::make_unique<MainViewerBridge>(*this, services_.hooks);
+        if (!bridge_)
+            bridge_ = std::make_unique<ServiceBridge>(*this);
+        const ViewerPorts& ports = services_.ports;
         viewer::main::MainViewerContext context;
-        context.hooks = mainViewerHooks_.get();
+        context.ports = { bridge_.get(), bridge_.get(), ports.resetEvents, ports.eventMonitor, ports.playback,
+            ports.emap, ports.videoWalls, ports.decoderConsole, ports.fullScreen };
         context.messages = &services_.messages;
         auto* w = new viewer::main::Form_MainViewer(nullptr, context);
         w->setExitHandler([this] {
@@ -345,9 +343,9 @@ void Form_Service::mnu_HideMenu_Click()
 
 void Form_Service::mnu_MainViewer_Click()
 {
-    services_.hooks.ClearRegisteredEventWindows();
+    services_.ports.Reception().ClearRegisteredEventWindows();
     OpenMainViewer();
-    services_.hooks.AfterMainViewerReopened();
+    services_.ports.Walls().AfterMainViewerReopened();
     bSystemMode_ = false;
     applyTrayState(StateAfterSystemMode(trayMenuState()));
 }
@@ -486,7 +484,7 @@ void Form_Service::HideinSystem()
             continue;
         unloadWindow(*it);
     }
-    services_.hooks.LoadHiddenPopups();
+    services_.ports.PopupWindows().LoadHiddenPopups();
     const auto& d = Module_DB_Access::DefaultStartInfo();
     applyTrayState(StateInSystemMode(d.bEventNotify, d.bSearchNotify));
     deviceSearchCounter_ = kDeviceSearchTicks;
@@ -502,7 +500,7 @@ void Form_Service::ScoutwellCtrl1_ReceiveDevice(int32_t deviceCount)
         return;
     const auto& servers = Module_DB_Access::KDTList();
     listKDTSearch_ = UnconfiguredAddresses(
-        deviceCount, [this](int32_t d) { return services_.hooks.DeviceAddress(d); }, servers);
+        deviceCount, [this](int32_t d) { return services_.ports.ControlHost().DeviceAddress(d); }, servers);
     if (mnuAutoSearchNotify_->isChecked() && bSystemMode_ && !listKDTSearch_.empty())
         services_.tray->ModifyTrayIcon(SearchNoticeText(GetLangText(66), listKDTSearch_), GetLangText(64),
             common::tray::NIIF_INFO, kBalloonTimeout_ms);
@@ -542,7 +540,7 @@ void Form_Service::Timer_Event_Timer()
     if (hideRequest_)
         HideinSystem();
     if (++protocolReconnectCounter_ >= kProtocolReconnectTicks) {
-        services_.hooks.SetProToZephyrix();
+        services_.ports.ControlHost().SetProToZephyrix();
         protocolReconnectCounter_ = 0;
     }
     if (bSystemMode_) {
@@ -550,11 +548,11 @@ void Form_Service::Timer_Event_Timer()
         if (deviceSearchCounter_ < kDeviceSearchTicks)
             ++deviceSearchCounter_;
         if (deviceSearchCounter_ >= kDeviceSearchTicks) {
-            services_.hooks.StartDeviceSearch();
+            services_.ports.ControlHost().StartDeviceSearch();
             deviceSearchCounter_ = 0;
         }
     } else {
-        services_.hooks.DispatchOldestEvent();
+        services_.ports.Reception().DispatchOldestEvent();
     }
 }
 
@@ -564,7 +562,7 @@ void Form_Service::Timer_MDTriProc_Timer()
         timerMDTriProc_->stop();
         return;
     }
-    services_.hooks.SendMotionTriggers();
+    services_.ports.Reception().SendMotionTriggers();
 }
 
 void Form_Service::Timer_ManualRec_Timer()
@@ -574,7 +572,7 @@ void Form_Service::Timer_ManualRec_Timer()
         return;
     }
     timerManualRec_->setInterval(kManualRecTimer_ms);
-    services_.hooks.ManualRecordKeepAlive();
+    services_.ports.Reception().ManualRecordKeepAlive();
 }
 
 // ---------------------------------------------------------------- shutdown
@@ -582,8 +580,8 @@ void Form_Service::Timer_ManualRec_Timer()
 void Form_Service::SetCloseSystem()
 {
     Module_Log::LogSave("", Module_Log::LogRunningMarker, "", "", "SHUTDOWN");
-    services_.hooks.RunEventAction(14, -1, QString());
-    services_.hooks.DisableSendTimer();
+    services_.ports.Alerts().RunEventAction(14, -1, QString());
+    services_.ports.Alerts().DisableSendTimer();
     timerClose_->start();
 }
 
@@ -629,7 +627,9 @@ void Form_Service::Timer_Close_Timer()
             w->setEnabled(false);
         setEnabled(false);
         Module_PublicFunction::CreateProgressBar();
-        step([this] { closeQueueTotal_ = static_cast<int16_t>(services_.hooks.SendQueueItemCount()); });
+        step([this] {
+            closeQueueTotal_ = static_cast<int16_t>(services_.ports.Alerts().SendQueueItemCount());
+        });
         bool loginVisible = false;
         for (QWidget* w : loadedWindows())
             if (w->objectName() == "Form_Login" && w->isVisible())
@@ -650,25 +650,25 @@ void Form_Service::Timer_Close_Timer()
         break;
     case 3:
         step([] { saveSystemLog(std::string("Close ") + common::app::kAppName); });
-        step([this] { services_.hooks.ReleaseEventQueues(); });
+        step([this] { services_.ports.Reception().ReleaseEventQueues(); });
         tip(6);
         break;
     case 4:
-        step([this] { services_.hooks.UnloadPopups(); });
+        step([this] { services_.ports.PopupWindows().UnloadPopups(); });
         tip(5);
         break;
     case 5: {
         tip(4);
         const bool cancelled = progressBar() && progressBar()->bCancel();
         if (!cancelled) {
-            step([this] { services_.hooks.CheckNeedToSend(); });
+            step([this] { services_.ports.Alerts().CheckNeedToSend(); });
             if (closeQueueTotal_ > 0 && progressBar()) {
-                const int remaining = services_.hooks.SendQueueItemCount();
+                const int remaining = services_.ports.Alerts().SendQueueItemCount();
                 progressBar()->setProgressValue(closeQueueTotal_ - remaining);
                 progressBar()->SetProgressCaption("[" + QString::number(remaining) + "]");
             }
         }
-        const bool idle = services_.hooks.SendsInProgress() == 0;
+        const bool idle = services_.ports.Alerts().SendsInProgress() == 0;
         if (!idle || (!cancelled && timerMDTriProc_->isActive()))
             return; // the step waits
         break;
@@ -677,13 +677,13 @@ void Form_Service::Timer_Close_Timer()
         tip(3);
         break;
     case 9:
-        switch (services_.hooks.DecoderConsoleState()) {
-        case SubsystemHooks::ConsoleState::Running:
-            services_.hooks.ForceDecoderConsoleShutdown();
+        switch (services_.ports.Decoder().DecoderConsoleState()) {
+        case viewer::decoder::DecoderConsole::ConsoleState::Running:
+            services_.ports.Decoder().ForceDecoderConsoleShutdown();
             return;
-        case SubsystemHooks::ConsoleState::ShuttingDown:
+        case viewer::decoder::DecoderConsole::ConsoleState::ShuttingDown:
             return;
-        case SubsystemHooks::ConsoleState::NotLoaded:
+        case viewer::decoder::DecoderConsole::ConsoleState::NotLoaded:
             break;
         }
         break;
@@ -695,10 +695,10 @@ void Form_Service::Timer_Close_Timer()
         for (auto it = windows.rbegin(); it != windows.rend(); ++it)
             if (*it != this)
                 unloadWindow(*it);
-        step([this] { services_.hooks.UnloadSendEvent(); });
-        step([this] { services_.hooks.UnloadControlHost(); });
+        step([this] { services_.ports.Alerts().UnloadSendEvent(); });
+        step([this] { services_.ports.ControlHost().UnloadControlHost(); });
         progressBar().reset();
-        step([this] { services_.hooks.ReleaseWindowObjects(); });
+        step([this] { services_.ports.FullScreen().ReleaseWindowObjects(); });
         tip(1);
         services_.tray->remove();
         break;

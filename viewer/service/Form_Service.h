@@ -3,6 +3,7 @@
 // shutdown unloads it. It owns the tray icon and menu, system mode, the window lock, the
 // language switch, the hand-over to the set-up program and the one ordered shutdown.
 #include "viewer/service/ServiceLogic.h"
+#include "viewer/service/ViewerPorts.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -27,14 +28,10 @@ namespace common::tray {
 class TrayIcon;
 }
 
-namespace viewer::main {
-class MainViewerHooks;
-}
-
 namespace viewer::service {
 
 class ProgramLauncher;
-class SubsystemHooks;
+class ServiceBridge;
 
 class Form_Service : public QWidget {
     Q_OBJECT
@@ -49,7 +46,7 @@ public:
 
     struct Services {
         common::login::MessageBoxSink& messages;
-        SubsystemHooks& hooks;
+        ViewerPorts ports;
         ProgramLauncher& launcher;
         std::unique_ptr<common::tray::TrayIcon> tray;
         // Ends the program (the unload's last action).
@@ -147,7 +144,7 @@ private:
     QAction* mnuAbout_ = nullptr;
     QAction* mnuExit_ = nullptr;
     QPointer<QWidget> mainViewer_;
-    std::unique_ptr<viewer::main::MainViewerHooks> mainViewerHooks_;
+    std::unique_ptr<ServiceBridge> bridge_;
 
     bool loaded_ = false;
     bool hideRequest_ = false;

@@ -25,7 +25,6 @@
 #include "platform/db/DatabasePassword.h"
 #include "platform/db/DbError.h"
 #include "viewer/service/SessionGlobals.h"
-#include "viewer/service/SubsystemHooks.h"
 #include "viewer/startup/ControlRegistration.h"
 #include "viewer/startup/DatabaseOpen.h"
 #include "viewer/startup/DeviceArray.h"
@@ -180,13 +179,13 @@ bool Form_Loading::Form_Load()
     const auto fullScreens = Module_DB_Access::FullScreenCount(monitors, Module_DB_Access::kVideoWallEdition);
     FullScreenOpenFlags().assign(static_cast<size_t>(fullScreens), false);
     FullScreenSEQMode().assign(static_cast<size_t>(fullScreens), 0);
-    context_.hooks.CreateFullScreenWindows(fullScreens);
+    context_.ports.FullScreen().CreateFullScreenWindows(fullScreens);
     const auto walls = Module_DB_Access::VideoWallCount(monitors, Module_DB_Access::kVideoWallEdition);
     VideoWallOpenFlags().assign(static_cast<size_t>(walls), false);
     VideoWallSEQPosition().assign(static_cast<size_t>(walls), 0);
     VideoWallSEQHalted().assign(static_cast<size_t>(walls), false);
     if (walls > 0)
-        context_.hooks.CreateVideoWallWindows(walls);
+        context_.ports.Walls().CreateVideoWallWindows(walls);
 
     loadingStep_ = 1;
     if (context_.runTimers)
@@ -201,7 +200,7 @@ void Form_Loading::systemInit()
 {
     SetBoxStyles(1);
     setWindowIcon(QApplication::windowIcon());
-    context_.hooks.LoadControlHost();
+    context_.ports.ControlHost().LoadControlHost();
     common::dialogs::MyProgressBar().reset();
     NotifySendCount().fill(0);
     Module_Log::InitEventTypeTable();
@@ -286,16 +285,16 @@ void Form_Loading::Timer100_Timer()
 
 void Form_Loading::runStep(int16_t step)
 {
-    auto& hooks = context_.hooks;
+    const auto& ports = context_.ports;
     switch (step) {
     case 1:
         Module_DB_Access::GetKDTEx();
-        hooks.SetMyZephyrix();
-        hooks.InitKeepAlive();
+        ports.ControlHost().SetMyZephyrix();
+        ports.ControlHost().InitKeepAlive();
         MyDeviceArray() = GetDeviceArrayInfo(Module_DB_Access::KDTList());
         break;
     case 2:
-        hooks.LoadAnalyticsSettings();
+        ports.Reception().LoadAnalyticsSettings();
         break;
     case 3:
         Module_DB_Access::GetUser();
@@ -305,13 +304,13 @@ void Form_Loading::runStep(int16_t step)
         Module_DB_Access::GetNVRPrivilege();
         break;
     case 5:
-        hooks.LoadEventHandling();
+        ports.Reception().LoadEventHandling();
         break;
     case 6:
-        hooks.LoadEMapGroups();
+        ports.EMap().LoadEMapGroups();
         break;
     case 7:
-        hooks.LoadEMapIcons();
+        ports.EMap().LoadEMapIcons();
         break;
     case 8:
         Module_DB_Access::GetListenServer();
@@ -333,7 +332,7 @@ void Form_Loading::runStep(int16_t step)
         }
         break;
     case 12:
-        hooks.LoadSendEvent();
+        ports.Alerts().LoadSendEvent();
         callbacks_.loadService();
         break;
     case 13:
@@ -355,7 +354,7 @@ void Form_Loading::runStep(int16_t step)
         Module_DB_Access::GetDefaultStart();
         break;
     case 18:
-        hooks.RunEventAction(13, -1, QString());
+        ports.Alerts().RunEventAction(13, -1, QString());
         Module_DB_Access::SaveSystemLog(
             static_cast<int32_t>(modTimeZone::GetUnixTime(Module_Time::LocalNow())),
             common::app::LoginUserName(), std::string("Open ") + common::app::kAppName);
@@ -365,7 +364,7 @@ void Form_Loading::runStep(int16_t step)
         if (group.Live != 0 || group.KDVControl != 1) {
             StartMode();
         } else {
-            hooks.OpenDecoderConsole();
+            ports.Decoder().OpenDecoderConsole();
         }
         break;
     }
@@ -426,7 +425,7 @@ void Form_Loading::StartMode()
         });
     Module_Log::LogSave(
         common::app::kAppName, Module_Log::LogRunningMarker, common::app::LoginUserName(), "", "");
-    auto& hooks = context_.hooks;
+    const auto& ports = context_.ports;
     if (Module_DB_Access::BasicDefaultInfo().bStartupToHide) {
         callbacks_.setHideInSystem();
     } else if (noNVR) {
@@ -440,25 +439,25 @@ void Form_Loading::StartMode()
             callbacks_.setMainViewerEntryEnabled(true);
         }
         if (d.iForm_EMapView != 0)
-            hooks.OpenEMap();
+            ports.EMap().OpenEMap();
         if (d.iForm_EventMonitor != 0)
-            hooks.OpenEventMonitor();
+            ports.EventMonitor().OpenEventMonitor();
         // A flag for a monitor without a full-screen window (three or more monitors
         // without the edition) opens nothing.
         for (size_t i = 0; i < d.iFullScreenStart.size() && i < FullScreenOpenFlags().size(); ++i)
             if (d.iFullScreenStart[i] != 0)
-                hooks.OpenFullScreen(static_cast<int16_t>(i),
+                ports.FullScreen().OpenFullScreen(static_cast<int16_t>(i),
                     i < d.iFullScreenStartSEQ.size() ? d.iFullScreenStartSEQ[i] : int16_t { 0 });
         if (d.iForm_PlayBack != 0)
-            hooks.OpenPlayBack();
+            ports.Playback().OpenPlayBack();
         if (d.iForm_KDVConsole != 0) {
             if (Module_DB_Access::GroupList()[static_cast<size_t>(LoginGroupIndex())].KDVControl == 1)
-                hooks.OpenDecoderConsole();
+                ports.Decoder().OpenDecoderConsole();
             else
                 context_.messages.Show(this, GetLangText(139), GetLangText(570), InfoBoxStyle());
         }
         if (Module_DB_Access::kVideoWallEdition && Module_GetMonitorInfo::MonitorCount() > 1)
-            hooks.OpenVideoWalls();
+            ports.Walls().OpenVideoWalls();
     }
     Unload();
 }

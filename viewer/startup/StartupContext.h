@@ -1,6 +1,8 @@
 #pragma once
-// What the start-up is given: the message boxes, the subsystems it calls through hooks,
-// the program launcher, the monitors, the tray and how the program ends.
+// What the start-up is given: the message boxes, the ports of the features it calls, the
+// program launcher, the monitors, the tray and how the program ends.
+#include "viewer/service/ViewerPorts.h"
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,14 +18,13 @@ class TrayIcon;
 }
 namespace viewer::service {
 class ProgramLauncher;
-class SubsystemHooks;
-} // namespace viewer::service
+}
 
 namespace viewer::startup {
 
 struct StartupContext {
     common::login::MessageBoxSink& messages;
-    viewer::service::SubsystemHooks& hooks;
+    viewer::service::ViewerPorts ports;
     viewer::service::ProgramLauncher& launcher;
     const common::system::MonitorProvider& monitors;
     std::function<std::unique_ptr<common::tray::TrayIcon>()> makeTray;

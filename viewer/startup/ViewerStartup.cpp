@@ -88,7 +88,7 @@ void ViewerStartup::loadService()
 {
     if (service_)
         return;
-    viewer::service::Form_Service::Services services { context_.messages, context_.hooks, context_.launcher,
+    viewer::service::Form_Service::Services services { context_.messages, context_.ports, context_.launcher,
         context_.makeTray ? context_.makeTray() : common::tray::createTrayIcon(), [this] { end(0); } };
     service_ = std::make_unique<viewer::service::Form_Service>(std::move(services));
     service_->Form_Load();

@@ -28,6 +28,15 @@ ViewerSubsystems::~ViewerSubsystems()
     UnloadControlHost();
 }
 
+viewer::service::ViewerPorts ViewerSubsystems::ports()
+{
+    viewer::service::ViewerPorts p;
+    p.controlHost = this;
+    p.eventReception = this;
+    p.emap = this;
+    return p;
+}
+
 void ViewerSubsystems::setServiceForm(std::function<viewer::service::Form_Service*()> service)
 {
     service_ = std::move(service);

@@ -1,9 +1,12 @@
 #pragma once
-// The viewer's subsystems behind the start-up's and service form's hooks: the control host
-// (CGI, protocol and search controls, keep-alive, protocol sessions) and the loaders of the
-// analytics, event-handling and e-map tables. Members whose subsystem is not built yet keep
-// the do-nothing defaults of SubsystemHooks.
-#include "viewer/service/SubsystemHooks.h"
+// The one place where the viewer's ports are plugged in: the control host (CGI, protocol
+// and search controls, keep-alive, protocol sessions) and the loaders of the analytics,
+// event-handling and e-map tables are built here; every port whose feature is not built yet
+// stays empty and does nothing.
+#include "viewer/device/ControlHostPort.h"
+#include "viewer/emap/EMapWindow.h"
+#include "viewer/events/EventReception.h"
+#include "viewer/service/ViewerPorts.h"
 
 #include <functional>
 #include <memory>
@@ -20,12 +23,17 @@ namespace viewer::startup {
 class ControlHostRoutes;
 class KernelHost;
 
-class ViewerSubsystems : public viewer::service::SubsystemHooks {
+class ViewerSubsystems : public viewer::device::ControlHostPort,
+                         public viewer::events::EventReception,
+                         public viewer::emap::EMapWindow {
 public:
     ViewerSubsystems();
     ~ViewerSubsystems() override;
     ViewerSubsystems(const ViewerSubsystems&) = delete;
     ViewerSubsystems& operator=(const ViewerSubsystems&) = delete;
+
+    // Every port of the viewer, as the start-up hands them on.
+    viewer::service::ViewerPorts ports();
 
     // The service form (null until the start-up has loaded it), which receives the control
     // host's device-search results.

@@ -54,7 +54,7 @@ TEST(MonitorGridRules, Clicks)
     EXPECT_EQ(ClickMonitorCell(2, true, true, 1, second).action, MonitorClick::Open);
 }
 
-class Informations : public LiveGridHooks {
+class Informations : public Notices {
 public:
     void ShowInformation(int32_t id) override { shown.push_back(id); }
     std::vector<int32_t> shown;
@@ -70,7 +70,7 @@ TEST(MonitorGridWidget, OneMonitorStopsTheMainPanesAndOpensWindowOne)
     Informations info;
     LiveGrid grid;
     grid.setKernel(&kernel);
-    grid.setHooks(&info);
+    grid.setPorts({ .notices = &info });
     MonitorGrid monitors;
     monitors.setGrid(&grid);
     std::vector<int> opened;

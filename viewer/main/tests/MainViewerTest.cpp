@@ -21,8 +21,8 @@
 namespace viewer::main {
 namespace {
 
-struct Hooks : MainViewerHooks {
-    const std::vector<NonResetEventRec>& NonResetEventList() override { return alarms; }
+struct Hooks : events::ResetEvents, service::Session {
+    const std::vector<events::NonResetEventRec>& NonResetEventList() override { return alarms; }
     void ResetEvent(
         int32_t index, const std::string& type, int32_t channel, int32_t time, int32_t trigger) override
     {
@@ -35,7 +35,7 @@ struct Hooks : MainViewerHooks {
             viewer->RefreshResetList();
     }
     std::string LoginGroupName() override { return "Operators"; }
-    std::vector<NonResetEventRec> alarms { { true, 0, 0, {}, 0 } };
+    std::vector<events::NonResetEventRec> alarms { { true, 0, 0, {}, 0 } };
     std::vector<std::string> resets;
     Form_MainViewer* viewer = nullptr;
 };
@@ -51,7 +51,8 @@ protected:
         host = std::make_unique<device::Form_COM>();
         MainViewerContext ctx;
         ctx.controlHost = host.get();
-        ctx.hooks = &hooks;
+        ctx.ports.resetEvents = &hooks;
+        ctx.ports.session = &hooks;
         ctx.monitor = QRect(0, 0, 1024, 768);
         if (const char* bin = std::getenv("DV_BINARY_DIR"))
             ctx.skinFolder = QString::fromLocal8Bit(bin) + "/bin/Images/Skin";

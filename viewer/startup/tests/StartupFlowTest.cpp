@@ -24,8 +24,9 @@
 #include "viewer/live/LiveGrid.h"
 #include "viewer/main/Form_MainViewer.h"
 #include "viewer/service/Form_Service.h"
+#include "viewer/service/ProgramLauncher.h"
 #include "viewer/service/SessionGlobals.h"
-#include "viewer/service/SubsystemHooks.h"
+#include "viewer/service/ViewerPorts.h"
 #include "viewer/startup/ControlRegistration.h"
 #include "viewer/startup/Form_Loading.h"
 #include "viewer/startup/KernelHost.h"
@@ -79,7 +80,7 @@ public:
     std::vector<std::string> started;
 };
 
-class ThrowingHooks : public viewer::service::SubsystemHooks {
+class ThrowingAlerts : public viewer::events::AlertSender {
 public:
     void LoadSendEvent() override { throw std::runtime_error("alert sender unavailable"); }
 };
@@ -152,7 +153,7 @@ protected:
 
     bool start()
     {
-        startup = std::make_unique<ViewerStartup>(StartupContext { sink, hooks, launcher, monitors,
+        startup = std::make_unique<ViewerStartup>(StartupContext { sink, ports, launcher, monitors,
             [] { return std::make_unique<common::tray::NullTrayIcon>(); }, app / "config" / "registry.ini",
             false });
         return startup->start();
@@ -220,7 +221,7 @@ protected:
 
     dv::test::TempDir app;
     RecordingSink sink;
-    viewer::service::SubsystemHooks hooks;
+    viewer::service::ViewerPorts ports; // nothing plugged in
     RecordingLauncher launcher;
     common::system::FakeMonitorProvider monitors = common::system::FakeMonitorProvider::single();
     ViewerSubsystems subsystems; // outlives the start-up that calls it
@@ -410,7 +411,9 @@ TEST_F(StartupFlow, BusyDatabaseIsNotReplacedByABackup)
 
 TEST_F(StartupFlow, FailedStepEndsWithAMessageInsteadOfRunningWithoutAWindow)
 {
-    ThrowingHooks throwing;
+    ThrowingAlerts alerts;
+    viewer::service::ViewerPorts throwing;
+    throwing.alertSender = &alerts;
     startup = std::make_unique<ViewerStartup>(StartupContext { sink, throwing, launcher, monitors,
         [] { return std::make_unique<common::tray::NullTrayIcon>(); }, app / "config" / "registry.ini",
         false });
@@ -473,7 +476,7 @@ TEST_F(StartupFlow, RealSubsystemsRunTheWholeStartAndAreReleasedByTheShutdown)
         c.execute("DELETE FROM EventHandling");
         c.execute("INSERT INTO EventHandling (bSystemStartup, strMailAddress) VALUES (1, 'ops@example.org')");
     }
-    startup = std::make_unique<ViewerStartup>(StartupContext { sink, subsystems, launcher, monitors,
+    startup = std::make_unique<ViewerStartup>(StartupContext { sink, subsystems.ports(), launcher, monitors,
         [] { return std::make_unique<common::tray::NullTrayIcon>(); }, app / "config" / "registry.ini",
         false });
     subsystems.setServiceForm([this] { return startup->service(); });
@@ -567,7 +570,7 @@ TEST_F(StartupFlow, MainViewerShowsLiveVideoOfTheSimulatedRecorder)
                   "iFixDisplayMode,"
                   " iForm_MainViewer) VALUES ('operator', 1, 0, 4, 16, 0, 1)");
     }
-    startup = std::make_unique<ViewerStartup>(StartupContext { sink, subsystems, launcher, monitors,
+    startup = std::make_unique<ViewerStartup>(StartupContext { sink, subsystems.ports(), launcher, monitors,
         [] { return std::make_unique<common::tray::NullTrayIcon>(); }, app / "config" / "registry.ini",
         false });
     subsystems.setServiceForm([this] { return startup->service(); });

@@ -1,0 +1,23 @@
+#pragma once
+// The alert sender (mail, FTP, alert server) and its send queue, as the start-up and the
+// shutdown see it. The defaults are "nothing configured, nothing queued".
+#include <QString>
+
+#include <cstdint>
+
+namespace viewer::events {
+
+class AlertSender {
+public:
+    virtual ~AlertSender() = default;
+    virtual void LoadSendEvent() { }
+    virtual void UnloadSendEvent() { }
+    // RunEventAction for System Start (13) and System Stop (14).
+    virtual void RunEventAction(int16_t /*action*/, int32_t /*channel*/, const QString& /*text*/) { }
+    virtual void DisableSendTimer() { }
+    virtual int SendQueueItemCount() { return 0; }
+    virtual void CheckNeedToSend() { }
+    virtual int SendsInProgress() { return 0; }
+};
+
+} // namespace viewer::events
