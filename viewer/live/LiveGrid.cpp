@@ -138,10 +138,10 @@ void LiveGrid::Forminitial()
         v.set_sOsdString(QString::number(p + 1));
     }
     state_.reset();
-    lSelectedKDT = -1;
-    iConfiguredCHCount = 0;
+    int16_t configured = 0;
     for (const auto& s : Module_DB_Access::KDTList())
-        iConfiguredCHCount = static_cast<int16_t>(iConfiguredCHCount + ConfiguredChannelCount(s));
+        configured = static_cast<int16_t>(configured + ConfiguredChannelCount(s));
+    layout_.reset(configured);
     connectTimer_->start();
 }
 
@@ -243,10 +243,10 @@ void LiveGrid::Video_Connect(int16_t mode, int32_t& start, int16_t split, const 
     constexpr const char* kLabel = "Form_MainViewer - Video_Connect";
     const LiveRight watch = [this](int s, int c) { return may(s * kChannelsPerServer + c, 0); };
     if (mode == 0) {
-        bListLayout = false;
         FillResult fill;
         Step(kLabel, [&] {
-            fill = FillSequential(Module_DB_Access::KDTList(), watch, start, split, lSelectedKDT, bSEQEnter);
+            fill = FillSequential(
+                Module_DB_Access::KDTList(), watch, start, split, layout_.selectedKdt(), layout_.seqEnter());
         });
         for (int p = 0; p < kPaneCount; ++p) {
             Step(kLabel, [&] {
@@ -267,8 +267,7 @@ void LiveGrid::Video_Connect(int16_t mode, int32_t& start, int16_t split, const 
             });
         }
         start = fill.nextStart;
-        lShownCHCount += fill.used;
-        lNextStartCH = start;
+        layout_.sequentialFilled(start, fill.used);
     } else if (mode >= 1 && mode <= 4) {
         std::string text;
         Step(kLabel, [&] {
@@ -279,22 +278,12 @@ void LiveGrid::Video_Connect(int16_t mode, int32_t& start, int16_t split, const 
             } else if (mode == 2) {
                 text = ports_.Sequences().RecorderSequenceRow(start);
             } else if (mode == 3) {
-                text = sKeptCHList;
+                text = layout_.keptList();
             } else {
                 text = list;
             }
         });
-        bListLayout = mode != 2;
-        if (mode == 1 || mode == 4)
-            iSameSplitCount = 0;
-        if (mode == 3) {
-            bSingleView = false;
-            bSEQEnter = false;
-        }
-        if (mode != 2) {
-            lShownCHCount = 0;
-            lNextStartCH = 0;
-        }
+        layout_.listFilled(mode);
         std::array<PaneOutcome, kPaneCount> fill {};
         Step(kLabel, [&] { fill = FillFromList(Module_DB_Access::KDTList(), watch, text, split); });
         for (int p = 0; p < kPaneCount; ++p) {
@@ -394,14 +383,28 @@ void LiveGrid::ChangeSplitMode(int16_t mode, bool record, int32_t& start, int16_
     if (common::splitlayout::IsSplitMode(split)) {
         Step(kLabel, [&] { Video_Connect(mode, start, split, std::string()); });
         Step(kLabel, [&] { ComponentLocation(split, 0); });
-        iCurrentSplit = split;
-        if (record)
-            iReturnSplit = split;
+        layout_.splitShown(split, record);
     }
     for (int i = 0; i < kPaneCount; ++i)
         Step(kLabel, [&] { Video(i).set_lOsdSize(osdSize(i)); });
-    if (iCurrentSplit == 1)
+    if (layout_.currentSplit() == 1)
         Step(kLabel, [&] { ports_.Tools().CheckFishEye(); });
+}
+
+std::string LiveGrid::keptChannels() const
+{
+    std::string kept;
+    for (int i = 0; i < layout_.currentSplit() && i < kPaneCount; ++i) {
+        if (i > 0)
+            kept += ',';
+        kept += std::to_string(pane(i).Video().lCurrentChannel());
+    }
+    return kept;
+}
+
+void LiveGrid::enterSequence()
+{
+    layout_.sequenceEntered(keptChannels());
 }
 
 // ---- titles and icons ----
@@ -425,7 +428,7 @@ double LiveGrid::titleFreeWidth(int p) const
 {
     const auto& pn = pane(p);
     return pn.childTwips(pn.lbVideoTitle()).width()
-        - kIconSide_twips * (bSEQEnter ? kReservedIconsSeq : kReservedIcons);
+        - kIconSide_twips * (layout_.seqEnter() ? kReservedIconsSeq : kReservedIcons);
 }
 
 void LiveGrid::composeTitle(int p, int32_t channel, std::optional<int> frameRate)
@@ -463,7 +466,7 @@ void LiveGrid::AdjustVideoSize_TitleICON(int p)
     };
     Step(kLabel, [&] { place(pn.shapeICON_State(), 1, true); });
     for (int i = 0; i < kToolIconCount; ++i)
-        Step(kLabel, [&] { place(pn.icon(static_cast<PaneIcon>(i)), i + 2, !bSEQEnter); });
+        Step(kLabel, [&] { place(pn.icon(static_cast<PaneIcon>(i)), i + 2, !layout_.seqEnter()); });
     Step(kLabel, [&] {
         auto& p0 = pane(0);
         for (int i = 0; i < kFisheyeButtonCount; ++i) {
@@ -506,7 +509,7 @@ void LiveGrid::VideoTitleStatusChange(int p)
         if (!may(k, 1)) {
             pn.setIconPicture(IconPTZ, 10);
             pn.Video().set_bPtzMode(false);
-        } else if (bSingleView || bSEQEnter) {
+        } else if (layout_.singleView() || layout_.seqEnter()) {
             pn.Video().set_bPtzMode(false);
         } else if (kdt.bSub_CH_PTZ[c]) {
             pn.setIconPicture(IconPTZ, 11);

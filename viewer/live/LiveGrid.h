@@ -5,6 +5,7 @@
 // Everything runs on the user-interface thread.
 #include "viewer/live/HostKernel.h"
 #include "viewer/live/LiveKernel.h"
+#include "viewer/live/LiveLayoutState.h"
 #include "viewer/live/LivePane.h"
 #include "viewer/live/Notices.h"
 #include "viewer/live/PaneConnectState.h"
@@ -63,7 +64,7 @@ public:
     const PaneConnectState& connectState() const { return state_; }
     QTimer& Timer_ChkConnect() { return *connectTimer_; }
 
-    // The window's set-up: every pane numbered and empty; lSelectedKDT -1.
+    // The window's set-up: every pane numbered and empty; no recorder chosen.
     void Forminitial();
     // Releases every pane (the window's unload).
     void DisconnectAll();
@@ -113,25 +114,18 @@ public:
     QColor stateLight(int p) const { return pane(p).stateLight(); }
     void setStateLight(int p, QColor colour) { pane(p).setStateLight(colour); }
     QTimer& Timer_Tri(int p) { return *flash_.at(static_cast<size_t>(p)); }
-    int currentSplit() const { return iCurrentSplit; }
 
-    // Layout state.
-    int16_t iCurrentSplit = 0;
-    int16_t iReturnSplit = 0;
-    bool bSEQEnter = false;
-    bool bSingleView = false;
-    std::string sKeptCHList;
-    int32_t lSelectedKDT = -1;
-    int32_t lSelectedKDTFirstCH = 0;
-    int32_t lSelectedKDTCHCount = 0;
-    int32_t lNextStartCH = 0;
-    int32_t lShownCHCount = 0;
-    bool bListLayout = false;
-    int16_t iSameSplitCount = 0;
-    int16_t iConfiguredCHCount = 0;
-    int iDragPane = -1;
-    float fDownX = 0;
-    float fDownY = 0;
+    // The layout state, read here and changed only through the grid's own steps and the
+    // transitions below.
+    const LiveLayoutState& layout() const { return layout_; }
+    // The sequence tab opens: the panes' channels below the split are kept.
+    void enterSequence();
+    void leaveSequence() { layout_.sequenceLeft(); }
+    // A stored layout was connected with ComponentLocation and Video_Connect.
+    void showStoredLayout(int16_t split) { layout_.layoutShown(split); }
+    // Paging starts over once every channel has been shown.
+    void settlePaging() { layout_.pagingSettled(); }
+    int currentSplit() const { return layout_.currentSplit(); }
 
 signals:
     void flashEnded(int pane);
@@ -150,6 +144,7 @@ private:
     void refreshIcons(int p);
     void afterAssignment();
     void composeTitle(int p, int32_t channel, std::optional<int> frameRate);
+    std::string keptChannels() const;
     void dropTreeNode(int target);
     void dropPane(int target, int source);
     int ownPane(QObject* source) const;
@@ -157,6 +152,7 @@ private:
     std::array<LivePane*, kPaneCount> panes_ {};
     std::array<QTimer*, kPaneCount> flash_ {};
     PaneConnectState state_;
+    LiveLayoutState layout_;
     QTimer* connectTimer_ = nullptr;
     LiveKernel* kernel_ = nullptr;
     LiveGridPorts ports_;

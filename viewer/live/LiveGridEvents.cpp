@@ -115,17 +115,14 @@ void LiveGrid::Video_OnIMDetectStart(int p)
 // The drag-arming share of the press; steering by click belongs to the PTZ panel.
 void LiveGrid::Video_MouseDown(int p, int button, float x, float y)
 {
-    if (bSEQEnter || Video(p).lCurrentChannel() == kNoChannel || button != 1)
+    if (layout_.seqEnter() || Video(p).lCurrentChannel() == kNoChannel || button != 1)
         return;
     const int32_t k = Video(p).lCurrentChannel();
     const bool digital = Module_DB_Access::KDTList()
                              .at(static_cast<size_t>(k / kChannelsPerServer))
                              .bSub_CH_DigitalPTZ[static_cast<size_t>(k % kChannelsPerServer)];
-    iDragPane = (Video(p).Tag() != QStringLiteral("1") && iCurrentSplit != 1 && !digital) ? p : -1;
-    if (!digital) {
-        fDownX = x;
-        fDownY = y;
-    }
+    const bool draggable = Video(p).Tag() != QStringLiteral("1") && layout_.currentSplit() != 1 && !digital;
+    layout_.dragArmed(draggable ? p : -1, digital ? std::nullopt : std::optional(std::pair(x, y)));
 }
 
 void LiveGrid::Video_MouseUp(int p)
@@ -136,41 +133,36 @@ void LiveGrid::Video_MouseUp(int p)
 void LiveGrid::Video_DblClick(int p)
 {
     Step("Form_MainViewer - Video_DblClick", [&] {
-        if (bSEQEnter)
+        if (layout_.seqEnter())
             return;
-        if (iCurrentSplit == 1) {
-            if (iReturnSplit == 1)
+        if (layout_.currentSplit() == 1) {
+            if (layout_.returnSplit() == 1)
                 return;
             int32_t start = 0;
-            ChangeSplitMode(3, true, start, iReturnSplit);
+            ChangeSplitMode(3, true, start, layout_.returnSplit());
             return;
         }
         const int32_t k = Video(p).lCurrentChannel();
         if (k < 0)
             return;
-        std::string kept;
-        for (int i = 0; i < iCurrentSplit && i < kPaneCount; ++i) {
-            if (i > 0)
-                kept += ',';
-            kept += std::to_string(Video(i).lCurrentChannel());
-        }
-        sKeptCHList = kept;
+        const std::string kept = keptChannels();
         int32_t start = k;
         ChangeSplitMode(0, false, start, 1);
-        bSingleView = true;
+        layout_.singleViewEntered(kept);
     });
 }
 
 void LiveGrid::Video_MouseMove(int p, int button, float x, float y)
 {
     Step("Form_MainViewer - Video_MouseMove", [&] {
-        if (bSEQEnter || button != 1)
+        if (layout_.seqEnter() || button != 1)
             return;
-        if (p != iDragPane) {
-            iDragPane = -1;
+        if (p != layout_.dragPane()) {
+            layout_.dragDisarmed();
             return;
         }
-        if (std::fabs(x - fDownX) < kDragThreshold_twips && std::fabs(y - fDownY) < kDragThreshold_twips)
+        if (std::fabs(x - layout_.downX()) < kDragThreshold_twips
+            && std::fabs(y - layout_.downY()) < kDragThreshold_twips)
             return;
         ports_.Ptz().ClosePTZ();
         emit paneDragStarted(p);
@@ -195,7 +187,7 @@ int LiveGrid::ownPane(QObject* source) const
 void LiveGrid::Video_DragDrop(int target, QObject* source)
 {
     Step("Form_MainViewer - Video_DragDrop", [&] {
-        if (bSEQEnter || !source)
+        if (layout_.seqEnter() || !source)
             return;
         // Only this grid's own panes and its own device tree are sources.
         if (source->objectName() == QStringLiteral("Video")) {
@@ -248,7 +240,7 @@ void LiveGrid::dropTreeNode(int T)
     const auto& list = Module_DB_Access::KDTList();
     switch (key.kind) {
     case TreeKey::Root: {
-        lSelectedKDT = -1;
+        layout_.allRecordersChosen();
         int32_t start = 0;
         ChangeSplitMode(0, true, start, 16);
         break;
@@ -257,15 +249,16 @@ void LiveGrid::dropTreeNode(int T)
         const int r = key.number;
         if (r >= kServerCount)
             return;
-        lSelectedKDT = r;
+        layout_.recorderChosen(r);
         const auto& kdt = list[static_cast<size_t>(r)];
         if (kdt.sKDT_IP.empty())
             return;
-        if (const int32_t first = FirstConfiguredChannel(list, r); first != kNoChannel)
-            lSelectedKDTFirstCH = first;
-        lSelectedKDTCHCount = ConfiguredChannelCount(kdt);
-        int32_t start = lSelectedKDTFirstCH;
-        ChangeSplitMode(0, true, start, static_cast<int16_t>(SplitForChannelCount(lSelectedKDTCHCount)));
+        const int32_t first = FirstConfiguredChannel(list, r);
+        layout_.recorderChannelsCounted(
+            first != kNoChannel ? std::optional(first) : std::nullopt, ConfiguredChannelCount(kdt));
+        int32_t start = layout_.selectedKdtFirstChannel();
+        ChangeSplitMode(
+            0, true, start, static_cast<int16_t>(SplitForChannelCount(layout_.selectedKdtChannelCount())));
         break;
     }
     case TreeKey::Channel: {
@@ -319,44 +312,16 @@ void LiveGrid::ImageSplit_Click(int b)
         if (b < 0 || b >= static_cast<int>(kButtonSplits.size()))
             return;
         const int16_t S = kButtonSplits[static_cast<size_t>(b)];
-        int32_t start = 0;
-        if (lSelectedKDT == -1) {
-            if (S == iCurrentSplit && !bListLayout) {
-                if (iConfiguredCHCount <= iCurrentSplit)
-                    ++iSameSplitCount;
-                if (iSameSplitCount > 0)
-                    return;
-                start = lNextStartCH;
-            } else {
-                iSameSplitCount = 0;
-                lShownCHCount = 0;
-                lNextStartCH = 0;
-                start = 0;
-            }
-        } else {
-            if (S == iCurrentSplit) {
-                if (lSelectedKDTCHCount <= iCurrentSplit)
-                    ++iSameSplitCount;
-                if (iSameSplitCount > 0)
-                    return;
-                start = lNextStartCH;
-            } else {
-                iSameSplitCount = 0;
-                lShownCHCount = lNextStartCH = lSelectedKDTFirstCH;
-                start = lSelectedKDTFirstCH;
-            }
-        }
-        if (bSEQEnter) {
+        const std::optional<int32_t> first = layout_.splitButtonPressed(S);
+        if (!first)
+            return;
+        if (layout_.seqEnter()) {
             ports_.Information().ShowInformation(kTextSeqRefusal);
             return;
         }
+        int32_t start = *first;
         ChangeSplitMode(0, true, start, S);
-        if (lSelectedKDT == -1) {
-            if (lShownCHCount >= iConfiguredCHCount)
-                lShownCHCount = lNextStartCH = 0;
-        } else if (lShownCHCount - lSelectedKDTFirstCH >= lSelectedKDTCHCount) {
-            lShownCHCount = lNextStartCH = lSelectedKDTFirstCH;
-        }
+        layout_.pagingSettled();
     });
 }
 

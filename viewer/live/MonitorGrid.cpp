@@ -117,7 +117,7 @@ void MonitorGrid::GridFullscreen_Click(int row, int col)
             return (m < 1 || m > monitorCount_) ? n + 1 : m;
         };
         const auto r = ClickMonitorCell(
-            number, anyRecorder, grid_ && grid_->bSEQEnter, layout.Form_MainViewer, monitorOf);
+            number, anyRecorder, grid_ && grid_->layout().seqEnter(), layout.Form_MainViewer, monitorOf);
         switch (r.action) {
         case MonitorClick::NoRecorder:
             if (grid_)

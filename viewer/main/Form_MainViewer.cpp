@@ -254,10 +254,7 @@ void Form_MainViewer::Forminitial()
         lbInfoRes_[1]->setText(group.empty() ? QStringLiteral("ANONYMOUS") : QString::fromStdString(group));
     });
     guarded("Forminitial", [this] { ChangeMenuPosition(0); });
-    guarded("Forminitial", [this] {
-        liveGrid_->lSelectedKDT = -1;
-        tree_->TreeDeviceList_Draw();
-    });
+    guarded("Forminitial", [this] { tree_->TreeDeviceList_Draw(); });
     guarded("Forminitial", [this] { CheckDefaultStart(); });
     guarded("Forminitial", [this] { UpdateCurrentEventListToGrid(); });
 }
@@ -1051,26 +1048,17 @@ void Form_MainViewer::lbTabSelect_Click(int index)
             // The grid takes the kept layout back, which clears the flag with it.
             if (seqEnter_) {
                 int32_t start = 0;
-                liveGrid_->ChangeSplitMode(3, true, start, liveGrid_->iReturnSplit);
+                liveGrid_->ChangeSplitMode(3, true, start, liveGrid_->layout().returnSplit());
             }
             seqEnter_ = false;
-            liveGrid_->bSEQEnter = false;
+            liveGrid_->leaveSequence();
         });
         return;
     }
     guarded("lbTabSelect_Click", [this] {
         seqEnter_ = true;
         txtSeq_->setEnabled(true);
-        std::string kept;
-        for (int i = 0; i < liveGrid_->currentSplit(); ++i) {
-            if (i > 0)
-                kept += ',';
-            kept += std::to_string(liveGrid_->lCurrentChannel(i));
-        }
-        keptChannels_ = kept;
-        liveGrid_->bSEQEnter = true;
-        if (!liveGrid_->bSingleView)
-            liveGrid_->sKeptCHList = kept;
+        liveGrid_->enterSequence();
         lPTZCh_Enable = -1;
         cmbLensMode_->hide();
         lPTZVideo = -1;
@@ -1169,10 +1157,8 @@ void Form_MainViewer::CheckDefaultStart()
     constexpr const char* kProc = "CheckDefaultStart";
     auto& d = Module_DB_Access::DefaultStartInfo();
     auto& g = *liveGrid_;
-    const auto pagingReset = [&] {
-        if (g.lShownCHCount >= g.iConfiguredCHCount)
-            g.lShownCHCount = g.lNextStartCH = 0;
-    };
+    // No recorder is chosen yet, so this is the paging of all recorders.
+    const auto pagingReset = [&] { g.settlePaging(); };
     const auto osdSizes = [&] {
         for (int p = 0; p < viewer::live::kPaneCount; ++p)
             g.Video(p).set_lOsdSize(
@@ -1208,7 +1194,7 @@ void Form_MainViewer::CheckDefaultStart()
                         g.ComponentLocation(split, 0);
                         int32_t index = static_cast<int32_t>(i);
                         g.Video_Connect(1, index, split, std::string());
-                        g.iCurrentSplit = g.iReturnSplit = split;
+                        g.showStoredLayout(split);
                     });
                     break;
                 }
@@ -1224,7 +1210,7 @@ void Form_MainViewer::CheckDefaultStart()
                     d.MVChannel = BuildDefaultStartChannelList(Module_DB_Access::KDTList(), d.iLastSplit);
                 g.ComponentLocation(d.iLastSplit, 0);
                 g.Video_Connect(4, start, d.iLastSplit, d.MVChannel);
-                g.iCurrentSplit = g.iReturnSplit = d.iLastSplit;
+                g.showStoredLayout(d.iLastSplit);
             });
             osdSizes();
             return;

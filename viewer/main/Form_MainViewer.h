@@ -183,7 +183,6 @@ private:
     QTimer* timerVideoStatus_ = nullptr;
     QTimer* timeSeq_ = nullptr;
     bool seqEnter_ = false;
-    std::string keptChannels_;
     bool resetGuard_ = false;
     int16_t systemLogCount_ = 0;
     QString cpuText_ = QStringLiteral("0%");

@@ -148,10 +148,10 @@ TEST_F(LiveGridTest, GeometryOfSplitsFourAndThirteen)
     EXPECT_EQ(grid->pane(0).frameTwips(), QRectF(3000, 2250, 6000, 4500));
     EXPECT_EQ(grid->pane(12).frameTwips(), QRectF(9000, 6750, 3000, 2250));
     EXPECT_TRUE(grid->pane(13).isHidden());
-    EXPECT_EQ(grid->iCurrentSplit, 13);
+    EXPECT_EQ(grid->layout().currentSplit(), 13);
     // A value that is not a split hides everything and keeps the split variables.
     split(2);
-    EXPECT_EQ(grid->iCurrentSplit, 13);
+    EXPECT_EQ(grid->layout().currentSplit(), 13);
     EXPECT_TRUE(grid->pane(0).isHidden());
 }
 
@@ -332,12 +332,12 @@ TEST_F(LiveGridTest, RecorderAndRootDrops)
     start();
     split(1);
     dropNode("S0001");
-    EXPECT_EQ(grid->iCurrentSplit, 6);
-    EXPECT_EQ(grid->lSelectedKDT, 1);
+    EXPECT_EQ(grid->layout().currentSplit(), 6);
+    EXPECT_EQ(grid->layout().selectedKdt(), 1);
     EXPECT_EQ(paneChannels(6), (std::vector<int32_t> { 64, 65, 66, 67, 68, -1 }));
     dropNode("Root");
-    EXPECT_EQ(grid->iCurrentSplit, 16);
-    EXPECT_EQ(grid->lSelectedKDT, -1);
+    EXPECT_EQ(grid->layout().currentSplit(), 16);
+    EXPECT_EQ(grid->layout().selectedKdt(), -1);
     EXPECT_EQ(paneChannels(3), (std::vector<int32_t> { 0, 64, 65 }));
 }
 
@@ -350,12 +350,12 @@ TEST_F(LiveGridTest, DoubleClickSingleViewAndBack)
     const auto before = paneChannels(16);
     ASSERT_EQ(grid->Video(5).lCurrentChannel(), 6);
     grid->Video_DblClick(5);
-    EXPECT_EQ(grid->iCurrentSplit, 1);
-    EXPECT_TRUE(grid->bSingleView);
+    EXPECT_EQ(grid->layout().currentSplit(), 1);
+    EXPECT_TRUE(grid->layout().singleView());
     EXPECT_EQ(grid->connectState().MainPaneChannel(0), 6);
     grid->Video_DblClick(0);
-    EXPECT_EQ(grid->iCurrentSplit, 16);
-    EXPECT_FALSE(grid->bSingleView);
+    EXPECT_EQ(grid->layout().currentSplit(), 16);
+    EXPECT_FALSE(grid->layout().singleView());
     EXPECT_EQ(paneChannels(16), before);
 }
 
@@ -408,7 +408,7 @@ TEST_F(LiveGridTest, ListChangeReleasesOnlyPanesThatShowedChannels)
         if (c.kind == KernelCall::Disconnect && c.pane >= 4)
             released.push_back(c.pane);
     EXPECT_EQ(released, (std::vector<int> { 5, 10 }));
-    EXPECT_TRUE(grid->bListLayout);
+    EXPECT_TRUE(grid->layout().listLayout());
 }
 
 } // namespace

@@ -88,7 +88,7 @@ TEST(MonitorGridWidget, OneMonitorStopsTheMainPanesAndOpensWindowOne)
     monitors.GridFullscreen_Click(0, 0);
     EXPECT_EQ(opened, (std::vector<int> { 0 }));
     EXPECT_EQ(kernel.calls.size(), 64u); // every main pane released
-    grid.bSEQEnter = true;
+    grid.enterSequence();
     monitors.GridFullscreen_Click(0, 0);
     EXPECT_EQ(info.shown.back(), 137);
 

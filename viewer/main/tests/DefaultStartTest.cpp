@@ -76,8 +76,8 @@ TEST_P(DefaultStartTest, OpensTheUsersLayout)
     ctx.kernel = &kernel;
     auto* w = new Form_MainViewer(nullptr, ctx);
     auto& g = w->liveGrid();
-    EXPECT_EQ(g.iCurrentSplit, k.expectedSplit);
-    EXPECT_EQ(g.iReturnSplit, k.expectedSplit);
+    EXPECT_EQ(g.layout().currentSplit(), k.expectedSplit);
+    EXPECT_EQ(g.layout().returnSplit(), k.expectedSplit);
     for (size_t p = 0; p < k.expectedPanes.size(); ++p)
         EXPECT_EQ(g.connectState().MainPaneChannel(static_cast<int>(p)), k.expectedPanes[p]) << p;
     w->Unload();

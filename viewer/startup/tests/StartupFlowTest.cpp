@@ -582,7 +582,7 @@ TEST_F(StartupFlow, MainViewerShowsLiveVideoOfTheSimulatedRecorder)
     auto* viewer = qobject_cast<viewer::main::Form_MainViewer*>(topLevel("Form_MainViewer"));
     ASSERT_NE(viewer, nullptr);
     auto& grid = viewer->liveGrid();
-    EXPECT_EQ(grid.iCurrentSplit, 4);
+    EXPECT_EQ(grid.layout().currentSplit(), 4);
     const bool pictures = QTest::qWaitFor(
         [&] {
             for (int p = 0; p < 4; ++p)
