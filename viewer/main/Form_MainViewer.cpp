@@ -16,15 +16,20 @@
 #include "common/views/ViewGlobals.h"
 #include "platform/flexgrid/FlexGrid.h"
 #include "viewer/device/Form_COM.h"
+#include "viewer/events/EventGrids.h"
+#include "viewer/events/EventListsPanel.h"
 #include "viewer/live/DeviceTree.h"
 #include "viewer/live/HostKernel.h"
 #include "viewer/live/LiveGrid.h"
 #include "viewer/live/MonitorGrid.h"
 #include "viewer/main/CaptionLabel.h"
-#include "viewer/main/EventGrids.h"
+#include "viewer/main/MainViewerLayout.h"
 #include "viewer/main/MainViewerLogic.h"
 #include "viewer/main/SkinArt.h"
 #include "viewer/overview/Form_OverView.h"
+#include "viewer/ptz/PtzPanel.h"
+#include "viewer/sequence/PatternPanel.h"
+#include "viewer/sequence/SequencePanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -95,13 +100,18 @@ void setTag(QWidget* w, const QString& tag)
     w->setProperty(Module_PublicFunction::kTagProperty, tag);
 }
 
+void showPicture(QLabel* l, const QPixmap& picture)
+{
+    l->setPixmap(picture);
+    l->resize(picture.size());
+}
+
 QLabel* pictureLabel(QWidget* parent, const QPixmap& picture, const QString& name)
 {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
-    l->setPixmap(picture);
-    l->resize(picture.size());
     l->setAttribute(Qt::WA_TranslucentBackground);
+    showPicture(l, picture);
     return l;
 }
 
@@ -125,13 +135,17 @@ Form_MainViewer::~Form_MainViewer()
         unloadHandler_();
 }
 
+platform::flexgrid::FlexGrid& Form_MainViewer::Grid_EventInfo(int i) const
+{
+    return i == 2 ? *systemLog_ : eventLists_->grid(i);
+}
+
 // ---------------------------------------------------------------- life cycle
 
 void Form_MainViewer::Form_Load()
 {
     Module_Log::LogSave(common::app::kAppName, 1, common::app::LoginUserName(),
-        "Form_MainView - Form_Load : ",
-        QDateTime::currentDateTime().toString("yyyy/MM/dd HH:mm:ss").toStdString());
+        "Form_MainView - Form_Load : ", nowText().toStdString());
     guarded("Form_Load", [this] {
         if (context_.controlHost)
             context_.controlHost->proRegistEventNotify(this);
@@ -191,12 +205,22 @@ void Form_MainViewer::Form_Unload()
         liveGrid_->DisconnectAll();
     });
     Module_Log::LogSave(common::app::kAppName, 1, common::app::LoginUserName(),
-        "Form_MainView - Form_Unload : ",
-        QDateTime::currentDateTime().toString("yyyy/MM/dd HH:mm:ss").toStdString());
+        "Form_MainView - Form_Unload : ", nowText().toStdString());
     if (timer1000_)
         timer1000_->stop();
     if (timerVideoStatus_)
         timerVideoStatus_->stop();
+}
+
+const common::time::Clock& Form_MainViewer::clock() const
+{
+    return context_.clock ? *context_.clock : common::time::TheSystemClock();
+}
+
+QString Form_MainViewer::nowText() const
+{
+    return QDateTime::fromSecsSinceEpoch(clock().wallSeconds())
+        .toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
 }
 
 void Form_MainViewer::Unload()
@@ -222,33 +246,16 @@ void Form_MainViewer::Forminitial()
         tabPtz_->setCurrentIndex(0);
     });
     guarded("Forminitial", [this] {
-        EventGrids::SetUpEventGrid(*grids_[0], 0);
-        EventGrids::SetUpEventGrid(*grids_[1], 1);
-        EventGrids::SetUpSystemLogGrid(*grids_[2]);
+        eventLists_->SetUp();
+        viewer::events::EventGrids::SetUpSystemLogGrid(*systemLog_);
     });
     guarded("Forminitial", [this] {
         wireLiveGrid();
         liveGrid_->Forminitial();
-        lPTZCh_Enable = -1;
-        lPTZVideo = -1;
-        cmbLensMode_->hide();
+        ptz_->Release();
     });
     guarded("Forminitial", [this] { timerVideoStatus_->start(); });
-    guarded("Forminitial", [this] {
-        const auto& kdt = Module_DB_Access::KDTList();
-        for (int s = 0; s < Module_DB_Access::kMaxKDT; ++s) {
-            const auto& k = kdt[static_cast<size_t>(s)];
-            if (k.sKDT_IP.empty())
-                continue;
-            cmbPtzKdt_->addItem(QStringLiteral("%1:%2").arg(s + 1).arg(QString::fromStdString(k.sKDT_Name)));
-            for (int c = 0; c < std::min<int>(k.iKDT_Maxchannel, Module_DB_Access::kMaxChannel); ++c)
-                if (!k.sSub_CH_IP[static_cast<size_t>(c)].empty() && k.bSub_CH_PTZ[static_cast<size_t>(c)])
-                    cmbPtzCh_->addItem(QStringLiteral("%1:%2").arg(c + 1).arg(
-                        QString::fromStdString(k.sSub_CH_Name[static_cast<size_t>(c)])));
-        }
-        cmbPtzKdt_->setCurrentIndex(-1);
-        cmbPtzCh_->setCurrentIndex(-1);
-    });
+    guarded("Forminitial", [this] { ptz_->FillRecorders(Module_DB_Access::KDTList()); });
     guarded("Forminitial", [this] {
         const std::string group = ports().CurrentSession().LoginGroupName();
         lbInfoRes_[1]->setText(group.empty() ? QStringLiteral("ANONYMOUS") : QString::fromStdString(group));
@@ -286,8 +293,6 @@ void Form_MainViewer::Skin_Load()
     }
     for (int i = 0; i < 9; ++i)
         imageSplit_[static_cast<size_t>(i)]->setPixmap(SkinArt::SplitIcon(i));
-    for (int i = 0; i < 22; ++i)
-        imgPtz_[static_cast<size_t>(i)]->setPixmap(SkinArt::PtzButton(i, false));
 }
 
 void Form_MainViewer::Skin_Scale(int16_t mode)
@@ -304,20 +309,6 @@ void Form_MainViewer::Skin_Scale(int16_t mode)
 
 // ---------------------------------------------------------------- controls
 
-QWidget* Form_MainViewer::newPage(QStackedWidget* stack, int index)
-{
-    auto* page = new QWidget(stack);
-    page->setObjectName(QStringLiteral("%1_page%2").arg(stack->objectName()).arg(index));
-    page->setAutoFillBackground(true);
-    QPalette p = page->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    page->setPalette(p);
-    page->setMouseTracking(true);
-    page->installEventFilter(this);
-    stack->addWidget(page);
-    return page;
-}
-
 void Form_MainViewer::buildControls()
 {
     root_ = new QWidget(this);
@@ -333,81 +324,111 @@ void Form_MainViewer::buildControls()
         l->resize(kSkinDesignSize[static_cast<size_t>(i)]);
         imageSkin_[static_cast<size_t>(i)] = l;
     }
-    liveGrid_ = new viewer::live::LiveGrid(root_);
+    controls_ = BuildControls(*root_, MainViewerControls(), [](const ControlSpec& spec, QWidget* parent) {
+        QWidget* w = nullptr;
+        if (spec.name == "FrameVideoMain")
+            w = new viewer::live::LiveGrid(parent);
+        else if (spec.name == "TreeDeviceList")
+            w = new viewer::live::DeviceTree(parent);
+        else if (spec.name == "GridFullscreen")
+            w = new viewer::live::MonitorGrid(parent);
+        return w;
+    });
+    const FormControls& c = controls_;
+    liveGrid_ = c.get<viewer::live::LiveGrid>("FrameVideoMain");
+    tree_ = c.get<viewer::live::DeviceTree>("TreeDeviceList");
 
-    tabControl_ = new QStackedWidget(root_);
-    tabControl_->setObjectName("TabControl");
-    for (int i = 0; i < 6; ++i)
-        newPage(tabControl_, i);
+    tabControl_ = c.get<QStackedWidget>("TabControl");
+    for (int i = 0; i < tabControl_->count(); ++i)
+        stylePage(tabControl_->widget(i));
     buildMenuPages();
-    {
-        // Device tree and user patterns.
-        tree_ = new viewer::live::DeviceTree(tabControl_->widget(1));
-        tree_->setGeometry(6, 56, kTabControlWidth - 12, 300);
-        auto* lbPattern = new QLabel(tabControl_->widget(2));
-        lbPattern->setObjectName("lbPattern");
-        setTag(lbPattern, "Caption:104");
-        lbPattern->setGeometry(8, 56, 200, 18);
-        auto* patterns = new FlexGrid(tabControl_->widget(2));
-        patterns->setObjectName("Grid_Pattern");
-        patterns->setGeometry(6, 78, kTabControlWidth - 12, 260);
-        patterns->setCols(3);
-        patterns->setRows(1);
-        for (int i = 0; i < 2; ++i) {
-            imgPattern_[static_cast<size_t>(i)] = pictureLabel(tabControl_->widget(2),
-                SkinArt::PatternButton(13 + 2 * i), QStringLiteral("Img_Pattern_%1").arg(i));
-            imgPattern_[static_cast<size_t>(i)]->move(30 + i * 90, 346);
-        }
-    }
-    buildEventPage(tabControl_->widget(3));
-    buildSeqPage(tabControl_->widget(4));
+    patterns_ = new viewer::sequence::PatternPanel(*tabControl_->widget(2));
+    eventLists_ = new viewer::events::EventListsPanel(*tabControl_->widget(3), ports().Resets());
+    sequence_ = new viewer::sequence::SequencePanel(*tabControl_->widget(4), *liveGrid_);
 
     // Header of the side panel: two rows of three tabs and the marker.
-    auto* header = new QWidget(root_);
-    header->setObjectName("Frame_TabSelect_0");
-    header->setAutoFillBackground(true);
-    QPalette hp = header->palette();
-    hp.setColor(QPalette::Window, QColor(36, 41, 49));
-    header->setPalette(hp);
-    header->setMouseTracking(true);
-    header->installEventFilter(this);
-    frameTabSelect_[0] = header;
-    const std::array<int, 6> textIds { 142, 143, 144, 127, 146, 147 };
-    for (size_t k = 0; k < kSideTabs.size(); ++k) {
-        const int i = kSideTabs[k];
-        auto* shape = new QLabel(header);
-        shape->setObjectName(QStringLiteral("Shape_Menu_%1").arg(i));
+    frameTabSelect_[0] = c.get<QWidget>("Frame_TabSelect_0");
+    styleHeader(frameTabSelect_[0], QColor(36, 41, 49));
+    for (int i : kSideTabs) {
+        auto* shape = c.get<QLabel>(QStringLiteral("Shape_Menu_%1").arg(i).toStdString());
         shape->setAutoFillBackground(true);
         QPalette sp = shape->palette();
         sp.setColor(QPalette::Window, QColor(214, 220, 228));
         shape->setPalette(sp);
-        shape->setGeometry(
-            px(std::array { 50, 1120, 2200 }[static_cast<size_t>(SideTabColumn(i))]), 0, px(1050), px(300));
         shapeMenu_[static_cast<size_t>(i)] = shape;
     }
-    image2_ = pictureLabel(header, SkinArt::TabMarker(QSize(px(1110), px(340))), "Image2");
-    image2_->move(0, px(330));
-    for (size_t k = 0; k < kSideTabs.size(); ++k) {
-        const int i = kSideTabs[k];
-        auto* l = new CaptionLabel(header);
-        l->setObjectName(QStringLiteral("lbTabSelect_%1").arg(i));
-        setTag(l, QStringLiteral("Caption:%1").arg(textIds[k]));
+    image2_ = c.get<QLabel>("Image2");
+    showPicture(image2_, SkinArt::TabMarker(QSize(px(1110), px(340))));
+
+    // The PTZ panel and its two tabs.
+    tabPtz_ = c.get<QStackedWidget>("TabPTZ");
+    for (int i = 0; i < tabPtz_->count(); ++i)
+        stylePage(tabPtz_->widget(i));
+    ptz_ = new viewer::ptz::PtzPanel(*tabPtz_);
+    frameTabSelect_[1] = c.get<QWidget>("Frame_TabSelect_1");
+    styleHeader(frameTabSelect_[1], QColor(214, 220, 228));
+    image4_ = c.get<QLabel>("Image4");
+    showPicture(image4_, SkinArt::TabMarker(QSize(px(1680), px(345))));
+
+    // System information: the system log under its title tab.
+    tabInfo_ = c.get<QWidget>("TabInfo");
+    tabInfo_->setAutoFillBackground(true);
+    QPalette ip = tabInfo_->palette();
+    ip.setColor(QPalette::Window, Qt::white);
+    tabInfo_->setPalette(ip);
+    frameTabSelect_[2] = c.get<QWidget>("Frame_TabSelect_2");
+    styleHeader(frameTabSelect_[2], QColor(52, 59, 70));
+    systemLog_ = c.get<FlexGrid>("Grid_EventInfo_2");
+    QFont small = systemLog_->Font();
+    small.setPointSizeF(7.5);
+    systemLog_->setGridFont(small);
+
+    for (int i : { 0, 1, 2, 3, 4, 9, 5, 6, 8 }) {
+        auto* l = c.get<CaptionLabel>(QStringLiteral("lbTabSelect_%1").arg(i).toStdString());
         l->setAlignment(Qt::AlignCenter);
         QFont f(QStringLiteral("Verdana"));
         f.setPixelSize(11);
         f.setBold(true);
         l->setFont(f);
-        l->setGeometry(
-            px(std::array { 105, 1185, 2250 }[static_cast<size_t>(SideTabColumn(i))]), 0, px(990), px(255));
         connect(l, &CaptionLabel::clicked, this, [this, i] { lbTabSelect_Click(i); });
         connect(l, &CaptionLabel::moved, this, [this, i] { lbTabSelect_MouseMove(i); });
         lbTabSelect_[static_cast<size_t>(i)] = l;
     }
+    lbTabSelect_[8]->setTextColour(Qt::white);
 
-    buildPtzPanel();
-    buildInfoPanel();
-    buildSplitSelector();
-    buildStatusArea();
+    // Split selector: page 0 the split buttons, page 1 the monitor grid.
+    tabSplit_ = c.get<QWidget>("Tab_Split");
+    tabSplit_->setMouseTracking(true);
+    tabSplit_->installEventFilter(this);
+    for (int i = 0; i < 9; ++i) {
+        auto* l = c.get<QLabel>(QStringLiteral("ImageSplit_%1").arg(i).toStdString());
+        l->installEventFilter(this);
+        l->setMouseTracking(true);
+        imageSplit_[static_cast<size_t>(i)] = l;
+    }
+    monitorGrid_ = c.get<viewer::live::MonitorGrid>("GridFullscreen");
+    monitorGrid_->hide();
+    for (int i = 0; i < 2; ++i) {
+        auto* b = c.get<QLabel>(QStringLiteral("Img_Split_%1").arg(i).toStdString());
+        showPicture(b, SkinArt::SplitPageButton(i));
+        b->installEventFilter(this);
+    }
+
+    // Status area.
+    QPalette sp = root_->palette();
+    sp.setColor(QPalette::WindowText, QColor(220, 224, 230));
+    for (int i = 0; i < 3; ++i) {
+        lbInfo_[static_cast<size_t>(i)] = c.get<QLabel>(QStringLiteral("lbInfo_%1").arg(i).toStdString());
+        lbInfo_[static_cast<size_t>(i)]->setPalette(sp);
+        auto* v = c.get<QLabel>(QStringLiteral("lbInfo_Res_%1").arg(i).toStdString());
+        v->setAlignment(Qt::AlignCenter);
+        v->setFrameShape(i < 2 ? QFrame::Box : QFrame::NoFrame);
+        v->setPalette(sp);
+        lbInfoRes_[static_cast<size_t>(i)] = v;
+    }
+    progressCpu_ = c.get<QProgressBar>("Progress_CPU");
+    progressCpu_->setRange(0, 100);
+    progressCpu_->setTextVisible(false);
 
     timer1000_ = new QTimer(this);
     timer1000_->setObjectName("Timer_1000");
@@ -418,9 +439,27 @@ void Form_MainViewer::buildControls()
     timerVideoStatus_->setObjectName("Timer_VideoStatus");
     timerVideoStatus_->setInterval(1000);
     connect(timerVideoStatus_, &QTimer::timeout, this, &Form_MainViewer::Timer_VideoStatus_Timer);
-    timeSeq_ = new QTimer(this);
-    timeSeq_->setObjectName("timeSEQ");
-    timeSeq_->setInterval(999);
+}
+
+// Pages are white and report the pointer (the hover colours reset over them).
+void Form_MainViewer::stylePage(QWidget* page)
+{
+    page->setAutoFillBackground(true);
+    QPalette p = page->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    page->setPalette(p);
+    page->setMouseTracking(true);
+    page->installEventFilter(this);
+}
+
+void Form_MainViewer::styleHeader(QWidget* header, QColor colour)
+{
+    header->setAutoFillBackground(true);
+    QPalette p = header->palette();
+    p.setColor(QPalette::Window, colour);
+    header->setPalette(p);
+    header->setMouseTracking(true);
+    header->installEventFilter(this);
 }
 
 void Form_MainViewer::buildMenuPages()
@@ -465,242 +504,6 @@ void Form_MainViewer::buildMenuPages()
     }
 }
 
-void Form_MainViewer::buildEventPage(QWidget* page)
-{
-    const std::array<int, 2> textIds { 196, 168 };
-    const std::array<int, 2> labelTops { 780, 2640 };
-    for (int i = 0; i < 2; ++i) {
-        auto* l = new QLabel(page);
-        l->setObjectName(QStringLiteral("lbEventList_%1").arg(i));
-        setTag(l, QStringLiteral("Caption:%1").arg(textIds[static_cast<size_t>(i)]));
-        l->setGeometry(8, px(labelTops[static_cast<size_t>(i)]), kTabControlWidth - 16, 16);
-        lbEventList_[static_cast<size_t>(i)] = l;
-    }
-    grids_[1] = new FlexGrid(page);
-    grids_[1]->setObjectName("Grid_EventInfo_1");
-    grids_[0] = new FlexGrid(page);
-    grids_[0]->setObjectName("Grid_EventInfo_0");
-    for (int i = 0; i < 2; ++i) {
-        auto* g = grids_[static_cast<size_t>(i)];
-        connect(g, &FlexGrid::MouseDown, this,
-            [this, i](int, int, int, int y) { Grid_EventInfo_MouseDown(i, y); });
-        connect(g, &FlexGrid::DblClick, this, [this, i] { Grid_EventInfo_DblClick(i); });
-    }
-}
-
-void Form_MainViewer::buildSeqPage(QWidget* page)
-{
-    const std::array<int, 2> frameText { 115, 119 };
-    for (int i = 0; i < 2; ++i) {
-        auto* f = new QGroupBox(page);
-        f->setObjectName(QStringLiteral("frameSEQ_%1").arg(i));
-        setTag(f, QStringLiteral("Caption:%1").arg(frameText[static_cast<size_t>(i)]));
-        f->setGeometry(6, i == 0 ? 56 : 130, kTabControlWidth - 12, i == 0 ? 68 : 250);
-        frameSeq_[static_cast<size_t>(i)] = f;
-    }
-    txtSeq_ = new QLineEdit(QStringLiteral("10"), frameSeq_[0]);
-    txtSeq_->setObjectName("txtSEQ");
-    txtSeq_->setGeometry(10, 24, 50, 22);
-    auto* seconds = new QLabel(frameSeq_[0]);
-    seconds->setObjectName("lbSecond");
-    setTag(seconds, "Caption:116");
-    seconds->setGeometry(66, 26, 80, 18);
-    for (int i = 0; i < 3; ++i) {
-        auto* o = new QRadioButton(frameSeq_[1]);
-        o->setObjectName(QStringLiteral("optSEQMode_%1").arg(i));
-        if (i != 1)
-            setTag(o, QStringLiteral("Caption:%1").arg(i == 0 ? 120 : 122));
-        o->setGeometry(10, 20 + i * 22, 180, 20);
-        optSeqMode_[static_cast<size_t>(i)] = o;
-    }
-    optSeqMode_[0]->setChecked(true);
-    auto* kdtList = new QListWidget(frameSeq_[1]);
-    kdtList->setObjectName("ListKdtSEQ");
-    kdtList->setGeometry(10, 90, kTabControlWidth - 32, 150);
-    cmdSeq_ = new QPushButton(page);
-    cmdSeq_->setObjectName("cmdSEQ");
-    setTag(cmdSeq_, "Caption:117");
-    cmdSeq_->setGeometry(60, 390, 100, 26);
-}
-
-void Form_MainViewer::buildPtzPanel()
-{
-    tabPtz_ = new QStackedWidget(root_);
-    tabPtz_->setObjectName("TabPTZ");
-    QWidget* pad = newPage(tabPtz_, 0);
-    QWidget* preset = newPage(tabPtz_, 1);
-    const std::array<int, 22> tips { 246, 247, 248, 249, 250, 251, 252, 253, 254, 255, 256, 259, 257, 258,
-        260, 261, 262, 266, 267, 263, 264, 265 };
-    // Direction pad: upper left, up, upper right / left, home, right / lower left, down, lower right.
-    const std::array<int, 9> padOrder { 4, 0, 5, 2, 8, 3, 6, 1, 7 };
-    for (int i = 0; i < 22; ++i) {
-        QWidget* parent = i < 19 ? pad : preset;
-        auto* l = new QLabel(parent);
-        l->setObjectName(QStringLiteral("ImgPTZ_%1").arg(i));
-        setTag(l, QStringLiteral("ToolTip:%1").arg(tips[static_cast<size_t>(i)]));
-        l->resize(28, 28);
-        imgPtz_[static_cast<size_t>(i)] = l;
-    }
-    for (int k = 0; k < 9; ++k)
-        imgPtz_[static_cast<size_t>(padOrder[static_cast<size_t>(k)])]->move(
-            10 + (k % 3) * 32, 42 + (k / 3) * 32);
-    for (int i = 9; i < 17; ++i)
-        imgPtz_[static_cast<size_t>(i)]->move(120 + ((i - 9) % 3) * 32, 42 + ((i - 9) / 3) * 32);
-    imgPtz_[17]->move(120 + 2 * 32, 42 + 2 * 32);
-    imgPtz_[18]->move(120 + 2 * 32, 42 + 3 * 32);
-    auto* speed = new QProgressBar(pad);
-    speed->setObjectName("ProgressBar_PTZ");
-    speed->setRange(1, 10);
-    speed->setValue(3);
-    speed->setTextVisible(false);
-    speed->setGeometry(10, 146, 96, 10);
-    cmbLensMode_ = new QComboBox(pad);
-    cmbLensMode_->setObjectName("Cmb_LensMode");
-    setTag(cmbLensMode_, "ToolTip:767");
-    cmbLensMode_->setGeometry(10, 162, 96, 22);
-
-    const std::array<QString, 5> presetTags { QString(), "Caption:148", "Caption:136", "Caption:231",
-        "Caption:156" };
-    for (int i = 0; i < 5; ++i) {
-        auto* l = new QLabel(preset);
-        l->setObjectName(QStringLiteral("LbPreset_%1").arg(i));
-        if (!presetTags[static_cast<size_t>(i)].isEmpty())
-            setTag(l, presetTags[static_cast<size_t>(i)]);
-        l->setGeometry(8, 40 + i * 30, 80, 20);
-        if (i == 0)
-            l->setText(QStringLiteral("NVR :"));
-    }
-    cmbPtzKdt_ = new QComboBox(preset);
-    cmbPtzKdt_->setObjectName("CmbPtz_KDT");
-    cmbPtzKdt_->setGeometry(90, 38, 125, 22);
-    cmbPtzCh_ = new QComboBox(preset);
-    cmbPtzCh_->setObjectName("CmbPtz_CH");
-    cmbPtzCh_->setGeometry(90, 68, 125, 22);
-    auto* cmbPreset = new QComboBox(preset);
-    cmbPreset->setObjectName("cmbPreset");
-    cmbPreset->setGeometry(90, 98, 125, 22);
-    for (int i = 19; i < 22; ++i)
-        imgPtz_[static_cast<size_t>(i)]->move(90 + (i - 19) * 32, 126);
-    auto* patrol = new QPushButton(preset);
-    patrol->setObjectName("Cmd_Patrol");
-    setTag(patrol, "Caption:117");
-    patrol->setGeometry(90, 160, 100, 24);
-
-    auto* header = new QWidget(root_);
-    header->setObjectName("Frame_TabSelect_1");
-    header->setMouseTracking(true);
-    header->installEventFilter(this);
-    header->setAutoFillBackground(true);
-    QPalette hp = header->palette();
-    hp.setColor(QPalette::Window, QColor(214, 220, 228));
-    header->setPalette(hp);
-    frameTabSelect_[1] = header;
-    image4_ = pictureLabel(header, SkinArt::TabMarker(QSize(px(1680), px(345))), "Image4");
-    image4_->move(0, 6);
-    for (int i : { 5, 6 }) {
-        auto* l = new CaptionLabel(header);
-        l->setObjectName(QStringLiteral("lbTabSelect_%1").arg(i));
-        if (i == 6)
-            setTag(l, "Caption:135");
-        else
-            l->setText(QStringLiteral("PTZ"));
-        l->setAlignment(Qt::AlignCenter);
-        QFont f(QStringLiteral("Verdana"));
-        f.setPixelSize(11);
-        f.setBold(true);
-        l->setFont(f);
-        l->setGeometry(i == 5 ? 0 : px(1680), 8, i == 5 ? px(1635) : px(1605), 20);
-        connect(l, &CaptionLabel::clicked, this, [this, i] { lbTabSelect_Click(i); });
-        connect(l, &CaptionLabel::moved, this, [this, i] { lbTabSelect_MouseMove(i); });
-        lbTabSelect_[static_cast<size_t>(i)] = l;
-    }
-}
-
-void Form_MainViewer::buildInfoPanel()
-{
-    tabInfo_ = new QWidget(root_);
-    tabInfo_->setObjectName("TabInfo");
-    tabInfo_->setAutoFillBackground(true);
-    QPalette p = tabInfo_->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    tabInfo_->setPalette(p);
-    auto* header = new QWidget(tabInfo_);
-    header->setObjectName("Frame_TabSelect_2");
-    header->setAutoFillBackground(true);
-    QPalette hp = header->palette();
-    hp.setColor(QPalette::Window, QColor(52, 59, 70));
-    header->setPalette(hp);
-    header->setMouseTracking(true);
-    header->installEventFilter(this);
-    frameTabSelect_[2] = header;
-    auto* l = new CaptionLabel(header);
-    l->setObjectName("lbTabSelect_8");
-    setTag(l, "Caption:130");
-    l->setAlignment(Qt::AlignCenter);
-    QFont f(QStringLiteral("Verdana"));
-    f.setPixelSize(11);
-    f.setBold(true);
-    l->setFont(f);
-    l->setTextColour(Qt::white);
-    connect(l, &CaptionLabel::clicked, this, [this] { lbTabSelect_Click(8); });
-    connect(l, &CaptionLabel::moved, this, [this] { lbTabSelect_MouseMove(8); });
-    lbTabSelect_[8] = l;
-    grids_[2] = new FlexGrid(tabInfo_);
-    grids_[2]->setObjectName("Grid_EventInfo_2");
-    QFont small = grids_[2]->Font();
-    small.setPointSizeF(7.5);
-    grids_[2]->setGridFont(small);
-}
-
-void Form_MainViewer::buildSplitSelector()
-{
-    tabSplit_ = new QWidget(root_);
-    tabSplit_->setObjectName("Tab_Split");
-    tabSplit_->setMouseTracking(true);
-    tabSplit_->installEventFilter(this);
-    for (int i = 0; i < 9; ++i) {
-        auto* l = new QLabel(tabSplit_);
-        l->setObjectName(QStringLiteral("ImageSplit_%1").arg(i));
-        l->resize(40, 40);
-        l->installEventFilter(this);
-        l->setMouseTracking(true);
-        imageSplit_[static_cast<size_t>(i)] = l;
-    }
-    monitorGrid_ = new viewer::live::MonitorGrid(tabSplit_);
-    monitorGrid_->hide(); // page 1, the split buttons, is shown first
-    auto* strip = new QWidget(tabSplit_);
-    strip->setObjectName("Frame_Split");
-    for (int i = 0; i < 2; ++i) {
-        auto* b = pictureLabel(strip, SkinArt::SplitPageButton(i), QStringLiteral("Img_Split_%1").arg(i));
-        b->move(2, i * 48);
-        b->installEventFilter(this);
-    }
-}
-
-void Form_MainViewer::buildStatusArea()
-{
-    const std::array<int, 3> texts { 132, 133, 134 };
-    for (int i = 0; i < 3; ++i) {
-        auto* c = new QLabel(root_);
-        c->setObjectName(QStringLiteral("lbInfo_%1").arg(i));
-        setTag(c, QStringLiteral("Caption:%1").arg(texts[static_cast<size_t>(i)]));
-        QPalette p = c->palette();
-        p.setColor(QPalette::WindowText, QColor(220, 224, 230));
-        c->setPalette(p);
-        lbInfo_[static_cast<size_t>(i)] = c;
-        auto* v = new QLabel(root_);
-        v->setObjectName(QStringLiteral("lbInfo_Res_%1").arg(i));
-        v->setAlignment(Qt::AlignCenter);
-        v->setFrameShape(i < 2 ? QFrame::Box : QFrame::NoFrame);
-        v->setPalette(p);
-        lbInfoRes_[static_cast<size_t>(i)] = v;
-    }
-    progressCpu_ = new QProgressBar(root_);
-    progressCpu_->setObjectName("Progress_CPU");
-    progressCpu_->setRange(0, 100);
-    progressCpu_->setTextVisible(false);
-}
-
 void Form_MainViewer::layoutPanels()
 {
     const SkinLayout& L = layout_;
@@ -712,7 +515,7 @@ void Form_MainViewer::layoutPanels()
     tabInfo_->setGeometry(L.tabInfo);
     frameTabSelect_[2]->setGeometry(0, 0, L.tabInfo.width(), px(375));
     lbTabSelect_[8]->setGeometry(0, 4, L.tabInfo.width(), px(255));
-    grids_[2]->setGeometry(0, px(390), L.tabInfo.width(), L.tabInfo.height() - px(390));
+    systemLog_->setGeometry(0, px(390), L.tabInfo.width(), L.tabInfo.height() - px(390));
     tabSplit_->setGeometry(L.tabSplit);
     monitorGrid_->move(px(630), px(90));
     const int w = imageSplit_[0]->width() * kTw;
@@ -721,14 +524,8 @@ void Form_MainViewer::layoutPanels()
         const int k = i < 5 ? i : i - 5;
         imageSplit_[static_cast<size_t>(i)]->move(px(630 + k * (w + 100)), i < 5 ? px(90) : px(h + 150));
     }
-    if (auto* strip = tabSplit_->findChild<QWidget*>("Frame_Split"))
-        strip->setGeometry(0, 0, 26, L.tabSplit.height());
-    // Side panel contents: the event grids fill the page's height.
-    const int ch = L.tabControl.height() * kTw;
-    grids_[1]->move(6, px(1020));
-    grids_[1]->resize(kTabControlWidth - 12, px(1530));
-    grids_[0]->move(6, px(2880));
-    grids_[0]->resize(kTabControlWidth - 12, std::max(px(255), px(ch - 2880 - 60)));
+    controls_.find("Frame_Split")->setGeometry(0, 0, 26, L.tabSplit.height());
+    eventLists_->Place(L.tabControl.height(), kTabControlWidth);
     // Status area.
     const QPoint c0 = L.statusCaption;
     for (int i = 0; i < 3; ++i) {
@@ -779,22 +576,12 @@ void Form_MainViewer::ChangeLanguage()
 {
     Module_PublicFunction::LoadFormCaptions(*this);
     guarded("ChangeLanguage", [this] {
-        const int id = timeSeq_ && timeSeq_->isActive() ? 118 : 117;
-        cmdSeq_->setText(GetLangText(id));
-        cmdSeq_->setToolTip(GetLangText(id));
-        optSeqMode_[1]->setText(QStringLiteral("NVR ") + GetLangText(121));
+        sequence_->ChangeLanguage();
         setWindowTitle(GetLangText(100));
-        for (int i = 0; i < 2; ++i) {
-            grids_[static_cast<size_t>(i)]->setTextMatrix(0, 1, QStringLiteral("NVR"));
-            grids_[static_cast<size_t>(i)]->setTextMatrix(0, 2, GetLangText(55));
-            grids_[static_cast<size_t>(i)]->setTextMatrix(0, 3, GetLangText(128));
-        }
-        grids_[2]->setTextMatrix(0, 1, GetLangText(128));
-        grids_[2]->setTextMatrix(0, 2, GetLangText(131));
-        if (auto* patterns = findChild<FlexGrid*>("Grid_Pattern")) {
-            patterns->setTextMatrix(0, 1, GetLangText(105));
-            patterns->setTextMatrix(0, 2, GetLangText(106));
-        }
+        eventLists_->ChangeLanguage();
+        systemLog_->setTextMatrix(0, 1, GetLangText(128));
+        systemLog_->setTextMatrix(0, 2, GetLangText(131));
+        patterns_->ChangeLanguage();
     });
 }
 
@@ -802,7 +589,7 @@ void Form_MainViewer::ChangeLanguage()
 
 void Form_MainViewer::SystemLogRec(const QString& sEvent)
 {
-    const int64_t now = QDateTime::currentSecsSinceEpoch();
+    const int64_t now = clock().wallSeconds();
     guarded("SystemLogRec", [&] {
         Module_DB_Access::SaveSystemLog(
             static_cast<int32_t>(now), common::app::LoginUserName(), sEvent.toStdString());
@@ -815,8 +602,7 @@ void Form_MainViewer::SystemLogRec(const QString& sEvent)
         } else {
             logError("SystemLogRec", "running number overflow");
         }
-        EventGrids::AppendSystemLog(*grids_[2], number,
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")), sEvent);
+        viewer::events::EventGrids::AppendSystemLog(*systemLog_, number, nowText(), sEvent);
     });
 }
 
@@ -824,19 +610,12 @@ void Form_MainViewer::SystemLogRec(const QString& sEvent)
 
 void Form_MainViewer::UpdateCurrentEventListToGrid()
 {
-    guarded("UpdateCurrentEventListToGrid", [this] {
-        EventGrids::FillCurrentEvents(*grids_[0], device::MyCurrentEventList(),
-            [this](int32_t type) { return ports().Resets().GetEventIcon(type); });
-    });
+    eventLists_->UpdateCurrentEventList(device::MyCurrentEventList());
 }
 
 void Form_MainViewer::RefreshResetList()
 {
-    try {
-        EventGrids::FillResetEvents(*grids_[1], ports().Resets().NonResetEventList());
-    } catch (const std::exception& e) {
-        Module_Log::LogSave("R_QDX", 1, "", "Form_MainViewer -RefreshResetList", e.what());
-    }
+    eventLists_->RefreshResetList();
 }
 
 void Form_MainViewer::Timer_1000_Timer()
@@ -861,9 +640,7 @@ void Form_MainViewer::Timer_1000_Timer()
 
 void Form_MainViewer::Timer_VideoStatus_Timer()
 {
-    guarded("Timer_VideoStatus_Timer", [this] {
-        lbInfoRes_[0]->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
-    });
+    guarded("Timer_VideoStatus_Timer", [this] { lbInfoRes_[0]->setText(nowText()); });
     guarded("Timer_VideoStatus_Timer", [this] {
         if (const auto text = Module_PublicFunction::GetCPUUsageText())
             cpuText_ = *text;
@@ -876,31 +653,12 @@ void Form_MainViewer::Timer_VideoStatus_Timer()
 
 void Form_MainViewer::Grid_EventInfo_MouseDown(int index, int y_twips)
 {
-    if (index != 1)
-        return;
-    resetGuard_ = false;
-    const auto& g = *grids_[1];
-    resetGuard_ = y_twips / kTw <= 17 || g.TextMatrix(g.Row(), 5).isEmpty();
+    eventLists_->MouseDown(index, y_twips);
 }
 
 void Form_MainViewer::Grid_EventInfo_DblClick(int index)
 {
-    if (index != 1)
-        return;
-    guarded("Grid_EventInfo_DblClick", [this] {
-        const auto& g = *grids_[1];
-        const int r = g.Row();
-        if (resetGuard_ || r <= 0 || g.TextMatrix(r, 8).isEmpty())
-            return;
-        bool ok[4] {};
-        const int32_t idx = g.TextMatrix(r, 8).toInt(&ok[0]);
-        const int32_t channel = g.TextMatrix(r, 5).toInt(&ok[1]);
-        const int32_t time = g.TextMatrix(r, 6).toInt(&ok[2]);
-        const int32_t trigger = g.TextMatrix(r, 7).toInt(&ok[3]);
-        if (!(ok[0] && ok[1] && ok[2] && ok[3]))
-            throw std::runtime_error("the row cannot be read");
-        ports().Resets().ResetEvent(idx, g.TextMatrix(r, 4).toStdString(), channel, time, trigger);
-    });
+    eventLists_->DblClick(index);
 }
 
 // ---------------------------------------------------------------- menu
@@ -943,9 +701,7 @@ void Form_MainViewer::lbManu_Click(int index)
             break;
         case 6:
             ports().Service().SetHideInSystem();
-            lPTZCh_Enable = -1;
-            cmbLensMode_->hide();
-            lPTZVideo = -1;
+            ptz_->Release();
             for (auto& kdt : Module_DB_Access::KDTList())
                 kdt.bSub_CH_DigitalPTZ.fill(false);
             break;
@@ -1008,61 +764,40 @@ void Form_MainViewer::lbTabSelect_Click(int index)
 {
     const int32_t question = common::login::QuestionBoxStyleFor(Module_PublicFunction::CurrentLanguage());
     const int32_t info = common::login::InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage());
-    if (index == 4 && ports().FullScreen().FullScreenOnMainMonitor()) {
+    const TabClick click
+        = DecideTabClick(index, ports().FullScreen().FullScreenOnMainMonitor(), sequence_->running());
+    switch (click.kind) {
+    case TabClick::Kind::Ignored:
+        return;
+    case TabClick::Kind::RefusedFullScreen:
         showMessage(GetLangText(137), info);
         return;
-    }
-    if (index == 7 || index == 8 || index > 9 || index < 0)
-        return;
-    if (index == 5 || index == 6) {
+    case TabClick::Kind::PtzPage:
         guarded("lbTabSelect_Click", [&] {
-            if (index == 6 && cmbPtzKdt_->count() > 0 && lPTZCh_Enable == -1) {
-                if (!cmbPtzKdt_->itemText(0).isEmpty())
-                    cmbPtzKdt_->setCurrentIndex(0);
-                if (cmbPtzCh_->count() > 0 && !cmbPtzCh_->itemText(0).isEmpty())
-                    cmbPtzCh_->setCurrentIndex(0);
-            }
-            if (cmbPtzKdt_->count() > 0 && !cmbPtzKdt_->currentText().isEmpty()) {
-                tabPtz_->setCurrentIndex(index - 5);
+            if (ptz_->ShowPage(click.page)) {
+                state_ = AfterTabClick(state_, click);
                 image4_->move(lbTabSelect_[static_cast<size_t>(index)]->x(), image4_->y());
             }
         });
         return;
+    case TabClick::Kind::SidePage:
+        break;
     }
-    if (timeSeq_->isActive() && showMessage(GetLangText(723), question) == common::login::kAnswerNo)
+    if (click.asksFirst && showMessage(GetLangText(723), question) == common::login::kAnswerNo)
         return;
     guarded("lbTabSelect_Click", [&] {
         ChangeMenuPosition(index);
-        tabControl_->setCurrentIndex(index == 9 ? 5 : index);
+        tabControl_->setCurrentIndex(click.page);
     });
-    if (index != 4) {
-        guarded("lbTabSelect_Click", [this] {
-            timeSeq_->stop();
-            frameSeq_[0]->setEnabled(true);
-            frameSeq_[1]->setEnabled(true);
-            cmdSeq_->setText(GetLangText(117));
-            cmdSeq_->setToolTip(GetLangText(117));
-            if (Module_DB_Access::DefaultStartInfo().iFixDisplayMode != 2)
-                txtSeq_->setText(QStringLiteral("10"));
-            txtSeq_->setText(ClampDwell(txtSeq_->text()));
-            // The grid takes the kept layout back, which clears the flag with it.
-            if (seqEnter_) {
-                int32_t start = 0;
-                liveGrid_->ChangeSplitMode(3, true, start, liveGrid_->layout().returnSplit());
-            }
-            seqEnter_ = false;
-            liveGrid_->leaveSequence();
-        });
+    const bool kept = state_.sequenceTab;
+    state_ = AfterTabClick(state_, click);
+    if (!click.opensSequence) {
+        guarded("lbTabSelect_Click", [&] { sequence_->Leave(kept); });
         return;
     }
     guarded("lbTabSelect_Click", [this] {
-        seqEnter_ = true;
-        txtSeq_->setEnabled(true);
-        liveGrid_->enterSequence();
-        lPTZCh_Enable = -1;
-        cmbLensMode_->hide();
-        lPTZVideo = -1;
-        optSeqMode_[0]->setChecked(true);
+        sequence_->Enter();
+        ptz_->Release();
     });
 }
 
@@ -1085,8 +820,7 @@ void Form_MainViewer::Frame_TabSelect_MouseMove()
 void Form_MainViewer::TabControl_MouseMove()
 {
     guarded("TabControl_MouseMove", [this] {
-        imgPattern_[0]->setPixmap(SkinArt::PatternButton(13));
-        imgPattern_[1]->setPixmap(SkinArt::PatternButton(15));
+        patterns_->ButtonsAtRest();
         for (size_t i = 0; i < lbTabSelect_.size(); ++i)
             if (i != 7 && i != 8 && lbTabSelect_[i])
                 lbTabSelect_[i]->setTextColour(kRestColour);
@@ -1098,8 +832,7 @@ void Form_MainViewer::TabControl_MouseMove()
 void Form_MainViewer::ImageSkin_MouseMove()
 {
     guarded("ImageSkin_MouseMove", [this] {
-        imgPattern_[0]->setPixmap(SkinArt::PatternButton(13));
-        imgPattern_[1]->setPixmap(SkinArt::PatternButton(15));
+        patterns_->ButtonsAtRest();
         for (int i = 0; i < 8; ++i)
             imageSplit_[static_cast<size_t>(i)]->setPixmap(SkinArt::SplitIcon(i));
         for (auto* l : lbManu_)
@@ -1107,8 +840,7 @@ void Form_MainViewer::ImageSkin_MouseMove()
         for (size_t i = 0; i < lbTabSelect_.size(); ++i)
             if (i != 7 && i != 8 && lbTabSelect_[i])
                 lbTabSelect_[i]->setTextColour(kRestColour);
-        for (int i = 0; i < 22; ++i)
-            imgPtz_[static_cast<size_t>(i)]->setPixmap(SkinArt::PtzButton(i, false));
+        ptz_->ButtonsAtRest();
     });
 }
 

@@ -2,9 +2,16 @@
 // The main viewer window: borderless over its monitor, painted from the skin tiles, with
 // the live video area, the side panel (menu, tree, patterns, event lists, sequence,
 // system), the PTZ panel, the system-log panel, the split selector and the status area.
+// A thin shell: its controls are built from MainViewerLayout, its decisions are the pure
+// functions of MainViewerLogic over MainViewerState, the panels belong to their features
+// (viewer/ptz, viewer/sequence, viewer/events), and what it asks of other features goes
+// through MainViewerPorts.
 // A close by the operator does not end the window: it asks for the viewer's one shutdown;
 // only Unload (the service form's) really closes it.
+#include "common/time/Clock.h"
 #include "viewer/device/EventListWindow.h"
+#include "viewer/main/FormLayout.h"
+#include "viewer/main/MainViewerLogic.h"
 #include "viewer/main/MainViewerPorts.h"
 #include "viewer/main/SkinLayout.h"
 
@@ -15,18 +22,10 @@
 #include <memory>
 #include <optional>
 
-class QCheckBox;
-class QComboBox;
 class QLabel;
-class QGroupBox;
-class QLineEdit;
-class QListWidget;
 class QProgressBar;
-class QPushButton;
-class QRadioButton;
 class QStackedWidget;
 class QTimer;
-class QTreeWidget;
 
 namespace common::login {
 class MessageBoxSink;
@@ -45,6 +44,16 @@ class Notices;
 class MonitorGrid;
 class LiveKernel;
 } // namespace viewer::live
+namespace viewer::events {
+class EventListsPanel;
+}
+namespace viewer::ptz {
+class PtzPanel;
+}
+namespace viewer::sequence {
+class PatternPanel;
+class SequencePanel;
+} // namespace viewer::sequence
 
 namespace viewer::main {
 
@@ -57,6 +66,7 @@ struct MainViewerContext {
     std::optional<QRect> monitor; // none: the screen layout's monitor
     QString skinFolder; // empty: <AppFolder>/Images/Skin
     viewer::live::LiveKernel* kernel = nullptr; // none: the control host's kernel control
+    const common::time::Clock* clock = nullptr; // none: the system's
 };
 
 class Form_MainViewer : public QMainWindow, public device::EventListWindow {
@@ -98,7 +108,7 @@ public:
     // What tests and neighbouring windows read.
     CaptionLabel* lbManu(int i) const { return lbManu_.at(static_cast<size_t>(i)); }
     CaptionLabel* lbTabSelect(int i) const { return lbTabSelect_.at(static_cast<size_t>(i)); }
-    platform::flexgrid::FlexGrid& Grid_EventInfo(int i) const { return *grids_.at(static_cast<size_t>(i)); }
+    platform::flexgrid::FlexGrid& Grid_EventInfo(int i) const;
     QLabel* lbInfo_Res(int i) const { return lbInfoRes_.at(static_cast<size_t>(i)); }
     QProgressBar* Progress_CPU() const { return progressCpu_; }
     QStackedWidget* TabControl() const { return tabControl_; }
@@ -108,9 +118,8 @@ public:
     viewer::live::MonitorGrid& GridFullscreen() const { return *monitorGrid_; }
     const SkinLayout& skinLayout() const { return layout_; }
     QLabel* Image2() const { return image2_; }
-    bool bSEQEnter() const { return seqEnter_; }
-    int32_t lPTZCh_Enable = -1;
-    int32_t lPTZVideo = -1;
+    bool bSEQEnter() const { return state_.sequenceTab; }
+    const MainViewerState& state() const { return state_; }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -124,17 +133,15 @@ private:
     void Skin_Scale(int16_t mode);
     void buildControls();
     void buildMenuPages();
-    void buildEventPage(QWidget* page);
-    void buildSeqPage(QWidget* page);
-    void buildPtzPanel();
-    void buildInfoPanel();
-    void buildSplitSelector();
-    void buildStatusArea();
+    void stylePage(QWidget* page);
+    void styleHeader(QWidget* header, QColor colour);
     void layoutPanels();
     void CheckDefaultStart();
     void Img_Split_Click(int index);
     void wireLiveGrid();
-    QWidget* newPage(QStackedWidget* stack, int index);
+    const common::time::Clock& clock() const;
+    // The wall time as the window shows it.
+    QString nowText() const;
     int32_t showMessage(const QString& text, int32_t style);
     const MainViewerPorts& ports() const { return context_.ports; }
 
@@ -144,7 +151,9 @@ private:
     bool unloading_ = false;
     bool unloaded_ = false;
 
+    MainViewerState state_;
     QWidget* root_ = nullptr;
+    FormControls controls_;
     std::array<QLabel*, kSkinTileCount> imageSkin_ {};
     std::array<QSize, kSkinTileCount> ownSize_ = kSkinDesignSize;
     SkinLayout layout_;
@@ -164,26 +173,17 @@ private:
     std::array<CaptionLabel*, 12> lbManu_ {};
     std::array<QLabel*, 12> image1_ {};
     std::array<QLabel*, 12> imgManuIcon_ {};
-    std::array<platform::flexgrid::FlexGrid*, 3> grids_ {};
-    std::array<QLabel*, 2> lbEventList_ {};
+    viewer::events::EventListsPanel* eventLists_ = nullptr;
+    viewer::sequence::PatternPanel* patterns_ = nullptr;
+    viewer::sequence::SequencePanel* sequence_ = nullptr;
+    viewer::ptz::PtzPanel* ptz_ = nullptr;
+    platform::flexgrid::FlexGrid* systemLog_ = nullptr;
     std::array<QLabel*, 3> lbInfo_ {};
     std::array<QLabel*, 3> lbInfoRes_ {};
     QProgressBar* progressCpu_ = nullptr;
     std::array<QLabel*, 9> imageSplit_ {};
-    std::array<QLabel*, 22> imgPtz_ {};
-    std::array<QLabel*, 2> imgPattern_ {};
-    QComboBox* cmbPtzKdt_ = nullptr;
-    QComboBox* cmbPtzCh_ = nullptr;
-    QComboBox* cmbLensMode_ = nullptr;
-    std::array<QGroupBox*, 2> frameSeq_ {};
-    std::array<QRadioButton*, 3> optSeqMode_ {};
-    QLineEdit* txtSeq_ = nullptr;
-    QPushButton* cmdSeq_ = nullptr;
     QTimer* timer1000_ = nullptr;
     QTimer* timerVideoStatus_ = nullptr;
-    QTimer* timeSeq_ = nullptr;
-    bool seqEnter_ = false;
-    bool resetGuard_ = false;
     int16_t systemLogCount_ = 0;
     QString cpuText_ = QStringLiteral("0%");
 };

@@ -36,6 +36,38 @@ TabRowLayout ChangeMenuPosition(int index)
     return L;
 }
 
+TabClick DecideTabClick(int index, bool fullScreenOnMainMonitor, bool sequenceRunning)
+{
+    TabClick c;
+    if (index == 4 && fullScreenOnMainMonitor) {
+        c.kind = TabClick::Kind::RefusedFullScreen;
+        return c;
+    }
+    if (index == 7 || index == 8 || index > 9 || index < 0)
+        return c;
+    if (index == 5 || index == 6) {
+        c.kind = TabClick::Kind::PtzPage;
+        c.page = index - 5;
+        return c;
+    }
+    c.kind = TabClick::Kind::SidePage;
+    c.page = index == 9 ? 5 : index;
+    c.asksFirst = sequenceRunning;
+    c.opensSequence = index == 4;
+    return c;
+}
+
+MainViewerState AfterTabClick(MainViewerState state, const TabClick& click)
+{
+    if (click.kind == TabClick::Kind::PtzPage) {
+        state.ptzPage = click.page;
+    } else if (click.kind == TabClick::Kind::SidePage) {
+        state.sidePage = click.page;
+        state.sequenceTab = click.opensSequence;
+    }
+    return state;
+}
+
 int SideTabColumn(int index)
 {
     switch (index) {
@@ -112,42 +144,6 @@ int CountConfiguredChannels(const Module_DB_Access::KDTArray& kdt)
             if (!s.sSub_CH_IP[static_cast<size_t>(l)].empty())
                 ++n;
     return n;
-}
-
-QString ClampDwell(const QString& text)
-{
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || v >= 300)
-        return QStringLiteral("300");
-    if (v < 5)
-        return QStringLiteral("5");
-    return text;
-}
-
-int EventPictureOfWord(std::string_view w)
-{
-    static constexpr std::array<std::string_view, 13> words { "MD", "DI", "THREAT", "THREAT_RESET",
-        "OBJECT_LOSS", "OBJECT_LOSS_RESET", "TRIPLE_WIRE", "OBJECT_COUNT", "UNATTENDED_OBJECT",
-        "UNATTENDED_OBJECT_RESET", "MANUAL", "FACE_COUNT", "CUSTOM" };
-    for (size_t i = 0; i < words.size(); ++i)
-        if (words[i] == w)
-            return static_cast<int>(i) + 1;
-    return 14;
-}
-
-int EventPictureOfCode(int32_t code)
-{
-    // Only what the window itself knows; the service form's own table takes precedence.
-    switch (code) {
-    case 2001:
-    case 8193:
-        return 1; // motion
-    case 4101:
-        return 11; // manual
-    default:
-        return 14;
-    }
 }
 
 int CpuBarValue(const QString& loadText)

@@ -1,6 +1,7 @@
 #pragma once
-// The main viewer's rules that need no widget: the side-tab rows, the menu's entry table,
-// the default-start pane lists, the dwell clamp, event pictures by type and the CPU bar.
+// The main viewer's rules that need no widget: its state record and the tab clicks that
+// change it, the side-tab rows, the menu's entry table, the default-start pane lists and
+// the CPU bar.
 #include "common/db/Globals.h"
 
 #include <QString>
@@ -24,6 +25,25 @@ inline constexpr std::array<int, 6> kSideTabs { 0, 1, 2, 3, 4, 9 };
 TabRowLayout ChangeMenuPosition(int index);
 // The column (0-2) of a side tab.
 int SideTabColumn(int index);
+
+// ---- What the window shows, and the tab clicks that change it ----
+struct MainViewerState {
+    int sidePage = 0; // the side panel's page (TabControl)
+    int ptzPage = 0; // the PTZ panel's page (0 pad, 1 preset)
+    bool sequenceTab = false; // the SEQ tab is open and holds the grid's kept layout
+};
+struct TabClick {
+    enum class Kind { Ignored, RefusedFullScreen, PtzPage, SidePage };
+    Kind kind = Kind::Ignored;
+    int page = 0; // the PTZ or side page it shows
+    bool asksFirst = false; // a running sequence asks before the page changes
+    bool opensSequence = false; // the SEQ tab
+};
+// Side tabs 0-4 and 9 (SYSTEM, page 5), PTZ tabs 5 and 6; 7, 8 (the title) and others do
+// nothing. The SEQ tab is refused while a full-screen window covers the main monitor.
+TabClick DecideTabClick(int index, bool fullScreenOnMainMonitor, bool sequenceRunning);
+// The state after a click that went through.
+MainViewerState AfterTabClick(MainViewerState state, const TabClick& click);
 
 // ---- Main menu ----
 struct MenuEntry {
@@ -57,14 +77,6 @@ std::string BuildKeptLayout(const std::array<int32_t, 64>& paneChannels, int spl
 bool HasAnyChannel(std::string_view list);
 // Number of channel slots with an address.
 int CountConfiguredChannels(const Module_DB_Access::KDTArray& kdt);
-
-// ---- Live sequence dwell box ----
-// The clamp of the dwell text: 300 or more gives "300", below 5 gives "5"; no number "300".
-QString ClampDwell(const QString& text);
-
-// ---- Event pictures (numbered 1-14) ----
-int EventPictureOfWord(std::string_view typeWord);
-int EventPictureOfCode(int32_t typeCode);
 
 // ---- Status bar ----
 // The CPU bar's value from the load text: its leading number, below 0 gives 1, above 100

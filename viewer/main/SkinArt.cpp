@@ -151,28 +151,6 @@ QPixmap SplitPageButton(int page)
     return p;
 }
 
-QPixmap PtzButton(int i, bool hover)
-{
-    static const std::array<const char*, 22> symbols { "▲", "▼", "◀", "▶", "◤", "◥", "◣", "◢", "●", "+", "−",
-        "AF", "F+", "F−", "IA", "I−", "I+", "»", "«", "↺", "↻", "■" };
-    QPixmap p = blank(QSize(28, 28));
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    QRadialGradient grad(QPointF(11, 9), 20);
-    grad.setColorAt(0, hover ? QColor(255, 190, 110) : QColor(235, 238, 242));
-    grad.setColorAt(1, hover ? QColor(230, 120, 30) : QColor(160, 168, 180));
-    g.setBrush(grad);
-    g.setPen(QColor(60, 66, 78));
-    g.drawEllipse(QRectF(1.5, 1.5, 25, 25));
-    g.setPen(QColor(30, 34, 40));
-    QFont f = g.font();
-    f.setPixelSize(i < 9 ? 11 : 9);
-    f.setBold(true);
-    g.setFont(f);
-    g.drawText(p.rect(), Qt::AlignCenter, QString::fromUtf8(symbols[static_cast<size_t>(i % 22)]));
-    return p;
-}
-
 QPixmap MenuIcon(int i)
 {
     static const std::array<QColor, 12> colours { QColor(64, 140, 210), QColor(220, 90, 60),
@@ -210,44 +188,6 @@ QPixmap TabMarker(QSize size)
     g.setBrush(QColor(64, 140, 210));
     g.setPen(Qt::NoPen);
     g.drawRoundedRect(QRectF(p.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-    return p;
-}
-
-QPixmap EventPicture(int n)
-{
-    static const std::array<std::pair<const char*, QColor>, 14> looks { { { "M", QColor(230, 150, 30) },
-        { "D", QColor(60, 140, 210) }, { "T", QColor(210, 50, 50) }, { "t", QColor(120, 160, 120) },
-        { "L", QColor(170, 80, 200) }, { "l", QColor(120, 160, 120) }, { "W", QColor(200, 90, 40) },
-        { "C", QColor(50, 160, 160) }, { "U", QColor(160, 120, 60) }, { "u", QColor(120, 160, 120) },
-        { "R", QColor(200, 40, 120) }, { "F", QColor(80, 110, 200) }, { "*", QColor(100, 100, 110) },
-        { "?", QColor(150, 150, 150) } } };
-    const auto& look = looks[static_cast<size_t>(std::clamp(n, 1, 14) - 1)];
-    QPixmap p = blank(QSize(16, 16));
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setBrush(look.second);
-    g.setPen(Qt::NoPen);
-    g.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
-    g.setPen(Qt::white);
-    QFont f = g.font();
-    f.setPixelSize(11);
-    f.setBold(true);
-    g.setFont(f);
-    g.drawText(p.rect(), Qt::AlignCenter, QString::fromLatin1(look.first));
-    return p;
-}
-
-QPixmap PatternButton(int n)
-{
-    QPixmap p = blank(QSize(60, 22));
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    const bool hover = n == 14 || n == 16;
-    g.setBrush(hover ? QColor(255, 160, 60) : QColor(64, 140, 210));
-    g.setPen(Qt::NoPen);
-    g.drawRoundedRect(QRectF(0.5, 0.5, 59, 21), 5, 5);
-    g.setPen(Qt::white);
-    g.drawText(p.rect(), Qt::AlignCenter, n <= 14 ? QStringLiteral("Save") : QStringLiteral("Delete"));
     return p;
 }
 

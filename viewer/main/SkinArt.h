@@ -1,7 +1,6 @@
 #pragma once
 // The window's own pictures, drawn in code: the built-in skin tiles (also written to
-// Images/Skin by the build), the split icons, the PTZ buttons, the menu bars and icons,
-// the tab markers and the event pictures.
+// Images/Skin by the build), the split icons, the menu bars and icons and the tab markers.
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -16,16 +15,10 @@ QString SkinFileName(int nn, const QString& extension);
 QPixmap SplitIcon(int i, bool hover = false);
 // The split selector's page buttons (pictures 24 and 25 of the split list).
 QPixmap SplitPageButton(int page);
-// PTZ button i (0-21) at rest or under the mouse.
-QPixmap PtzButton(int i, bool hover);
 // Menu entry i's icon and bar.
 QPixmap MenuIcon(int i);
 QPixmap MenuBar();
 // The highlight under the chosen side tab (Image2) and PTZ tab (Image4).
 QPixmap TabMarker(QSize size);
-// Event picture n (1-14), 16 x 16.
-QPixmap EventPicture(int n);
-// The pattern buttons' pictures (13-16 of the second list).
-QPixmap PatternButton(int n);
 
 } // namespace viewer::main::SkinArt

@@ -1,11 +1,17 @@
 // Skin layout, side-tab rows, default-start lists and the small rules of the window.
 #include "viewer/main/MainViewerLogic.h"
+#include "viewer/events/EventPictures.h"
 #include "viewer/main/SkinLayout.h"
+#include "viewer/sequence/SequenceRules.h"
 
 #include <gtest/gtest.h>
 
 namespace viewer::main {
 namespace {
+
+using events::EventPictureOfCode;
+using events::EventPictureOfWord;
+using sequence::ClampDwell;
 
 TEST(SkinLayout, DesignAndWideScreens)
 {

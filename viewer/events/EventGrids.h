@@ -13,7 +13,7 @@ namespace platform::flexgrid {
 class FlexGrid;
 }
 
-namespace viewer::main::EventGrids {
+namespace viewer::events::EventGrids {
 
 using platform::flexgrid::FlexGrid;
 
@@ -30,10 +30,10 @@ void PrintEventGridTitle(FlexGrid& grid);
 void FillCurrentEvents(
     FlexGrid& grid, const device::CurrentEventList& list, const std::function<QPixmap(int32_t)>& eventIcon);
 // RefreshResetList.
-void FillResetEvents(FlexGrid& grid, const std::vector<events::NonResetEventRec>& list);
+void FillResetEvents(FlexGrid& grid, const std::vector<NonResetEventRec>& list);
 // SystemLogRec's grid part: appends a row and scrolls it to the top.
 void AppendSystemLog(FlexGrid& grid, int number, const QString& localTime, const QString& text);
 // The local time of UTC seconds in a pattern.
 QString LocalTimeText(int64_t utcSeconds, const QString& pattern);
 
-} // namespace viewer::main::EventGrids
+} // namespace viewer::events::EventGrids

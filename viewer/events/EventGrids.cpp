@@ -1,16 +1,15 @@
-#include "viewer/main/EventGrids.h"
+#include "viewer/events/EventGrids.h"
 
 #include "common/lang/LangText.h"
 #include "platform/flexgrid/FlexGrid.h"
-#include "viewer/main/MainViewerLogic.h"
-#include "viewer/main/SkinArt.h"
+#include "viewer/events/EventPictures.h"
 
 #include <QDateTime>
 
 #include <algorithm>
 #include <cmath>
 
-namespace viewer::main::EventGrids {
+namespace viewer::events::EventGrids {
 
 namespace {
 
@@ -133,7 +132,7 @@ void FillCurrentEvents(
         grid.setTextMatrix(i, 7, QString::number(e.iTriggerID));
         QPixmap icon = eventIcon ? eventIcon(e.iEventType) : QPixmap();
         if (icon.isNull())
-            icon = SkinArt::EventPicture(EventPictureOfCode(e.iEventType));
+            icon = EventPicture(EventPictureOfCode(e.iEventType));
         grid.setRow(i);
         grid.setCol(0);
         grid.setCellPicture(icon);
@@ -141,7 +140,7 @@ void FillCurrentEvents(
     grid.setRedraw(true);
 }
 
-void FillResetEvents(FlexGrid& grid, const std::vector<events::NonResetEventRec>& list)
+void FillResetEvents(FlexGrid& grid, const std::vector<NonResetEventRec>& list)
 {
     grid.Clear();
     grid.setRedraw(false);
@@ -149,7 +148,7 @@ void FillResetEvents(FlexGrid& grid, const std::vector<events::NonResetEventRec>
     grid.setScrollBars(0);
     titleBackground(grid, oleRgb(130, 130, 130));
     PrintEventGridTitle(grid);
-    if (events::NothingWaits(list)) {
+    if (NothingWaits(list)) {
         grid.setRedraw(true);
         return;
     }
@@ -170,7 +169,7 @@ void FillResetEvents(FlexGrid& grid, const std::vector<events::NonResetEventRec>
         grid.setTextMatrix(r, 8, QString::number(k));
         grid.setRow(r);
         grid.setCol(0);
-        grid.setCellPicture(SkinArt::EventPicture(EventPictureOfWord(e.sType)));
+        grid.setCellPicture(EventPicture(EventPictureOfWord(e.sType)));
     }
     grid.setRedraw(true);
 }
@@ -185,4 +184,4 @@ void AppendSystemLog(FlexGrid& grid, int number, const QString& localTime, const
     grid.setTopRow(r);
 }
 
-} // namespace viewer::main::EventGrids
+} // namespace viewer::events::EventGrids

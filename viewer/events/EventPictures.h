@@ -1,0 +1,15 @@
+#pragma once
+// Event pictures (numbered 1-14) by type word or type code, and the pictures themselves.
+#include <QPixmap>
+
+#include <cstdint>
+#include <string_view>
+
+namespace viewer::events {
+
+int EventPictureOfWord(std::string_view typeWord);
+int EventPictureOfCode(int32_t typeCode);
+// Picture n (1-14), 16 x 16.
+QPixmap EventPicture(int n);
+
+} // namespace viewer::events

@@ -1,0 +1,106 @@
+#include "viewer/ptz/PtzPanel.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QStackedWidget>
+
+#include <stdexcept>
+
+namespace viewer::ptz {
+namespace {
+
+template <class W> W* control(QObject& owner, const QString& name)
+{
+    auto* w = owner.findChild<W*>(name);
+    if (!w)
+        throw std::logic_error("the PTZ panel lacks " + name.toStdString());
+    return w;
+}
+
+} // namespace
+
+PtzPanel::PtzPanel(QStackedWidget& tab)
+    : QObject(&tab)
+    , tab_(tab)
+{
+    for (int i = 0; i < kButtonCount; ++i)
+        buttons_[static_cast<size_t>(i)] = control<QLabel>(tab, QStringLiteral("ImgPTZ_%1").arg(i));
+    recorders_ = control<QComboBox>(tab, QStringLiteral("CmbPtz_KDT"));
+    channels_ = control<QComboBox>(tab, QStringLiteral("CmbPtz_CH"));
+    lensMode_ = control<QComboBox>(tab, QStringLiteral("Cmb_LensMode"));
+    auto* speed = control<QProgressBar>(tab, QStringLiteral("ProgressBar_PTZ"));
+    speed->setRange(1, 10);
+    speed->setValue(3);
+    speed->setTextVisible(false);
+    ButtonsAtRest();
+}
+
+void PtzPanel::FillRecorders(const Module_DB_Access::KDTArray& servers)
+{
+    for (int s = 0; s < Module_DB_Access::kMaxKDT; ++s) {
+        const auto& k = servers[static_cast<size_t>(s)];
+        if (k.sKDT_IP.empty())
+            continue;
+        recorders_->addItem(QStringLiteral("%1:%2").arg(s + 1).arg(QString::fromStdString(k.sKDT_Name)));
+        for (int c = 0; c < std::min<int>(k.iKDT_Maxchannel, Module_DB_Access::kMaxChannel); ++c)
+            if (!k.sSub_CH_IP[static_cast<size_t>(c)].empty() && k.bSub_CH_PTZ[static_cast<size_t>(c)])
+                channels_->addItem(QStringLiteral("%1:%2").arg(c + 1).arg(
+                    QString::fromStdString(k.sSub_CH_Name[static_cast<size_t>(c)])));
+    }
+    recorders_->setCurrentIndex(-1);
+    channels_->setCurrentIndex(-1);
+}
+
+void PtzPanel::Release()
+{
+    boundChannel_ = -1;
+    lensMode_->hide();
+    boundPane_ = -1;
+}
+
+bool PtzPanel::ShowPage(int page)
+{
+    if (page == 1 && recorders_->count() > 0 && boundChannel_ == -1) {
+        if (!recorders_->itemText(0).isEmpty())
+            recorders_->setCurrentIndex(0);
+        if (channels_->count() > 0 && !channels_->itemText(0).isEmpty())
+            channels_->setCurrentIndex(0);
+    }
+    if (recorders_->count() == 0 || recorders_->currentText().isEmpty())
+        return false;
+    tab_.setCurrentIndex(page);
+    return true;
+}
+
+void PtzPanel::ButtonsAtRest()
+{
+    for (int i = 0; i < kButtonCount; ++i)
+        buttons_[static_cast<size_t>(i)]->setPixmap(ButtonPicture(i, false));
+}
+
+QPixmap PtzPanel::ButtonPicture(int i, bool hover)
+{
+    static const std::array<const char*, 22> symbols { "▲", "▼", "◀", "▶", "◤", "◥", "◣", "◢", "●", "+", "−",
+        "AF", "F+", "F−", "IA", "I−", "I+", "»", "«", "↺", "↻", "■" };
+    QPixmap p(28, 28);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient grad(QPointF(11, 9), 20);
+    grad.setColorAt(0, hover ? QColor(255, 190, 110) : QColor(235, 238, 242));
+    grad.setColorAt(1, hover ? QColor(230, 120, 30) : QColor(160, 168, 180));
+    g.setBrush(grad);
+    g.setPen(QColor(60, 66, 78));
+    g.drawEllipse(QRectF(1.5, 1.5, 25, 25));
+    g.setPen(QColor(30, 34, 40));
+    QFont f = g.font();
+    f.setPixelSize(i < 9 ? 11 : 9);
+    f.setBold(true);
+    g.setFont(f);
+    g.drawText(p.rect(), Qt::AlignCenter, QString::fromUtf8(symbols[static_cast<size_t>(i % 22)]));
+    return p;
+}
+
+} // namespace viewer::ptz

@@ -1,0 +1,53 @@
+#pragma once
+// The PTZ panel of the main viewer: the direction pad with zoom, focus and iris (page 0) and
+// the preset page with the recorder and channel lists (page 1). The panel takes the built
+// controls of its stack by name; their placement is the form's.
+#include "common/db/Globals.h"
+
+#include <QObject>
+#include <QPixmap>
+
+#include <array>
+#include <cstdint>
+
+class QComboBox;
+class QLabel;
+class QStackedWidget;
+
+namespace viewer::ptz {
+
+class PtzPanel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kButtonCount = 22;
+
+    explicit PtzPanel(QStackedWidget& tab);
+
+    QStackedWidget& tab() const { return tab_; }
+    // The channel whose PTZ the panel drives and the pane it shows in; -1: none.
+    int32_t boundChannel() const { return boundChannel_; }
+    int32_t boundPane() const { return boundPane_; }
+
+    // The PTZ-capable channels of the configured recorders, none chosen.
+    void FillRecorders(const Module_DB_Access::KDTArray& servers);
+    // Lets go of the bound channel and hides the lens choice.
+    void Release();
+    // Page 0 (pad) or 1 (preset). The preset page picks the first recorder and channel when
+    // no channel is bound; a page is shown only once a recorder is chosen.
+    bool ShowPage(int page);
+    // Every button at rest.
+    void ButtonsAtRest();
+    // Button i (0-21) at rest or under the mouse.
+    static QPixmap ButtonPicture(int i, bool hover);
+
+private:
+    QStackedWidget& tab_;
+    std::array<QLabel*, kButtonCount> buttons_ {};
+    QComboBox* recorders_ = nullptr;
+    QComboBox* channels_ = nullptr;
+    QComboBox* lensMode_ = nullptr;
+    int32_t boundChannel_ = -1;
+    int32_t boundPane_ = -1;
+};
+
+} // namespace viewer::ptz
