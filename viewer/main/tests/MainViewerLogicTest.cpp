@@ -53,6 +53,54 @@ TEST(SkinLayout, NarrowWindowKeepsTheTileSize)
     EXPECT_GE(L.failures, 1);
 }
 
+TEST(SideTabs, ClickDecidesThePageAndTheSequence)
+{
+    using Kind = TabClick::Kind;
+    struct Case {
+        int index;
+        bool fullScreen, running;
+        Kind kind;
+        int page;
+        bool asks, opensSequence;
+    };
+    const Case cases[] = {
+        { 0, false, false, Kind::SidePage, 0, false, false },
+        { 3, true, true, Kind::SidePage, 3, true, false }, // a running sequence asks first
+        { 4, false, false, Kind::SidePage, 4, false, true },
+        { 4, true, false, Kind::RefusedFullScreen, 0, false, false },
+        { 9, false, false, Kind::SidePage, 5, false, false }, // SYSTEM is page 5
+        { 5, false, true, Kind::PtzPage, 0, false, false }, // PTZ tabs never ask
+        { 6, false, false, Kind::PtzPage, 1, false, false },
+        { 7, false, false, Kind::Ignored, 0, false, false },
+        { 8, false, false, Kind::Ignored, 0, false, false }, // the title tab
+        { 10, false, false, Kind::Ignored, 0, false, false },
+        { -1, false, false, Kind::Ignored, 0, false, false },
+    };
+    for (const auto& c : cases) {
+        const TabClick t = DecideTabClick(c.index, c.fullScreen, c.running);
+        EXPECT_EQ(t.kind, c.kind) << c.index;
+        EXPECT_EQ(t.page, c.page) << c.index;
+        EXPECT_EQ(t.asksFirst, c.asks) << c.index;
+        EXPECT_EQ(t.opensSequence, c.opensSequence) << c.index;
+    }
+}
+
+TEST(SideTabs, StateFollowsTheClicksThatWentThrough)
+{
+    MainViewerState s;
+    s = AfterTabClick(s, DecideTabClick(4, false, false));
+    EXPECT_TRUE(s.sequenceTab);
+    EXPECT_EQ(s.sidePage, 4);
+    s = AfterTabClick(s, DecideTabClick(6, false, false));
+    EXPECT_EQ(s.ptzPage, 1);
+    EXPECT_TRUE(s.sequenceTab); // the PTZ tabs leave the sequence alone
+    s = AfterTabClick(s, DecideTabClick(8, false, false));
+    EXPECT_EQ(s.sidePage, 4);
+    s = AfterTabClick(s, DecideTabClick(9, false, false));
+    EXPECT_FALSE(s.sequenceTab);
+    EXPECT_EQ(s.sidePage, 5);
+}
+
 TEST(SideTabs, FrontRowFollowsTheChosenTab)
 {
     const auto seq = ChangeMenuPosition(4);

@@ -4,6 +4,7 @@
 
 #include "common/db/Globals.h"
 #include "common/lang/LangText.h"
+#include "common/time/Clock.h"
 #include "common/views/Edition.h"
 #include "platform/flexgrid/FlexGrid.h"
 #include "tests/support/QtApp.h"
@@ -195,6 +196,26 @@ TEST_F(MainViewerTest, ResetTypeEventMovesToTheResetListAndBack)
     grid.setRow(0);
     grid.setCol(0);
     EXPECT_EQ(grid.CellBackColor(), platform::flexgrid::oleRgb(130, 130, 130));
+}
+
+TEST(MainViewerClock, StatusTimeAndSystemLogReadTheInjectedClock)
+{
+    dv::test::qtApp();
+    Module_DB_Access::ResetGlobals();
+    common::time::FakeClock clock;
+    const QString start = QDateTime::fromSecsSinceEpoch(clock.wallSeconds()).toString("yyyy/MM/dd HH:mm:ss");
+    MainViewerContext ctx;
+    ctx.monitor = QRect(0, 0, 1024, 768);
+    ctx.clock = &clock;
+    auto* viewer = new Form_MainViewer(nullptr, ctx);
+    EXPECT_EQ(viewer->Grid_EventInfo(2).TextMatrix(1, 1), start);
+    clock.advance(std::chrono::minutes(90));
+    viewer->Timer_VideoStatus_Timer();
+    EXPECT_EQ(viewer->lbInfo_Res(0)->text(),
+        QDateTime::fromSecsSinceEpoch(clock.wallSeconds()).toString("yyyy/MM/dd HH:mm:ss"));
+    viewer->Unload();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(MainViewerTest, RendersTheWindowForPeopleToSee)
