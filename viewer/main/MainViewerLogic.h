@@ -1,7 +1,6 @@
 #pragma once
 // The main viewer's rules that need no widget: its state record and the tab clicks that
-// change it, the side-tab rows, the menu's entry table, the default-start pane lists and
-// the CPU bar.
+// change it, the side-tab rows, the default-start pane lists and the CPU bar.
 #include "common/db/Globals.h"
 
 #include <QString>
@@ -44,28 +43,6 @@ struct TabClick {
 TabClick DecideTabClick(int index, bool fullScreenOnMainMonitor, bool sequenceRunning);
 // The state after a click that went through.
 MainViewerState AfterTabClick(MainViewerState state, const TabClick& click);
-
-// ---- Main menu ----
-struct MenuEntry {
-    int index;
-    int page; // 0 MENU, 5 SYSTEM
-    int textId; // 0: the fixed caption "KDV"
-    int labelTop, barTop, iconTop; // twips
-};
-inline constexpr std::array<MenuEntry, 12> kMenuEntries { {
-    { 0, 0, 100, 990, 822, 860 },
-    { 1, 0, 101, 1710, 1542, 1580 },
-    { 2, 0, 102, 2430, 2262, 2300 },
-    { 3, 0, 103, 3150, 2982, 3020 },
-    { 4, 0, 749, 3870, 3702, 3740 },
-    { 11, 0, 0, 4560, 4422, 4462 },
-    { 5, 0, 51, 5310, 5142, 5182 },
-    { 6, 5, 123, 988, 822, 860 },
-    { 7, 5, 748, 1708, 1542, 1580 },
-    { 8, 5, 124, 2428, 2262, 2300 },
-    { 9, 5, 125, 3148, 2982, 3020 },
-    { 10, 5, 750, 3868, 3702, 3740 },
-} };
 
 // ---- Default start ----
 // The first configured channels for panes 0 .. lastSplit - 1, "-1" for the others; 64
