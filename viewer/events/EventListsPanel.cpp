@@ -4,6 +4,7 @@
 #include "common/log/Module_Log.h"
 #include "platform/flexgrid/FlexGrid.h"
 #include "viewer/events/EventGrids.h"
+#include "viewer/main/FormLayout.h"
 
 #include <QWidget>
 
@@ -30,9 +31,7 @@ EventListsPanel::EventListsPanel(QWidget& page, ResetEvents& resets)
     , resets_(resets)
 {
     for (int i = 0; i < 2; ++i) {
-        auto* g = page.findChild<FlexGrid*>(QStringLiteral("Grid_EventInfo_%1").arg(i));
-        if (!g)
-            throw std::logic_error("the event page lacks its grids");
+        auto* g = viewer::main::BoundControl<FlexGrid>(page, QStringLiteral("Grid_EventInfo_%1").arg(i));
         grids_[static_cast<size_t>(i)] = g;
         connect(g, &FlexGrid::MouseDown, this, [this, i](int, int, int, int y) { MouseDown(i, y); });
         connect(g, &FlexGrid::DblClick, this, [this, i] { DblClick(i); });

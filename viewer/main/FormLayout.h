@@ -3,11 +3,13 @@
 // number), from which the form's widgets are built. The rows are the one place where a
 // form's fixed placement lives; placements that follow the window's size stay with the
 // form's anchored layout (SkinLayout for the main viewer).
+#include <QObject>
 #include <QRect>
 #include <QString>
 
 #include <functional>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 
@@ -64,6 +66,16 @@ private:
 // builds the Custom rows.
 using CustomFactory = std::function<QWidget*(const ControlSpec& spec, QWidget* parent)>;
 FormControls BuildControls(QWidget& root, std::span<const ControlSpec> rows, const CustomFactory& custom);
+
+// A panel binds to the built controls of its part of the form by name: the control `name`
+// of type W under `owner`, which must be there.
+template <class W> W* BoundControl(QObject& owner, const QString& name)
+{
+    auto* w = owner.findChild<W*>(name);
+    if (!w)
+        throw std::logic_error("the form lacks " + name.toStdString());
+    return w;
+}
 
 // The pixel rectangle of a row's twips.
 constexpr QRect Pixels(QRect twips)

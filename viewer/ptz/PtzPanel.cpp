@@ -1,23 +1,17 @@
 #include "viewer/ptz/PtzPanel.h"
 
+#include "viewer/main/FormLayout.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QStackedWidget>
 
-#include <stdexcept>
-
 namespace viewer::ptz {
 namespace {
 
-template <class W> W* control(QObject& owner, const QString& name)
-{
-    auto* w = owner.findChild<W*>(name);
-    if (!w)
-        throw std::logic_error("the PTZ panel lacks " + name.toStdString());
-    return w;
-}
+using viewer::main::BoundControl;
 
 } // namespace
 
@@ -26,11 +20,11 @@ PtzPanel::PtzPanel(QStackedWidget& tab)
     , tab_(tab)
 {
     for (int i = 0; i < kButtonCount; ++i)
-        buttons_[static_cast<size_t>(i)] = control<QLabel>(tab, QStringLiteral("ImgPTZ_%1").arg(i));
-    recorders_ = control<QComboBox>(tab, QStringLiteral("CmbPtz_KDT"));
-    channels_ = control<QComboBox>(tab, QStringLiteral("CmbPtz_CH"));
-    lensMode_ = control<QComboBox>(tab, QStringLiteral("Cmb_LensMode"));
-    auto* speed = control<QProgressBar>(tab, QStringLiteral("ProgressBar_PTZ"));
+        buttons_[static_cast<size_t>(i)] = BoundControl<QLabel>(tab, QStringLiteral("ImgPTZ_%1").arg(i));
+    recorders_ = BoundControl<QComboBox>(tab, QStringLiteral("CmbPtz_KDT"));
+    channels_ = BoundControl<QComboBox>(tab, QStringLiteral("CmbPtz_CH"));
+    lensMode_ = BoundControl<QComboBox>(tab, QStringLiteral("Cmb_LensMode"));
+    auto* speed = BoundControl<QProgressBar>(tab, QStringLiteral("ProgressBar_PTZ"));
     speed->setRange(1, 10);
     speed->setValue(3);
     speed->setTextVisible(false);

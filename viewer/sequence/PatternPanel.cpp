@@ -2,22 +2,20 @@
 
 #include "common/lang/LangText.h"
 #include "platform/flexgrid/FlexGrid.h"
+#include "viewer/main/FormLayout.h"
 
 #include <QLabel>
 #include <QPainter>
-
-#include <stdexcept>
 
 namespace viewer::sequence {
 
 PatternPanel::PatternPanel(QWidget& page)
     : QObject(&page)
 {
-    grid_ = page.findChild<platform::flexgrid::FlexGrid*>(QStringLiteral("Grid_Pattern"));
+    grid_ = viewer::main::BoundControl<platform::flexgrid::FlexGrid>(page, QStringLiteral("Grid_Pattern"));
     for (int i = 0; i < 2; ++i)
-        buttons_[static_cast<size_t>(i)] = page.findChild<QLabel*>(QStringLiteral("Img_Pattern_%1").arg(i));
-    if (!grid_ || !buttons_[0] || !buttons_[1])
-        throw std::logic_error("the pattern page lacks its controls");
+        buttons_[static_cast<size_t>(i)]
+            = viewer::main::BoundControl<QLabel>(page, QStringLiteral("Img_Pattern_%1").arg(i));
     grid_->setCols(3);
     grid_->setRows(1);
     for (auto* b : buttons_)

@@ -3,6 +3,7 @@
 #include "common/lang/LangText.h"
 #include "common/views/ViewGlobals.h"
 #include "viewer/live/LiveGrid.h"
+#include "viewer/main/FormLayout.h"
 #include "viewer/sequence/SequenceRules.h"
 
 #include <QGroupBox>
@@ -10,8 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-
-#include <stdexcept>
 
 namespace viewer::sequence {
 namespace {
@@ -21,13 +20,7 @@ using Module_PublicFunction::GetLangText;
 constexpr int kTextStart = 117;
 constexpr int kTextStop = 118;
 
-template <class W> W* control(QObject& owner, const QString& name)
-{
-    auto* w = owner.findChild<W*>(name);
-    if (!w)
-        throw std::logic_error("the sequence page lacks " + name.toStdString());
-    return w;
-}
+using viewer::main::BoundControl;
 
 } // namespace
 
@@ -36,12 +29,13 @@ SequencePanel::SequencePanel(QWidget& page, viewer::live::LiveGrid& grid)
     , grid_(grid)
 {
     for (int i = 0; i < 2; ++i)
-        frames_[static_cast<size_t>(i)] = control<QGroupBox>(page, QStringLiteral("frameSEQ_%1").arg(i));
+        frames_[static_cast<size_t>(i)] = BoundControl<QGroupBox>(page, QStringLiteral("frameSEQ_%1").arg(i));
     for (int i = 0; i < 3; ++i)
-        modes_[static_cast<size_t>(i)] = control<QRadioButton>(page, QStringLiteral("optSEQMode_%1").arg(i));
+        modes_[static_cast<size_t>(i)]
+            = BoundControl<QRadioButton>(page, QStringLiteral("optSEQMode_%1").arg(i));
     modes_[0]->setChecked(true);
-    dwell_ = control<QLineEdit>(page, QStringLiteral("txtSEQ"));
-    start_ = control<QPushButton>(page, QStringLiteral("cmdSEQ"));
+    dwell_ = BoundControl<QLineEdit>(page, QStringLiteral("txtSEQ"));
+    start_ = BoundControl<QPushButton>(page, QStringLiteral("cmdSEQ"));
     timer_ = new QTimer(this);
     timer_->setObjectName("timeSEQ");
     timer_->setInterval(kTimer_ms);

@@ -62,8 +62,9 @@ TEST(FormLayout, MainViewerNamesEachControlOnce)
     std::set<std::string> names;
     for (const auto& row : MainViewerControls()) {
         EXPECT_TRUE(names.insert(std::string(row.name)).second) << row.name;
-        if (!row.parent.empty())
+        if (!row.parent.empty()) {
             EXPECT_TRUE(names.count(std::string(row.parent))) << row.name << " before " << row.parent;
+        }
     }
     EXPECT_TRUE(names.count("TabPTZ_page1"));
 }
