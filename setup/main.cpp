@@ -1,48 +1,11 @@
 #include "common/app/AppGlobals.h"
-#include "common/lang/LangText.h"
 #include "common/login/MessageBoxSink.h"
+#include "common/views/Edition.h"
 #include "platform/unix_signals/QuitOnSignal.h"
+#include "setup/shell/Form_Initial.h"
+#include "setup/startup/SetupPages.h"
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QMainWindow>
-#include <QProcess>
-
-#include <filesystem>
-
-namespace {
-
-// Until the set-up main window is built: a window whose close by the operator offers to
-// start the viewer again when none runs (no Running.txt beside the programs).
-class SetupWindow : public QMainWindow {
-public:
-    explicit SetupWindow(common::login::MessageBoxSink& messages)
-        : messages_(messages)
-    {
-    }
-    // Stopped by the session: end without asking.
-    void endWithoutQuestion() { ask_ = false; }
-
-protected:
-    void closeEvent(QCloseEvent* e) override
-    {
-        const auto folder = common::app::AppFolder();
-        if (ask_ && !std::filesystem::exists(folder / "Running.txt")) {
-            const int16_t language = Module_PublicFunction::CurrentLanguage();
-            const int32_t answer = messages_.Show(this, Module_PublicFunction::GetLangText(508),
-                Module_PublicFunction::GetLangText(570), common::login::QuestionBoxStyleFor(language));
-            if (answer == common::login::kAnswerYes)
-                QProcess::startDetached(QString::fromStdString((folder / "tarvex").string()), {});
-        }
-        e->accept();
-    }
-
-private:
-    common::login::MessageBoxSink& messages_;
-    bool ask_ = true;
-};
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -52,9 +15,11 @@ int main(int argc, char* argv[])
     platform::QuitOnSignal quitOnSignal;
 
     common::login::QtMessageBoxSink messages;
-    SetupWindow window(messages);
+    const auto pages = setup::startup::BuildPageTable();
+    // Until the login step is built every row is offered; no page can change anything yet.
+    const setup::shell::MenuRights rights { .setting = true, .exportRight = true, .kdvControl = true };
+    setup::shell::Form_Initial window(pages, rights, Module_DB_Access::kVideoWallEdition, messages);
     window.setWindowTitle("Prelune");
-    window.resize(1024, 768);
     QObject::connect(
         &quitOnSignal, &platform::QuitOnSignal::signalled, [&window](int) { window.endWithoutQuestion(); });
     window.show();

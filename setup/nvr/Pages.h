@@ -1,0 +1,9 @@
+#pragma once
+// The menu rows and pages this folder owns.
+#include "setup/shell/PageTable.h"
+
+namespace setup::nvr {
+
+void AddPages(setup::shell::PageTable& table);
+
+} // namespace setup::nvr

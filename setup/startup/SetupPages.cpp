@@ -1,0 +1,30 @@
+#include "setup/startup/SetupPages.h"
+
+#include "setup/analytics/Pages.h"
+#include "setup/decoder/Pages.h"
+#include "setup/emap/Pages.h"
+#include "setup/events/Pages.h"
+#include "setup/layout/Pages.h"
+#include "setup/nvr/Pages.h"
+#include "setup/shell/SystemPages.h"
+#include "setup/tools/Pages.h"
+#include "setup/users/Pages.h"
+
+namespace setup::startup {
+
+setup::shell::PageTable BuildPageTable()
+{
+    setup::shell::PageTable table;
+    setup::shell::AddPages(table);
+    setup::nvr::AddPages(table);
+    setup::analytics::AddPages(table);
+    setup::users::AddPages(table);
+    setup::events::AddPages(table);
+    setup::emap::AddPages(table);
+    setup::layout::AddPages(table);
+    setup::decoder::AddPages(table);
+    setup::tools::AddPages(table);
+    return table;
+}
+
+} // namespace setup::startup
