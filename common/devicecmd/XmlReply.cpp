@@ -1,6 +1,6 @@
 #include "common/devicecmd/XmlReply.h"
 
-#include "platform/zephyrix/SafeXml.h"
+#include "common/xml/SafeXml.h"
 
 #include <charconv>
 #include <cstring>
@@ -10,7 +10,7 @@ namespace Module_XML {
 
 bool LoadReply(pugi::xml_document& doc, std::string_view text)
 {
-    return platform::zephyrix::loadSafeXml(doc, text);
+    return common::xml::loadSafeXml(doc, text);
 }
 
 pugi::xml_node FirstResponse(const pugi::xml_document& doc)

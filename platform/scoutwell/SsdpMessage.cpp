@@ -1,6 +1,6 @@
 #include "platform/scoutwell/SsdpMessage.h"
 
-#include "platform/zephyrix/SafeXml.h"
+#include "common/xml/SafeXml.h"
 
 #include <QList>
 
@@ -50,7 +50,7 @@ std::optional<SsdpMessage> parseSsdp(const QByteArray& datagram)
 std::optional<DeviceDescription> parseDescription(std::string_view xml)
 {
     pugi::xml_document doc;
-    if (!zephyrix::loadSafeXml(doc, xml))
+    if (!common::xml::loadSafeXml(doc, xml))
         return std::nullopt;
     const pugi::xml_node device = doc.document_element().child("device");
     if (!device)

@@ -1,6 +1,6 @@
 #include "platform/zephyrix/Session.h"
 
-#include "platform/zephyrix/SafeXml.h"
+#include "common/xml/SafeXml.h"
 #include "platform/zephyrix/SessionFrame.h"
 #include "platform/zephyrix/Zephyrix.h"
 
@@ -139,7 +139,7 @@ void Session::onReadyRead()
 void Session::handleMessage(const QByteArray& text)
 {
     pugi::xml_document doc;
-    if (!loadSafeXml(doc, std::string_view(text.constData(), text.size()))) {
+    if (!common::xml::loadSafeXml(doc, std::string_view(text.constData(), text.size()))) {
         fail(status::kProtocolError);
         return;
     }
@@ -159,7 +159,7 @@ void Session::handleDocument(const pugi::xml_node& root, const QByteArray& text)
         node.append_attribute("Proof") = loginProof(target_.password, nonce).constData();
         wipePassword();
         phase_ = Phase::LoggingIn;
-        send(QByteArray::fromStdString(xmlText(login)));
+        send(QByteArray::fromStdString(common::xml::xmlText(login)));
     } else if (name == "LoginResult") {
         if (root.attribute("RET").as_int(-1) != 0)
             fail(status::kLoginRefused);

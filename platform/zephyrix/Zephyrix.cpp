@@ -1,6 +1,6 @@
 #include "platform/zephyrix/Zephyrix.h"
 
-#include "platform/zephyrix/SafeXml.h"
+#include "common/xml/SafeXml.h"
 #include "platform/zephyrix/Session.h"
 
 #include <QDateTime>
@@ -82,7 +82,7 @@ int Zephyrix::SendCommand(int id, bool /*flag*/, const QString& commandText)
         return -1;
     const QByteArray text = commandText.toUtf8();
     pugi::xml_document doc;
-    if (!loadSafeXml(doc, std::string_view(text.constData(), text.size())))
+    if (!common::xml::loadSafeXml(doc, std::string_view(text.constData(), text.size())))
         return -4;
     return it->second->send(text) ? 0 : -1;
 }
@@ -97,7 +97,7 @@ int Zephyrix::RequestSnapshot(int id, PictureTarget target, int channel, qint64 
     node.append_attribute("ID") = requestId;
     node.append_attribute("CH") = channel;
     node.append_attribute("Time") = static_cast<long long>(timeUtc);
-    if (!it->second->send(QByteArray::fromStdString(xmlText(doc))))
+    if (!it->second->send(QByteArray::fromStdString(common::xml::xmlText(doc))))
         return -1;
     snapshotTargets_[requestId] = std::move(target);
     return 0;

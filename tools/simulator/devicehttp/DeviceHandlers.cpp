@@ -2,7 +2,7 @@
 
 #include "tools/simulator/devicehttp/PictureHandlers.h"
 
-#include "platform/zephyrix/SafeXml.h"
+#include "common/xml/SafeXml.h"
 
 #include <QDateTime>
 
@@ -62,13 +62,13 @@ pugi::xml_document makeResponse(const pugi::xml_node& cmd, int ret)
 
 std::string documentText(const pugi::xml_document& doc)
 {
-    return platform::zephyrix::xmlText(doc);
+    return common::xml::xmlText(doc);
 }
 
 HttpResponse answerXmlCommand(const DeviceState& state, const QByteArray& document)
 {
     pugi::xml_document doc;
-    if (!platform::zephyrix::loadSafeXml(doc, std::string_view(document.constData(), document.size()))
+    if (!common::xml::loadSafeXml(doc, std::string_view(document.constData(), document.size()))
         || std::string_view(doc.document_element().name()) != "CMD")
         return { 400, "text/plain", "Error: no CMD document\n" };
     const pugi::xml_node cmd = doc.document_element();

@@ -1,6 +1,6 @@
 #include "tools/simulator/devicehttp/SessionServer.h"
 
-#include "platform/zephyrix/SafeXml.h"
+#include "common/xml/SafeXml.h"
 #include "platform/zephyrix/SessionFrame.h"
 #include "tools/simulator/devicehttp/DeviceHandlers.h"
 
@@ -70,7 +70,7 @@ void SessionServer::onReadyRead(QTcpSocket* socket)
             return;
         pugi::xml_document doc;
         if (result == FrameResult::TooLong
-            || !platform::zephyrix::loadSafeXml(doc, std::string_view(text.constData(), text.size()))) {
+            || !common::xml::loadSafeXml(doc, std::string_view(text.constData(), text.size()))) {
             drop(socket);
             return;
         }
