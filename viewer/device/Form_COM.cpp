@@ -1,6 +1,7 @@
 #include "viewer/device/Form_COM.h"
 
 #include "common/db/Module_DB_Access.h"
+#include "common/devicecmd/RequestControl.h"
 #include "common/log/Module_Log.h"
 #include "common/time/Module_Time.h"
 #include "common/util/SyncSlots.h"
@@ -13,7 +14,6 @@
 #include "viewer/device/ProSessions.h"
 #include "viewer/device/RecordSync.h"
 #include "viewer/device/RecordingIndexWriter.h"
-#include "viewer/device/RequestControl.h"
 #include "viewer/device/RequestQueues.h"
 #include "viewer/device/ServiceForm.h"
 
@@ -80,7 +80,7 @@ Form_COM::Form_COM(QWidget* parent)
     zephyrix_ = new platform::zephyrix::Zephyrix(this);
     scoutwell_ = new platform::scoutwell::Scoutwell(this);
     sockKeepAlive_ = new QTcpSocket(this);
-    quillonRequests_ = std::make_unique<QuillonRequests>(*quillon_);
+    quillonRequests_ = std::make_unique<common::devicecmd::QuillonRequests>(*quillon_);
     requestControl_ = quillonRequests_.get();
     sessions_ = std::make_unique<ZephyrixSessions>(*zephyrix_);
     databaseIndex_ = std::make_unique<DbRecordingIndexWriter>();

@@ -31,13 +31,17 @@ namespace platform::zephyrix {
 class Zephyrix;
 }
 
+namespace common::devicecmd {
+class RequestControl;
+}
+
 namespace viewer::device {
 
 class EventListWindow;
 class KernelControl;
 class ProtocolControl;
 class RecordingIndexWriter;
-class RequestControl;
+using common::devicecmd::RequestControl;
 class ServiceForm;
 
 class Form_COM : public QWidget {

@@ -3,6 +3,7 @@
 #include "common/db/Globals.h"
 #include "common/devicecmd/PlaybackCommands.h"
 #include "common/devicecmd/PtzCommands.h"
+#include "common/devicecmd/RequestControl.h"
 #include "common/devicecmd/XmlDocuments.h"
 #include "common/log/Module_Log.h"
 #include "common/util/RecorderLookup.h"
@@ -11,7 +12,6 @@
 #include "viewer/device/EventQuery.h"
 #include "viewer/device/RecordSync.h"
 #include "viewer/device/RecordingIndex.h"
-#include "viewer/device/RequestControl.h"
 #include "viewer/device/ServiceForm.h"
 
 #include <algorithm>

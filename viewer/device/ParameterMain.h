@@ -7,8 +7,12 @@ namespace platform::quillon {
 class Quillon;
 }
 
-namespace viewer::device {
+namespace common::devicecmd {
 class RequestControl;
+}
+
+namespace viewer::device {
+using common::devicecmd::RequestControl;
 class ServiceForm;
 class RecordingIndexWriter;
 } // namespace viewer::device

@@ -1,13 +1,13 @@
 #include "viewer/device/RecordSync.h"
 
 #include "common/db/Globals.h"
+#include "common/devicecmd/RequestControl.h"
 #include "common/devicecmd/XmlReply.h"
 #include "common/log/Module_Log.h"
 #include "common/time/PublicFunctionTime.h"
 #include "common/util/RecorderLookup.h"
 #include "viewer/device/RecordingIndex.h"
 #include "viewer/device/RecordingIndexWriter.h"
-#include "viewer/device/RequestControl.h"
 
 #include <algorithm>
 

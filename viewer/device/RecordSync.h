@@ -9,9 +9,13 @@
 #include <string>
 #include <string_view>
 
+namespace common::devicecmd {
+class RequestControl;
+}
+
 namespace viewer::device {
 
-class RequestControl;
+using common::devicecmd::RequestControl;
 class RecordingIndexWriter;
 
 // The response time kept for pacing: at most this, and this stand-in when negative.

@@ -1,7 +1,7 @@
 #include "viewer/device/RequestQueues.h"
 
+#include "common/devicecmd/RequestControl.h"
 #include "platform/quillon/QuillonCodes.h"
-#include "viewer/device/RequestControl.h"
 
 namespace Module_PublicFunction {
 namespace {

@@ -10,9 +10,13 @@
 #include <functional>
 #include <vector>
 
+namespace common::devicecmd {
+class RequestControl;
+}
+
 namespace viewer::device {
 
-class RequestControl;
+using common::devicecmd::RequestControl;
 
 // A request whose completion has not come this long after the server first saw it waiting
 // is given up: beyond the longest time-out a caller gives a request (180 s) plus margin.

@@ -5,6 +5,7 @@
 #include "common/db/Module_DB_Access.h"
 #include "common/dialogs/PublicFunctionProgress.h"
 #include "common/events/EventTypeTable.h"
+#include "common/kernelhost/ControlRegistration.h"
 #include "common/lang/FormCaptions.h"
 #include "common/lang/LangText.h"
 #include "common/log/Module_Log.h"
@@ -25,7 +26,6 @@
 #include "platform/db/DatabasePassword.h"
 #include "platform/db/DbError.h"
 #include "viewer/service/SessionGlobals.h"
-#include "viewer/startup/ControlRegistration.h"
 #include "viewer/startup/DatabaseOpen.h"
 #include "viewer/startup/DeviceArray.h"
 #include "viewer/startup/StartupContext.h"
@@ -326,7 +326,7 @@ void Form_Loading::runStep(int16_t step)
             platform::registry::RegistryStore store = context_.registryFile.empty()
                 ? platform::registry::RegistryStore()
                 : platform::registry::RegistryStore(context_.registryFile);
-            if (!RegisterControls(store, common::app::AppFolder()))
+            if (!common::kernelhost::RegisterControls(store, common::app::AppFolder()))
                 Module_Log::LogError(
                     std::string(kLabel) + "Timer100_Timer", "cannot write " + store.file().string());
         }

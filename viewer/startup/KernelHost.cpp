@@ -1,18 +1,13 @@
 #include "viewer/startup/KernelHost.h"
 
-#include "common/log/Module_Log.h"
-#include "drumvane_nb/ControlFactory.h"
-#include "drumvane_nb/DrumvaneEvents.h"
 #include "viewer/device/Form_COM.h"
 #include "viewer/live/DrumvaneLiveKernel.h"
 #include "viewer/live/HostKernel.h"
 
-#include <QTimer>
-
 namespace viewer::startup {
 
 // The control's events, fired from inside OnTimer on this thread, go to the control host.
-class KernelHost::Events : public drumvane_nb::_DDrumvaneEvents {
+class KernelHost::Events : public common::kernelhost::KernelListener {
 public:
     explicit Events(viewer::device::Form_COM& host)
         : host_(host)
@@ -46,66 +41,24 @@ private:
 };
 
 KernelHost::KernelHost(viewer::device::Form_COM& host)
-    : host_(host)
-    , events_(std::make_unique<Events>(host))
+    : events_(std::make_unique<Events>(host))
+    , kernel_(*events_, "Form_COM")
 {
-    timer_ = new QTimer(this);
-    timer_->setObjectName(QStringLiteral("KernelTimer"));
-    timer_->setInterval(drumvane_nb::kControlTimerMs);
-    connect(timer_, &QTimer::timeout, this, [this] {
-        if (control_)
-            control_->OnTimer();
-    });
 }
 
 KernelHost::~KernelHost()
 {
-    timer_->stop();
     if (viewer::live::HostLiveKernel() == live_.get())
         viewer::live::HostLiveKernel() = nullptr;
-    if (control_) {
-        control_->SetEventSink(nullptr);
-        control_.reset();
-    }
-    // The library stays mapped: objects it made may still unwind through it at exit.
 }
 
 bool KernelHost::Load(const std::filesystem::path& library)
 {
-    library_.setFileName(QString::fromStdString(library.string()));
-    if (!library_.load()) {
-        Module_Log::LogError("Form_COM - LoadKernel", library_.errorString().toStdString());
+    if (!kernel_.Load(library))
         return false;
-    }
-    using GetClassObject = int32_t (*)(const char*, drumvane_nb::ClassFactory**);
-    auto get = reinterpret_cast<GetClassObject>(library_.resolve("DllGetClassObject"));
-    drumvane_nb::ClassFactory* factory = nullptr;
-    if (!get || get(drumvane_nb::kDrumvaneClassId, &factory) != drumvane_nb::kSOk || !factory) {
-        Module_Log::LogError("Form_COM - LoadKernel", "no class factory for the kernel control");
-        return false;
-    }
-    control_ = factory->CreateControl();
-    if (!control_) {
-        Module_Log::LogError("Form_COM - LoadKernel", "the kernel control could not be created");
-        return false;
-    }
-    control_->SetEventSink(events_.get());
-    live_ = std::make_unique<viewer::live::DrumvaneLiveKernel>(*control_);
+    live_ = std::make_unique<viewer::live::DrumvaneLiveKernel>(*kernel_.control());
     viewer::live::HostLiveKernel() = live_.get();
-    timer_->start();
     return true;
-}
-
-void KernelHost::Shutdown()
-{
-    if (control_)
-        control_->Shutdown();
-}
-
-void KernelHost::IM_Release()
-{
-    if (control_)
-        control_->IM_Release();
 }
 
 } // namespace viewer::startup

@@ -1,18 +1,12 @@
 #pragma once
-// The viewer's one kernel control: loaded from libdrumvane_nb.so in the application
-// folder, created through the library's class factory, its 10 ms timer driven by a QTimer
-// on the user-interface thread, and its events handed to the control host. The live grids
-// reach it through viewer::live::HostLiveKernel while it lives.
+// The viewer's kernel control on its control host: the shared host of common/kernelhost,
+// with the control's events handed to Form_COM's Drumvane_* handlers and the control
+// published to the live grids (viewer::live::HostLiveKernel) while it lives.
+#include "common/kernelhost/KernelHost.h"
 #include "viewer/device/KernelControl.h"
-
-#include "drumvane_nb/Drumvane.h"
-
-#include <QLibrary>
-#include <QObject>
 
 #include <filesystem>
 #include <memory>
-#include <string>
 
 class QTimer;
 
@@ -25,8 +19,7 @@ class LiveKernel;
 
 namespace viewer::startup {
 
-class KernelHost : public QObject, public viewer::device::KernelControl {
-    Q_OBJECT
+class KernelHost : public viewer::device::KernelControl {
 public:
     explicit KernelHost(viewer::device::Form_COM& host);
     ~KernelHost() override;
@@ -34,22 +27,19 @@ public:
     // Loads the library from `library` and creates the control; false (and logged) when
     // either fails: the viewer then runs without live video.
     bool Load(const std::filesystem::path& library);
-    drumvane_nb::_DDrumvane* control() const { return control_.get(); }
-    QTimer& timer() { return *timer_; }
+    drumvane_nb::_DDrumvane* control() const { return kernel_.control(); }
+    QTimer& timer() { return kernel_.timer(); }
 
     // viewer::device::KernelControl
-    void Shutdown() override;
-    void IM_Release() override;
+    void Shutdown() override { kernel_.Shutdown(); }
+    void IM_Release() override { kernel_.IM_Release(); }
 
 private:
     class Events;
 
-    viewer::device::Form_COM& host_;
-    QLibrary library_;
     std::unique_ptr<Events> events_;
-    std::unique_ptr<drumvane_nb::IDrumvaneControl> control_;
+    common::kernelhost::KernelHost kernel_;
     std::unique_ptr<viewer::live::LiveKernel> live_;
-    QTimer* timer_ = nullptr;
 };
 
 } // namespace viewer::startup

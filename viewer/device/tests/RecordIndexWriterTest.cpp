@@ -1,10 +1,10 @@
 // Record-sync completion storing through the default writer into a real database.
 #include "common/db/tests/DbFixture.h"
+#include "common/devicecmd/RequestControl.h"
 #include "common/time/PublicFunctionTime.h"
 #include "viewer/device/DeviceRecords.h"
 #include "viewer/device/RecordSync.h"
 #include "viewer/device/RecordingIndexWriter.h"
-#include "viewer/device/RequestControl.h"
 
 namespace viewer::device {
 namespace {

@@ -1,7 +1,7 @@
 #include "viewer/device/RequestQueues.h"
 
+#include "common/devicecmd/RequestControl.h"
 #include "common/util/SyncSlots.h"
-#include "viewer/device/RequestControl.h"
 
 #include <gtest/gtest.h>
 

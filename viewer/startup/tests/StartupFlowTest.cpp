@@ -5,6 +5,7 @@
 #include "common/db/Module_DB_Access.h"
 #include "common/emapdb/EMap.h"
 #include "common/eventdb/EventHandling.h"
+#include "common/kernelhost/ControlRegistration.h"
 #include "common/lang/LangText.h"
 #include "common/login/Form_Login.h"
 #include "common/login/MessageBoxSink.h"
@@ -27,7 +28,6 @@
 #include "viewer/service/ProgramLauncher.h"
 #include "viewer/service/SessionGlobals.h"
 #include "viewer/service/ViewerPorts.h"
-#include "viewer/startup/ControlRegistration.h"
 #include "viewer/startup/Form_Loading.h"
 #include "viewer/startup/KernelHost.h"
 #include "viewer/startup/SingleInstance.h"
@@ -244,7 +244,8 @@ TEST_F(StartupFlow, EmptyUserTableStartsAnonymouslyAndShutsDownInOrder)
     EXPECT_TRUE(viewer::service::WindowOpenFlags()[viewer::service::kMainViewer]);
     EXPECT_TRUE(fs::exists(app / "Running.txt"));
     platform::registry::RegistryStore registry(app / "config" / "registry.ini");
-    EXPECT_EQ(registry.GetValue(kKernelControlKey, "Path"), (app / "libdrumvane_nb.so").string());
+    EXPECT_EQ(registry.GetValue(common::kernelhost::kKernelControlKey, "Path"),
+        (app / "libdrumvane_nb.so").string());
     ASSERT_NE(startup->service(), nullptr);
     EXPECT_TRUE(startup->service()->tray().isShown());
     EXPECT_TRUE(startup->service()->eventTimerActive());

@@ -1,8 +1,8 @@
-#include "viewer/device/RequestControl.h"
+#include "common/devicecmd/RequestControl.h"
 
 #include "platform/quillon/Quillon.h"
 
-namespace viewer::device {
+namespace common::devicecmd {
 
 int QuillonRequests::ReleaseRequest(int kind, int handle)
 {
@@ -25,4 +25,4 @@ std::string QuillonRequests::GetCommandReply(int handle)
     return control_.GetCommandReply(handle).toStdString();
 }
 
-} // namespace viewer::device
+} // namespace common::devicecmd

@@ -1,6 +1,6 @@
-#include "viewer/startup/ControlRegistration.h"
+#include "common/kernelhost/ControlRegistration.h"
 
-namespace viewer::startup {
+namespace common::kernelhost {
 
 bool RegisterControls(platform::registry::RegistryStore& store, const std::filesystem::path& appFolder)
 {
@@ -10,4 +10,4 @@ bool RegisterControls(platform::registry::RegistryStore& store, const std::files
     return kernel && display;
 }
 
-} // namespace viewer::startup
+} // namespace common::kernelhost

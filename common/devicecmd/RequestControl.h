@@ -7,7 +7,7 @@ namespace platform::quillon {
 class Quillon;
 }
 
-namespace viewer::device {
+namespace common::devicecmd {
 
 class RequestControl {
 public:
@@ -36,4 +36,4 @@ private:
     platform::quillon::Quillon& control_;
 };
 
-} // namespace viewer::device
+} // namespace common::devicecmd

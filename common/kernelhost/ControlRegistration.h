@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-namespace viewer::startup {
+namespace common::kernelhost {
 
 inline constexpr const char* kKernelControlKey = "Controls/Drumvane";
 inline constexpr const char* kDisplayControlKey = "Controls/Tessaline";
@@ -13,4 +13,4 @@ inline constexpr const char* kDisplayControlKey = "Controls/Tessaline";
 // Writes both records (module path of each control); false when the store cannot be written.
 bool RegisterControls(platform::registry::RegistryStore& store, const std::filesystem::path& appFolder);
 
-} // namespace viewer::startup
+} // namespace common::kernelhost
