@@ -27,7 +27,7 @@ struct RecSyncRec {
     // Upkeep of the queue server: a release the control refused is tried again, and a
     // request whose completion never comes is given up after a while.
     bool bReleasePending = false;
-    int64_t lWatchSince = 0; // when the server first saw the entry waiting
+    int64_t lWatchSince = 0; // when the server first saw the entry waiting (host's monotonic seconds)
     bool operator==(const RecSyncRec&) const = default;
 };
 

@@ -129,14 +129,20 @@ void Form_COM::setRecordingIndexWriter(RecordingIndexWriter* writer)
     routes_.recordingIndex = writer ? writer : databaseIndex_.get();
 }
 
-void Form_COM::setClock(std::function<int64_t()> utcNow)
+void Form_COM::setClock(const common::time::Clock& clock)
 {
-    clock_ = std::move(utcNow);
+    clock_ = &clock;
+    clockStartMs_ = clock.monotonicMs();
 }
 
 int64_t Form_COM::utcNow() const
 {
-    return clock_ ? clock_() : Module_Time::GetUTCUnixTime();
+    return clock_->wallSeconds();
+}
+
+int32_t Form_COM::hostSeconds() const
+{
+    return static_cast<int32_t>((clock_->monotonicMs() - clockStartMs_) / 1000 + 1);
 }
 
 void Form_COM::Form_Load()
@@ -241,7 +247,7 @@ void Form_COM::keepAliveStep()
         return;
     }
     if (keepAliveClock_ == 0)
-        keepAliveClock_ = static_cast<int32_t>(utcNow());
+        keepAliveClock_ = hostSeconds();
     const int32_t k = GetKeepAlive(keepAliveList_, keepAliveClock_);
     if (k < 0)
         return;
@@ -310,7 +316,7 @@ void Form_COM::Timer100_Timer()
 {
     try {
         keepAliveStep();
-        const int64_t now = utcNow();
+        const QueueNow now { utcNow(), hostSeconds() };
         ControlKDT::GetKDTGroupReturn(
             KDTGroupReturnArray(), *requestControl_,
             [this](
@@ -332,9 +338,7 @@ void Form_COM::Timer100_Timer()
 
 void Form_COM::Timer1000_Timer()
 {
-    const int64_t now = utcNow();
-    if (now >= 0)
-        keepAliveClock_ = static_cast<int32_t>(now);
+    keepAliveClock_ = hostSeconds();
 }
 
 // ---- Kernel events ----

@@ -5,6 +5,7 @@
 // its own procedures: the current-event list and the windows registered for it, the
 // recorders' keep-alive test, the protocol sessions and the two request queues served by
 // its 100 ms timer. Never shown.
+#include "common/time/Clock.h"
 #include "viewer/device/DeviceRecords.h"
 #include "viewer/device/KeepAlive.h"
 #include "viewer/device/ParameterMain.h"
@@ -64,9 +65,10 @@ public:
     // Record-sync segments go to the database's recording index unless another writer is set.
     void setRecordingIndexWriter(RecordingIndexWriter* writer);
     // The control the queue server releases requests with and reads replies from
-    // (QuillonCtrl1 unless set); and the UTC clock in seconds.
+    // (QuillonCtrl1 unless set); and the clock (the system's unless set; it must outlive
+    // the form).
     void setRequestControl(RequestControl* control);
-    void setClock(std::function<int64_t()> utcNow);
+    void setClock(const common::time::Clock& clock);
 
     // Releases the kernel, then closes the search and CGI controls; runs once.
     void Form_Unload();
@@ -123,6 +125,9 @@ private:
     void Form_Load();
     void keepAliveStep();
     int64_t utcNow() const;
+    // Seconds on the monotonic time since the clock was set, from 1 so that 0 keeps meaning
+    // "never": keep-alive and queue give-ups are measured on it.
+    int32_t hostSeconds() const;
 
     // Registered windows: main viewer, event monitor, playback, console.
     std::array<EventListWindow*, 4> registeredForms_ {};
@@ -143,7 +148,8 @@ private:
     RequestControl* requestControl_ = nullptr;
     KernelControl* kernel_ = nullptr;
     Module_Parameter_Main::ReplyRoutes routes_;
-    std::function<int64_t()> clock_;
+    const common::time::Clock* clock_ = &common::time::TheSystemClock();
+    int64_t clockStartMs_ = clock_->monotonicMs();
     bool unloaded_ = false;
 };
 

@@ -19,7 +19,8 @@ int32_t GetKeepAlive(std::vector<KeepAliveRec>& list, int32_t clock)
 {
     for (size_t i = 0; i < list.size(); ++i) {
         KeepAliveRec& e = list[i];
-        if (clock - e.lLastCheck > kKeepAliveInterval_s && e.iServer >= 0 && e.iState == 0) {
+        const bool due = e.lLastCheck == 0 || clock - e.lLastCheck > kKeepAliveInterval_s;
+        if (due && e.iServer >= 0 && e.iState == 0) {
             e.lLastCheck = clock;
             e.iState = 1;
             return static_cast<int32_t>(i);

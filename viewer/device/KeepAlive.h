@@ -20,7 +20,8 @@ inline constexpr int32_t kKeepAliveInterval_s = 120;
 inline constexpr int32_t kKeepAliveConnectLimit_s = 10;
 
 std::vector<KeepAliveRec> BuildKeepAliveList(const Module_DB_Access::KDTArray& kdtList);
-// The first due entry, marked picked at `clock`; -1 when none is due.
+// The first due entry (never picked, or picked more than the interval before `clock`, the
+// host's monotonic seconds), marked picked at `clock`; -1 when none is due.
 int32_t GetKeepAlive(std::vector<KeepAliveRec>& list, int32_t clock);
 // The test of an entry's server ended; it becomes due again after the interval.
 void EndKeepAliveTest(std::vector<KeepAliveRec>& list, int16_t server);

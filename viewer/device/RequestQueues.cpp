@@ -57,8 +57,8 @@ constexpr int kReleaseRefused = -3;
 // Retries refused releases and gives up entries left waiting too long. `kind` is the
 // release kind of the queue; `freeEntry` empties an entry the way its queue does.
 template <class Free, class GivenUp>
-void upkeep(std::vector<RecSyncRec>& queue, RequestControl& control, int kind, int64_t nowUtc, Free freeEntry,
-    GivenUp givenUp)
+void upkeep(std::vector<RecSyncRec>& queue, RequestControl& control, int kind, int64_t monotonicSeconds,
+    Free freeEntry, GivenUp givenUp)
 {
     for (size_t i = 0; i < queue.size(); ++i) {
         RecSyncRec& e = queue[i];
@@ -74,10 +74,10 @@ void upkeep(std::vector<RecSyncRec>& queue, RequestControl& control, int kind, i
             continue;
         }
         if (e.lWatchSince == 0) {
-            e.lWatchSince = nowUtc;
+            e.lWatchSince = monotonicSeconds;
             continue;
         }
-        if (nowUtc - e.lWatchSince <= kRequestGiveUp_s)
+        if (monotonicSeconds - e.lWatchSince <= kRequestGiveUp_s)
             continue;
         if (waitingForReply && control.ReleaseRequest(kind, e.lHandle) == kReleaseRefused) {
             e.bReleasePending = true;
@@ -112,8 +112,8 @@ void CGIGroupResponse(
     e.bDone = true;
 }
 
-void GetKDTGroupReturn(
-    std::vector<RecSyncRec>& queue, RequestControl& control, const SyncDoneHandler& onDone, int64_t nowUtc)
+void GetKDTGroupReturn(std::vector<RecSyncRec>& queue, RequestControl& control, const SyncDoneHandler& onDone,
+    viewer::device::QueueNow now)
 {
     const int32_t k = Module_PublicFunction::GetValidKDTGroupReturnArrayIndex(queue);
     if (k >= 0) {
@@ -125,7 +125,7 @@ void GetKDTGroupReturn(
         else
             viewer::device::clearGroupEntry(queue, k);
     }
-    viewer::device::upkeep(queue, control, 0, nowUtc, viewer::device::clearGroupEntry, [](int32_t) {});
+    viewer::device::upkeep(queue, control, 0, now.monotonic, viewer::device::clearGroupEntry, [](int32_t) {});
 }
 
 } // namespace ControlKDT
@@ -161,7 +161,7 @@ void FreeProXMLReturn(std::vector<RecSyncRec>& queue, int32_t index)
 }
 
 void GetProXMLReturn(std::vector<RecSyncRec>& queue, RequestControl& control,
-    const RequestDoneHandler& onDone, int64_t nowUtc, const RequestFailedHandler& onFailed)
+    const RequestDoneHandler& onDone, viewer::device::QueueNow now, const RequestFailedHandler& onFailed)
 {
     const int32_t k = Module_PublicFunction::GetValidProXMLReturnArrayIndex(queue);
     if (k >= 0) {
@@ -180,9 +180,9 @@ void GetProXMLReturn(std::vector<RecSyncRec>& queue, RequestControl& control,
             FreeProXMLReturn(queue, k);
         }
     }
-    viewer::device::upkeep(queue, control, 1, nowUtc, FreeProXMLReturn, [&](int32_t index) {
+    viewer::device::upkeep(queue, control, 1, now.monotonic, FreeProXMLReturn, [&](int32_t index) {
         if (onFailed)
-            onFailed(index, code::kTimedOut, nowUtc);
+            onFailed(index, code::kTimedOut, now.utc);
     });
 }
 

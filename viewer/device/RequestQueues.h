@@ -22,6 +22,14 @@ using common::devicecmd::RequestControl;
 // is given up: beyond the longest time-out a caller gives a request (180 s) plus margin.
 inline constexpr int64_t kRequestGiveUp_s = 240;
 
+// "Now" as the queue server reads it: UTC seconds for the times it reports, the host's
+// monotonic seconds for how long an entry has waited, so a wall clock that is set moves no
+// give-up.
+struct QueueNow {
+    int64_t utc = 0;
+    int64_t monotonic = 0;
+};
+
 } // namespace viewer::device
 
 namespace Module_PublicFunction {
@@ -48,8 +56,8 @@ using SyncDoneHandler = std::function<void(RequestControl&, int32_t, int32_t, in
 void CGIGroupResponse(
     std::vector<RecSyncRec>& queue, int32_t handle, int32_t kind, int32_t result, int64_t nowUtc);
 // Serves one finished entry, then looks after entries left waiting too long.
-void GetKDTGroupReturn(
-    std::vector<RecSyncRec>& queue, RequestControl& control, const SyncDoneHandler& onDone, int64_t nowUtc);
+void GetKDTGroupReturn(std::vector<RecSyncRec>& queue, RequestControl& control, const SyncDoneHandler& onDone,
+    viewer::device::QueueNow now);
 
 } // namespace ControlKDT
 
@@ -70,6 +78,7 @@ void FreeProXMLReturn(std::vector<RecSyncRec>& queue, int32_t index);
 // Serves one finished entry (routing it when its status is 1, else telling onFailed),
 // retries refused releases and gives up requests whose completion never came.
 void GetProXMLReturn(std::vector<RecSyncRec>& queue, RequestControl& control,
-    const RequestDoneHandler& onDone, int64_t nowUtc, const RequestFailedHandler& onFailed = {});
+    const RequestDoneHandler& onDone, viewer::device::QueueNow now,
+    const RequestFailedHandler& onFailed = {});
 
 } // namespace ControlPro

@@ -8,13 +8,13 @@
 #include "common/log/Module_Log.h"
 #include "common/text/AddressText.h"
 #include "common/text/Module_GetIpbyName.h"
+#include "common/time/Clock.h"
 #include "common/util/SyncSlots.h"
 #include "platform/flexgrid/FlexGrid.h"
 #include "platform/quillon/Quillon.h"
 #include "viewer/device/ProSessions.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QFrame>
 #include <QTimer>
 
@@ -236,7 +236,7 @@ void Form_OverView::sendPlain(int s)
     entry.lHandle = std::stoi(handle);
     entry.lServer = s;
     entry.sTag = tag;
-    entry.lSendTime = static_cast<int32_t>(QDateTime::currentSecsSinceEpoch());
+    entry.lSendTime = sendTime();
     book_.sent(s, entry.lHandle);
 }
 
@@ -257,8 +257,14 @@ void Form_OverView::sendXml(int s)
     }
     entry.lHandle = handle;
     entry.lServer = s;
-    entry.lSendTime = static_cast<int32_t>(QDateTime::currentSecsSinceEpoch());
+    entry.lSendTime = sendTime();
     book_.sent(s, handle);
+}
+
+int32_t Form_OverView::sendTime() const
+{
+    const auto& clock = context_.clock ? *context_.clock : common::time::TheSystemClock();
+    return static_cast<int32_t>(clock.wallSeconds());
 }
 
 void Form_OverView::Timer_GetNVRStatus_Timer()

@@ -20,6 +20,10 @@ namespace platform::quillon {
 class Quillon;
 }
 
+namespace common::time {
+class Clock;
+}
+
 namespace viewer::overview {
 
 struct OverviewContext {
@@ -27,6 +31,8 @@ struct OverviewContext {
     platform::quillon::Quillon* quillon = nullptr;
     // The viewer's closing flag (bSystemClosing).
     std::function<bool()> closing;
+    // Where the send times of the status requests come from; none: the system's clock.
+    const common::time::Clock* clock = nullptr;
 };
 
 class Form_OverView : public QDialog {
@@ -56,6 +62,7 @@ private:
     void refreshSelectedStatus();
     void paintStatusCell(const StatusCell& cell, bool onlyWhenDifferent);
     bool closing() const { return context_.closing && context_.closing(); }
+    int32_t sendTime() const;
     void sendPlain(int s);
     void sendXml(int s);
 

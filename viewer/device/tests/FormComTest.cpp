@@ -6,6 +6,7 @@
 #include "common/devicecmd/CmdDocument.h"
 #include "common/devicecmd/ModuleCGI.h"
 #include "common/devicecmd/XmlDocuments.h"
+#include "common/time/Clock.h"
 #include "common/util/SyncSlots.h"
 #include "platform/quillon/Quillon.h"
 #include "tests/support/QtApp.h"
@@ -18,6 +19,7 @@
 #include "viewer/device/RecordSync.h"
 #include "viewer/device/RecordingIndex.h"
 #include "viewer/device/RecordingIndexWriter.h"
+#include "viewer/device/RequestQueues.h"
 #include "viewer/device/ServiceForm.h"
 
 #include <QTcpServer>
@@ -114,7 +116,7 @@ protected:
         form = std::make_unique<Form_COM>();
         form->setServiceForm(&service);
         form->setRecordingIndexWriter(&writer);
-        form->setClock([this] { return now; });
+        form->setClock(clock);
         // The tests drive Timer100_Timer and Timer1000_Timer by hand: the form's own timers
         // would serve the queues while a test still waits for all its answers.
         for (QTimer* t : form->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
@@ -135,7 +137,8 @@ protected:
         return k;
     }
 
-    int64_t now = 1'700'000'000;
+    common::time::FakeClock clock;
+    const int64_t now = clock.wallSeconds();
     Service service;
     Writer writer;
     std::unique_ptr<Form_COM> form;
@@ -349,7 +352,7 @@ TEST_F(FormComTest, KeepAliveMarksReachableAndUnreachableRecorders)
     form->initKeepAlive();
     ASSERT_EQ(form->KeepAliveList().size(), 2u);
     form->Timer1000_Timer();
-    EXPECT_EQ(form->lKeepAliveClock(), static_cast<int32_t>(now));
+    EXPECT_EQ(form->lKeepAliveClock(), 1); // the host's seconds, counted from 1
     form->Timer100_Timer();
     ASSERT_TRUE(waitUntil([&] { return kdt[0].bKDT_Reachable; }));
     form->Timer100_Timer();
@@ -357,11 +360,33 @@ TEST_F(FormComTest, KeepAliveMarksReachableAndUnreachableRecorders)
     EXPECT_EQ(form->KeepAliveList()[1].iState, 0);
     // Both were tested just now: nothing is due until the interval has passed.
     form->Timer100_Timer();
-    EXPECT_EQ(form->KeepAliveList()[0].lLastCheck, static_cast<int32_t>(now));
-    now += kKeepAliveInterval_s + 1;
+    EXPECT_EQ(form->KeepAliveList()[0].lLastCheck, 1);
+    // Setting the wall clock makes nothing due.
+    clock.setWall(clock.wallNow() + std::chrono::hours(2));
     form->Timer1000_Timer();
     form->Timer100_Timer();
-    EXPECT_EQ(form->KeepAliveList()[0].lLastCheck, static_cast<int32_t>(now));
+    EXPECT_EQ(form->KeepAliveList()[0].lLastCheck, 1);
+    clock.advance(std::chrono::seconds(kKeepAliveInterval_s + 1));
+    form->Timer1000_Timer();
+    form->Timer100_Timer();
+    EXPECT_EQ(form->KeepAliveList()[0].lLastCheck, 1 + kKeepAliveInterval_s + 1);
+}
+
+TEST_F(FormComTest, SettingTheWallClockGivesUpNoRequestEarly)
+{
+    const int32_t k = queue(4711); // a request whose completion never comes
+    const auto& entry = ProXMLReturnArray()[static_cast<size_t>(k)];
+    form->Timer100_Timer(); // the server starts watching it
+    clock.setWall(clock.wallNow() + std::chrono::hours(1));
+    form->Timer100_Timer();
+    EXPECT_EQ(entry.lHandle, 4711) << "an hour of wall clock is no time waited";
+    clock.advance(std::chrono::seconds(kRequestGiveUp_s));
+    form->Timer100_Timer();
+    EXPECT_EQ(entry.lHandle, 4711);
+    clock.advance(std::chrono::seconds(1));
+    form->Timer100_Timer();
+    EXPECT_EQ(entry.lHandle, -1);
+    EXPECT_FALSE(entry.bInUse);
 }
 
 TEST_F(FormComTest, UnloadReleasesTheKernelFirstAndRunsOnce)

@@ -11,6 +11,12 @@
 namespace viewer::device {
 namespace {
 
+// The same second on both clocks.
+QueueNow At(int64_t s)
+{
+    return { s, s };
+}
+
 class FakeControl : public RequestControl {
 public:
     int ReleaseRequest(int kind, int handle) override
@@ -52,9 +58,9 @@ TEST(RequestQueuesTest, OneFinishedGroupEntryPerTickInIndexOrder)
         EXPECT_EQ(result, h == 11 ? -5 : 1);
         EXPECT_EQ(t, h == 11 ? 501 : 500);
     };
-    ControlKDT::GetKDTGroupReturn(group, control, onDone, 1000);
+    ControlKDT::GetKDTGroupReturn(group, control, onDone, At(1000));
     EXPECT_EQ(served, std::vector<int32_t>({ 11 }));
-    ControlKDT::GetKDTGroupReturn(group, control, onDone, 1000);
+    ControlKDT::GetKDTGroupReturn(group, control, onDone, At(1000));
     EXPECT_EQ(served, std::vector<int32_t>({ 11, 12 }));
     EXPECT_EQ(control.releases, (std::vector<std::pair<int, int>> { { 0, 11 }, { 0, 12 } }));
     EXPECT_FALSE(Module_PublicFunction::CheckKDTRecSyncing(group, 3));
@@ -71,7 +77,7 @@ TEST(RequestQueuesTest, StatusOtherThanOneIsFreedUnreadAndUnreleased)
     int calls = 0;
     std::vector<std::string> failed;
     ControlPro::GetProXMLReturn(
-        xml, control, [&](auto&&...) { ++calls; }, 1000,
+        xml, control, [&](auto&&...) { ++calls; }, At(1000),
         [&](int32_t index, int32_t result, int64_t returnTime) {
             // Told before the entry is freed, so the sender can still read what it asked.
             failed.push_back(std::to_string(index) + " " + std::to_string(result) + " "
@@ -96,17 +102,17 @@ TEST(RequestQueuesTest, RefusedReleaseIsRetriedOnLaterTicksNotLeaked)
     control.refuse = true;
     int calls = 0;
     ControlPro::GetProXMLReturn(
-        xml, control, [&](auto&&...) { ++calls; }, 1000);
+        xml, control, [&](auto&&...) { ++calls; }, At(1000));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(xml[0].lHandle, 31);
     EXPECT_FALSE(xml[0].bDone);
     EXPECT_TRUE(xml[0].bReleasePending);
     ControlPro::GetProXMLReturn(
-        xml, control, [&](auto&&...) { ++calls; }, 1001);
+        xml, control, [&](auto&&...) { ++calls; }, At(1001));
     EXPECT_EQ(xml[0].lHandle, 31);
     control.refuse = false;
     ControlPro::GetProXMLReturn(
-        xml, control, [&](auto&&...) { ++calls; }, 1002);
+        xml, control, [&](auto&&...) { ++calls; }, At(1002));
     EXPECT_EQ(calls, 1); // routed once only
     EXPECT_EQ(xml[0].lHandle, -1);
     EXPECT_FALSE(xml[0].bInUse);
@@ -120,16 +126,22 @@ TEST(RequestQueuesTest, ReplyThatNeverComesTimesOutAndFreesItsEntry)
     send(group, xml, 0, 42);
     Module_PublicFunction::GetFreeSyncSlot(0, group, xml); // taken and never sent
     FakeControl control;
-    ControlPro::GetProXMLReturn(xml, control, {}, 1000);
-    ControlKDT::GetKDTGroupReturn(group, control, {}, 1000);
-    ControlPro::GetProXMLReturn(xml, control, {}, 1000 + kRequestGiveUp_s);
-    ControlKDT::GetKDTGroupReturn(group, control, {}, 1000 + kRequestGiveUp_s);
+    ControlPro::GetProXMLReturn(xml, control, {}, At(1000));
+    ControlKDT::GetKDTGroupReturn(group, control, {}, At(1000));
+    ControlPro::GetProXMLReturn(xml, control, {}, At(1000 + kRequestGiveUp_s));
+    ControlKDT::GetKDTGroupReturn(group, control, {}, At(1000 + kRequestGiveUp_s));
     EXPECT_EQ(xml[0].lHandle, 41);
     EXPECT_TRUE(Module_PublicFunction::CheckKDTRecSyncing(group, 3));
     std::vector<std::pair<int32_t, int32_t>> givenUp;
-    ControlPro::GetProXMLReturn(xml, control, {}, 1001 + kRequestGiveUp_s,
-        [&](int32_t index, int32_t result, int64_t) { givenUp.emplace_back(index, result); });
-    ControlKDT::GetKDTGroupReturn(group, control, {}, 1001 + kRequestGiveUp_s);
+    int64_t reportedTime = 0;
+    // Waiting is counted on the monotonic seconds; the failure is reported at the UTC time.
+    ControlPro::GetProXMLReturn(
+        xml, control, {}, { 9000, 1001 + kRequestGiveUp_s }, [&](int32_t index, int32_t result, int64_t t) {
+            givenUp.emplace_back(index, result);
+            reportedTime = t;
+        });
+    EXPECT_EQ(reportedTime, 9000);
+    ControlKDT::GetKDTGroupReturn(group, control, {}, At(1001 + kRequestGiveUp_s));
     EXPECT_EQ(givenUp, (std::vector<std::pair<int32_t, int32_t>> { { 0, -163 } }));
     EXPECT_EQ(xml[0].lHandle, -1);
     EXPECT_FALSE(xml[0].bInUse);

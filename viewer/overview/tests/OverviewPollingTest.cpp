@@ -1,6 +1,7 @@
 // The overview polls two simulated recorders on loopback through the control host, shows
 // their channel statuses, sends nothing new while a request is still waiting, and marks a
 // recorder that stops answering as unknown. The poll timer is driven directly.
+#include "common/time/Clock.h"
 #include "viewer/overview/Form_OverView.h"
 
 #include "common/db/Globals.h"
@@ -129,8 +130,10 @@ protected:
         Module_DB_Access::MaxKDTChannelCount() = 4;
         host = std::make_unique<device::Form_COM>();
         host->setServiceForm(&service);
+        host->setClock(clock);
         OverviewContext ctx;
         ctx.quillon = &host->QuillonCtrl1();
+        ctx.clock = &clock;
         overview = std::make_unique<Form_OverView>(nullptr, ctx);
         overview->Timer_GetNVRStatus().stop(); // driven by hand
         overview->show();
@@ -163,6 +166,7 @@ protected:
         return g.CellBackColor();
     }
 
+    common::time::FakeClock clock;
     ReplyGate gate; // outlives the recorders that use it
     SimulatedDevice a, b;
     Service service;
@@ -231,6 +235,22 @@ TEST_F(OverviewPollingTest, PollsShowsAndMarksARecorderThatStopsAnswering)
     g.setColSel(0);
     overview->Info_Click(0);
     EXPECT_EQ(overview->iSelectKDT(), 1);
+}
+
+TEST_F(OverviewPollingTest, ARequestWaitingWhileTheWallClockIsSetIsNeitherDroppedNorSentAgain)
+{
+    overview->Timer_GetNVRStatus_Timer();
+    ASSERT_TRUE(waitUntil([&] { return gate.arrived() == 2; }));
+    host->Timer100_Timer(); // the host starts watching the waiting requests
+    clock.setWall(clock.wallNow() + std::chrono::hours(1));
+    host->Timer100_Timer();
+    overview->Timer_GetNVRStatus_Timer();
+    gate.open();
+    serveReplies();
+    EXPECT_EQ(camstatusCount(a), 1);
+    EXPECT_EQ(camstatusCount(b), 1);
+    EXPECT_EQ(colour(0, 1), kBlue);
+    EXPECT_EQ(colour(1, 1), kYellow);
 }
 
 TEST_F(OverviewPollingTest, ClosingStopsThePolling)
