@@ -3,7 +3,6 @@
 #include "common/devicecmd/CmdDocument.h"
 #include "common/devicecmd/XmlDocuments.h"
 #include "common/devicecmd/XmlReply.h"
-#include "common/time/Module_Time.h"
 #include "viewer/device/DeviceRecords.h"
 #include "viewer/device/ProSessions.h"
 
@@ -190,13 +189,13 @@ int16_t Parser_GetSearchEvent_XML(std::string_view reply)
     return server;
 }
 
-void Parser_GETSearch_Without_ID(std::string_view reply)
+void Parser_GETSearch_Without_ID(std::string_view reply, int64_t replyTime)
 {
     pugi::xml_document doc;
     const pugi::xml_node response = acceptedResponse(doc, reply);
     if (!FirstElement(response))
         return;
-    const auto now = static_cast<int32_t>(Module_Time::GetUTCUnixTime());
+    const auto now = static_cast<int32_t>(replyTime);
     int16_t server = 0;
     for (const pugi::xml_node& c : Elements(response)) {
         const std::string_view name = BaseName(c);

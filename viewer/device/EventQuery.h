@@ -27,7 +27,8 @@ std::string Form_Main_Get_Init_Search_XML(int16_t serverIndex, int32_t beginTime
 
 int16_t Parser_GetOpenEventQueryID_XML(std::string_view reply);
 int16_t Parser_GetSearchEvent_XML(std::string_view reply);
-void Parser_GETSearch_Without_ID(std::string_view reply);
+// `replyTime`: when the reply arrived (UTC seconds), kept as the recorder's last answer.
+void Parser_GETSearch_Without_ID(std::string_view reply, int64_t replyTime);
 void Parser_GetCUSTOMEVENTTIME_XML(std::string_view reply);
 int16_t Parser_GetEventList_XML(std::string_view reply);
 

@@ -401,7 +401,7 @@ void Form_COM::Zephyrix_OnResponse(int connectionId, const QString& text)
 {
     try {
         if (GetProConnectIndex(connectionId) >= 0)
-            Module_PublicFunction::Zephyrix_OnResponse(connectionId, text.toStdString());
+            Module_PublicFunction::Zephyrix_OnResponse(connectionId, text.toStdString(), utcNow());
     } catch (const std::exception& e) {
         logError("Zephyrix_OnResponse", e);
     }

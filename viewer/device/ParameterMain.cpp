@@ -76,7 +76,7 @@ void routeXmlReply(RequestControl& control, int32_t handle, int32_t k, int32_t r
     else if (keyword == "GetChannelInfo")
         Module_XML::ParseChannelTimeRange(reply);
     else if (keyword == "EVENTQUERY_NOID")
-        Module_XML::Parser_GETSearch_Without_ID(reply);
+        Module_XML::Parser_GETSearch_Without_ID(reply, returnTime);
     else if (keyword == "EVENTQUERY_OPEN")
         Module_XML::Parser_GetOpenEventQueryID_XML(reply);
     else if (keyword == "EVENTQUERY_SEARCH" || keyword == "EVENTQUERY_NEXT")

@@ -142,7 +142,7 @@ int32_t Load_XML_RESPONSE(std::string_view reply)
     return *id;
 }
 
-void Zephyrix_OnResponse(int32_t /*connectionId*/, std::string_view reply)
+void Zephyrix_OnResponse(int32_t /*connectionId*/, std::string_view reply, int64_t replyTime)
 {
     switch (Load_XML_RESPONSE(reply)) {
     case 16385:
@@ -156,7 +156,7 @@ void Zephyrix_OnResponse(int32_t /*connectionId*/, std::string_view reply)
         Module_XML::Parser_GetEventList_XML(reply);
         break;
     case 16394:
-        Module_XML::Parser_GETSearch_Without_ID(reply);
+        Module_XML::Parser_GETSearch_Without_ID(reply, replyTime);
         break;
     case 16395:
         Module_XML::Parser_GetCUSTOMEVENTTIME_XML(reply);

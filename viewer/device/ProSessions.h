@@ -50,8 +50,9 @@ int32_t SearchSyncStructtureIndex(const ProConnectionRec& entry, int32_t channel
 // The command id of a RESPONSE: 0 for a text that is no document, -1 (logged) when it
 // has no numeric second attribute.
 int32_t Load_XML_RESPONSE(std::string_view reply);
-// Hands a reply of a protocol session to the parser of its command id.
-void Zephyrix_OnResponse(int32_t connectionId, std::string_view reply);
+// Hands a reply of a protocol session, arrived at `replyTime` (UTC seconds), to the parser
+// of its command id.
+void Zephyrix_OnResponse(int32_t connectionId, std::string_view reply, int64_t replyTime);
 
 } // namespace Module_PublicFunction
 

@@ -19,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     table[1].iServer = 1;
     MyCurrentEventList()[0] = { 1, 2, 3002, 5, 900 };
     const std::string_view reply(reinterpret_cast<const char*>(data), size);
-    Module_PublicFunction::Zephyrix_OnResponse(0, reply);
+    Module_PublicFunction::Zephyrix_OnResponse(0, reply, 1'700'000'000);
     Module_XML::Parser_GetOpenEventQueryID_XML(reply);
     Module_XML::Parser_GetSearchEvent_XML(reply);
-    Module_XML::Parser_GETSearch_Without_ID(reply);
+    Module_XML::Parser_GETSearch_Without_ID(reply, 1'700'000'000);
     Module_XML::Parser_GetCUSTOMEVENTTIME_XML(reply);
     Module_XML::Parser_GetEventList_XML(reply);
     Module_XML::ParseChannelTimeRange(reply);

@@ -219,7 +219,7 @@ TEST_F(LoopbackFamiliesTest, RecordingIndexAndAReplyOver64KiB)
     const std::string events
         = post(Module_XML::Form_Main_Get_Init_Search_XML(1, 0, 10, "<CH>0</CH>", "", 30, 0, ""));
     ASSERT_GT(events.size(), 64u * 1024u);
-    Module_XML::Parser_GETSearch_Without_ID(events);
+    Module_XML::Parser_GETSearch_Without_ID(events, 1'700'000'000);
     EXPECT_EQ(ProEventSyncTable()[1].EventSyncList.size(), 1500u);
 }
 

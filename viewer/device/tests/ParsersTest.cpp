@@ -100,7 +100,8 @@ TEST_F(ParsersTest, ReplyDispatchByCommandId)
     EXPECT_EQ(Module_PublicFunction::Load_XML_RESPONSE("<Other/>"), -1);
     kdt[2].iKDT_Maxchannel = 4;
     Module_PublicFunction::Zephyrix_OnResponse(0,
-        R"(<RESPONSE Ver="1" ID="28680" RET="0"><UserData>GetChannelInfo,2</UserData><CHList><CH No="2"><FirstTime>1500</FirstTime><LastTime>1600</LastTime></CH></CHList></RESPONSE>)");
+        R"(<RESPONSE Ver="1" ID="28680" RET="0"><UserData>GetChannelInfo,2</UserData><CHList><CH No="2"><FirstTime>1500</FirstTime><LastTime>1600</LastTime></CH></CHList></RESPONSE>)",
+        1'700'000'000);
     EXPECT_EQ(kdt[2].lSub_CH_FirstRecTime[1], 1500);
     EXPECT_EQ(kdt[2].lSub_CH_LastRecTime[1], 1600);
 }
@@ -163,9 +164,10 @@ TEST_F(ParsersTest, QueryWithoutIdPagesFromTheHeldEvents)
     EXPECT_EQ(
         Module_XML::Form_Main_Get_Init_Search_XML(2, 10, 20, "<CH>0</CH></CHList><X>", "", 30, 0, ""), "");
     Module_XML::Parser_GETSearch_Without_ID(
-        R"(<RESPONSE Ver="1" ID="16394" RET="0"><EventList><Event CH="1" Time="77" Type="2" Index="1"/></EventList><UserData>EVENTQUERY_NOID,2</UserData></RESPONSE>)");
+        R"(<RESPONSE Ver="1" ID="16394" RET="0"><EventList><Event CH="1" Time="77" Type="2" Index="1"/></EventList><UserData>EVENTQUERY_NOID,2</UserData></RESPONSE>)",
+        1'700'000'123);
     EXPECT_EQ(ProEventSyncTable()[0].EventSyncList[0].lTime, 77); // before UserData: server 0
-    EXPECT_GT(ProEventSyncTable()[2].lNoIDReplyTime, 0);
+    EXPECT_EQ(ProEventSyncTable()[2].lNoIDReplyTime, 1'700'000'123);
 }
 
 TEST_F(ParsersTest, CustomEventTimeAndRecorderEventList)
