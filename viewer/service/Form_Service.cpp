@@ -668,8 +668,10 @@ void Form_Service::Timer_Close_Timer()
                 progressBar()->SetProgressCaption("[" + QString::number(remaining) + "]");
             }
         }
+        // Until every queue is empty and no job runs; Cancel leaves the rest unsent.
         const bool idle = services_.ports.Alerts().SendsInProgress() == 0;
-        if (!idle || (!cancelled && timerMDTriProc_->isActive()))
+        const bool drained = cancelled || services_.ports.Alerts().SendQueueItemCount() == 0;
+        if (!idle || !drained || (!cancelled && timerMDTriProc_->isActive()))
             return; // the step waits
         break;
     }

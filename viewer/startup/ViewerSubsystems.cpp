@@ -9,8 +9,10 @@
 #include "common/devicecmd/ModuleCGI.h"
 #include "common/eventdb/EventHandling.h"
 #include "common/log/Module_Log.h"
+#include "common/time/Clock.h"
 #include "platform/scoutwell/Scoutwell.h"
 #include "viewer/device/Form_COM.h"
+#include "viewer/events/AlertSenderService.h"
 #include "viewer/startup/ControlHostRoutes.h"
 #include "viewer/startup/KernelHost.h"
 
@@ -18,6 +20,7 @@ namespace viewer::startup {
 
 ViewerSubsystems::ViewerSubsystems()
     : routes_(std::make_unique<ControlHostRoutes>([this] { return service_ ? service_() : nullptr; }))
+    , alerts_(std::make_unique<viewer::events::AlertSenderService>(common::time::TheSystemClock()))
 {
 }
 
@@ -34,6 +37,7 @@ viewer::service::ViewerPorts ViewerSubsystems::ports()
     p.controlHost = this;
     p.eventReception = this;
     p.emap = this;
+    p.alertSender = alerts_.get();
     return p;
 }
 

@@ -14,6 +14,9 @@
 namespace viewer::device {
 class Form_COM;
 }
+namespace viewer::events {
+class AlertSenderService;
+}
 namespace viewer::service {
 class Form_Service;
 }
@@ -64,6 +67,7 @@ private:
     std::unique_ptr<ControlHostRoutes> routes_;
     std::unique_ptr<viewer::device::Form_COM> host_;
     std::unique_ptr<KernelHost> kernel_;
+    std::unique_ptr<viewer::events::AlertSenderService> alerts_;
 };
 
 } // namespace viewer::startup

@@ -85,6 +85,31 @@ public:
     void LoadSendEvent() override { throw std::runtime_error("alert sender unavailable"); }
 };
 
+// Holds queued notifications; each pass sends one, and the progress dialog's Cancel may be
+// pressed after the first.
+class QueuedAlerts : public viewer::events::AlertSender {
+public:
+    void RunEventAction(int16_t action, int32_t, const QString&) override { events.push_back(action); }
+    int SendQueueItemCount() override { return static_cast<int>(queued.size()); }
+    void CheckNeedToSend() override
+    {
+        if (queued.empty())
+            return;
+        sent.push_back(queued.front());
+        queued.pop_front();
+        if (cancelAfterFirst && sent.size() == 1) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "formProgressBar")
+                    if (auto* cancel = w->findChild<QLabel*>("lbCancel"))
+                        QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+    }
+    std::deque<std::string> queued;
+    std::vector<std::string> sent;
+    std::vector<int16_t> events;
+    bool cancelAfterFirst = false;
+};
+
 // The names of the process's threads, sorted.
 std::vector<std::string> threadNames()
 {
@@ -276,6 +301,38 @@ TEST_F(StartupFlow, EmptyUserTableStartsAnonymouslyAndShutsDownInOrder)
     QThreadPool::globalInstance()->waitForDone(10000);
     EXPECT_TRUE(QTest::qWaitFor([&] { return threadNames().size() <= threadsRunning.size(); }, 10000))
         << ::testing::PrintToString(threadNames());
+}
+
+TEST_F(StartupFlow, ShutdownWaitsForTheSendQueues)
+{
+    QueuedAlerts alerts;
+    ports.alertSender = &alerts;
+    ASSERT_TRUE(start());
+    walk();
+    ASSERT_FALSE(startup->ended());
+    alerts.queued = { "mail 1", "mail 2", "upload", "alert" };
+    shutdown();
+    EXPECT_TRUE(startup->ended());
+    ASSERT_FALSE(alerts.events.empty());
+    EXPECT_EQ(alerts.events.back(), 14); // System Stop is queued before the wait
+    EXPECT_EQ(alerts.sent, (std::vector<std::string> { "mail 1", "mail 2", "upload", "alert" }));
+    startup.reset();
+}
+
+TEST_F(StartupFlow, CancelDuringTheShutdownDropsTheRestOfTheQueues)
+{
+    QueuedAlerts alerts;
+    alerts.cancelAfterFirst = true;
+    ports.alertSender = &alerts;
+    ASSERT_TRUE(start());
+    walk();
+    ASSERT_FALSE(startup->ended());
+    alerts.queued = { "mail 1", "mail 2", "upload", "alert" };
+    shutdown();
+    EXPECT_TRUE(startup->ended());
+    EXPECT_EQ(alerts.sent, std::vector<std::string> { "mail 1" });
+    EXPECT_EQ(alerts.queued.size(), 3u);
+    startup.reset();
 }
 
 TEST_F(StartupFlow, LoginDialogRefusesWrongAndDisabledAccountsThenAdmits)
