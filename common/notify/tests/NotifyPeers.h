@@ -26,14 +26,20 @@ inline std::string PeerScript(const char* name)
 class Peer {
 public:
     Peer(const std::string& kind, std::vector<std::string> extra = {})
-        : port_(dv::test::freeLoopbackPort())
     {
-        std::vector<std::string> argv { "/usr/bin/python3", PeerScript("notify_peers.py"), kind, "--port",
-            std::to_string(port_), "--out", dir_.path().string() };
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        ok_ = child_.start(argv, dir_ / "peer.log")
-            && waitUntil([&] { return std::filesystem::exists(dir_ / "ready") || !child_.running(); }, 60000)
-            && std::filesystem::exists(dir_ / "ready");
+        // A port free a moment ago may be taken by another test's connection before the
+        // peer binds it: a peer that could not bind ends at once and is started again.
+        for (int attempt = 0; attempt < 5 && !ok_; ++attempt) {
+            port_ = dv::test::freeLoopbackPort();
+            std::vector<std::string> argv { "/usr/bin/python3", PeerScript("notify_peers.py"), kind, "--port",
+                std::to_string(port_), "--out", dir_.path().string() };
+            argv.insert(argv.end(), extra.begin(), extra.end());
+            child_.stop();
+            ok_ = child_.start(argv, dir_ / "peer.log")
+                && waitUntil(
+                    [&] { return std::filesystem::exists(dir_ / "ready") || !child_.running(); }, 60000)
+                && std::filesystem::exists(dir_ / "ready");
+        }
     }
     bool ok() const { return ok_; }
     int port() const { return port_; }
@@ -48,7 +54,7 @@ public:
 
 private:
     dv::test::TempDir dir_;
-    int port_;
+    int port_ = 0;
     dv::test::ChildProcess child_;
     bool ok_ = false;
 };
