@@ -1,6 +1,7 @@
 #include "kernel/audio/codecs/MsAdpcm.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kernel::audio::codecs {
 
@@ -8,16 +9,25 @@ namespace {
 constexpr std::array<int, 16> kAdaptation
     = { 230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230 };
 constexpr int kMinDelta = 16;
+// A stream of large nibbles triples the step without end; past this cap the step no longer
+// changes what is heard (every output is clamped) and the next step still fits an int.
+constexpr int kMaxDelta = std::numeric_limits<int>::max() / 768;
+
+int nextDelta(int delta, std::size_t code)
+{
+    const int64_t next = int64_t(kAdaptation[code & 0x0F]) * delta / 256;
+    return int(std::clamp<int64_t>(next, kMinDelta, kMaxDelta));
+}
 } // namespace
 
 int16_t MsAdpcm_DecodeNibble(uint8_t nibble, MsAdpcmChannel& ch)
 {
     const int signedNibble = (nibble & 8) ? static_cast<int>(nibble & 0x0F) - 16 : (nibble & 0x0F);
-    const int prediction = (ch.sample1 * ch.c1 + ch.sample2 * ch.c2) / 256;
-    const int out = std::clamp(prediction + signedNibble * ch.delta, -32768, 32767);
+    const int64_t prediction = (int64_t(ch.sample1) * ch.c1 + int64_t(ch.sample2) * ch.c2) / 256;
+    const int out = int(std::clamp<int64_t>(prediction + int64_t(signedNibble) * ch.delta, -32768, 32767));
     ch.sample2 = ch.sample1;
     ch.sample1 = out;
-    ch.delta = std::max(kMinDelta, kAdaptation[nibble & 0x0F] * ch.delta / 256);
+    ch.delta = nextDelta(ch.delta, nibble);
     return static_cast<int16_t>(out);
 }
 
@@ -110,7 +120,7 @@ std::size_t MsAdpcm_EncodeBlock(uint8_t* out, std::size_t capacity, const uint8_
         // Clamped like the decoder, so both sides keep the same history.
         sample2 = sample1;
         sample1 = std::clamp(prediction + delta * code, -32768, 32767);
-        delta = std::max(kMinDelta, delta * kAdaptation[static_cast<std::size_t>(code & 0x0F)] / 256);
+        delta = nextDelta(delta, static_cast<std::size_t>(code & 0x0F));
         ++used;
     }
     pcm += 2 * used;

@@ -2,11 +2,13 @@
 #include "kernel/audio/codecs/AudioCodecs.h"
 #include "kernel/audio/codecs/G711.h"
 #include "kernel/audio/codecs/ImaAdpcm.h"
+#include "kernel/audio/codecs/MsAdpcm.h"
 #include "kernel/audio/codecs/tests/FfmpegAudio.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 using namespace kernel::audio::codecs;
@@ -346,6 +348,32 @@ TEST(MsAdpcmFrames, WholeBlocksAndCutFrames)
     EXPECT_EQ(decodeAll(144, frame, 2).size(), 1952u);
     EXPECT_EQ(decodeAll(144, { frame.begin(), frame.begin() + 300 }, 2).size(), 1104u);
     EXPECT_EQ(decodeAll(144, { frame.begin(), frame.begin() + 256 + 13 }, 2).size(), 976u);
+}
+
+TEST_F(AudioCodecs, MsAdpcmStepStopsGrowingLikeFfmpegs)
+{
+    // The largest step a header can name, then nibbles 8 and 9, which triple the step:
+    // unbounded, the fifth of them took the step past what an int holds.
+    std::vector<uint8_t> block { 0, 0, 0xFF, 0x7F, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0, 0, 0 };
+    block.resize(24, 0x89);
+    const auto ours = decodeAll(148, block, 2);
+    ASSERT_EQ(ours.size(), 48u);
+    const auto samples = samplesOf(ours);
+    for (std::size_t i = 4; i < samples.size(); ++i)
+        EXPECT_EQ(samples[i], -32768) << i;
+    const auto theirs = ffmpegConvert(adpcmWav(2, 24, 12, block), {}, { "-f", "s16le" });
+    EXPECT_EQ(theirs.bytes, ours) << theirs.log;
+
+    // A long run stays capped, and the step still comes down again afterwards.
+    MsAdpcmChannel ch;
+    int16_t last = 0;
+    for (int i = 0; i < 1000; ++i)
+        last = MsAdpcm_DecodeNibble(8, ch);
+    EXPECT_EQ(last, -32768);
+    EXPECT_EQ(ch.delta, std::numeric_limits<int>::max() / 768);
+    for (int i = 0; i < 200; ++i)
+        MsAdpcm_DecodeNibble(0, ch);
+    EXPECT_EQ(ch.delta, 16);
 }
 
 TEST(AudioConverters, CapacityAndChannelRules)
