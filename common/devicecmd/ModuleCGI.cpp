@@ -60,19 +60,15 @@ std::string SendCGIRequest(Quillon& control, std::string_view address, int32_t p
 bool GetGID(Quillon& control, std::string_view address, int32_t port, std::string_view user,
     std::string_view password)
 {
-    const std::string reply = waitFor(control, address, port, user, password, "/getgid.cgi", kGidTimeout_s);
-    return reply.find("OK") != std::string::npos;
+    return GidReplyOk(waitFor(control, address, port, user, password, "/getgid.cgi", kGidTimeout_s));
 }
 
 bool GetPresetSeq(Quillon& control, std::string_view address, int32_t port, std::string_view user,
     std::string_view password, int32_t cameraId)
 {
-    const std::string reply
-        = waitFor(control, address, port, user, password, presetSeqPath(cameraId, "presetseq"), -1);
-    const auto fields = Module_XML::SplitFields(Module_XML::Trim(reply), '=');
-    if (fields.size() < 2 || fields[1].empty() || !std::isdigit(static_cast<unsigned char>(fields[1][0])))
-        return false;
-    return fields[1][0] != '0';
+    return PresetSeqState(
+        waitFor(control, address, port, user, password, presetSeqPath(cameraId, "presetseq"), -1))
+        .value_or(false);
 }
 
 bool SetPresetSeq(Quillon& control, std::string_view address, int32_t port, std::string_view user,
@@ -80,18 +76,37 @@ bool SetPresetSeq(Quillon& control, std::string_view address, int32_t port, std:
 {
     const std::string path = "/param.cgi?action=set&camera_c" + std::to_string(cameraId)
         + ".ptz.presetseq=" + (state != 0 ? "1" : "0");
-    const std::string reply = waitFor(control, address, port, user, password, path, -1);
-    if (reply.size() < 2)
-        return false;
-    return std::toupper(static_cast<unsigned char>(reply[0])) == 'O'
-        && std::toupper(static_cast<unsigned char>(reply[1])) == 'K';
+    return ReplyStartsOk(waitFor(control, address, port, user, password, path, -1));
 }
 
 std::string GetPresetSeqList(Quillon& control, std::string_view address, int32_t port, std::string_view user,
     std::string_view password, int32_t cameraId)
 {
-    const std::string reply
-        = waitFor(control, address, port, user, password, presetSeqPath(cameraId, "presetseqlist"), -1);
+    return PresetSeqListText(
+        waitFor(control, address, port, user, password, presetSeqPath(cameraId, "presetseqlist"), -1));
+}
+
+bool GidReplyOk(std::string_view reply)
+{
+    return reply.find("OK") != std::string_view::npos;
+}
+
+std::optional<bool> PresetSeqState(std::string_view reply)
+{
+    const auto fields = Module_XML::SplitFields(Module_XML::Trim(reply), '=');
+    if (fields.size() < 2 || fields[1].empty() || !std::isdigit(static_cast<unsigned char>(fields[1][0])))
+        return std::nullopt;
+    return fields[1][0] != '0';
+}
+
+bool ReplyStartsOk(std::string_view reply)
+{
+    return reply.size() >= 2 && std::toupper(static_cast<unsigned char>(reply[0])) == 'O'
+        && std::toupper(static_cast<unsigned char>(reply[1])) == 'K';
+}
+
+std::string PresetSeqListText(std::string_view reply)
+{
     const auto fields = Module_XML::SplitFields(reply, '=');
     if (fields.size() < 2)
         return {};

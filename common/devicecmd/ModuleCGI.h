@@ -1,6 +1,7 @@
 #pragma once
 // The plain CGI requests of both programs, sent through the CGI command control.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,13 @@ bool SetPresetSeq(Quillon& control, std::string_view address, int32_t port, std:
     std::string_view password, int32_t cameraId, int16_t state);
 std::string GetPresetSeqList(Quillon& control, std::string_view address, int32_t port, std::string_view user,
     std::string_view password, int32_t cameraId);
+
+// Readers of the replies above. GetGID: holds "OK". Preset sequence: "name=1" running,
+// "name=0" not, nullopt when no digit follows the '='. SetPresetSeq: starts with "OK"
+// (any case). GetPresetSeqList: the trimmed value up to the first line end, empty without one.
+bool GidReplyOk(std::string_view reply);
+std::optional<bool> PresetSeqState(std::string_view reply);
+bool ReplyStartsOk(std::string_view reply);
+std::string PresetSeqListText(std::string_view reply);
 
 } // namespace ModuleCGI

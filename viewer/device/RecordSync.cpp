@@ -55,6 +55,21 @@ std::optional<SegmentLine> ParseSegmentLine(std::string_view line)
     return SegmentLine { *channel, *begin, *end, fields[layoutA ? 15 : 13] };
 }
 
+std::optional<std::vector<SegmentLine>> ParseSegmentReply(std::string_view reply)
+{
+    if (reply.find("Error") != std::string_view::npos)
+        return std::nullopt;
+    std::vector<SegmentLine> out;
+    const auto lines = Module_XML::SplitFields(reply, '\n');
+    for (size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].size() <= 3)
+            continue;
+        if (auto seg = ParseSegmentLine(lines[i]))
+            out.push_back(std::move(*seg));
+    }
+    return out;
+}
+
 int32_t ResponseTime(int64_t sendTime, int64_t returnTime)
 {
     const int64_t t = returnTime - sendTime;
@@ -87,25 +102,19 @@ void OnSyncRequestDone(RequestControl& control, int32_t handle, int32_t queueInd
     } else {
         if (device)
             device->lSyncStatus = device->lSyncStatus < 0 ? device->lSyncStatus + 1 : 0;
-        const std::string reply = control.GetCommandReply(handle);
-        if (reply.find("Error") != std::string::npos) {
+        const auto segments = ParseSegmentReply(control.GetCommandReply(handle));
+        if (!segments) {
             // The recorder refused: nothing to store, but the request is over and must not
             // keep the recorder pending.
             if (device)
                 device->lSyncStatus = kFailedSyncStatus;
         } else {
-            const auto lines = Module_XML::SplitFields(reply, '\n');
-            for (size_t i = 1; i < lines.size(); ++i) {
-                if (lines[i].size() <= 3)
-                    continue;
-                const auto seg = ParseSegmentLine(lines[i]);
-                if (!seg)
-                    continue;
+            for (const SegmentLine& seg : *segments) {
                 RecSyncRec& e = queue[static_cast<size_t>(queueIndex)];
-                e.lBeginTime = seg->begin;
-                e.lEndTime = seg->end;
+                e.lBeginTime = seg.begin;
+                e.lEndTime = seg.end;
                 if (writer)
-                    writer->SaveRECSynctoDB(queueIndex, seg->channel, seg->flags);
+                    writer->SaveRECSynctoDB(queueIndex, seg.channel, seg.flags);
             }
         }
     }

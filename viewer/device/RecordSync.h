@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace common::devicecmd {
 class RequestControl;
@@ -31,6 +32,9 @@ struct SegmentLine {
     std::string flags;
 };
 std::optional<SegmentLine> ParseSegmentLine(std::string_view line);
+// The segment lines of a whole answer (its first line is a status line); nullopt when the
+// recorder answered with an error.
+std::optional<std::vector<SegmentLine>> ParseSegmentReply(std::string_view reply);
 
 // The response time of an answer: return - send, 2 when negative, at most 60.
 int32_t ResponseTime(int64_t sendTime, int64_t returnTime);

@@ -9,6 +9,25 @@
 
 namespace kernel::stream::pictures {
 
+std::optional<int32_t> parseUidReply(std::string_view reply)
+{
+    constexpr std::string_view marker = "\r\n\r\nOK\nuid=";
+    const std::size_t at = reply.find(marker);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const char* begin = reply.data() + at + marker.size();
+    int32_t uid = 0;
+    const auto [ptr, ec] = std::from_chars(begin, reply.data() + reply.size(), uid);
+    if (ec != std::errc {} || ptr == begin || uid < 0)
+        return std::nullopt;
+    return uid;
+}
+
+bool backupReplyOk(std::string_view reply)
+{
+    return reply.find("\r\n\r\nOK") != std::string_view::npos;
+}
+
 BackupSession::BackupSession(BackupHost& host)
     : host_(host)
 {
@@ -106,26 +125,17 @@ int BackupSession::step(int32_t result, uint16_t sourceModule, uint16_t code)
     case 2: {
         if (code != mct::CGI_MSG_REPLY_1806)
             return 0;
-        const std::string_view text = reply();
-        constexpr std::string_view marker = "\r\n\r\nOK\nuid=";
-        const std::size_t at = result == 0 ? text.find(marker) : std::string_view::npos;
-        int32_t uid = 0;
-        if (at != std::string_view::npos) {
-            const char* begin = text.data() + at + marker.size();
-            const auto [ptr, ec] = std::from_chars(begin, text.data() + text.size(), uid);
-            if (ec != std::errc {} || ptr == begin)
-                uid = -1;
-        }
-        if (at == std::string_view::npos || uid < 0) {
+        const std::optional<int32_t> uid = result == 0 ? parseUidReply(reply()) : std::nullopt;
+        if (!uid) {
             if (advance(2, 0))
                 host_.postResult(kBackupUidFailed);
             return -1;
         }
-        userId_ = uid;
+        userId_ = *uid;
         if (!advance(2, 3))
             return 0;
         // A link that cannot be opened will never report itself connected.
-        if (host_.reconnectPlayback(uid) != 0 && advance(3, 0)) {
+        if (host_.reconnectPlayback(*uid) != 0 && advance(3, 0)) {
             failStep();
             return -1;
         }
@@ -157,7 +167,7 @@ int BackupSession::step(int32_t result, uint16_t sourceModule, uint16_t code)
     case 5:
         if (code != mct::CGI_MSG_REPLY_1806)
             return 0;
-        if (result != 0 || reply().find("\r\n\r\nOK") == std::string_view::npos) {
+        if (result != 0 || !backupReplyOk(reply())) {
             failStep();
             return -1;
         }

@@ -12,8 +12,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kernel::stream::pictures {
@@ -27,6 +29,11 @@ inline constexpr int32_t kBackupNoFrameMemory = 274;
 
 inline constexpr uint32_t kBackupReplyBytes = 20480; // CGIBUFFER_SIZE
 inline constexpr uint32_t kMaxBackupFrameBytes = 16u << 20; // a frame larger than this ends the back-up (274)
+
+// The user id of a getuid.cgi reply ("OK", then "uid=" and a number of 0 or more).
+std::optional<int32_t> parseUidReply(std::string_view reply);
+// Whether a backupdb.cgi reply has "OK" right after a header block.
+bool backupReplyOk(std::string_view reply);
 
 // A video frame of the back-up stream as the reader session gives it.
 struct BackupVideoFrame {

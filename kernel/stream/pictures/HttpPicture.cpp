@@ -1,5 +1,6 @@
 #include "kernel/stream/pictures/HttpPicture.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <new>
@@ -149,6 +150,15 @@ int HttpPicture::save(std::filesystem::path& file, int& isBmp)
     std::error_code ec;
     std::filesystem::remove(file, ec);
     return -1;
+}
+
+void HttpPicture::playReply(std::span<const uint8_t> reply)
+{
+    if (buffer_.empty() || !request_)
+        return;
+    const std::size_t n = std::min(reply.size(), buffer_.size());
+    std::copy_n(reply.begin(), n, buffer_.begin());
+    request_->bufferSize = static_cast<uint32_t>(n);
 }
 
 int HttpPicture::grow()

@@ -63,6 +63,10 @@ public:
     // limit); 0 grown; -1 no memory.
     int grow();
 
+    // Puts a reply into the buffer as the engine's transfer does (as much as fits) and
+    // records its length, so that tests and the fuzz target play replies without a recorder.
+    void playReply(std::span<const uint8_t> reply);
+
     uint32_t bufferSize() const { return static_cast<uint32_t>(buffer_.size()); }
     uint32_t neededSize() const { return needed_; }
     const CgiTransmitRequest* transmitRequest() const { return request_.get(); }
