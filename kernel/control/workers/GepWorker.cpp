@@ -110,12 +110,20 @@ void GepWorker::stop()
         thread_.join();
 }
 
-void GepWorker::run()
+bool GepWorker::allocate()
 {
     try {
         message_.assign(1024, 0);
         picture_.assign(kPictureBufferBytes, 0);
     } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void GepWorker::run()
+{
+    if (!allocate()) {
         ctx_.running.store(false);
         return;
     }

@@ -110,9 +110,14 @@ public:
     bool busy() const { return ctx_.busy.load(); }
     const GEPContext& context() const { return ctx_; }
 
+    // What the thread does, for a driver that runs the worker on its own thread instead
+    // (the fuzz target): the buffers, then one pass (a job taken, limits checked, one
+    // notification handled). False when the buffers cannot be had.
+    bool allocate();
+    void pass();
+
 private:
     void run();
-    void pass();
     void takeJob();
     void handleNotification(uint16_t code, std::span<const uint8_t> payload);
     void onFrameData();

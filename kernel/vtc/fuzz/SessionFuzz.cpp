@@ -40,9 +40,11 @@ struct Rig {
         VTCSettings s;
         s.anyServerPort = true;
         s.serverListenAddress = "127.0.0.1";
-        s.connectTimeout = 2000ms;
-        s.serverLoginTimeout = 2000ms;
-        s.serverSilenceLimit = 2000ms;
+        // Short limits: a paused reader or a login never finished waits for them, and
+        // every such input costs that much time.
+        s.connectTimeout = 150ms;
+        s.serverLoginTimeout = 100ms;
+        s.serverSilenceLimit = 150ms;
         VTC_Configure(s);
         VTCClientConfig c { 0, 2 };
         VTCServerConfig srv { 1, 1, 0, user, 8 };
@@ -54,6 +56,16 @@ struct Rig {
         recorder.listen();
         recorder.non_blocking(true);
     }
+
+    ~Rig()
+    {
+        // The module's threads must be gone before its statics are.
+        VTC_Deinit();
+        MCT_Deinit();
+        MCT_ShutdownLibrary();
+    }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
 
     // The next message with `code` for `id` (others are dropped), within `timeout`.
     std::optional<std::vector<uint8_t>> wait(uint16_t id, uint16_t code, std::chrono::milliseconds timeout)
