@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string_view>
+
 namespace ModuleCGI {
 namespace {
 
@@ -92,6 +95,33 @@ TEST_F(ModuleCGITest, PresetSequenceRequests)
     EXPECT_EQ(GetPresetSeqList(control, "127.0.0.1", port, "admin", "admin", 3), "1,2,5");
     EXPECT_EQ(
         device.state().received().back().target, "/param.cgi?action=get&group=camera_c3.ptz.presetseqlist");
+}
+
+TEST(ModuleCGIReplies, ReadersOfThePlainAnswers)
+{
+    struct Case {
+        std::string_view reply;
+        std::optional<bool> seq;
+        bool startsOk;
+        std::string list;
+    };
+    const Case cases[] = {
+        { "camera_c1.ptz.presetseq=1\r\n", true, false, "1" },
+        { "camera_c1.ptz.presetseq=0\n", false, false, "0" },
+        { "camera_c1.ptz.presetseq=x\n", std::nullopt, false, "x" },
+        { "camera_c1.ptz.presetseq=", std::nullopt, false, "" },
+        { "okay", std::nullopt, true, "" },
+        { "camera_c3.ptz.presetseqlist= 1,3,5 \r\nrest", std::nullopt, false, "1,3,5" },
+        { "", std::nullopt, false, "" },
+        { "=", std::nullopt, false, "" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PresetSeqState(c.reply), c.seq) << c.reply;
+        EXPECT_EQ(ReplyStartsOk(c.reply), c.startsOk) << c.reply;
+        EXPECT_EQ(PresetSeqListText(c.reply), c.list) << c.reply;
+    }
+    EXPECT_TRUE(GidReplyOk("gid=3\nOK"));
+    EXPECT_FALSE(GidReplyOk("ok"));
 }
 
 } // namespace

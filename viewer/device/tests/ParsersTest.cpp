@@ -267,6 +267,20 @@ TEST_F(ParsersTest, RecordingIndexComposersAndParsers)
     EXPECT_FALSE(Module_XML::Parser_GetRecSyncData_XML(R"(<RESPONSE><BeginTime>x</BeginTime></RESPONSE>)"));
 }
 
+TEST_F(ParsersTest, SegmentAnswerSkipsItsStatusLineAndWhatIsNoSegment)
+{
+    const std::string line = "3:2015:4:8:10:0:0:2015:4:8:11:0:0:AB";
+    const auto segments = ParseSegmentReply("OK " + line + "\n" + line + "\r\nxy\n\n4:bad\n" + line);
+    ASSERT_TRUE(segments);
+    ASSERT_EQ(segments->size(), 2u); // the first line is the status, whatever it holds
+    EXPECT_EQ((*segments)[0].channel, 3);
+    EXPECT_EQ((*segments)[1].flags, "AB");
+    EXPECT_FALSE(ParseSegmentReply("OK\n" + line + "\nError 5"));
+    const auto empty = ParseSegmentReply("");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
+}
+
 TEST_F(ParsersTest, SegmentLinesInBothLayoutsAndChannelLists)
 {
     const std::string flags(360, '1');

@@ -1,5 +1,6 @@
 #include "kernel/stream/pictures/HttpPicture.h"
 #include "kernel/mct/MessageFramework.h"
+#include "kernel/stream/pictures/BackupSession.h"
 #include "kernel/stream/pictures/CgiTransmit.h"
 #include "tests/support/PictureFile.h"
 #include "tests/support/TempDir.h"
@@ -44,6 +45,35 @@ TEST(PictureReply, ParsesTheSecondHeaderBlock)
     // A type named only inside the picture bytes does not count.
     const auto inside = parsePictureReply(bytes("H\r\n\r\nX: y\r\n\r\nimage/jpeg...."));
     EXPECT_EQ(inside.kind, PictureReplyHead::Kind::Other);
+}
+
+TEST(PictureReply, AnnouncedSizeGrowsTheBufferOnlyWithinTheLimit)
+{
+    HttpPicture picture;
+    ASSERT_EQ(picture.create(), 0);
+    const auto announce = [](uint64_t length) {
+        return bytes("HTTP/1.1 200 OK\r\n\r\nContent-Type: image/jpeg\r\nContent-Length: "
+            + std::to_string(length) + "\r\n\r\nABCD");
+    };
+    picture.playReply(announce(40'000'000));
+    EXPECT_EQ(picture.grow(), 1); // above the limit: refused
+    picture.playReply(announce(3'000'000));
+    EXPECT_EQ(picture.grow(), 0);
+    EXPECT_GE(picture.bufferSize(), 3'000'000u);
+    EXPECT_LE(picture.bufferSize(), kMaxPictureBufferBytes);
+    EXPECT_EQ(picture.grow(), 1);
+}
+
+TEST(BackupReplies, UserIdAndOk)
+{
+    EXPECT_EQ(parseUidReply("HTTP/1.1 200 OK\r\n\r\nOK\nuid=42\n"), 42);
+    EXPECT_EQ(parseUidReply("HTTP/1.1 200 OK\r\n\r\nOK\nuid=0"), 0);
+    for (const std::string_view bad : { "HTTP/1.1 200 OK\r\n\r\nOK\nuid=-1",
+             "HTTP/1.1 200 OK\r\n\r\nOK\nuid=", "HTTP/1.1 200 OK\r\n\r\nOK\nuid=99999999999", "OK\nuid=5",
+             "" })
+        EXPECT_FALSE(parseUidReply(bad)) << bad;
+    EXPECT_TRUE(backupReplyOk("HTTP/1.1 200 OK\r\n\r\nOK\n"));
+    EXPECT_FALSE(backupReplyOk("HTTP/1.1 200 OK\r\n\r\nERROR\n"));
 }
 
 class EngineTest : public ::testing::Test {
