@@ -1,4 +1,5 @@
-// The simulated device's check of a client's Authorization header, in both modes.
+// The simulated device's check of a client's Authorization header, in both modes, and
+// the user name it reads from one.
 #include "tools/simulator/devicehttp/HttpAuth.h"
 
 #include <cstddef>
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         return a;
     }();
     const auto header = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    (void)HttpAuth::claimedUser(header);
     for (const AuthMode mode : { AuthMode::Basic, AuthMode::Digest })
         (void)auth.verify(mode, QStringLiteral("device"), QStringLiteral("admin"), QStringLiteral("pw"),
             "GET", "/cgi-bin/a.cgi", header);
