@@ -75,6 +75,8 @@ int CVideoDecodeModule::Create(
     lag_ = 0;
     compose_.clear();
     composeSize_ = 0;
+    latest_.reset();
+    packedLatest_ = false;
     // A decoder without a pool slot is not an error: its frames go on undecoded.
     mpeg4().CreateDecoder(kDecoderMpeg4);
     mjpeg().CreateDecoder(kDecoderMjpeg);
@@ -109,6 +111,9 @@ void CVideoDecodeModule::Release()
         d.DestroyDecoder();
     picture_ = {};
     hasPicture_ = false;
+    latest_.reset();
+    packedLatest_ = false;
+    packScaler_ = {};
     compose_ = {};
     composeSize_ = 0;
     created_ = false;
@@ -228,12 +233,12 @@ void CVideoDecodeModule::deliverRawAudio()
 
 void CVideoDecodeModule::displayRepeat(int64_t nowMs)
 {
-    if (!display_ || width_ == 0 || height_ == 0)
+    if (!display_ || width_ == 0 || height_ == 0 || !latest_)
         return;
     if (lastDisplayMs_ < 0) {
         lastDisplayMs_ = nowMs;
     } else if (nowMs - lastDisplayMs_ >= kDisplayRepeatMs) {
-        display_(displayUser_, 0, picture_.data(), width_, height_);
+        display_(displayUser_, latest_);
         lastDisplayMs_ = nowMs;
     }
 }
@@ -244,11 +249,34 @@ void CVideoDecodeModule::snapshotTick(int64_t nowMs)
         return;
     if (snapshotIntervalMs_ != 0)
         lastSnapshotMs_ = nowMs;
+    packLatest();
     snapshot_(picture_.data(), width_, height_, snapshotUser_);
 }
 
-// Decodes the composed frame into the picture buffer; the decoder's result.
-int CVideoDecodeModule::decodeFrame(uint32_t type, std::size_t length)
+// Converts the latest picture into the packed buffer when no packed consumer was set as
+// it was decoded (a snapshot asked for later).
+void CVideoDecodeModule::packLatest()
+{
+    if (packedLatest_ || !latest_ || latest_->width() != width_ || latest_->height() != height_)
+        return;
+    const std::size_t needed = drumvane_nb::RenderTargetBytes(width_ * 3, height_);
+    if (picture_.size() < needed) {
+        try {
+            picture_ = std::vector<uint8_t>(needed);
+        } catch (const std::bad_alloc&) {
+            picture_ = {};
+            hasPicture_ = false;
+            return;
+        }
+        hasPicture_ = true;
+    }
+    packedLatest_ = latest_->Render({ 0, 0, double(width_), double(height_) }, picture_, width_, height_,
+        width_ * 3, drumvane_nb::DisplayPixelFormat::Bgr24, packScaler_);
+}
+
+// Decodes the composed frame, into the packed picture buffer too when `packed`; the
+// decoder's result.
+int CVideoDecodeModule::decodeFrame(uint32_t type, std::size_t length, bool packed)
 {
     CVideoDecoder* decoder = nullptr;
     if (type == kStreamJpeg)
@@ -261,8 +289,10 @@ int CVideoDecodeModule::decodeFrame(uint32_t type, std::size_t length)
         return 0;
     const std::span<uint8_t> input(compose_.data(), composeSize_ + kInputPadding);
     std::size_t capacity = picture_.size();
-    int r = decoder->Decode(
-        input, hasPicture_ ? std::span<uint8_t>(picture_) : std::span<uint8_t>(), length, capacity);
+    int r = packed
+        ? decoder->Decode(
+              input, hasPicture_ ? std::span<uint8_t>(picture_) : std::span<uint8_t>(), length, capacity)
+        : decoder->DecodeOnly(input, length);
     if (r == kOutputTooSmall) {
         try {
             picture_ = std::vector<uint8_t>(capacity);
@@ -287,6 +317,10 @@ int CVideoDecodeModule::decodeFrame(uint32_t type, std::size_t length)
         w = h = 0;
     width_ = w;
     height_ = h;
+    if (r == kPicture) {
+        latest_ = decoder->SharePicture();
+        packedLatest_ = packed;
+    }
     return r;
 }
 
@@ -372,7 +406,7 @@ int CVideoDecodeModule::DecodePass()
 
     int r = 0;
     try {
-        r = decodeFrame(type, size);
+        r = decodeFrame(type, size, packedConsumers());
     } catch (const std::exception&) {
         debugOutput("Decode error\n");
         return kPassFault;
@@ -412,8 +446,8 @@ int CVideoDecodeModule::DecodePass()
         motion_(motionUser_, pic, size, now.seconds, w, h);
     if (itl_)
         itl_(itlUser_, pic, size, now.seconds, now.milliseconds, w, h);
-    if (display_ && w != 0 && h != 0)
-        display_(displayUser_, 0, pic, w, h);
+    if (display_ && w != 0 && h != 0 && latest_)
+        display_(displayUser_, latest_);
     return kPassDone;
 }
 

@@ -89,7 +89,9 @@ private:
 
     void displayRepeat(int64_t nowMs);
     void snapshotTick(int64_t nowMs);
-    int decodeFrame(uint32_t type, std::size_t length);
+    int decodeFrame(uint32_t type, std::size_t length, bool packed);
+    bool packedConsumers() const { return motion_ || itl_ || snapshot_; }
+    void packLatest();
     void deliverRawAudio();
 
     std::array<CVideoDecoder, 3> decoders_; // MJPEG, MPEG-4, H.264
@@ -146,6 +148,10 @@ private:
     std::size_t composeSize_ = 0;
     std::vector<uint8_t> picture_;
     bool hasPicture_ = false; // the picture buffer exists (lost when growing it failed)
+    // The latest picture as decoded, and whether picture_ holds it converted.
+    std::shared_ptr<const drumvane_nb::DisplayPicture> latest_;
+    bool packedLatest_ = false;
+    drumvane_nb::DisplayScaler packScaler_;
 
     mutable std::recursive_mutex lock_;
     bool playback_ = false;

@@ -41,6 +41,24 @@ int CVideoDecoder::Flush(std::span<uint8_t> output, std::size_t& capacity)
     return DecoderPool_FlushVideoToBGR(static_cast<int16_t>(slot_), output, capacity, width_, height_);
 }
 
+int CVideoDecoder::DecodeOnly(std::span<uint8_t> input, std::size_t length)
+{
+    if (input.empty() || slot_ < 0)
+        return -1;
+    try {
+        return DecoderPool_DecodeVideo(static_cast<int16_t>(slot_), input, length, width_, height_);
+    } catch (const std::exception&) {
+        width_ = 0;
+        height_ = 0;
+        return 0;
+    }
+}
+
+std::shared_ptr<const drumvane_nb::DisplayPicture> CVideoDecoder::SharePicture() const
+{
+    return slot_ < 0 ? nullptr : DecoderPool_SharePicture(static_cast<int16_t>(slot_));
+}
+
 void CVideoDecoder::PoolAddRef(uint16_t slotCount)
 {
     if (poolRef_)

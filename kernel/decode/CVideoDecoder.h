@@ -1,7 +1,10 @@
 #pragma once
 // One codec of a video decode module: a decoder pool slot and the size of its last picture.
+#include "drumvane_nb/DisplayPicture.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace kernel::decode {
@@ -27,6 +30,10 @@ public:
     // with B-frames); ends the codec's input and readies it for a new stream. Results as
     // Decode.
     int Flush(std::span<uint8_t> output, std::size_t& capacity);
+    // Decodes without converting: 1 a picture, 0 none, -1 without input or slot.
+    int DecodeOnly(std::span<uint8_t> input, std::size_t length);
+    // The picture of the last decode that gave one, as the decoder made it; null none.
+    std::shared_ptr<const drumvane_nb::DisplayPicture> SharePicture() const;
 
     void GetSize(int32_t& width, int32_t& height) const
     {

@@ -1,8 +1,13 @@
 #pragma once
 // Consumers of a video decode module. Every callback runs on a decode thread with the
-// module's lock held; the picture is the module's buffer of packed blue-green-red rows
-// (3 x width bytes each, top row first) and stays valid only until the module's next pass.
+// module's lock held. The motion, analytics and snapshot consumers get the module's buffer
+// of packed blue-green-red rows (3 x width bytes each, top row first), valid only until the
+// module's next pass; the module converts into it only while one of them is set. The
+// display gets the decoded picture itself, shared, converted by whoever paints it.
+#include "drumvane_nb/DisplayPicture.h"
+
 #include <cstdint>
+#include <memory>
 
 namespace kernel::decode {
 
@@ -12,9 +17,8 @@ using MotionFrameCallback = void (*)(
 // user value, picture, compressed frame size, picture time (s, UTC) and its ms, width, height
 using ItlFrameCallback = void (*)(void* user, const uint8_t* picture, uint32_t frameSize, int64_t seconds,
     int32_t milliseconds, int32_t width, int32_t height);
-// user value, 0, picture, width, height
-using DisplayCallback
-    = void (*)(void* user, int32_t reserved, const uint8_t* picture, int32_t width, int32_t height);
+// user value, picture
+using DisplayCallback = void (*)(void* user, const std::shared_ptr<const drumvane_nb::DisplayPicture>& picture);
 // picture, width, height, user value
 using SnapshotCallback = void (*)(const uint8_t* picture, int32_t width, int32_t height, void* user);
 // user value, frame, size, width, height, stream type, key flag, time stamp s and ms.

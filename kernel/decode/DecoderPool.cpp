@@ -1,6 +1,7 @@
 #include "kernel/decode/DecoderPool.h"
 
 #include "kernel/decode/FfmpegHandles.h"
+#include "kernel/decode/FramePicture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -489,6 +490,13 @@ uint8_t DecoderPool::flushVideoToBgr(
     }
     return decodeVideoToBgr(slot, {}, 0, output, capacity, width, height);
 }
+std::shared_ptr<const drumvane_nb::DisplayPicture> DecoderPool::sharePicture(int16_t slot) const
+{
+    const Slot* s = openSlot(slot);
+    if (!s || !s->decoded || s->kind != kKindDecoder || !s->output)
+        return nullptr;
+    return FramePicture::Share(*s->decoded);
+}
 
 uint8_t DecoderPool::decodeAudio(int16_t slot, std::span<uint8_t> input, std::size_t length,
     std::span<uint8_t> output, std::size_t& outLength, int32_t& sampleRate, int32_t& channels)
@@ -619,6 +627,10 @@ uint8_t DecoderPool_FlushVideoToBGR(
     int16_t slot, std::span<uint8_t> output, std::size_t& capacity, int32_t& width, int32_t& height)
 {
     return processDecoderPool().flushVideoToBgr(slot, output, capacity, width, height);
+}
+std::shared_ptr<const drumvane_nb::DisplayPicture> DecoderPool_SharePicture(int16_t slot)
+{
+    return processDecoderPool().sharePicture(slot);
 }
 uint8_t DecoderPool_DecodeAudio(int16_t slot, std::span<uint8_t> input, std::size_t length,
     std::span<uint8_t> output, std::size_t& outLength, int32_t& sampleRate, int32_t& channels)

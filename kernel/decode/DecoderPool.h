@@ -6,6 +6,8 @@
 // Input buffers: every compressed input is handed over as the whole buffer that holds it
 // and the length of its data; the buffer must hold kInputPadding writable bytes past the
 // data (the pool zeroes them), otherwise the call fails without decoding.
+#include "drumvane_nb/DisplayPicture.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -75,6 +77,10 @@ public:
     uint8_t flushVideoToBgr(
         int16_t slot, std::span<uint8_t> output, std::size_t& capacity, int32_t& width, int32_t& height);
 
+    // The picture of the slot's last decode that gave one, shared as it came from the
+    // decoder (no conversion); null for a slot without a picture or without memory.
+    std::shared_ptr<const drumvane_nb::DisplayPicture> sharePicture(int16_t slot) const;
+
     // Interleaved 16-bit samples into `output` (bytes); outLength = bytes written.
     uint8_t decodeAudio(int16_t slot, std::span<uint8_t> input, std::size_t length, std::span<uint8_t> output,
         std::size_t& outLength, int32_t& sampleRate, int32_t& channels);
@@ -118,6 +124,7 @@ uint8_t DecoderPool_DecodeVideoToBGR(int16_t slot, std::span<uint8_t> input, std
     std::span<uint8_t> output, std::size_t& capacity, int32_t& width, int32_t& height);
 uint8_t DecoderPool_FlushVideoToBGR(
     int16_t slot, std::span<uint8_t> output, std::size_t& capacity, int32_t& width, int32_t& height);
+std::shared_ptr<const drumvane_nb::DisplayPicture> DecoderPool_SharePicture(int16_t slot);
 uint8_t DecoderPool_DecodeAudio(int16_t slot, std::span<uint8_t> input, std::size_t length,
     std::span<uint8_t> output, std::size_t& outLength, int32_t& sampleRate, int32_t& channels);
 uint8_t DecoderPool_EncodeAudio(

@@ -508,10 +508,10 @@ int32_t CRemoteProcessModule::RemoveDisplay(DisplaySink* display)
 }
 
 void CRemoteProcessModule::renderDecoded(
-    void* user, int32_t, const uint8_t* picture, int32_t width, int32_t height)
+    void* user, const std::shared_ptr<const drumvane_nb::DisplayPicture>& picture)
 {
     auto* m = static_cast<CRemoteProcessModule*>(user);
-    DisplayTable_RenderFrame(m->displayRow_, kSourceDecoded, picture, width, height);
+    DisplayTable_RenderPicture(m->displayRow_, picture);
 }
 
 void CRemoteProcessModule::renderMotion(

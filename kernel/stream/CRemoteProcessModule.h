@@ -284,7 +284,7 @@ public:
     void setFrameSourceFactory(FrameSourceFactory f) { sourceFactory_ = std::move(f); }
 
 private:
-    static void renderDecoded(void* user, int32_t, const uint8_t* picture, int32_t width, int32_t height);
+    static void renderDecoded(void* user, const std::shared_ptr<const drumvane_nb::DisplayPicture>& picture);
     static void renderMotion(void* user, int32_t, const uint8_t* picture, int32_t width, int32_t height);
     static void onVideoInfo(int32_t width, int32_t height, void* user);
     static void onCodecChange(uint32_t streamType, void* user);

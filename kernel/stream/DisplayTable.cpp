@@ -247,6 +247,24 @@ int32_t DisplayTable::RenderFrame(
     return 0;
 }
 
+int32_t DisplayTable::RenderPicture(
+    int32_t row, const std::shared_ptr<const drumvane_nb::DisplayPicture>& picture)
+{
+    std::lock_guard g(mutex_);
+    Row* r = openRow(row);
+    if (!r || !picture)
+        return -1;
+    for (auto& e : r->entries)
+        if (e.key && e.sourceType == kSourceDecoded)
+            guarded(
+                [&] {
+                    e.key->DrawFrame(picture);
+                    return 0;
+                },
+                0);
+    return 0;
+}
+
 int32_t DisplayTable::Notify(
     int32_t row, DisplayNotifyKind kind, int32_t value, std::span<const std::byte> payload)
 {
@@ -436,6 +454,11 @@ int32_t DisplayTable_RenderFrame(
     int32_t row, int32_t sourceType, const uint8_t* picture, int32_t width, int32_t height)
 {
     return processDisplayTable().RenderFrame(row, sourceType, picture, width, height);
+}
+int32_t DisplayTable_RenderPicture(
+    int32_t row, const std::shared_ptr<const drumvane_nb::DisplayPicture>& picture)
+{
+    return processDisplayTable().RenderPicture(row, picture);
 }
 int32_t DisplayTable_Notify(
     int32_t row, DisplayNotifyKind kind, int32_t value, std::span<const std::byte> payload)

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -68,6 +69,8 @@ public:
     // The display callback: draws on every bound display of that source type.
     int32_t RenderFrame(
         int32_t row, int32_t sourceType, const uint8_t* picture, int32_t width, int32_t height);
+    // The decoded pictures: shared with every bound display of the decoded source.
+    int32_t RenderPicture(int32_t row, const std::shared_ptr<const drumvane_nb::DisplayPicture>& picture);
     int32_t Notify(
         int32_t row, DisplayNotifyKind kind, int32_t value, std::span<const std::byte> payload = {});
     // Largest pane area of the row (first one wins among equals); 0 x 0 with no pane.
@@ -120,6 +123,8 @@ int32_t DisplayTable_GetSourceType(int32_t row, const DisplaySink* display);
 int32_t DisplayTable_ClearSourceTypes(int32_t row);
 int32_t DisplayTable_RenderFrame(
     int32_t row, int32_t sourceType, const uint8_t* picture, int32_t width, int32_t height);
+int32_t DisplayTable_RenderPicture(
+    int32_t row, const std::shared_ptr<const drumvane_nb::DisplayPicture>& picture);
 int32_t DisplayTable_Notify(
     int32_t row, DisplayNotifyKind kind, int32_t value, std::span<const std::byte> payload = {});
 int32_t DisplayTable_GetLargestSize(int32_t row, int32_t& width, int32_t& height);

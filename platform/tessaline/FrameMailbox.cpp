@@ -4,58 +4,35 @@
 
 namespace platform::tessaline {
 
-QImage FrameMailbox::acquire(int width, int height)
+bool FrameMailbox::put(Picture picture)
 {
-    {
-        std::lock_guard lock(mutex_);
-        if (!spare_.isNull() && spare_.width() == width && spare_.height() == height)
-            return std::exchange(spare_, QImage());
-    }
-    // Allocated outside the lock: other threads only wait for pointer swaps.
-    return QImage(width, height, QImage::Format_BGR888);
-}
-
-bool FrameMailbox::put(QImage picture)
-{
-    QImage replaced;
+    Picture replaced;
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
         replaced = std::exchange(pending_, std::move(picture));
         ++puts_;
-        if (!replaced.isNull()) {
+        if (replaced)
             ++dropped_;
-            if (spare_.isNull())
-                spare_ = std::exchange(replaced, QImage());
-        }
         wake = !wakePending_;
         wakePending_ = true;
     }
-    // `replaced`, if still held, is freed here, outside the lock.
+    // `replaced` is let go here, outside the lock.
     return wake;
 }
 
-QImage FrameMailbox::take()
+FrameMailbox::Picture FrameMailbox::take()
 {
     std::lock_guard lock(mutex_);
     wakePending_ = false;
-    return std::exchange(pending_, QImage());
-}
-
-void FrameMailbox::recycle(QImage picture)
-{
-    if (picture.isNull())
-        return;
-    std::lock_guard lock(mutex_);
-    if (spare_.isNull())
-        spare_ = std::move(picture);
+    return std::exchange(pending_, nullptr);
 }
 
 void FrameMailbox::clear()
 {
-    QImage dropped;
+    Picture dropped;
     std::lock_guard lock(mutex_);
-    dropped = std::exchange(pending_, QImage());
+    dropped = std::exchange(pending_, nullptr);
 }
 
 uint64_t FrameMailbox::putCount() const

@@ -1,30 +1,27 @@
 #pragma once
-// One-slot hand-over of decoded pictures from the kernel's threads to the user-interface
-// thread. A newer picture replaces one not yet taken, so a slow screen drops pictures
-// instead of queueing them, and at most one wake-up of the receiver is ever pending.
-#include <QImage>
+// One-slot hand-over of pictures from the kernel's threads to the user-interface thread.
+// A newer picture replaces one not yet taken, so a slow screen drops pictures instead of
+// queueing them (a dropped picture was never converted), and at most one wake-up of the
+// receiver is ever pending.
+#include "drumvane_nb/DisplayPicture.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 namespace platform::tessaline {
 
 class FrameMailbox {
 public:
-    // A picture buffer of this size to fill, reused from an earlier picture when one of
-    // the same size is free. Null when the size cannot be allocated.
-    QImage acquire(int width, int height);
+    using Picture = std::shared_ptr<const drumvane_nb::DisplayPicture>;
 
-    // Leaves a filled picture for the receiver. True when the receiver must be woken:
-    // no wake-up is pending since its last take().
-    bool put(QImage picture);
+    // Leaves a picture for the receiver. True when the receiver must be woken: no
+    // wake-up is pending since its last take().
+    bool put(Picture picture);
 
     // The latest picture (null when none arrived since the last take) and the end of the
     // pending wake-up.
-    QImage take();
-
-    // Hands a picture the receiver no longer shows back for reuse.
-    void recycle(QImage picture);
+    Picture take();
 
     // Drops a picture not yet taken.
     void clear();
@@ -35,8 +32,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    QImage pending_;
-    QImage spare_;
+    Picture pending_;
     bool wakePending_ = false;
     uint64_t puts_ = 0;
     uint64_t dropped_ = 0;

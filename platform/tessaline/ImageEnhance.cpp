@@ -17,16 +17,17 @@ constexpr int kMinRange = 8;
 
 } // namespace
 
-void EnhancePicture(uint8_t* pixels, int width, int height, int stride)
+void EnhancePicture(uint8_t* pixels, int width, int height, int stride, int bytesPerPixel)
 {
-    if (pixels == nullptr || width <= 0 || height <= 0 || stride < width * 3)
+    if (pixels == nullptr || width <= 0 || height <= 0 || (bytesPerPixel != 3 && bytesPerPixel != 4)
+        || stride < width * bytesPerPixel)
         return;
     std::array<uint64_t, 256> histogram {};
     uint64_t samples = 0;
     for (int y = 0; y < height; y += kSampleStep) {
         const uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
         for (int x = 0; x < width; x += kSampleStep) {
-            const uint8_t* p = row + x * 3;
+            const uint8_t* p = row + x * bytesPerPixel;
             // Rec. 601 weights; the byte order only swaps the weights of two colours.
             ++histogram[(p[0] * 29u + p[1] * 150u + p[2] * 77u) >> 8];
             ++samples;
@@ -53,8 +54,12 @@ void EnhancePicture(uint8_t* pixels, int width, int height, int stride)
             = static_cast<uint8_t>(std::clamp((v - lo) * 255 / (hi - lo), 0, 255));
     for (int y = 0; y < height; ++y) {
         uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-        for (int i = 0; i < width * 3; ++i)
-            row[i] = curve[row[i]];
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = row + x * bytesPerPixel;
+            p[0] = curve[p[0]];
+            p[1] = curve[p[1]];
+            p[2] = curve[p[2]];
+        }
     }
 }
 

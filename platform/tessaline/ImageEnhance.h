@@ -6,9 +6,9 @@
 
 namespace platform::tessaline {
 
-// Picture of 24-bit pixels (any byte order of the three colours), rows `stride` bytes
-// apart, changed in place. A picture whose brightness already spans the range, or that is
-// flat, is left as it is.
-void EnhancePicture(uint8_t* pixels, int width, int height, int stride);
+// Picture of 24-bit pixels, or of 32-bit pixels whose fourth byte is left alone (any byte
+// order of the three colours), rows `stride` bytes apart, changed in place. A picture whose
+// brightness already spans the range, or that is flat, is left as it is.
+void EnhancePicture(uint8_t* pixels, int width, int height, int stride, int bytesPerPixel = 3);
 
 } // namespace platform::tessaline

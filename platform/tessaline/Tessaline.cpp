@@ -1,6 +1,7 @@
 #include "platform/tessaline/Tessaline.h"
 
 #include "platform/tessaline/ImageEnhance.h"
+#include "platform/tessaline/PackedPicture.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -27,6 +28,18 @@ namespace {
 
 // The largest on-screen text, in pixels; a larger lOsdSize is a caller's slip.
 constexpr int kMaxOsdSizePx = 512;
+// Rows of the paint buffer start on cache lines: the converter's stores stay aligned.
+constexpr int kRowAlignment = 64;
+
+int alignedStride(int width)
+{
+    return (width * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+}
+
+drumvane_nb::DisplayRegion regionOf(const QRectF& r)
+{
+    return { r.x(), r.y(), r.width(), r.height() };
+}
 
 int buttonCode(Qt::MouseButton button)
 {
@@ -140,8 +153,8 @@ void Tessaline::set_lConnectStatus(int32_t status)
 void Tessaline::CleanVideo()
 {
     mailbox_.clear();
-    shown_ = QImage();
-    mailbox_.recycle(std::exchange(current_, QImage()));
+    picture_.reset();
+    rendering_.serial = 0;
     update();
 }
 
@@ -213,7 +226,6 @@ void Tessaline::set_bImageEnhance(bool on)
     if (imageEnhance_ == on)
         return;
     imageEnhance_ = on;
-    refreshShown();
     update();
 }
 
@@ -230,13 +242,20 @@ void Tessaline::DrawPicture(const uint8_t* picture, int32_t width, int32_t heigh
     if (picture == nullptr || width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide
         || stride < width * 3)
         return;
-    QImage frame = mailbox_.acquire(width, height);
-    if (frame.isNull())
+    auto copy = PackedPicture::Copy(picture, width, height, stride);
+    if (!copy)
         return; // out of memory: skip this picture, the next one may fit
-    const auto rowBytes = static_cast<std::size_t>(width) * 3;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(frame.scanLine(y), picture + static_cast<std::ptrdiff_t>(y) * stride, rowBytes);
-    if (mailbox_.put(std::move(frame)))
+    if (mailbox_.put(std::move(copy)))
+        post([this] { takePicture(); });
+}
+
+void Tessaline::DrawFrame(const std::shared_ptr<const drumvane_nb::DisplayPicture>& picture)
+{
+    // Kept as decoded: converted when painted, so a picture replaced before costs nothing.
+    if (!picture || picture->width() <= 0 || picture->height() <= 0 || picture->width() > kMaxPictureSide
+        || picture->height() > kMaxPictureSide)
+        return;
+    if (mailbox_.put(picture))
         post([this] { takePicture(); });
 }
 
@@ -347,23 +366,65 @@ int32_t Tessaline::DetachStream()
 
 void Tessaline::takePicture()
 {
-    QImage next = mailbox_.take();
-    if (next.isNull())
+    FrameMailbox::Picture next = mailbox_.take();
+    if (!next)
         return; // cleared since it was announced
-    shown_ = QImage();
-    mailbox_.recycle(std::exchange(current_, std::move(next)));
-    refreshShown();
+    if (picture_ && rendering_.serial != pictureSerial_)
+        replacedUnpainted_.fetch_add(1);
+    picture_ = std::move(next);
+    ++pictureSerial_;
     update();
 }
 
-void Tessaline::refreshShown()
+QSize Tessaline::pictureSize() const
 {
-    if (current_.isNull() || !imageEnhance_) {
-        shown_ = current_;
-        return;
+    return picture_ ? QSize(picture_->width(), picture_->height()) : QSize();
+}
+
+const QImage& Tessaline::rendered(const QRectF& source, QSize size, double ratio)
+{
+    Rendering& r = rendering_;
+    if (r.serial == pictureSerial_ && r.source == source && r.size == size && r.enhanced == imageEnhance_)
+        return r.image;
+    const int stride = alignedStride(size.width());
+    const std::size_t needed = drumvane_nb::RenderTargetBytes(stride, size.height());
+    if (r.size != size || r.bytes.size() < needed) {
+        r.image = QImage();
+        if (r.bytes.size() < needed)
+            r.bytes.resize(needed);
+        r.image = QImage(r.bytes.data(), size.width(), size.height(), stride, QImage::Format_RGB32);
     }
-    shown_ = current_.copy();
-    EnhancePicture(shown_.bits(), shown_.width(), shown_.height(), static_cast<int>(shown_.bytesPerLine()));
+    r.image.setDevicePixelRatio(ratio); // no copy: the image is not shared
+    r.serial = pictureSerial_;
+    r.source = source;
+    r.size = size;
+    r.enhanced = imageEnhance_;
+    if (!picture_->Render(regionOf(source), r.bytes, size.width(), size.height(), stride,
+            drumvane_nb::DisplayPixelFormat::Bgrx32, r.scaler)) {
+        r.image.fill(Qt::black);
+        return r.image;
+    }
+    if (imageEnhance_)
+        EnhancePicture(r.bytes.data(), size.width(), size.height(), stride, 4);
+    return r.image;
+}
+
+QImage Tessaline::currentPicture() const
+{
+    if (!picture_)
+        return {};
+    const int w = picture_->width(), h = picture_->height();
+    const int stride = alignedStride(w);
+    // Rows enough below the picture for the converter's padding.
+    const int extraRows = static_cast<int>(drumvane_nb::kDisplayRenderPadding / std::size_t(stride)) + 1;
+    QImage tall(w, h + extraRows, QImage::Format_RGB32);
+    if (tall.isNull() || tall.bytesPerLine() != stride)
+        return {};
+    drumvane_nb::DisplayScaler scaler;
+    if (!picture_->Render({ 0, 0, double(w), double(h) }, { tall.bits(), std::size_t(tall.sizeInBytes()) }, w,
+            h, stride, drumvane_nb::DisplayPixelFormat::Bgrx32, scaler))
+        return {};
+    return tall.copy(0, 0, w, h);
 }
 
 void Tessaline::updatePaneSize()
@@ -389,11 +450,16 @@ void Tessaline::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    if (!shown_.isNull()) {
-        const QRectF source = ZoomSourceRect(shown_.size(), zoom_);
-        const QRectF target = PictureTargetRect(size(), shown_.size(), keepRatio_);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, shown_, source);
+    if (picture_) {
+        const QRectF source = ZoomSourceRect(pictureSize(), zoom_);
+        const QRectF target = PictureTargetRect(size(), pictureSize(), keepRatio_);
+        // Rendered at the device pixels it covers: painted without scaling again.
+        const double ratio = devicePixelRatioF();
+        const QRect device(QPoint(int(std::lround(target.left() * ratio)), int(std::lround(target.top() * ratio))),
+            QPoint(int(std::lround(target.right() * ratio)) - 1, int(std::lround(target.bottom() * ratio)) - 1));
+        if (!device.isEmpty()) {
+            painter.drawImage(QPointF(device.topLeft()) / ratio, rendered(source, device.size(), ratio));
+        }
         paintOverlays(painter, source, target);
     }
     paintOsd(painter);
@@ -467,8 +533,8 @@ void Tessaline::mousePressEvent(QMouseEvent* event)
 void Tessaline::mouseMoveEvent(QMouseEvent* event)
 {
     const QPointF p = event->position();
-    if (panning_ && !shown_.isNull()) {
-        const QRectF target = PictureTargetRect(size(), shown_.size(), keepRatio_);
+    if (panning_ && picture_) {
+        const QRectF target = PictureTargetRect(size(), pictureSize(), keepRatio_);
         if (!target.isEmpty()) {
             const QPointF d = p - panFrom_;
             zoom_ = PanBy(zoom_, QPointF(d.x() / target.width(), d.y() / target.height()));
@@ -505,7 +571,7 @@ void Tessaline::wheelEvent(QWheelEvent* event)
     const QPointF p = event->position();
     if (digitalPtz_ && delta != 0) {
         QRectF target
-            = shown_.isNull() ? QRectF(rect()) : PictureTargetRect(size(), shown_.size(), keepRatio_);
+            = picture_ ? PictureTargetRect(size(), pictureSize(), keepRatio_) : QRectF(rect());
         if (!target.isEmpty()) {
             const QPointF at((p.x() - target.x()) / target.width(), (p.y() - target.y()) / target.height());
             zoom_ = ZoomAt(zoom_, std::pow(kZoomPerNotch, delta / 120.0), at);

@@ -124,6 +124,7 @@ public:
 
     // Kernel side (drumvane_nb::DisplaySink); any thread, never waits for this thread.
     void DrawPicture(const uint8_t* picture, int32_t width, int32_t height, int32_t stride) override;
+    void DrawFrame(const std::shared_ptr<const drumvane_nb::DisplayPicture>& picture) override;
     void Notify(
         drumvane_nb::DisplayNotifyKind kind, int32_t value, std::span<const std::byte> payload) override;
     int32_t AddOverlay(drumvane_nb::DisplayOverlayKind kind, std::span<const std::byte> data) override;
@@ -132,11 +133,13 @@ public:
     int32_t GetPaneWidth() override { return paneWidth_.load(); }
     int32_t GetPaneHeight() override { return paneHeight_.load(); }
 
-    // The picture on show (before enhancement); null when none.
-    QImage currentPicture() const { return current_; }
+    // The picture on show at its own size (before enhancement), rendered for the asking;
+    // null when none.
+    QImage currentPicture() const;
+    bool hasPicture() const { return picture_ != nullptr; }
     // Pictures the kernel handed over, and those a newer one replaced before painting.
     uint64_t picturesReceived() const { return mailbox_.putCount(); }
-    uint64_t picturesDropped() const { return mailbox_.droppedCount(); }
+    uint64_t picturesDropped() const { return mailbox_.droppedCount() + replacedUnpainted_.load(); }
 
 signals:
     void MouseDown(int index, int button, int shift, float x, float y);
@@ -183,7 +186,10 @@ private:
     };
 
     void takePicture();
-    void refreshShown();
+    // The picture's region `source` rendered at `size` device pixels, converted again only
+    // when the picture, the region, the size or the enhancement changed.
+    const QImage& rendered(const QRectF& source, QSize size, double ratio);
+    QSize pictureSize() const;
     void updatePaneSize();
     // Runs `fn` on this widget's thread later, whoever calls.
     template <class Fn> void post(Fn&& fn);
@@ -200,8 +206,21 @@ private:
     std::atomic<int32_t> paneHeight_ { 0 };
 
     FrameMailbox mailbox_;
-    QImage current_; // as received
-    QImage shown_; // as painted (enhanced or the same as current_)
+    FrameMailbox::Picture picture_; // the newest taken, as decoded
+    uint64_t pictureSerial_ = 0; // counts the pictures taken
+    std::atomic<uint64_t> replacedUnpainted_ { 0 };
+
+    // The last rendering, in buffers kept from paint to paint.
+    struct Rendering {
+        uint64_t serial = 0; // of the picture rendered; 0 none
+        QRectF source;
+        QSize size;
+        bool enhanced = false;
+        std::vector<uint8_t> bytes;
+        QImage image; // over `bytes`
+        drumvane_nb::DisplayScaler scaler;
+    };
+    Rendering rendering_;
 
     mutable std::mutex overlayMutex_;
     std::vector<Overlay> overlays_;

@@ -46,11 +46,15 @@ struct Seen {
     std::vector<int64_t> motionSeconds;
     std::vector<std::pair<int32_t, int32_t>> motionSizes;
 
-    static void display(void* user, int32_t, const uint8_t* pic, int32_t w, int32_t h)
+    // The picture as a display that wants it packed would see it.
+    static void display(void* user, const std::shared_ptr<const drumvane_nb::DisplayPicture>& pic)
     {
         auto* s = static_cast<Seen*>(user);
         ++s->displays;
-        s->pictures.emplace_back(pic, pic + std::size_t(w) * h * 3);
+        drumvane_nb::DisplayScaler scaler;
+        auto bgr = pic->PackedBgr(scaler);
+        bgr.resize(std::size_t(pic->width()) * std::size_t(pic->height()) * 3);
+        s->pictures.push_back(std::move(bgr));
     }
     static int raw(void* user, const void*, uint32_t size, int32_t, int32_t, uint32_t type, uint8_t,
         uint32_t sec, uint32_t)
@@ -141,8 +145,8 @@ TEST_F(VideoDecodeModule, PicturesOfRealStreamsEqualFfmpeg)
         m.SetDisplayCallback(&Seen::display, &seen);
         m.SetVideoInfoCallback(&Seen::info, &seen);
         drain(m, src);
-        // The buffer grew to the picture and the first picture was still delivered.
-        EXPECT_EQ(m.pictureCapacity(), std::max(kInitialPictureBytes, s.pictureBytes));
+        // A display alone costs no conversion: the packed buffer was never touched.
+        EXPECT_EQ(m.pictureCapacity(), kInitialPictureBytes);
         ASSERT_FALSE(seen.infos.empty());
         EXPECT_EQ(seen.infos[0], std::make_pair(int32_t(c.w), int32_t(c.h)));
         EXPECT_EQ(seen.infos.size(), 1u);

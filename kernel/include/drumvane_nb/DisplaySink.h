@@ -13,8 +13,11 @@
 // Lifetime: the kernel keeps the pointer from binding until unbinding. The host unbinds
 // (the control's Disconnect) before it destroys the display. A null pointer is a pane
 // without this interface and cannot be bound.
+#include "drumvane_nb/DisplayPicture.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace drumvane_nb {
@@ -69,6 +72,20 @@ public:
     // order, top row first, rows `stride` bytes apart (at least width * 3). The picture is
     // only valid during the call: the display copies it before returning.
     virtual void DrawPicture(const uint8_t* picture, int32_t width, int32_t height, int32_t stride) = 0;
+
+    // A decoded picture of the stream (the motion view still comes through DrawPicture).
+    // The display may keep the reference and render the picture when it paints, at its
+    // own size and format. A display that wants packed pictures leaves this as it is:
+    // the picture is rendered at full size and handed to DrawPicture.
+    virtual void DrawFrame(const std::shared_ptr<const DisplayPicture>& picture)
+    {
+        if (!picture)
+            return;
+        DisplayScaler scaler;
+        const std::vector<uint8_t> bgr = picture->PackedBgr(scaler);
+        if (!bgr.empty())
+            DrawPicture(bgr.data(), picture->width(), picture->height(), picture->width() * 3);
+    }
 
     // Notify (id 19). `value` carries the number of the kinds that have one (frame rate,
     // bit rate, connection code), `payload` the message of the kinds that have one; both

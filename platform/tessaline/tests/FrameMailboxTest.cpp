@@ -1,5 +1,7 @@
 #include "platform/tessaline/FrameMailbox.h"
 
+#include "platform/tessaline/PackedPicture.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,12 +11,23 @@
 namespace {
 
 using platform::tessaline::FrameMailbox;
+using platform::tessaline::PackedPicture;
 
-QImage filled(int w, int h, uint8_t v)
+// A picture of one grey value v, its width telling it apart too.
+FrameMailbox::Picture filled(int w, int h, uint8_t v)
 {
-    QImage img(w, h, QImage::Format_BGR888);
-    img.fill(QColor(v, v, v));
-    return img;
+    const std::vector<uint8_t> bytes(std::size_t(w) * std::size_t(h) * 3, v);
+    return PackedPicture::Copy(bytes.data(), w, h, w * 3);
+}
+
+// The grey value of the picture's first pixel, rendered as the pane renders it.
+int greyOf(const FrameMailbox::Picture& p)
+{
+    std::vector<uint8_t> out(drumvane_nb::RenderTargetBytes(4, 1));
+    drumvane_nb::DisplayScaler scaler;
+    if (!p->Render({ 0, 0, 1, 1 }, out, 1, 1, 4, drumvane_nb::DisplayPixelFormat::Bgrx32, scaler))
+        return -1;
+    return out[0];
 }
 
 TEST(FrameMailbox, OneWakeUpUntilTaken)
@@ -23,10 +36,10 @@ TEST(FrameMailbox, OneWakeUpUntilTaken)
     EXPECT_TRUE(box.put(filled(4, 4, 1)));
     EXPECT_FALSE(box.put(filled(4, 4, 2)));
     EXPECT_FALSE(box.put(filled(4, 4, 3)));
-    const QImage got = box.take();
-    ASSERT_FALSE(got.isNull());
-    EXPECT_EQ(qRed(got.pixel(0, 0)), 3); // the newest wins
-    EXPECT_TRUE(box.take().isNull());
+    const auto got = box.take();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(greyOf(got), 3); // the newest wins
+    EXPECT_FALSE(box.take());
     EXPECT_EQ(box.putCount(), 3u);
     EXPECT_EQ(box.droppedCount(), 2u);
     EXPECT_TRUE(box.put(filled(4, 4, 4)));
@@ -38,21 +51,20 @@ TEST(FrameMailbox, ClearKeepsTheWakeUpPending)
     EXPECT_TRUE(box.put(filled(4, 4, 1)));
     box.clear();
     EXPECT_FALSE(box.put(filled(4, 4, 2))); // the announced take is still to come
-    EXPECT_FALSE(box.take().isNull());
+    EXPECT_TRUE(box.take());
     box.clear();
-    EXPECT_TRUE(box.take().isNull());
+    EXPECT_FALSE(box.take());
 }
 
-TEST(FrameMailbox, BuffersAreReused)
+// A replaced picture is let go at once: the mailbox holds one at most.
+TEST(FrameMailbox, ReplacedPicturesAreReleased)
 {
     FrameMailbox box;
-    QImage a = box.acquire(8, 6);
-    const uchar* bits = a.constBits();
-    box.recycle(std::move(a));
-    QImage b = box.acquire(8, 6);
-    EXPECT_EQ(b.constBits(), bits);
-    box.recycle(std::move(b));
-    EXPECT_EQ(box.acquire(9, 6).size(), QSize(9, 6)); // another size: a new buffer
+    auto first = filled(4, 4, 1);
+    const std::weak_ptr<const drumvane_nb::DisplayPicture> watch = first;
+    box.put(std::move(first));
+    box.put(filled(4, 4, 2));
+    EXPECT_TRUE(watch.expired());
 }
 
 // Many writers, one reader: every wake-up finds a whole picture and no wake-up is lost.
@@ -63,22 +75,17 @@ TEST(FrameMailbox, ManyWriters)
     std::vector<std::thread> writers;
     for (int t = 0; t < 4; ++t)
         writers.emplace_back([&, t] {
-            for (int i = 0; i < 500; ++i) {
-                QImage img = box.acquire(16, 16);
-                img.fill(QColor(t * 50, t * 50, t * 50));
-                if (box.put(std::move(img)))
+            for (int i = 0; i < 500; ++i)
+                if (box.put(filled(16 + t, 16, uint8_t(t * 50))))
                     ++wakes;
-            }
         });
     int taken = 0;
     while (taken < wakes.load() || writers.size() != 0) {
         if (taken < wakes.load()) {
-            QImage img = box.take();
+            const auto p = box.take();
             ++taken;
-            if (!img.isNull()) {
-                const QRgb first = img.pixel(0, 0);
-                EXPECT_EQ(img.pixel(15, 15), first);
-                box.recycle(std::move(img));
+            if (p) {
+                EXPECT_EQ(greyOf(p), (p->width() - 16) * 50);
             }
         } else if (writers.size() != 0) {
             for (auto& w : writers)
@@ -88,7 +95,7 @@ TEST(FrameMailbox, ManyWriters)
     }
     EXPECT_EQ(box.putCount(), 2000u);
     box.take();
-    EXPECT_TRUE(box.put(QImage(1, 1, QImage::Format_BGR888)));
+    EXPECT_TRUE(box.put(filled(1, 1, 0)));
 }
 
 } // namespace
