@@ -3,6 +3,8 @@
 // display (run under Xvfb). Per pane it counts the paint events (an event filter, from
 // outside the display control), the pictures the kernel handed to the display and those
 // a newer picture replaced before painting; and the process CPU over the same window.
+// Then the same streams are connected to displays that only let go of each picture (no
+// conversion, no painting): the CPU of receiving and decoding alone, and the ratio.
 #include "viewer/live/DrumvaneLiveKernel.h"
 #include "viewer/live/LiveGrid.h"
 
@@ -27,9 +29,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -185,6 +190,102 @@ void configureServers(
     }
 }
 
+// Passes the grid's connections on and keeps what they asked for, to connect the same
+// streams again without panes.
+class RecordingKernel final : public LiveKernel {
+public:
+    explicit RecordingKernel(LiveKernel& inner)
+        : inner_(inner)
+    {
+    }
+    int32_t Connect(const ConnectRequest& request, platform::tessaline::Tessaline& video) override
+    {
+        const int32_t r = inner_.Connect(request, video);
+        if (r > 0)
+            requests[&video] = request;
+        return r;
+    }
+    void Disconnect(platform::tessaline::Tessaline& video) override { inner_.Disconnect(video); }
+
+    std::map<const platform::tessaline::Tessaline*, ConnectRequest> requests;
+
+private:
+    LiveKernel& inner_;
+};
+
+// A display that only lets go of the pictures it is handed: decoding with nothing after it.
+class DecodeOnlyDisplay final : public drumvane_nb::DisplaySink {
+public:
+    void set_lCurrentChannel(int32_t) override { }
+    void set_lConnectStatus(int32_t) override { }
+    void DrawPicture(const uint8_t*, int32_t, int32_t, int32_t) override { pictures.fetch_add(1); }
+    void DrawFrame(const std::shared_ptr<const drumvane_nb::DisplayPicture>&) override
+    {
+        pictures.fetch_add(1);
+    }
+    void Notify(drumvane_nb::DisplayNotifyKind, int32_t, std::span<const std::byte>) override { }
+    int32_t AddOverlay(drumvane_nb::DisplayOverlayKind, std::span<const std::byte>) override { return 1; }
+    int32_t RemoveOverlay(drumvane_nb::DisplayOverlayKind, int32_t) override { return 0; }
+    int32_t DetachStream() override { return 0; }
+    int32_t GetPaneWidth() override { return kGridWidth / 8; }
+    int32_t GetPaneHeight() override { return kGridHeight / 8; }
+    std::atomic<uint64_t> pictures { 0 };
+};
+
+struct DecodeOnly {
+    double cpuPercent = 0;
+    double fps = 0;
+    int streaming = 0;
+};
+
+uint64_t picturesOf(const std::vector<std::unique_ptr<DecodeOnlyDisplay>>& displays, int* streaming = nullptr)
+{
+    uint64_t n = 0;
+    for (const auto& d : displays) {
+        const uint64_t p = d->pictures.load();
+        n += p;
+        if (streaming && p > 0)
+            ++*streaming;
+    }
+    return n;
+}
+
+// The grid's streams again, each on a display that does nothing with its pictures.
+DecodeOnly measureDecodeOnly(drumvane_nb::IDrumvaneControl& control, const RecordingKernel& recorded)
+{
+    std::vector<std::unique_ptr<DecodeOnlyDisplay>> displays;
+    for (const auto& [pane, r] : recorded.requests) {
+        displays.push_back(std::make_unique<DecodeOnlyDisplay>());
+        control.Connect(r.lChannelIndex, displays.back().get(), r.URL, r.lHTTPPort, r.lVtcPort, r.User,
+            r.Password, r.lCameraID, r.lChType, r.lUserData);
+    }
+    DecodeOnly out;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kVideoWait_ms) {
+        int streaming = 0;
+        picturesOf(displays, &streaming);
+        if (streaming == int(displays.size()))
+            break;
+        runEvents(100);
+    }
+    runEvents(kWarmUp_ms);
+    picturesOf(displays, &out.streaming);
+    const uint64_t p0 = picturesOf(displays);
+    const double cpu0 = cpuSeconds(RUSAGE_SELF);
+    QElapsedTimer t;
+    t.start();
+    runEvents(kMeasure_ms);
+    const double seconds = double(t.nsecsElapsed()) / 1e9;
+    out.cpuPercent = 100.0 * (cpuSeconds(RUSAGE_SELF) - cpu0) / seconds;
+    out.fps = double(picturesOf(displays) - p0) / seconds;
+    for (auto& d : displays)
+        control.Disconnect(d.get());
+    for (int i = 0; i < 50; ++i)
+        control.OnTimer();
+    return out;
+}
+
 struct PaneCounts {
     uint64_t paints = 0;
     uint64_t received = 0;
@@ -200,7 +301,7 @@ PaneCounts countPanes(LiveGrid& grid, int panes, const PaintCounter& counter)
         auto& v = grid.Video(p);
         n.received += v.picturesReceived();
         n.dropped += v.picturesDropped();
-        if (!v.currentPicture().isNull())
+        if (v.hasPicture())
             ++n.showing;
     }
     return n;
@@ -224,11 +325,14 @@ void LiveGridPanes(benchmark::State& state)
     }
     const int recorders = (panes + kChannelsPerRecorder - 1) / kChannelsPerRecorder;
     dv::test::ChildProcess sim;
-    if (!sim.start({ build + "/bin/recorder-sim", "--recorders", std::to_string(recorders), "--channels",
-                       std::to_string(kChannelsPerRecorder), "--codec", "h264", "--size", "704x480", "--fps",
-                       "25", "--user", user, "--password-file", (dir / "pw").string(), "--media-cache",
-                       build + "/media-cache/simulator" },
-            dir / "sim.log")) {
+    std::vector<std::string> simCommand { build + "/bin/recorder-sim", "--recorders",
+        std::to_string(recorders), "--channels", std::to_string(kChannelsPerRecorder), "--codec", "h264",
+        "--size", "704x480", "--fps", "25", "--user", user, "--password-file", (dir / "pw").string(),
+        "--media-cache", build + "/media-cache/simulator" };
+    // The simulator on other cores than the process measured (taskset CPU list).
+    if (const char* cpus = std::getenv("DV_SIM_CPUS"); cpus != nullptr && *cpus != '\0')
+        simCommand.insert(simCommand.begin(), { "taskset", "-c", cpus });
+    if (!sim.start(simCommand, dir / "sim.log")) {
         state.SkipWithError("recorder-sim did not start");
         return;
     }
@@ -256,7 +360,8 @@ void LiveGridPanes(benchmark::State& state)
         state.SkipWithError("no control");
         return;
     }
-    DrumvaneLiveKernel kernel(*control);
+    DrumvaneLiveKernel direct(*control);
+    RecordingKernel kernel(direct);
     {
         LiveGrid grid;
         grid.resize(kGridWidth, kGridHeight);
@@ -302,12 +407,24 @@ void LiveGridPanes(benchmark::State& state)
             state.counters["dropped_before_paint"] = double(b.dropped - a.dropped);
             state.counters["cpu_percent"] = 100.0 * cpu / seconds;
             state.counters["sim_cpu_percent"] = 100.0 * simCpu / seconds;
+            const uint64_t received = b.received - a.received;
+            state.counters["painted_percent"]
+                = received == 0 ? 0.0 : 100.0 * double(received - (b.dropped - a.dropped)) / double(received);
+
+            for (int p = 0; p < panes; ++p)
+                grid.Video(p).removeEventFilter(&counter);
+            grid.DisconnectAll();
+            grid.setKernel(nullptr);
+            runEvents(1000);
+            const DecodeOnly alone = measureDecodeOnly(*control, kernel);
+            state.counters["decode_only_streams"] = alone.streaming;
+            state.counters["decode_only_fps"] = alone.fps;
+            state.counters["decode_only_cpu_percent"] = alone.cpuPercent;
+            state.counters["cpu_ratio"]
+                = alone.cpuPercent > 0 ? 100.0 * cpu / seconds / alone.cpuPercent : 0.0;
         }
 
         tick.stop();
-        for (int p = 0; p < panes; ++p)
-            grid.Video(p).removeEventFilter(&counter);
-        grid.DisconnectAll();
         grid.setKernel(nullptr);
         for (int i = 0; i < 50; ++i)
             control->OnTimer();

@@ -289,10 +289,9 @@ int CVideoDecodeModule::decodeFrame(uint32_t type, std::size_t length, bool pack
         return 0;
     const std::span<uint8_t> input(compose_.data(), composeSize_ + kInputPadding);
     std::size_t capacity = picture_.size();
-    int r = packed
-        ? decoder->Decode(
-              input, hasPicture_ ? std::span<uint8_t>(picture_) : std::span<uint8_t>(), length, capacity)
-        : decoder->DecodeOnly(input, length);
+    int r = packed ? decoder->Decode(
+                input, hasPicture_ ? std::span<uint8_t>(picture_) : std::span<uint8_t>(), length, capacity)
+                   : decoder->DecodeOnly(input, length);
     if (r == kOutputTooSmall) {
         try {
             picture_ = std::vector<uint8_t>(capacity);

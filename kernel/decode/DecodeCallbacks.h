@@ -18,7 +18,8 @@ using MotionFrameCallback = void (*)(
 using ItlFrameCallback = void (*)(void* user, const uint8_t* picture, uint32_t frameSize, int64_t seconds,
     int32_t milliseconds, int32_t width, int32_t height);
 // user value, picture
-using DisplayCallback = void (*)(void* user, const std::shared_ptr<const drumvane_nb::DisplayPicture>& picture);
+using DisplayCallback
+    = void (*)(void* user, const std::shared_ptr<const drumvane_nb::DisplayPicture>& picture);
 // picture, width, height, user value
 using SnapshotCallback = void (*)(const uint8_t* picture, int32_t width, int32_t height, void* user);
 // user value, frame, size, width, height, stream type, key flag, time stamp s and ms.

@@ -30,8 +30,8 @@ PackedPicture::PackedPicture(QImage image)
 {
 }
 
-bool PackedPicture::Render(const drumvane_nb::DisplayRegion& source, std::span<uint8_t> target,
-    int32_t width, int32_t height, int32_t stride, DisplayPixelFormat format, drumvane_nb::DisplayScaler&) const
+bool PackedPicture::Render(const drumvane_nb::DisplayRegion& source, std::span<uint8_t> target, int32_t width,
+    int32_t height, int32_t stride, DisplayPixelFormat format, drumvane_nb::DisplayScaler&) const
 {
     if (width <= 0 || height <= 0 || stride < width * drumvane_nb::BytesPerPixel(format)
         || target.size() < drumvane_nb::RenderTargetBytes(stride, height))

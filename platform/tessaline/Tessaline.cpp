@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -449,19 +450,32 @@ void Tessaline::showEvent(QShowEvent* event)
 void Tessaline::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
+    QRegion black(rect());
     if (picture_) {
         const QRectF source = ZoomSourceRect(pictureSize(), zoom_);
         const QRectF target = PictureTargetRect(size(), pictureSize(), keepRatio_);
         // Rendered at the device pixels it covers: painted without scaling again.
         const double ratio = devicePixelRatioF();
-        const QRect device(QPoint(int(std::lround(target.left() * ratio)), int(std::lround(target.top() * ratio))),
-            QPoint(int(std::lround(target.right() * ratio)) - 1, int(std::lround(target.bottom() * ratio)) - 1));
+        const QRect device(
+            QPoint(int(std::lround(target.left() * ratio)), int(std::lround(target.top() * ratio))),
+            QPoint(
+                int(std::lround(target.right() * ratio)) - 1, int(std::lround(target.bottom() * ratio)) - 1));
         if (!device.isEmpty()) {
-            painter.drawImage(QPointF(device.topLeft()) / ratio, rendered(source, device.size(), ratio));
+            const QPointF at = QPointF(device.topLeft()) / ratio;
+            const QImage& image = rendered(source, device.size(), ratio);
+            // The picture covers its rectangle: only the bars around it are filled.
+            const QRectF covered(at, image.deviceIndependentSize());
+            black -= QRect(QPoint(int(std::ceil(covered.left())), int(std::ceil(covered.top()))),
+                QPoint(int(std::floor(covered.right())) - 1, int(std::floor(covered.bottom())) - 1));
+            for (const QRect& bar : black)
+                painter.fillRect(bar, Qt::black);
+            black = QRegion();
+            painter.drawImage(at, image);
         }
         paintOverlays(painter, source, target);
     }
+    for (const QRect& bar : black)
+        painter.fillRect(bar, Qt::black);
     paintOsd(painter);
     if (border_) {
         const int w = width(), h = height(), b = std::min({ kBorderWidthPx, w, h });
@@ -570,8 +584,7 @@ void Tessaline::wheelEvent(QWheelEvent* event)
     const auto delta = static_cast<short>(std::clamp(turn, SHRT_MIN, SHRT_MAX));
     const QPointF p = event->position();
     if (digitalPtz_ && delta != 0) {
-        QRectF target
-            = picture_ ? PictureTargetRect(size(), pictureSize(), keepRatio_) : QRectF(rect());
+        QRectF target = picture_ ? PictureTargetRect(size(), pictureSize(), keepRatio_) : QRectF(rect());
         if (!target.isEmpty()) {
             const QPointF at((p.x() - target.x()) / target.width(), (p.y() - target.y()) / target.height());
             zoom_ = ZoomAt(zoom_, std::pow(kZoomPerNotch, delta / 120.0), at);

@@ -58,8 +58,7 @@ public:
     // kDisplayRenderPadding bytes more. False when nothing was drawn (bad sizes, a target
     // too small, no memory). Any thread; the picture is not changed.
     virtual bool Render(const DisplayRegion& source, std::span<uint8_t> target, int32_t width, int32_t height,
-        int32_t stride, DisplayPixelFormat format, DisplayScaler& scaler) const
-        = 0;
+        int32_t stride, DisplayPixelFormat format, DisplayScaler& scaler) const = 0;
 
     // The whole picture at its own size, packed 24-bit rows of width * 3 bytes (the
     // padding is part of the buffer's size); empty when it cannot be rendered.
