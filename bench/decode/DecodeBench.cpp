@@ -1,11 +1,15 @@
 // Decoding and converting one stream through the decoder pool: the cost per picture of
-// the decode threads' work, with and without the conversion to blue-green-red.
+// the decode threads' work, with and without the conversion to blue-green-red; and the
+// live path (decoding, the picture shared for the panes) beside plain libavcodec on the
+// same packets, one thread each, with the ratio of the two.
 #include "kernel/decode/DecoderPool.h"
+#include "kernel/decode/FfmpegHandles.h"
 #include "tests/support/MediaFixtures.h"
 #include "tools/simulator/media/PacketReader.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -78,6 +82,82 @@ void run(benchmark::State& state, const std::string& codec, bool convert)
         = benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
 }
 
+// Plain libavcodec: one decoder, one thread, every picture received.
+int64_t decodePlain(const Clip& clip, AVCodecID codecId)
+{
+    const AVCodec* codec = avcodec_find_decoder(codecId);
+    CodecContextPtr ctx(avcodec_alloc_context3(codec));
+    FramePtr frame(av_frame_alloc());
+    PacketPtr packet(av_packet_alloc());
+    if (!ctx || !frame || !packet)
+        return 0;
+    ctx->thread_count = 1;
+    if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
+        return 0;
+    int64_t pictures = 0;
+    for (std::size_t i = 0; i < clip.frames.size(); ++i) {
+        packet->data = const_cast<uint8_t*>(clip.frames[i].data());
+        packet->size = static_cast<int>(clip.lengths[i]);
+        if (avcodec_send_packet(ctx.get(), packet.get()) < 0)
+            continue;
+        while (avcodec_receive_frame(ctx.get(), frame.get()) == 0)
+            ++pictures;
+    }
+    return pictures;
+}
+
+// The kernel's live path: the pool decodes and each picture is shared for the panes.
+int64_t decodeKernel(DecoderPool& pool, Clip& clip, int16_t type)
+{
+    const int16_t slot = pool.openVideoDecoder(type);
+    int64_t pictures = 0;
+    for (std::size_t i = 0; i < clip.frames.size(); ++i) {
+        int32_t w = 0, h = 0;
+        if (pool.decodeVideo(slot, clip.frames[i], clip.lengths[i], w, h) == kPicture) {
+            auto shared = pool.sharePicture(slot);
+            benchmark::DoNotOptimize(shared.get());
+            ++pictures;
+        }
+    }
+    pool.closeDecoder(slot);
+    return pictures;
+}
+
+void kernelBesidePlain(benchmark::State& state, const std::string& codec, AVCodecID id)
+{
+    Clip clip = clipFor(codec, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    if (clip.frames.empty()) {
+        state.SkipWithError("ffmpeg could not make the clip");
+        return;
+    }
+    DecoderPool pool;
+    pool.init(4);
+    using Steady = std::chrono::steady_clock;
+    double kernelSeconds = 0, plainSeconds = 0;
+    int64_t kernelPictures = 0, plainPictures = 0;
+    for (auto _ : state) {
+        // Turn about, so that the machine's other load falls on both alike.
+        const auto t0 = Steady::now();
+        kernelPictures += decodeKernel(pool, clip, typeFor(codec));
+        const auto t1 = Steady::now();
+        plainPictures += decodePlain(clip, id);
+        const auto t2 = Steady::now();
+        kernelSeconds += std::chrono::duration<double>(t1 - t0).count();
+        plainSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    pool.deinit();
+    const double kernelRate = kernelSeconds > 0 ? double(kernelPictures) / kernelSeconds : 0;
+    const double plainRate = plainSeconds > 0 ? double(plainPictures) / plainSeconds : 0;
+    state.counters["kernel_pictures/s"] = kernelRate;
+    state.counters["libavcodec_pictures/s"] = plainRate;
+    state.counters["ratio"] = plainRate > 0 ? kernelRate / plainRate : 0;
+}
+
+void BM_KernelBesideLibavcodec_H264(benchmark::State& s)
+{
+    kernelBesidePlain(s, "libx264", AV_CODEC_ID_H264);
+}
+
 void BM_DecodeToBgr_H264(benchmark::State& s)
 {
     run(s, "libx264", true);
@@ -97,6 +177,11 @@ void BM_DecodeToBgr_Mjpeg(benchmark::State& s)
 
 } // namespace
 
+BENCHMARK(BM_KernelBesideLibavcodec_H264)
+    ->Args({ 704, 480 })
+    ->Args({ 1920, 1080 })
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 BENCHMARK(BM_DecodeToBgr_H264)->Args({ 1280, 720 })->Args({ 1920, 1080 })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOnly_H264)->Args({ 1280, 720 })->Args({ 1920, 1080 })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeToBgr_Mpeg4)->Args({ 1280, 720 })->Unit(benchmark::kMillisecond);

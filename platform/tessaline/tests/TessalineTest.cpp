@@ -173,6 +173,80 @@ TEST_F(TessalineTest, KeepRatio)
     EXPECT_TRUE(pane.bKeepRatio());
 }
 
+// A decoded picture as the kernel hands it over: one colour, and a log of its renders.
+class LoggedPicture final : public drumvane_nb::DisplayPicture {
+public:
+    LoggedPicture(int w, int h, QColor c)
+        : w_(w)
+        , h_(h)
+        , colour_(c)
+    {
+    }
+    int32_t width() const override { return w_; }
+    int32_t height() const override { return h_; }
+    bool Render(const drumvane_nb::DisplayRegion&, std::span<uint8_t> target, int32_t width, int32_t height,
+        int32_t stride, drumvane_nb::DisplayPixelFormat format, drumvane_nb::DisplayScaler&) const override
+    {
+        EXPECT_EQ(format, drumvane_nb::DisplayPixelFormat::Bgrx32);
+        EXPECT_GE(target.size(), drumvane_nb::RenderTargetBytes(stride, height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint8_t* px = target.data() + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 4;
+                px[0] = uint8_t(colour_.blue());
+                px[1] = uint8_t(colour_.green());
+                px[2] = uint8_t(colour_.red());
+                px[3] = 255;
+            }
+        sizes.emplace_back(width, height);
+        return true;
+    }
+    mutable std::vector<std::pair<int, int>> sizes;
+
+private:
+    int w_, h_;
+    QColor colour_;
+};
+
+// Decoded pictures are rendered once, when painted, at the size they cover on the pane; a
+// picture replaced before the pane painted it is never rendered.
+TEST_F(TessalineTest, DecodedPicturesRenderOnlyWhenPainted)
+{
+    pane.resize(200, 100);
+    settle();
+    auto first = std::make_shared<LoggedPicture>(704, 480, kRed);
+    auto second = std::make_shared<LoggedPicture>(704, 480, kBlue);
+    pane.DrawFrame(first);
+    pane.DrawFrame(second); // replaces the first in the mailbox
+    QImage img = grab(pane);
+    EXPECT_TRUE(pixelIs(img, 100, 50, kBlue));
+    EXPECT_TRUE(first->sizes.empty());
+    ASSERT_EQ(second->sizes.size(), 1u);
+    EXPECT_EQ(second->sizes[0], std::make_pair(200, 100));
+    EXPECT_EQ(pane.picturesReceived(), 2u);
+    EXPECT_EQ(pane.picturesDropped(), 1u);
+
+    // Painting again without a new picture renders nothing new; keeping the ratio does.
+    grab(pane);
+    EXPECT_EQ(second->sizes.size(), 1u);
+    pane.set_bKeepRatio(true);
+    img = grab(pane);
+    ASSERT_EQ(second->sizes.size(), 2u);
+    EXPECT_EQ(second->sizes[1], std::make_pair(146, 100)); // 704:480 at the height, corners rounded
+    EXPECT_TRUE(pixelIs(img, 100, 50, kBlue));
+    EXPECT_TRUE(pixelIs(img, 5, 50, kBlack));
+    EXPECT_TRUE(pixelIs(img, 195, 50, kBlack));
+
+    // A picture taken but replaced before a paint counts as dropped too.
+    pane.DrawFrame(std::make_shared<LoggedPicture>(704, 480, kGreen));
+    QCoreApplication::sendPostedEvents(); // taken, not yet painted
+    pane.DrawFrame(std::make_shared<LoggedPicture>(704, 480, kWhite));
+    EXPECT_TRUE(pixelIs(grab(pane), 100, 50, kWhite));
+    EXPECT_EQ(pane.picturesDropped(), 2u);
+    EXPECT_TRUE(pane.hasPicture());
+    pane.CleanVideo();
+    EXPECT_FALSE(pane.hasPicture());
+}
+
 TEST_F(TessalineTest, CleanVideoAndRefusedPictures)
 {
     draw(pane, solid(16, 16, kRed));
