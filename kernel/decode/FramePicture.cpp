@@ -1,9 +1,13 @@
 #include "kernel/decode/FramePicture.h"
 
+#include "kernel/decode/PlaneScale.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <vector>
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -24,16 +28,6 @@ namespace {
 constexpr int kUnscaledAlgorithm = SWS_X;
 constexpr int kScaledAlgorithm = SWS_FAST_BILINEAR;
 
-struct ScalerState {
-    ScalerPtr context;
-};
-
-AVPixelFormat pixelFormat(DisplayPixelFormat format)
-{
-    // BGRA: the converter writes 255 into the fourth byte of a picture without alpha.
-    return format == DisplayPixelFormat::Bgr24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
-}
-
 // The shown region in whole pixels, its corner on the chroma grid so every plane starts
 // on a sample of its own.
 struct Crop {
@@ -52,6 +46,127 @@ Crop cropOf(const DisplayRegion& r, int w, int h, const AVPixFmtDescriptor& d)
     x0 &= ~((1 << d.log2_chroma_w) - 1);
     y0 &= ~((1 << d.log2_chroma_h) - 1);
     return { x0, y0, x1 - x0, y1 - y0 };
+}
+
+// Rows of the scaled planes start on cache lines and end in room for the converter's
+// vector reads.
+constexpr int kPlaneAlignment = 64;
+
+int alignedPitch(int width)
+{
+    return (width + kPlaneAlignment - 1) / kPlaneAlignment * kPlaneAlignment + kPlaneAlignment;
+}
+
+struct ScalerState {
+    ScalerPtr context;
+    // The scaled path: planes scaled at 4:2:0 to the target's size, then the converter's
+    // unscaled path, its fast one, into the target.
+    std::array<PlaneScale, 3> planes;
+    std::array<std::vector<uint8_t>, 3> scaled;
+    std::array<int, 3> pitches {};
+    ScalerPtr converter;
+    std::vector<uint8_t> rows; // converted rows when the target's are too close
+    std::array<int, 3> converterKey {}; // width, height and range the details were put for
+};
+
+// 8-bit planar YUV with chroma at most halved each way: what the codecs of the streams give.
+bool planarYuv8(const AVPixFmtDescriptor& d)
+{
+    return !(d.flags
+               & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM
+                   | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_ALPHA))
+        && (d.flags & AV_PIX_FMT_FLAG_PLANAR) && d.nb_components == 3 && d.comp[0].depth == 8
+        && d.comp[1].depth == 8 && d.comp[2].depth == 8 && d.comp[0].plane == 0 && d.comp[1].plane == 1
+        && d.comp[2].plane == 2 && d.comp[0].step == 1 && d.comp[1].step == 1 && d.comp[2].step == 1
+        && d.log2_chroma_w <= 1 && d.log2_chroma_h <= 1;
+}
+
+bool fullRange(const AVFrame& f)
+{
+    const auto fmt = static_cast<AVPixelFormat>(f.format);
+    return f.color_range == AVCOL_RANGE_JPEG || fmt == AV_PIX_FMT_YUVJ420P || fmt == AV_PIX_FMT_YUVJ422P
+        || fmt == AV_PIX_FMT_YUVJ444P;
+}
+
+// Scales the cropped planes to width x height at 4:2:0 and converts them unscaled. The
+// converter's fast path wants an even width and height (an odd one changes its flags,
+// and with them the cached set-up): an odd last row or column repeats the one before.
+bool renderScaled(ScalerState& st, const AVFrame& f, const AVPixFmtDescriptor& d, const Crop& c,
+    const std::array<const uint8_t*, 4>& planes, uint8_t* target, int width, int height, int stride)
+{
+    const int chromaW = (width + 1) / 2, chromaH = (height + 1) / 2;
+    const int inChromaW = -((-c.width) >> d.log2_chroma_w), inChromaH = -((-c.height) >> d.log2_chroma_h);
+    const std::array<int, 3> outW { width, chromaW, chromaW }, outH { height, chromaH, chromaH };
+    const std::array<int, 3> inW { c.width, inChromaW, inChromaW }, inH { c.height, inChromaH, inChromaH };
+    std::array<const uint8_t*, 3> in { planes[0], planes[1], planes[2] };
+    std::array<int, 3> inPitch { f.linesize[0], f.linesize[1], f.linesize[2] };
+    // A 4:2:0 region at its own size goes to the converter as it is.
+    const bool asIs = inW == outW && inH == outH;
+    try {
+        for (std::size_t p = 0; p < 3 && !asIs; ++p) {
+            st.pitches[p] = alignedPitch(outW[p]);
+            const std::size_t bytes = std::size_t(st.pitches[p]) * std::size_t(outH[p] + 1);
+            if (st.scaled[p].size() < bytes)
+                st.scaled[p].resize(bytes);
+            st.planes[p].Run(planes[p], f.linesize[p], inW[p], inH[p], st.scaled[p].data(), st.pitches[p],
+                outW[p], outH[p]);
+            in[p] = st.scaled[p].data();
+            inPitch[p] = st.pitches[p];
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const int evenW = width & ~1, evenH = height & ~1;
+    const int range = fullRange(f) ? 1 : 0;
+    SwsContext* ctx = sws_getCachedContext(st.converter.release(), evenW, evenH, AV_PIX_FMT_YUV420P, evenW,
+        evenH, AV_PIX_FMT_BGRA, kUnscaledAlgorithm, nullptr, nullptr, nullptr);
+    st.converter.reset(ctx);
+    if (!ctx)
+        return false;
+    if (const std::array<int, 3> key { evenW, evenH, range }; key != st.converterKey) {
+        const int* table = sws_getCoefficients(SWS_CS_DEFAULT);
+        sws_setColorspaceDetails(ctx, table, range, table, 1, 0, 1 << 16, 1 << 16);
+        st.converterKey = key;
+    }
+    const uint8_t* const from[4] = { in[0], in[1], in[2], nullptr };
+    const int fromPitch[4] = { inPitch[0], inPitch[1], inPitch[2], 0 };
+    // The converter's vector loop writes blocks of 8 pixels and leaves a row's last block
+    // out when the rows are too close for it: such rows go through a buffer of its own.
+    const int roomy = ((evenW + 7) & ~7) * 4;
+    uint8_t* rows = target;
+    int rowPitch = stride;
+    if (stride < roomy) {
+        try {
+            st.rows.resize(std::size_t(roomy) * std::size_t(evenH) + drumvane_nb::kDisplayRenderPadding);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        rows = st.rows.data();
+        rowPitch = roomy;
+    }
+    uint8_t* const out[4] = { rows, nullptr, nullptr, nullptr };
+    const int outPitch[4] = { rowPitch, 0, 0, 0 };
+    if (sws_scale(ctx, from, fromPitch, 0, evenH, out, outPitch) != evenH)
+        return false;
+    if (rows != target)
+        for (int y = 0; y < evenH; ++y)
+            std::memcpy(target + std::ptrdiff_t(y) * stride, rows + std::ptrdiff_t(y) * rowPitch,
+                std::size_t(evenW) * 4);
+    if (evenW != width)
+        for (int y = 0; y < evenH; ++y) {
+            uint8_t* row = target + std::ptrdiff_t(y) * stride;
+            std::memcpy(row + std::ptrdiff_t(width - 1) * 4, row + std::ptrdiff_t(width - 2) * 4, 4);
+        }
+    if (evenH != height)
+        std::memcpy(target + std::ptrdiff_t(height - 1) * stride,
+            target + std::ptrdiff_t(height - 2) * stride, std::size_t(width) * 4);
+    return true;
+}
+
+AVPixelFormat pixelFormat(DisplayPixelFormat format)
+{
+    // BGRA: the converter writes 255 into the fourth byte of a picture without alpha.
+    return format == DisplayPixelFormat::Bgr24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
 }
 
 } // namespace
@@ -116,6 +231,9 @@ bool FramePicture::Render(const DisplayRegion& source, std::span<uint8_t> target
         }
     }
     const bool scaled = c.width != width || c.height != height;
+    if (format == DisplayPixelFormat::Bgrx32 && width >= 2 && height >= 2 && planarYuv8(*d)
+        && (scaled || (d->log2_chroma_w == 1 && d->log2_chroma_h == 1)))
+        return renderScaled(*state, f, *d, c, planes, target.data(), width, height, stride);
     SwsContext* ctx = sws_getCachedContext(state->context.release(), c.width, c.height,
         static_cast<AVPixelFormat>(f.format), width, height, pixelFormat(format),
         scaled ? kScaledAlgorithm : kUnscaledAlgorithm, nullptr, nullptr, nullptr);

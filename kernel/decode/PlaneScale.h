@@ -1,0 +1,50 @@
+#pragma once
+// Bilinear shrinking and growing of one 8-bit picture plane for the panes: rows blended
+// first, a whole row at a time, then columns in blocks of 16 with byte shuffles. The codec
+// library's own scaled path costs more per pane picture than decoding the picture does.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace kernel::decode {
+
+class PlaneScale {
+public:
+    // Scales src (srcW x srcH, rows srcStride apart) to dst (dstW x dstH, rows dstStride
+    // apart); all sizes above 0.
+    void Run(const uint8_t* src, int srcStride, int srcW, int srcH, uint8_t* dst, int dstStride, int dstW,
+        int dstH);
+
+private:
+    // For each output sample: the first source sample and the weight of the next (of 256).
+    struct Axis {
+        std::vector<int32_t> index;
+        std::vector<uint16_t> weight;
+    };
+    static Axis axis(int from, int to);
+
+    // A block of 16 output samples picked from a 32-byte window of the source row.
+    struct Block {
+        int32_t start = -1; // first byte of the window; -1: the block is done sample by sample
+        std::array<uint8_t, 16> firstLow {}, firstHigh {}, nextLow {}, nextHigh {};
+        std::array<uint16_t, 16> weight {};
+    };
+    void prepareColumns(int lineW, int dstW);
+    void scaleRow(const uint8_t* line, uint8_t* out) const;
+    void scaleBlocks(const uint8_t* line, uint8_t* out) const; // with byte shuffles
+    void scaleSamples(const uint8_t* line, uint8_t* out, int from, int to) const;
+
+    int srcW_ = 0, srcH_ = 0, dstW_ = 0, dstH_ = 0;
+    bool halve_ = false; // columns averaged in pairs first: a shrink to less than half
+    bool halveRows_ = false; // rows likewise
+    int lineW_ = 0;
+    Axis columns_;
+    Axis rows_;
+    std::vector<Block> blocks_;
+    std::vector<uint8_t> line_; // one blended source row, room for the window reads
+    std::vector<uint8_t> half_;
+    std::vector<uint8_t> pairs_; // two rows of row-pair means
+    bool shuffles_ = false;
+};
+
+} // namespace kernel::decode
