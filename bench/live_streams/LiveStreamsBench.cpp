@@ -33,6 +33,10 @@ public:
     void set_lCurrentChannel(int32_t) override { }
     void set_lConnectStatus(int32_t) override { }
     void DrawPicture(const uint8_t*, int32_t, int32_t, int32_t) override { pictures.fetch_add(1); }
+    void DrawFrame(const std::shared_ptr<const drumvane_nb::DisplayPicture>&) override
+    {
+        pictures.fetch_add(1);
+    }
     void Notify(drumvane_nb::DisplayNotifyKind, int32_t, std::span<const std::byte>) override { }
     int32_t AddOverlay(drumvane_nb::DisplayOverlayKind, std::span<const std::byte>) override { return 1; }
     int32_t RemoveOverlay(drumvane_nb::DisplayOverlayKind, int32_t) override { return 0; }
