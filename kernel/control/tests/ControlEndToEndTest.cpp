@@ -294,7 +294,12 @@ TEST_F(ControlEndToEnd, MotionOfTheStreamTurnsItsMediaStatusToAlarm)
     constexpr int32_t kMotionStatus = 2;
     const int32_t channel = kChannelBase;
     ASSERT_EQ(connect(0), kConnectShown);
-    ASSERT_TRUE(tickUntil([&] { return panes_[0]->picturesSeen() > 0; }));
+    // The first picture can reach the pane before the stream's transfer notice reaches the
+    // control: wait for the status of pictures arriving, the one the alarm returns to.
+    ASSERT_TRUE(tickUntil([&] {
+        return panes_[0]->picturesSeen() > 0
+            && control_->get_MediaChStatus(channel) == drumvane_nb::kMediaStatusPicturesArriving;
+    }));
     const int32_t before = control_->get_MediaChStatus(channel);
     EXPECT_NE(before, kMotionStatus);
     EXPECT_NE(before, -1);

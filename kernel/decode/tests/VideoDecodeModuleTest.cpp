@@ -221,6 +221,34 @@ TEST_F(VideoDecodeModule, SilentStreamRepeatsTheLastPicture)
     EXPECT_EQ(seen.displays, 4);
 }
 
+// A snapshot asked for while only a display listened gets the latest picture, packed.
+TEST_F(VideoDecodeModule, SnapshotAfterDisplayOnlyGetsTheLatestPicture)
+{
+    const Stream s = makeStream("libx264", 320, 240, 3, { "-bf", "0", "-tune", "zerolatency" });
+    auto source = std::make_unique<QueueFrameSource>();
+    QueueFrameSource& src = *source;
+    for (std::size_t i = 0; i < s.packets.size(); ++i)
+        src.pushVideo(s.packets[i].bytes, s.packets[i].key, st::kH264, uint32_t(i));
+    CVideoDecodeModule m;
+    ASSERT_EQ(m.Create(std::move(source), true), 0);
+    Seen seen;
+    m.SetDisplayCallback(&Seen::display, &seen);
+    drain(m, src);
+    ASSERT_EQ(seen.displays, 3);
+    EXPECT_EQ(m.pictureCapacity(), kInitialPictureBytes); // nothing converted so far
+    struct Shot {
+        std::vector<uint8_t> picture;
+        static void take(const uint8_t* p, int32_t w, int32_t h, void* user)
+        {
+            static_cast<Shot*>(user)->picture.assign(p, p + std::size_t(w) * std::size_t(h) * 3);
+        }
+    } shot;
+    m.SetSnapshotCallback(&Shot::take, &shot, 0);
+    m.DecodePass();
+    EXPECT_EQ(maxDifference(shot.picture, std::span(s.raw).subspan(2 * s.pictureBytes, s.pictureBytes)), 0);
+    m.Release();
+}
+
 TEST_F(VideoDecodeModule, CodecChangeTypesAndRawOnly)
 {
     const Stream h264 = makeStream("libx264", 160, 120, 2, { "-bf", "0", "-tune", "zerolatency" });
