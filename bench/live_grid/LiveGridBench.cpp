@@ -11,6 +11,7 @@
 #include "common/db/Globals.h"
 #include "drumvane_nb/ControlFactory.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/CountingDisplay.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
@@ -213,23 +214,12 @@ private:
     LiveKernel& inner_;
 };
 
-// A display that only lets go of the pictures it is handed: decoding with nothing after it.
-class DecodeOnlyDisplay final : public drumvane_nb::DisplaySink {
-public:
-    void set_lCurrentChannel(int32_t) override { }
-    void set_lConnectStatus(int32_t) override { }
-    void DrawPicture(const uint8_t*, int32_t, int32_t, int32_t) override { pictures.fetch_add(1); }
-    void DrawFrame(const std::shared_ptr<const drumvane_nb::DisplayPicture>&) override
+// Displays the size of a 64-pane wall's panes that only count.
+struct DecodeOnlyDisplay final : dv::test::CountingDisplay {
+    DecodeOnlyDisplay()
+        : CountingDisplay(kGridWidth / 8, kGridHeight / 8)
     {
-        pictures.fetch_add(1);
     }
-    void Notify(drumvane_nb::DisplayNotifyKind, int32_t, std::span<const std::byte>) override { }
-    int32_t AddOverlay(drumvane_nb::DisplayOverlayKind, std::span<const std::byte>) override { return 1; }
-    int32_t RemoveOverlay(drumvane_nb::DisplayOverlayKind, int32_t) override { return 0; }
-    int32_t DetachStream() override { return 0; }
-    int32_t GetPaneWidth() override { return kGridWidth / 8; }
-    int32_t GetPaneHeight() override { return kGridHeight / 8; }
-    std::atomic<uint64_t> pictures { 0 };
 };
 
 struct DecodeOnly {

@@ -7,6 +7,7 @@
 #include "kernel/media/MediaPoolManager.h"
 #include "kernel/stream/CRemoteProcessModule.h"
 #include "kernel/stream/tests/SimStreamRig.h"
+#include "tests/support/CountingDisplay.h"
 #include "tests/support/ProcessRunner.h"
 
 #include <benchmark/benchmark.h>
@@ -28,22 +29,12 @@ constexpr int kCameras = 4;
 constexpr auto kWarmUp = std::chrono::seconds(3);
 constexpr auto kMeasure = std::chrono::seconds(5);
 
-class NullSink final : public drumvane_nb::DisplaySink {
-public:
-    void set_lCurrentChannel(int32_t) override { }
-    void set_lConnectStatus(int32_t) override { }
-    void DrawPicture(const uint8_t*, int32_t, int32_t, int32_t) override { pictures.fetch_add(1); }
-    void DrawFrame(const std::shared_ptr<const drumvane_nb::DisplayPicture>&) override
+// Displays of D1 panes that only count.
+struct NullSink final : dv::test::CountingDisplay {
+    NullSink()
+        : CountingDisplay(704, 480)
     {
-        pictures.fetch_add(1);
     }
-    void Notify(drumvane_nb::DisplayNotifyKind, int32_t, std::span<const std::byte>) override { }
-    int32_t AddOverlay(drumvane_nb::DisplayOverlayKind, std::span<const std::byte>) override { return 1; }
-    int32_t RemoveOverlay(drumvane_nb::DisplayOverlayKind, int32_t) override { return 0; }
-    int32_t DetachStream() override { return 0; }
-    int32_t GetPaneWidth() override { return 704; }
-    int32_t GetPaneHeight() override { return 480; }
-    std::atomic<uint64_t> pictures { 0 };
 };
 
 uint64_t dropped(const std::vector<std::unique_ptr<CRemoteProcessModule>>& modules)
