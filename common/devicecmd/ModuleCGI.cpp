@@ -32,7 +32,7 @@ std::string presetSeqPath(int32_t cameraId, std::string_view what)
 
 std::string SendCGIRequest(Quillon& control, std::string_view address, int32_t port, std::string_view user,
     std::string_view password, std::string_view path, std::string_view body, int32_t& timeout_s,
-    std::string_view tag, int32_t wait, int32_t mode, bool noReply)
+    std::string_view tag, int32_t wait, int32_t mode, bool noReply, int32_t* code)
 {
     if (timeout_s == -1)
         timeout_s = kDefaultTimeout_s;
@@ -40,6 +40,8 @@ std::string SendCGIRequest(Quillon& control, std::string_view address, int32_t p
     std::string result;
     const int handle
         = control.SendCGI(q(address), port, q(user), q(password), 1, q(path), q(body), q(tag), wait, mode);
+    if (code != nullptr)
+        *code = handle < 0 ? handle : 0;
     if (handle < 0) {
         Module_Log::LogError(
             "ModuleCGI - SendCGIRequest", "request failed with code " + std::to_string(handle));

@@ -16,10 +16,11 @@ using platform::quillon::Quillon;
 // Sends one request. timeout_s -1 means 60 and is written back as 60. wait 1: the reply
 // (or "SUCCESSED" with noReply, the request then left to the control's clean-up);
 // otherwise the request handle in decimal. Empty on any failure (logged). The control's
-// time-out is 60 again afterwards.
+// time-out is 60 again afterwards. code, when given, receives the control's failure code
+// (-162 for a refused account), or 0 when the request was made.
 std::string SendCGIRequest(Quillon& control, std::string_view address, int32_t port, std::string_view user,
     std::string_view password, std::string_view path, std::string_view body, int32_t& timeout_s,
-    std::string_view tag, int32_t wait, int32_t mode, bool noReply = false);
+    std::string_view tag, int32_t wait, int32_t mode, bool noReply = false, int32_t* code = nullptr);
 
 // True when the recorder answers /getgid.cgi with a text holding "OK".
 bool GetGID(Quillon& control, std::string_view address, int32_t port, std::string_view user,

@@ -10,7 +10,11 @@ namespace Module_XML {
 
 // The command ids the programs send or read replies of.
 namespace NvrCommandId {
+inline constexpr int32_t GetServiceInfo = 4100;
 inline constexpr int32_t GetPresetList = 4101;
+inline constexpr int32_t GetCameraEventStatus = 4113;
+inline constexpr int32_t DetectRemoteChannel = 8193;
+inline constexpr int32_t SearchCamera = 8194;
 inline constexpr int32_t PTZMove = 12289;
 inline constexpr int32_t PTZZoom = 12290;
 inline constexpr int32_t PTZFocus = 12291;
@@ -19,7 +23,9 @@ inline constexpr int32_t PTZAutoPan = 12293;
 inline constexpr int32_t PTZGotoPreset = 12294;
 inline constexpr int32_t StartPatrol = 12295;
 inline constexpr int32_t StopPatrol = 12296;
+inline constexpr int32_t StorePreset = 12297;
 inline constexpr int32_t GetSeqStatus = 12299;
+inline constexpr int32_t SetPresetName = 12301;
 inline constexpr int32_t GetFishEyeMode = 12302;
 inline constexpr int32_t SetFishEyeMode = 12303;
 inline constexpr int32_t StartPresetSeq = 12305;
@@ -39,10 +45,28 @@ inline constexpr int32_t PlaybackControl = 20491;
 inline constexpr int32_t GetCHStatus = 24578;
 inline constexpr int32_t StartManualRecord = 24579;
 inline constexpr int32_t StopManualRecord = 24580;
+inline constexpr int32_t SetChannel = 24581;
+inline constexpr int32_t GetChannelDetail = 24582;
 inline constexpr int32_t GetRecSegmentData = 28675;
 inline constexpr int32_t GetChannelInfo = 28680;
+inline constexpr int32_t SetEventAction = 32775;
+inline constexpr int32_t GetEventAction = 32777;
+inline constexpr int32_t SetMotionDetect = 32788;
+inline constexpr int32_t SetPresetList = 32814;
 inline constexpr int32_t GetPresetSeqList = 32858;
+inline constexpr int32_t SetPresetSeqList = 32859;
+inline constexpr int32_t GetTimeSetting = 35844;
+inline constexpr int32_t ReloadConfig = 40963;
+inline constexpr int32_t GetDeviceCap = 40965;
 } // namespace NvrCommandId
+
+// The commands of the decoder units.
+namespace KdvCommandId {
+inline constexpr int32_t GetBriefChannelInformation = 24577;
+inline constexpr int32_t GetOutputDeviceResolutionList = 4198402;
+inline constexpr int32_t GetResolution = 4198422;
+inline constexpr int32_t GetLiveCHMapping = 4202501;
+} // namespace KdvCommandId
 
 // The prefix of every document posted through the CGI command control.
 inline constexpr std::string_view kActionXmlPrefix = "type=action&xml=";

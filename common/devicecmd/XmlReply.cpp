@@ -3,6 +3,7 @@
 #include "common/xml/SafeXml.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -92,6 +93,43 @@ std::optional<int32_t> ToInt32(std::string_view text)
 std::optional<int16_t> ToInt16(std::string_view text)
 {
     const auto v = ToInt32(text);
+    if (!v || *v < std::numeric_limits<int16_t>::min() || *v > std::numeric_limits<int16_t>::max())
+        return std::nullopt;
+    return static_cast<int16_t>(*v);
+}
+
+std::optional<int32_t> ToInt32Rounded(std::string_view text)
+{
+    text = Trim(text);
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+        digits.remove_prefix(1);
+    const auto point = digits.find('.');
+    const std::string_view whole = digits.substr(0, point);
+    const std::string_view fraction
+        = point == std::string_view::npos ? std::string_view {} : digits.substr(point + 1);
+    const auto allDigits
+        = [](std::string_view s) { return s.find_first_not_of("0123456789") == std::string_view::npos; };
+    if (whole.empty() && fraction.empty())
+        return std::nullopt;
+    if (!allDigits(whole) || !allDigits(fraction))
+        return std::nullopt;
+    if (point == std::string_view::npos)
+        return ToInt32(text);
+    std::string plain(text.front() == '+' ? text.substr(1) : text);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (ec != std::errc() || end != plain.data() + plain.size())
+        return std::nullopt;
+    const double rounded = std::nearbyint(value); // the default mode rounds halves to even
+    if (rounded < std::numeric_limits<int32_t>::min() || rounded > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    return static_cast<int32_t>(rounded);
+}
+
+std::optional<int16_t> ToInt16Rounded(std::string_view text)
+{
+    const auto v = ToInt32Rounded(text);
     if (!v || *v < std::numeric_limits<int16_t>::min() || *v > std::numeric_limits<int16_t>::max())
         return std::nullopt;
     return static_cast<int16_t>(*v);

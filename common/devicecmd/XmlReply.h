@@ -33,6 +33,10 @@ std::vector<pugi::xml_node> Elements(const pugi::xml_node& node);
 // number or does not fit.
 std::optional<int32_t> ToInt32(std::string_view text);
 std::optional<int16_t> ToInt16(std::string_view text);
+// As above, and a fraction ("2.5", "-0.4") is rounded to the nearest integer, halves to
+// the even neighbour; for the replies whose numbers the recorders may write with a point.
+std::optional<int32_t> ToInt32Rounded(std::string_view text);
+std::optional<int16_t> ToInt16Rounded(std::string_view text);
 
 // Splits at every separator; "a,,b" gives three fields, "" gives one empty field.
 std::vector<std::string> SplitFields(std::string_view text, char separator);
