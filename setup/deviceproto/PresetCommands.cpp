@@ -23,10 +23,11 @@ std::string Set_PresetSEQLIST_XML(int16_t channel, std::string_view list, int16_
             p.append_attribute("DwellTime") = std::to_string(dwell).c_str();
         }
     }
+    // Items are empty elements, written "<Preset .../>".
     std::string text = doc.text();
-    // Items are written without a blank before "/>".
-    for (size_t at = text.find(" />"); at != std::string::npos; at = text.find(" />", at))
-        text.erase(at, 1);
+    static constexpr std::string_view kClose = "></Preset>";
+    for (size_t at = text.find(kClose); at != std::string::npos; at = text.find(kClose, at))
+        text.replace(at, kClose.size(), "/>");
     return text;
 }
 
@@ -66,6 +67,11 @@ std::string SetPresetName_XML(int16_t channel, int16_t preset, std::string_view 
     CmdDocument doc(NvrCommandId::SetPresetName, true);
     doc.userData("Tarvex").add("CH", channel).add("ID", preset).add("Name", Trim(name));
     return doc.text();
+}
+
+bool PresetStoreAccepted(std::string_view reply)
+{
+    return !reply.empty() && CheckSendRequestRet(reply) >= 0;
 }
 
 PresetInfo Load_PresetABS_XML(std::string_view reply)

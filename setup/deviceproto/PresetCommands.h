@@ -29,6 +29,9 @@ std::string Set_PresetSEQLIST_XML(int16_t channel, std::string_view list, int16_
 std::string Set_PresetList_XML(const PresetTable& presets, int16_t channelIndex);
 std::string StorePreset_XML(int16_t channel);
 std::string SetPresetName_XML(int16_t channel, int16_t preset, std::string_view name);
+// A 12297 or 12301 reply that lets the store go on: it came and its check by code is not
+// negative (an empty reply means the recorder did not store the preset).
+bool PresetStoreAccepted(std::string_view reply);
 // Slot 0 of the four position texts from a 12297 reply; everything else empty.
 PresetInfo Load_PresetABS_XML(std::string_view reply);
 

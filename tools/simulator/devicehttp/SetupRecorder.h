@@ -1,0 +1,113 @@
+#pragma once
+// A recorder as the set-up program configures it: its capability and login pages, camera
+// detection and search, event settings, parameter groups and preset sequences over CGI,
+// and the stateful XML commands of channels, event actions, motion detection, presets and
+// reloads. Installed on top of the default handlers; what the device was told stays in
+// its store, so a test can read it back and a later read answers it.
+#include "tools/simulator/devicehttp/DeviceState.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace simulator::devicehttp {
+
+// What kind of recorder it is.
+struct SetupRecorderConfig {
+    QString deviceType = QStringLiteral("KDT856"); // as the capability page reports it
+    int maxHdSupport = 0; // 5 with "OrlaqPro" makes the "KDT856" family
+    bool customEventSupport = true;
+    QString firmware = QStringLiteral("2.1.0.30026804");
+    QString cmdVersion = QStringLiteral("1.4");
+    int channels = 4;
+    QString modelName = QStringLiteral("SIM-NVR4");
+    QString brand = QStringLiteral("Simulated");
+    int timeZone = 32;
+    int summerTime = 1;
+};
+
+// One channel as the recorder keeps it (24581, command 15, 24582).
+struct SimChannel {
+    bool used = false;
+    QString name; // as sent, in the escape encoding
+    QString ip;
+    int httpPort = 80;
+    QString user, password;
+    int videoNumber = 0, brandCode = 0;
+    QString model, mac;
+    int rtspPort = 554;
+    QString fmt = QStringLiteral("h264"), size = QStringLiteral("1280x720");
+    int fps = 30, quality = 3, rateControl = 0, bitrate = 2048, gop = 30;
+    QString audioFmt = QStringLiteral("g711");
+};
+
+struct SimAction {
+    int ch = 0, event = 0, actionGroup = 1, triggerId = 0, digitalOut = 0, preset = 0, digitalOutId = 0,
+        digitalOutState = 0, doDuration = 10, presetDest = 0, enable = 0;
+};
+
+// How an XML command of the set-up recorder is answered instead of normally.
+enum class XmlFault { None, Refuse, Silent }; // Refuse: RET -1; Silent: an empty reply
+
+class SetupRecorderStore {
+public:
+    explicit SetupRecorderStore(SetupRecorderConfig config);
+
+    SetupRecorderConfig config() const;
+    std::vector<SimChannel> channels() const;
+    void setChannel(int number, SimChannel channel);
+    std::vector<SimAction> actions() const;
+    void setActions(std::vector<SimAction> actions);
+    std::map<int, int> cameraMotion() const; // 32788: channel -> CameraEnable
+    std::vector<int> reloads() const; // the Type of every 40963
+    // 4113: the channels whose motion set-up fails.
+    void setMotionFailures(std::vector<int> channels);
+    std::vector<int> motionFailures() const;
+    // 8193: RET of a detection (0 detects a camera).
+    void setDetectRet(int ret);
+    int detectRet() const;
+    void setXmlFault(int commandId, XmlFault fault);
+    XmlFault xmlFault(int commandId) const;
+
+    // /event/basicevent.cgi
+    QString kdtValue() const;
+    std::map<int, QString> triggers() const; // camera_c<n>
+    void setTrigger(int channel, QString value);
+    std::map<int, QString> customEvents() const; // customevent_c<n>
+    // A body answered to every set in place of "OK" (an error or a fault text).
+    void setBasicEventFault(QByteArray body);
+    // The channel list of the second line of a set's answer.
+    void setBasicEventFailedChannels(QString list);
+    // The presets (32814 document text) and sequences (32859 or CGI) stored per channel.
+    std::map<int, QString> presetLists() const;
+    std::map<int, QString> presetSequences() const;
+    std::map<QString, QString> parameters() const; // values set through /param.cgi
+
+private:
+    friend class SetupRecorderHandlers;
+    mutable std::mutex mutex_;
+    SetupRecorderConfig config_;
+    std::vector<SimChannel> channels_;
+    std::vector<SimAction> actions_;
+    std::map<int, int> cameraMotion_;
+    std::vector<int> reloads_;
+    std::vector<int> motionFailures_;
+    int detectRet_ = 0;
+    std::map<int, XmlFault> xmlFaults_;
+    QString kdtValue_ = QStringLiteral("7");
+    std::map<int, QString> triggers_;
+    std::map<int, QString> customEvents_;
+    QByteArray basicEventFault_;
+    QString basicEventFailed_;
+    std::map<int, QString> presetLists_, presetSequences_;
+    std::map<QString, QString> parameters_;
+};
+
+// Installs the recorder's pages and commands; the store outlives the handlers that use it.
+std::shared_ptr<SetupRecorderStore> installSetupRecorderHandlers(
+    DeviceState& state, SetupRecorderConfig config = {});
+
+} // namespace simulator::devicehttp
