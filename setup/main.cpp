@@ -1,7 +1,9 @@
 #include "common/app/AppGlobals.h"
 #include "common/login/MessageBoxSink.h"
 #include "common/views/Edition.h"
+#include "platform/quillon/Quillon.h"
 #include "platform/unix_signals/QuitOnSignal.h"
+#include "setup/controlhost/SetupControlHost.h"
 #include "setup/shell/Form_Initial.h"
 #include "setup/startup/SetupPages.h"
 
@@ -13,6 +15,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName("Prelune");
     common::app::setAppFolder(common::app::resolveAppFolder({ argv, static_cast<size_t>(argc) }));
     platform::QuitOnSignal quitOnSignal;
+
+    // The controls every page sends through; without the kernel library the program carries on.
+    setup::controlhost::SetupControlHost controls;
+    controls.LoadKernel(common::app::AppFolder() / "libdrumvane_nb.so");
+    controls.quillon().Initialize();
 
     common::login::QtMessageBoxSink messages;
     const auto pages = setup::startup::BuildPageTable();
