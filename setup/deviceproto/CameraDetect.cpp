@@ -109,32 +109,10 @@ void sizeList(DetectWalk& w, const pugi::xml_node& list)
             const int slot = FormatSlot(fmt);
             if (slot >= 0) {
                 s.sCH_Pro_ResolutionList[slot] = commaList(ChildTextsJoined(list));
-                const int n = ChildNodeCount(list);
-                if (n >= 1) {
-                    s.FPSRange[slot] = { std::vector<int16_t>(n, 0), std::vector<int16_t>(n, 0) };
-                    s.BPSRange[slot] = { std::vector<int16_t>(n, 0), std::vector<int16_t>(n, 0) };
-                    int r = 0;
-                    for (pugi::xml_node child = list.first_child(); child;
-                         child = child.next_sibling(), ++r) {
-                        for (pugi::xml_attribute ra = child.first_attribute(); ra; ra = ra.next_attribute()) {
-                            const std::string_view rn = BaseName(ra);
-                            if (rn == "FPSLower")
-                                setShort(s.FPSRange[slot].iLower[r], ra.value());
-                            else if (rn == "FPSUpper")
-                                setShort(s.FPSRange[slot].iUpper[r], ra.value());
-                            else if (rn == "BPSLower")
-                                setShort(s.BPSRange[slot].iLower[r], ra.value());
-                            else if (rn == "BPSUpper")
-                                setShort(s.BPSRange[slot].iUpper[r], ra.value());
-                        }
-                    }
-                }
+                if (ChildNodeCount(list) >= 1)
+                    fillRanges(s, slot, Elements(list));
             }
-            std::string u(fmt);
-            for (char& ch : u)
-                if (ch >= 'a' && ch <= 'z')
-                    ch = static_cast<char>(ch - 'a' + 'A');
-            w.q = u == "JPEG" ? 0 : u == "MPEG4" ? 1 : 2;
+            w.q = qualitySlotOf(fmt);
         } else if (name == "QualityUpper") {
             setShort(s.iCH_Pro_QualityUpper[w.q], a.value());
         } else if (name == "QualityLower") {

@@ -24,15 +24,6 @@ int FormatSlot(std::string_view word)
 
 namespace {
 
-std::string upper(std::string_view s)
-{
-    std::string out(s);
-    for (char& ch : out)
-        if (ch >= 'a' && ch <= 'z')
-            ch = static_cast<char>(ch - 'a' + 'A');
-    return out;
-}
-
 void resetFormats(KDTProChannelInfo& s)
 {
     for (int k = 0; k < Module_DB_Access::kMaxStream; ++k) {
@@ -129,24 +120,9 @@ void SetstrCHSystem(KDTProInfo& pro, int c, const pugi::xml_node& sizeList)
             const int n = static_cast<int>(children.size());
             if (slot >= 0 && n >= 1) {
                 s.sCH_Pro_ResolutionList[slot] = commaList(std::string(Trim(ChildTextsJoined(sizeList))));
-                s.FPSRange[slot] = { std::vector<int16_t>(n, 0), std::vector<int16_t>(n, 0) };
-                s.BPSRange[slot] = { std::vector<int16_t>(n, 0), std::vector<int16_t>(n, 0) };
-                for (int k = 0; k < n; ++k) {
-                    for (pugi::xml_attribute r = children[k].first_attribute(); r; r = r.next_attribute()) {
-                        const std::string_view rn = BaseName(r);
-                        if (rn == "FPSLower")
-                            setShort(s.FPSRange[slot].iLower[k], r.value());
-                        else if (rn == "FPSUpper")
-                            setShort(s.FPSRange[slot].iUpper[k], r.value());
-                        else if (rn == "BPSLower")
-                            setShort(s.BPSRange[slot].iLower[k], r.value());
-                        else if (rn == "BPSUpper")
-                            setShort(s.BPSRange[slot].iUpper[k], r.value());
-                    }
-                }
+                fillRanges(s, slot, children);
             }
-            const std::string u = upper(w);
-            q = u == "JPEG" ? 0 : u == "MPEG4" ? 1 : 2;
+            q = qualitySlotOf(w);
         } else if (name == "QualityUpper") {
             setShort(s.iCH_Pro_QualityUpper[q], a.value());
         } else if (name == "QualityLower") {
@@ -162,9 +138,7 @@ int32_t Load_ChannelDetailInfo_XML(std::string_view reply, KDTInfo& kdt, KDTProI
     LoadedReply r;
     if (!LoadResponse(r, reply) || !r.response)
         return 0;
-    const pugi::xml_attribute ret = NthAttribute(r.response, 2);
-    const auto code = ToInt32Rounded(ret.value());
-    if (!ret || !code || *code != 0)
+    if (!ResultIsZero(r.response))
         return 0;
     SpeedRange speed;
     for (const pugi::xml_node& list : Elements(r.response)) {

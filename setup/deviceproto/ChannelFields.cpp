@@ -120,6 +120,36 @@ bool storeModeList(std::string_view name, const pugi::xml_node& list, KDTProInfo
     return true;
 }
 
+void fillRanges(
+    Module_DB_Access::KDTProChannelInfo& s, int slot, const std::vector<pugi::xml_node>& resolutions)
+{
+    const size_t n = resolutions.size();
+    s.FPSRange[slot] = { std::vector<int16_t>(n, 0), std::vector<int16_t>(n, 0) };
+    s.BPSRange[slot] = { std::vector<int16_t>(n, 0), std::vector<int16_t>(n, 0) };
+    for (size_t k = 0; k < n; ++k) {
+        for (pugi::xml_attribute r = resolutions[k].first_attribute(); r; r = r.next_attribute()) {
+            const std::string_view name = BaseName(r);
+            if (name == "FPSLower")
+                setShort(s.FPSRange[slot].iLower[k], r.value());
+            else if (name == "FPSUpper")
+                setShort(s.FPSRange[slot].iUpper[k], r.value());
+            else if (name == "BPSLower")
+                setShort(s.BPSRange[slot].iLower[k], r.value());
+            else if (name == "BPSUpper")
+                setShort(s.BPSRange[slot].iUpper[k], r.value());
+        }
+    }
+}
+
+int qualitySlotOf(std::string_view word)
+{
+    std::string upper(word);
+    for (char& ch : upper)
+        if (ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 'a' + 'A');
+    return upper == "JPEG" ? 0 : upper == "MPEG4" ? 1 : 2;
+}
+
 std::string commaList(std::string text)
 {
     std::replace(text.begin(), text.end(), ' ', ',');

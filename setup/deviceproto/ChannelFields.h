@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Module_XML::detail {
 
@@ -32,6 +33,13 @@ bool storePtz(std::string_view name, const std::string& value, KDTInfo& kdt, KDT
     SpeedRange& speed, bool detectNames);
 // LensModeList and the two display mode lists; true when the name was one of them.
 bool storeModeList(std::string_view name, const pugi::xml_node& list, KDTProInfo& pro, int c);
+// A format slot's four range lists sized to the resolutions, all 0, then filled from each
+// resolution element's FPSLower, FPSUpper, BPSLower and BPSUpper attributes.
+void fillRanges(
+    Module_DB_Access::KDTProChannelInfo& streams, int slot, const std::vector<pugi::xml_node>& resolutions);
+// The slot that a SizeList's quality and rate-control attributes go to after its FMT word:
+// 0 for "JPEG", 1 for "MPEG4" in any letter case, 2 for every other word.
+int qualitySlotOf(std::string_view formatWord);
 // Blanks of a format list become commas.
 std::string commaList(std::string text);
 

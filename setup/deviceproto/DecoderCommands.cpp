@@ -144,9 +144,7 @@ int32_t Parser_GetBriefChannelInformation_XML(std::string_view reply, KDVDeviceI
     LoadedReply r;
     if (!LoadResponse(r, reply) || !r.response)
         return 0;
-    const pugi::xml_attribute ret = NthAttribute(r.response, 2);
-    const auto code = ToInt32Rounded(ret.value());
-    if (!ret || !code || *code != 0)
+    if (!ResultIsZero(r.response))
         return 0;
     for (const pugi::xml_node& list : Elements(r.response)) {
         if (BaseName(list) != "CHList")

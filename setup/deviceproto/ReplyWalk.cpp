@@ -12,6 +12,13 @@ bool LoadResponse(LoadedReply& reply, std::string_view text)
     return reply.loaded;
 }
 
+bool ResultIsZero(const pugi::xml_node& response)
+{
+    const pugi::xml_attribute ret = NthAttribute(response, 2);
+    const auto code = ToInt32Rounded(ret.value());
+    return ret && code && *code == 0;
+}
+
 namespace {
 void appendText(const pugi::xml_node& node, std::string& out)
 {

@@ -19,6 +19,10 @@ struct LoadedReply {
 // False (and nothing found) when the text is no well-formed document.
 bool LoadResponse(LoadedReply& reply, std::string_view text);
 
+// True when the third attribute of RESPONSE (the result code, taken by position) is the
+// number 0.
+bool ResultIsZero(const pugi::xml_node& response);
+
 // The concatenated text of every descendant of node, in document order.
 std::string DescendantText(const pugi::xml_node& node);
 // The same passed through XMLFilter's unescaping step (the second decoding the replies
