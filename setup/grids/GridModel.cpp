@@ -2,6 +2,8 @@
 
 #include "platform/flexgrid/FlexGrid.h"
 
+#include <QPainter>
+
 #include <cmath>
 
 namespace setup::grids {
@@ -15,7 +17,23 @@ std::vector<int> ShareWidths(int availableTwips, const std::vector<double>& shar
     return out;
 }
 
-void FillGrid(platform::flexgrid::FlexGrid& grid, const GridModel& model, const Artwork& artwork)
+QPixmap ComposeIconStrip(const std::vector<int>& icons, const IconArtwork& artwork)
+{
+    constexpr int kTwipsPerPixel = 15;
+    QPixmap canvas(3045 / kTwipsPerPixel, kRowHeightTwips / kTwipsPerPixel);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    int k = 0;
+    for (int position : icons) {
+        ++k;
+        if (artwork)
+            painter.drawPixmap(QRect(24 * k - 8, 8, 16, 16), artwork(position));
+    }
+    return canvas;
+}
+
+void FillGrid(platform::flexgrid::FlexGrid& grid, const GridModel& model, const Artwork& artwork,
+    const IconArtwork& icons)
 {
     grid.Clear();
     grid.setRedraw(false);
@@ -55,6 +73,8 @@ void FillGrid(platform::flexgrid::FlexGrid& grid, const GridModel& model, const 
             grid.setTextMatrix(row, c, cells[c].text);
             if (cells[c].picture != Picture::None && artwork)
                 grid.setCellPicture(artwork(cells[c].picture));
+            else if (!cells[c].icons.empty())
+                grid.setCellPicture(ComposeIconStrip(cells[c].icons, icons));
         }
     }
     if (!model.rows.empty()) {

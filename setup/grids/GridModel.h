@@ -26,8 +26,17 @@ inline constexpr int kScrollBarTwips = 288;
 enum class Picture { None, Modify, Remove, RightGranted, RightDenied };
 
 struct Cell {
+    Cell() = default;
+    Cell(QString t, Picture p = Picture::None,
+        std::vector<int> strip = {}) // NOLINT: cells are written as {text}
+        : text(std::move(t))
+        , picture(p)
+        , icons(std::move(strip))
+    {
+    }
     QString text;
     Picture picture = Picture::None;
+    std::vector<int> icons; // a strip of small pictures by image-list position, left to right
 };
 
 struct Column {
@@ -50,6 +59,12 @@ std::vector<int> ShareWidths(int availableTwips, const std::vector<double>& shar
 // Empties the grid and writes the model with its redrawing off: header row bold, every row
 // 480 twips high. artwork gives the picture of a role (none when it is not set).
 using Artwork = std::function<QPixmap(Picture)>;
-void FillGrid(platform::flexgrid::FlexGrid& grid, const GridModel& model, const Artwork& artwork = {});
+using IconArtwork = std::function<QPixmap(int position)>;
+void FillGrid(platform::flexgrid::FlexGrid& grid, const GridModel& model, const Artwork& artwork = {},
+    const IconArtwork& icons = {});
+
+// A cell's icon strip on a 3045 x 480 twips canvas: icon k (from 1) 16 x 16 pixels with its
+// left edge at 24k - 8 pixels and its top at 8 pixels.
+QPixmap ComposeIconStrip(const std::vector<int>& icons, const IconArtwork& artwork);
 
 } // namespace setup::grids

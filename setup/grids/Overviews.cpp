@@ -111,6 +111,56 @@ GridModel GroupOverview(const std::array<GroupInfo, 7>& groups, int gridWidthTwi
     return m;
 }
 
+GridModel AnalyticsOverview(const AnalyticsSources& src, int gridWidthTwips)
+{
+    struct Listed {
+        int slot, channel;
+    };
+    std::vector<Listed> listed;
+    for (int s = 0; s < Module_DB_Access::kMaxKDT; ++s) {
+        const KDTInfo& r = src.recorders[s];
+        const int channels = std::clamp<int>(r.iKDT_Maxchannel, 0, Module_DB_Access::kMaxChannel);
+        for (int c = 0; c < channels; ++c)
+            if (r.lSub_CH_IntelligentID[c] > 0 || r.bSub_CH_Cam_MD_Enabled[c])
+                listed.push_back({ s, c });
+    }
+    GridModel m;
+    m.scrollBar = listed.size() >= 17;
+    const int available = gridWidthTwips - 2 * kPictureColumnTwips - (m.scrollBar ? kScrollBarTwips : 0);
+    const auto w = ShareWidths(available, { 0.10, 0.10, 0.30, 0.50 });
+    m.columns = { { QStringLiteral("NVR"), w[0], kAlignCentre }, { GetLangText(55), w[1], kAlignCentre },
+        { GetLangText(183), w[2], kAlignLeft }, { GetLangText(779), w[3], kAlignLeft }, picture(),
+        picture() };
+    const auto on = [](int s, int c) {
+        return [s, c](const auto& row) { return row.iServerNo == s + 1 && row.iChannelNo == c + 1; };
+    };
+    for (const auto& [s, c] : listed) {
+        const KDTInfo& r = src.recorders[s];
+        const auto& set = src.settings[s];
+        std::vector<int> icons;
+        if (set.bMotionEnable[c]) {
+            const bool region = std::any_of(src.motion.begin(), src.motion.end(), [&](const auto& row) {
+                return on(s, c)(row)
+                    && std::any_of(row.sGridRow.begin(), row.sGridRow.end(),
+                        [](const std::string& g) { return g.find('1') != std::string::npos; });
+            });
+            icons.push_back(region ? 6 : 19);
+        }
+        if (set.bMaliciousEnable[c])
+            icons.push_back(7);
+        if (set.bObjectLossEnable[c])
+            icons.push_back(std::any_of(src.objectLoss.begin(), src.objectLoss.end(), on(s, c)) ? 15 : 21);
+        if (set.bTripwireEnable[c])
+            icons.push_back(std::any_of(src.tripwire.begin(), src.tripwire.end(), on(s, c)) ? 16 : 22);
+        if (r.bSub_CH_Cam_MD_Enabled[c])
+            icons.push_back(23);
+        m.rows.push_back({ { QString::number(r.iKDT_Num) }, { QString::number(r.iSub_Channel[c]) },
+            { q(r.sSub_CH_Name[c]) }, { {}, Picture::None, icons }, { {}, Picture::Modify },
+            { {}, Picture::Remove } });
+    }
+    return m;
+}
+
 int EventServerFillColumn(int kind)
 {
     return kind == 3 ? 2 : 1;

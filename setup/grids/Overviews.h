@@ -3,6 +3,7 @@
 // (page 3), the four event-server grids (page 5). Every builder reads records only.
 #include "setup/grids/GridModel.h"
 
+#include "common/analyticsdb/AnalyticsRecords.h"
 #include "common/db/Globals.h"
 
 #include <array>
@@ -33,6 +34,19 @@ GridModel UserOverview(const TmpUserList& users, const std::array<Module_DB_Acce
     int gridWidthTwips, int32_t& adminCount);
 // The group overview: name, four rights as granted/denied pictures, edit picture.
 GridModel GroupOverview(const std::array<Module_DB_Access::GroupInfo, 7>& groups, int gridWidthTwips);
+
+// The analytics overview (page 2): every channel with an analytics id or camera motion
+// detection, slot by slot; column 3 holds the icon strip (image-list positions: motion 6 or
+// grey 19, malicious attack 7, object loss 15 or grey 21, tripwire 16 or grey 22, camera
+// motion 23; the grey ones when the channel has no region of that kind).
+struct AnalyticsSources {
+    const Module_DB_Access::KDTArray& recorders;
+    const std::array<Module_DB_Access::IntelligentSettingInfo, Module_DB_Access::kMaxKDT>& settings;
+    const std::vector<Module_DB_Access::MotionROIInfo>& motion;
+    const std::vector<Module_DB_Access::ObjectLossROIInfo>& objectLoss;
+    const std::vector<Module_DB_Access::TripwireLineInfo>& tripwire;
+};
+GridModel AnalyticsOverview(const AnalyticsSources& sources, int gridWidthTwips);
 
 // The event-server grids: 0 mail, 1 FTP, 2 alert message, 3 warning sound. Widths are left
 // to AdjustColumnWidths (the modify column is 480 twips).

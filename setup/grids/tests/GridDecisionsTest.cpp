@@ -248,3 +248,58 @@ TEST(SmallChecks, EmailAddressesAndMinMax)
 
 } // namespace
 } // namespace setup::grids
+
+namespace setup::grids {
+namespace {
+
+TEST(AnalyticsOverview, ListedChannelsAndTheirIcons)
+{
+    auto recorders = std::make_unique<Module_DB_Access::KDTArray>();
+    auto settings = std::make_unique<std::array<Module_DB_Access::IntelligentSettingInfo, 16>>();
+    auto& r0 = (*recorders)[0];
+    r0.iKDT_Num = 1;
+    r0.iKDT_Maxchannel = 4;
+    for (int c = 0; c < 4; ++c)
+        r0.iSub_Channel[c] = static_cast<int16_t>(c + 1);
+    r0.lSub_CH_IntelligentID[0] = 1; // id, nothing on
+    r0.bSub_CH_Cam_MD_Enabled[1] = true; // camera motion only
+    r0.lSub_CH_IntelligentID[2] = 2; // tripwire only, no line
+    (*settings)[0].bTripwireEnable[2] = true;
+    r0.lSub_CH_IntelligentID[3] = 3; // motion with an empty region, object loss with a region
+    (*settings)[0].bMotionEnable[3] = true;
+    (*settings)[0].bObjectLossEnable[3] = true;
+    auto& r1 = (*recorders)[1];
+    r1.iKDT_Num = 2;
+    r1.iKDT_Maxchannel = 1;
+    r1.iSub_Channel[0] = 1;
+    r1.lSub_CH_IntelligentID[0] = 4;
+    (*settings)[1].bMotionEnable[0] = true;
+    (*settings)[1].bMaliciousEnable[0] = true;
+
+    std::vector<Module_DB_Access::MotionROIInfo> motion(2);
+    motion[0].iServerNo = 1;
+    motion[0].iChannelNo = 4;
+    motion[0].sGridRow.fill("0000");
+    motion[1].iServerNo = 2;
+    motion[1].iChannelNo = 1;
+    motion[1].sGridRow.fill("0000");
+    motion[1].sGridRow[5] = "0010";
+    std::vector<Module_DB_Access::ObjectLossROIInfo> loss(1);
+    loss[0].iServerNo = 1;
+    loss[0].iChannelNo = 4;
+    std::vector<Module_DB_Access::TripwireLineInfo> lines;
+
+    const GridModel m = AnalyticsOverview({ *recorders, *settings, motion, loss, lines }, 9825);
+    ASSERT_EQ(m.rows.size(), 5u);
+    EXPECT_TRUE(m.rows[0][3].icons.empty());
+    EXPECT_EQ(m.rows[1][3].icons, (std::vector<int> { 23 }));
+    EXPECT_EQ(m.rows[2][3].icons, (std::vector<int> { 22 }));
+    EXPECT_EQ(m.rows[3][3].icons, (std::vector<int> { 19, 15 }));
+    EXPECT_EQ(m.rows[4][0].text, QStringLiteral("2"));
+    EXPECT_EQ(m.rows[4][3].icons, (std::vector<int> { 6, 7 }));
+    EXPECT_FALSE(m.scrollBar);
+    EXPECT_EQ(m.columns[3].widthTwips, 4432); // half of 8865, to even
+}
+
+} // namespace
+} // namespace setup::grids
