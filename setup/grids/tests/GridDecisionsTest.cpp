@@ -303,3 +303,57 @@ TEST(AnalyticsOverview, ListedChannelsAndTheirIcons)
 
 } // namespace
 } // namespace setup::grids
+
+#include "common/time/Module_Time.h"
+#include "setup/grids/NotificationTests.h"
+
+namespace setup::grids {
+namespace {
+
+TEST(NotificationTests, ItemsOfTheThreeQueues)
+{
+    std::array<Module_DB_Access::ListenServerInfo, 3> servers {};
+    servers[0].sFTPserverIP = "10.0.0.1";
+    servers[0].iFTPPort = 21;
+    servers[0].sFTPUser = "ftp";
+    servers[0].sFTPPassword = "pw";
+    servers[2].sFTPserverIP = "10.0.0.3";
+    servers[2].iFTPPort = 2121;
+    servers[1].sAlertIP = "10.0.0.9";
+    servers[1].iAlertPort = 9000;
+    std::vector<std::string> files;
+    const TestSource source { servers, "Station", 1700000000, [&files](std::string_view suffix) {
+                                 files.emplace_back(suffix);
+                                 return std::filesystem::path("/log/Listen/a") += std::string(suffix);
+                             } };
+    NotificationQueues queues;
+    SendEventTest(queues, 0, "a@b.c,d@e.f", "Send Mail Test", true, source);
+    EXPECT_EQ(queues.lists[0],
+        (std::vector<std::string> { "Station,,a@b.c,,-1,Send Mail Test,1700000000,0,0,,,True",
+            "Station,,d@e.f,,-1,Send Mail Test,1700000000,0,0,,,True" }));
+    SendEventTest(queues, 1, "/upload", "Send FTP Test", false, source);
+    EXPECT_EQ(files, (std::vector<std::string> { "_FTP1", "_FTP3" }));
+    ASSERT_EQ(queues.lists[1].size(), 2u);
+    EXPECT_EQ(queues.lists[1][0], "10.0.0.1,21,ftp,pw,/log/Listen/a_FTP1,/upload,0");
+    SendEventTest(queues, 2, "hello", "Send Message Test", false, source);
+    EXPECT_EQ(queues.lists[2], (std::vector<std::string> { "10.0.0.9,9000,,,hello" }));
+    SendEventTest(queues, 3, "x", "y", false, source);
+    EXPECT_EQ(queues.lists[0].size() + queues.lists[1].size() + queues.lists[2].size(), 5u);
+
+    std::array<Module_DB_Access::ListenServerInfo, 3> none {};
+    const TestSource empty { none, "S", 0, [&files](std::string_view) {
+                                files.emplace_back("unexpected");
+                                return std::filesystem::path();
+                            } };
+    NotificationQueues untouched;
+    SendEventTest(untouched, 1, "/upload", "t", false, empty);
+    EXPECT_TRUE(untouched.lists[1].empty());
+    EXPECT_EQ(files.size(), 2u);
+
+    common::time::FakeClock clock;
+    const auto now = std::chrono::floor<std::chrono::seconds>(clock.wallNow());
+    EXPECT_EQ(LocalSecondsNow(clock), 1'700'000'000 + Module_Time::GetUTCOffset(now));
+}
+
+} // namespace
+} // namespace setup::grids
