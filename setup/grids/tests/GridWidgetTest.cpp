@@ -71,3 +71,65 @@ TEST(GridWidgets, WheelMovesTheHookedGridOneRow)
 
 } // namespace
 } // namespace setup::grids
+
+#include "setup/grids/FileChooser.h"
+#include "tests/support/TempDir.h"
+
+#include <fstream>
+
+namespace setup::grids {
+namespace {
+
+TEST(FileChooser, CallerTextFollowsOkCancelAndClose)
+{
+    QString caller = QStringLiteral("/old/path.wav");
+    FileChooserState s;
+    s.GetFileSelect(&caller, QStringLiteral("/app/Images/"), QStringLiteral("*.bmp;*.jpg;*.gif;*.png"));
+    EXPECT_EQ(s.nameFilters(), (QStringList { "*.bmp", "*.jpg", "*.gif", "*.png" }));
+    s.Closed();
+    EXPECT_TRUE(caller.isEmpty()); // closed before any click
+
+    caller = QStringLiteral("/old/path.wav");
+    s.Ok();
+    EXPECT_TRUE(caller.isEmpty()); // OK without a click
+
+    s.FileClicked(QStringLiteral("/"), QStringLiteral("top.wav"));
+    EXPECT_EQ(s.chosen(), QStringLiteral("/top.wav"));
+    s.FileClicked(QStringLiteral("/app/wave"), QStringLiteral("alarm.wav"));
+    caller = QStringLiteral("kept");
+    s.Closed();
+    EXPECT_EQ(caller, QStringLiteral("kept"));
+    s.Ok();
+    EXPECT_EQ(caller, QStringLiteral("/app/wave/alarm.wav"));
+    s.Cancel();
+    EXPECT_TRUE(caller.isEmpty());
+}
+
+TEST(FileChooser, DialogClosedByTheWindowEmptiesAnUnchosenCaller)
+{
+    dv::test::qtApp();
+    dv::test::TempDir dir;
+    QString caller = QStringLiteral("before");
+    Form_OpenFile form;
+    form.GetFileSelect(&caller, QString::fromStdString(dir.path().string()), QStringLiteral("*.wav"));
+    form.reject(); // the close box
+    EXPECT_TRUE(caller.isEmpty());
+}
+
+TEST(FileChooser, SoundPlaysOnlyForAFile)
+{
+    dv::test::TempDir dir;
+    const auto file = dir.path() / "alarm.wav";
+    std::ofstream(file) << "RIFF";
+    int played = 0;
+    const auto play = [&played](const std::filesystem::path&) { ++played; };
+    PlaySound("", play);
+    PlaySound(dir.path(), play);
+    PlaySound(dir.path() / "missing.wav", play);
+    EXPECT_EQ(played, 0);
+    PlaySound(file, play);
+    EXPECT_EQ(played, 1);
+}
+
+} // namespace
+} // namespace setup::grids
