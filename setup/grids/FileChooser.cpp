@@ -133,16 +133,14 @@ bool CanPlaySound(const std::filesystem::path& path)
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
-void PlaySound(
-    const std::filesystem::path& path, const std::function<void(const std::filesystem::path&)>& play)
+void PlaySound(const std::filesystem::path& path, common::notify::WarningSound& output)
 {
     if (!CanPlaySound(path)) {
         if (!path.empty())
             Module_Log::LogError("Module_PublicFunction - PlaySound", "no sound file " + path.string());
         return;
     }
-    if (play)
-        play(path);
+    output.play(path.string());
 }
 
 } // namespace setup::grids

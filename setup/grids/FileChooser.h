@@ -2,6 +2,8 @@
 // The file chooser of the set-up program (a warning sound, a user photo, a map picture) and
 // the folder chooser of the export tools. FileChooserState holds the decisions; Form_OpenFile
 // is the thin dialog over a folder tree and a file list.
+#include "common/notify/WarningSound.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -62,10 +64,9 @@ private:
 // The folder chooser: the chosen folder's full path, or empty when cancelled.
 QString OpenDirectoryTV(const QString& title, QWidget* owner);
 
-// A warning sound is played only when the path names a file (not a folder, not nothing);
-// play is the audio output that plays it in the background.
+// A warning sound is played only when the path names a file (not a folder, not nothing),
+// on the warning-sound output (in the background).
 bool CanPlaySound(const std::filesystem::path& path);
-void PlaySound(
-    const std::filesystem::path& path, const std::function<void(const std::filesystem::path&)>& play);
+void PlaySound(const std::filesystem::path& path, common::notify::WarningSound& output);
 
 } // namespace setup::grids

@@ -5,15 +5,14 @@
 
 namespace setup::grids {
 
-void SendEventTest(NotificationQueues& queues, int kind, std::string_view text, std::string_view trigger,
-    bool flag, const TestSource& source)
+void SendEventTest(common::notify::AlertQueues& queues, int kind, std::string_view text,
+    std::string_view trigger, bool flag, const TestSource& source)
 {
-    const std::string now = std::to_string(source.localSecondsNow);
     switch (kind) {
     case 0:
         for (const std::string& address : Module_XML::SplitFields(text, ','))
-            queues.lists[0].push_back(source.systemName + ",," + address + ",,-1," + std::string(trigger)
-                + "," + now + ",0,0,,," + (flag ? "True" : "False"));
+            queues.mail.push(
+                { source.systemName, address, std::string(trigger), source.localSecondsNow, flag });
         break;
     case 1:
         for (int i = 0; i < 3; ++i) {
@@ -23,17 +22,15 @@ void SendEventTest(NotificationQueues& queues, int kind, std::string_view text, 
             const std::filesystem::path file = source.writeMessageFile
                 ? source.writeMessageFile("_FTP" + std::to_string(i + 1))
                 : std::filesystem::path {};
-            queues.lists[1].push_back(s.sFTPserverIP + "," + std::to_string(s.iFTPPort) + "," + s.sFTPUser
-                + "," + s.sFTPPassword + "," + file.string() + "," + std::string(text) + ",0");
+            queues.ftp.push({ s.sFTPserverIP, s.iFTPPort, s.sFTPUser, s.sFTPPassword, file.string(),
+                std::string(text), false });
         }
         break;
     case 2:
-        for (const auto& s : source.servers) {
-            if (s.sAlertIP.empty())
-                continue;
-            queues.lists[2].push_back(s.sAlertIP + "," + std::to_string(s.iAlertPort) + "," + s.sAlertUser
-                + "," + s.sAlertPassword + "," + std::string(text));
-        }
+        for (const auto& s : source.servers)
+            if (!s.sAlertIP.empty())
+                queues.alert.push(
+                    { s.sAlertIP, s.iAlertPort, s.sAlertUser, s.sAlertPassword, std::string(text) });
         break;
     default:
         break;

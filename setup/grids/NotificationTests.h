@@ -1,7 +1,8 @@
 #pragma once
-// The test notifications of the event pages: items put into the three send queues of the
-// alert sender (0 mail, 1 FTP, 2 alert server), which sends them like any other notification.
+// The test notifications of the event pages: records put into the alert sender's three send
+// queues (common/notify), which sends them like any other notification.
 #include "common/db/Records.h"
+#include "common/notify/AlertQueues.h"
 #include "common/time/Clock.h"
 
 #include <array>
@@ -10,13 +11,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace setup::grids {
-
-struct NotificationQueues {
-    std::array<std::vector<std::string>, 3> lists; // comma-separated items
-};
 
 // Writes the alert message file of an FTP test (suffix "_FTP<n>") and returns its path.
 using MessageFileWriter = std::function<std::filesystem::path(std::string_view suffix)>;
@@ -28,10 +24,10 @@ struct TestSource {
     MessageFileWriter writeMessageFile;
 };
 
-// kind 0: one mail item per comma-separated address; 1: one upload per FTP server set, into
-// the folder `text`; 2: one message per alert server set; any other kind adds nothing.
-void SendEventTest(NotificationQueues& queues, int kind, std::string_view text, std::string_view trigger,
-    bool flag, const TestSource& source);
+// kind 0: one mail record per comma-separated address; 1: one upload per FTP server set,
+// into the folder `text`; 2: one message per alert server set; any other kind adds nothing.
+void SendEventTest(common::notify::AlertQueues& queues, int kind, std::string_view text,
+    std::string_view trigger, bool flag, const TestSource& source);
 
 // Seconds since 1970 of the local time now, from the clock port.
 int64_t LocalSecondsNow(const common::time::Clock& clock);

@@ -310,13 +310,13 @@ TEST(AnalyticsOverview, ListedChannelsAndTheirIcons)
 namespace setup::grids {
 namespace {
 
-TEST(NotificationTests, ItemsOfTheThreeQueues)
+TEST(NotificationTests, RecordsOfTheThreeQueues)
 {
     std::array<Module_DB_Access::ListenServerInfo, 3> servers {};
     servers[0].sFTPserverIP = "10.0.0.1";
     servers[0].iFTPPort = 21;
     servers[0].sFTPUser = "ftp";
-    servers[0].sFTPPassword = "pw";
+    servers[0].sFTPPassword = "p,w";
     servers[2].sFTPserverIP = "10.0.0.3";
     servers[2].iFTPPort = 2121;
     servers[1].sAlertIP = "10.0.0.9";
@@ -326,28 +326,39 @@ TEST(NotificationTests, ItemsOfTheThreeQueues)
                                  files.emplace_back(suffix);
                                  return std::filesystem::path("/log/Listen/a") += std::string(suffix);
                              } };
-    NotificationQueues queues;
+    common::notify::AlertQueues queues;
     SendEventTest(queues, 0, "a@b.c,d@e.f", "Send Mail Test", true, source);
-    EXPECT_EQ(queues.lists[0],
-        (std::vector<std::string> { "Station,,a@b.c,,-1,Send Mail Test,1700000000,0,0,,,True",
-            "Station,,d@e.f,,-1,Send Mail Test,1700000000,0,0,,,True" }));
+    ASSERT_EQ(queues.mail.size(), 2u);
+    const auto first = queues.mail.take();
+    EXPECT_EQ(first.systemName, "Station");
+    EXPECT_EQ(first.recipient, "a@b.c");
+    EXPECT_EQ(first.text, "Send Mail Test");
+    EXPECT_EQ(first.queuedLocalSeconds, 1700000000);
+    EXPECT_TRUE(first.wait);
+    EXPECT_EQ(queues.mail.front().recipient, "d@e.f");
+    EXPECT_EQ(queues.mail.front().queuedLocalSeconds, 1700000000);
+
     SendEventTest(queues, 1, "/upload", "Send FTP Test", false, source);
     EXPECT_EQ(files, (std::vector<std::string> { "_FTP1", "_FTP3" }));
-    ASSERT_EQ(queues.lists[1].size(), 2u);
-    EXPECT_EQ(queues.lists[1][0], "10.0.0.1,21,ftp,pw,/log/Listen/a_FTP1,/upload,0");
+    ASSERT_EQ(queues.ftp.size(), 2u);
+    EXPECT_EQ(queues.ftp.front().password, "p,w");
+    EXPECT_EQ(queues.ftp.front().localFile, "/log/Listen/a_FTP1");
+    EXPECT_EQ(queues.ftp.front().remoteFolder, "/upload");
     SendEventTest(queues, 2, "hello", "Send Message Test", false, source);
-    EXPECT_EQ(queues.lists[2], (std::vector<std::string> { "10.0.0.9,9000,,,hello" }));
+    ASSERT_EQ(queues.alert.size(), 1u);
+    EXPECT_EQ(queues.alert.front().host, "10.0.0.9");
+    EXPECT_EQ(queues.alert.front().path, "hello");
     SendEventTest(queues, 3, "x", "y", false, source);
-    EXPECT_EQ(queues.lists[0].size() + queues.lists[1].size() + queues.lists[2].size(), 5u);
+    EXPECT_EQ(queues.total(), 4u);
 
     std::array<Module_DB_Access::ListenServerInfo, 3> none {};
     const TestSource empty { none, "S", 0, [&files](std::string_view) {
                                 files.emplace_back("unexpected");
                                 return std::filesystem::path();
                             } };
-    NotificationQueues untouched;
+    common::notify::AlertQueues untouched;
     SendEventTest(untouched, 1, "/upload", "t", false, empty);
-    EXPECT_TRUE(untouched.lists[1].empty());
+    EXPECT_TRUE(untouched.ftp.empty());
     EXPECT_EQ(files.size(), 2u);
 
     common::time::FakeClock clock;

@@ -121,14 +121,16 @@ TEST(FileChooser, SoundPlaysOnlyForAFile)
     dv::test::TempDir dir;
     const auto file = dir.path() / "alarm.wav";
     std::ofstream(file) << "RIFF";
-    int played = 0;
-    const auto play = [&played](const std::filesystem::path&) { ++played; };
-    PlaySound("", play);
-    PlaySound(dir.path(), play);
-    PlaySound(dir.path() / "missing.wav", play);
-    EXPECT_EQ(played, 0);
-    PlaySound(file, play);
-    EXPECT_EQ(played, 1);
+    struct Output : common::notify::WarningSound {
+        std::vector<std::string> played;
+        void play(const std::string& f) override { played.push_back(f); }
+    } output;
+    PlaySound("", output);
+    PlaySound(dir.path(), output);
+    PlaySound(dir.path() / "missing.wav", output);
+    EXPECT_TRUE(output.played.empty());
+    PlaySound(file, output);
+    EXPECT_EQ(output.played, (std::vector<std::string> { file.string() }));
 }
 
 } // namespace
