@@ -3,8 +3,10 @@
 #include "platform/flexgrid/FlexGrid.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace setup::grids {
@@ -62,6 +64,44 @@ std::vector<int> AdjustColumnWidths(std::vector<int> widths, int gridWidth, int 
     if (cols > 0 && gridWidth > total - widths[widest])
         widths[widest] = gridWidth - (total - widths[widest]);
     return widths;
+}
+
+void FixColWidth(platform::flexgrid::FlexGrid& grid, int column)
+{
+    if (column < 0 || column >= grid.Cols() || grid.TextMatrix(0, column).isEmpty())
+        return;
+    const int keepRow = grid.Row(), keepCol = grid.Col();
+    int widest = 0;
+    grid.setCol(column);
+    for (int r = 0; r < grid.Rows(); ++r) {
+        grid.setRow(r);
+        QFont font = grid.Font();
+        font.setPointSizeF(grid.CellFontSize() > 0 ? grid.CellFontSize() : font.pointSizeF());
+        font.setBold(grid.CellFontBold());
+        font.setItalic(grid.CellFontItalic());
+        const int twips = QFontMetrics(font).horizontalAdvance(grid.TextMatrix(r, column))
+            * platform::flexgrid::kTwipsPerPixel;
+        widest = std::max(widest, twips);
+    }
+    if (const auto width
+        = FittedColumnWidth(widest, false, ScaleMode::Twips, platform::flexgrid::kTwipsPerPixel))
+        grid.setColWidth(column, *width);
+    grid.setRow(keepRow);
+    grid.setCol(keepCol);
+}
+
+void AdjustColWidth(platform::flexgrid::FlexGrid& grid, int fillColumn, int skipCount, int hiddenColumn)
+{
+    const int cols = grid.Cols();
+    for (int c = 0; c < cols - skipCount; ++c)
+        if (c != hiddenColumn)
+            FixColWidth(grid, c);
+    std::vector<int> widths;
+    for (int c = 0; c < cols; ++c)
+        widths.push_back(grid.ColWidth(c));
+    widths = AdjustColumnWidths(std::move(widths), grid.Width(), fillColumn, hiddenColumn);
+    for (int c = 0; c < cols; ++c)
+        grid.setColWidth(c, widths[c]);
 }
 
 int WheelTopRow(int topRow, int rows, int distance)

@@ -26,6 +26,12 @@ std::optional<int> FittedColumnWidth(
 // shrinks so the columns end at the grid's edge. Sums are 16-bit as the grid keeps them.
 std::vector<int> AdjustColumnWidths(std::vector<int> fitted, int gridWidth, int fillColumn, int hiddenColumn);
 
+// FixColWidth and AdjustColWidth on a grid: every column up to Cols - skipCount (but the
+// hidden one) is fitted to its widest text in its cell fonts, then the widths are adjusted to
+// the grid's width. The grid's current cell is put back.
+void FixColWidth(platform::flexgrid::FlexGrid& grid, int column);
+void AdjustColWidth(platform::flexgrid::FlexGrid& grid, int fillColumn, int skipCount, int hiddenColumn);
+
 // One wheel step: the new top row for a wheel distance (negative towards the user).
 int WheelTopRow(int topRow, int rows, int distance);
 

@@ -135,3 +135,34 @@ TEST(FileChooser, SoundPlaysOnlyForAFile)
 
 } // namespace
 } // namespace setup::grids
+
+namespace setup::grids {
+namespace {
+
+TEST(GridWidgets, ColumnsFitTheirTextsAndFillTheGrid)
+{
+    dv::test::qtApp();
+    platform::flexgrid::FlexGrid grid;
+    grid.setWidth(9855);
+    grid.setCols(3);
+    grid.setRows(2);
+    grid.setTextMatrix(0, 0, QStringLiteral("Item"));
+    grid.setTextMatrix(0, 1, QStringLiteral("Server"));
+    grid.setTextMatrix(1, 1, QStringLiteral("a rather long mail server name.example.org"));
+    grid.setColWidth(2, kPictureColumnTwips);
+    grid.setColWidth(0, 5);
+    AdjustColWidth(grid, 1, 1, -1);
+    EXPECT_GT(grid.ColWidth(0), 90); // fitted: its text plus 6 pixels
+    EXPECT_EQ(grid.ColWidth(2), kPictureColumnTwips);
+    EXPECT_EQ(grid.ColWidth(0) + grid.ColWidth(1) + grid.ColWidth(2), grid.Width());
+
+    // An empty header keeps its width however long its texts are.
+    grid.setTextMatrix(0, 0, QString());
+    grid.setColWidth(0, 300);
+    grid.setTextMatrix(1, 0, QStringLiteral("a long text under an empty header"));
+    FixColWidth(grid, 0);
+    EXPECT_EQ(grid.ColWidth(0), 300);
+}
+
+} // namespace
+} // namespace setup::grids
