@@ -15,8 +15,8 @@ using Module_DB_Access::kMaxChannel;
 
 namespace {
 
-// The answer falls into pieces at every "camera"; the text before the first is a piece too.
-std::vector<std::string_view> pieces(std::string_view answer)
+// The answer falls into segments at every "camera"; the text before the first is a segment too.
+std::vector<std::string_view> segments(std::string_view answer)
 {
     std::vector<std::string_view> out;
     size_t start = 0;
@@ -30,11 +30,11 @@ std::vector<std::string_view> pieces(std::string_view answer)
 }
 
 // Between the first and the second '=', every LF removed.
-std::string valueOf(std::string_view piece)
+std::string valueOf(std::string_view segment)
 {
-    const auto first = piece.find('=');
-    const auto second = piece.find('=', first + 1);
-    std::string v(piece.substr(
+    const auto first = segment.find('=');
+    const auto second = segment.find('=', first + 1);
+    std::string v(segment.substr(
         first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
     std::erase(v, '\n');
     return v;
@@ -55,9 +55,9 @@ void parse(KDTInfo& kdt, std::string_view answer, int16_t channel, const std::ve
     std::string_view label, OnBadValue onBad, bool logEveryKeyOutOfRange)
 {
     const std::string where = "Module_PublicFunction - " + std::string(label);
-    for (std::string_view piece : pieces(answer)) {
+    for (std::string_view segment : segments(answer)) {
         for (const Key& key : keys) {
-            if (piece.find(key.text) == std::string_view::npos)
+            if (segment.find(key.text) == std::string_view::npos)
                 continue;
             if (channel < 0 || channel >= kMaxChannel) {
                 Module_Log::LogError(where, "channel index out of range: " + std::to_string(channel));
@@ -65,7 +65,7 @@ void parse(KDTInfo& kdt, std::string_view answer, int16_t channel, const std::ve
                     return;
                 continue;
             }
-            const std::string value = valueOf(piece);
+            const std::string value = valueOf(segment);
             if (const auto* text = std::get_if<Text64>(&key.target)) {
                 (kdt.**text)[channel] = value;
             } else if (std::holds_alternative<FormatName>(key.target)) {

@@ -23,7 +23,7 @@ struct PresetInfo {
 };
 using PresetTable = Module_DB_Access::PerChannel<PresetInfo>;
 
-// list: preset numbers separated by ","; every piece (an empty one too) is one item.
+// list: preset numbers separated by ","; every field (an empty one too) is one item.
 std::string Set_PresetSEQLIST_XML(int16_t channel, std::string_view list, int16_t dwell);
 // Empty for a channel index outside 0..63.
 std::string Set_PresetList_XML(const PresetTable& presets, int16_t channelIndex);
