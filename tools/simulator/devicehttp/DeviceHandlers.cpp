@@ -75,7 +75,7 @@ HttpResponse answerXmlCommand(const DeviceState& state, const QByteArray& docume
     const int id = cmd.attribute("ID").as_int(-1);
     const XmlHandler handler = state.xmlHandler(id);
     const std::string reply = handler ? handler(cmd) : documentText(makeResponse(cmd, 1));
-    return { 200, "text/xml; charset=utf-8", QByteArray::fromStdString(reply) };
+    return { 200, "text/xml; charset=utf-8", QByteArray::fromStdString(reply), reply.empty() };
 }
 
 HttpResponse answerCommand(const DeviceState& state, const HttpRequest& request)
@@ -100,7 +100,8 @@ HttpResponse answerCommand(const DeviceState& state, const HttpRequest& request)
                 params[k] = text;
         }
     }
-    return { 200, "text/plain", handler(value("camera").toInt(), params) };
+    const QByteArray reply = handler(value("camera").toInt(), params);
+    return { 200, "text/plain", reply, reply.isEmpty() };
 }
 
 void installDefaultHandlers(DeviceState& state)

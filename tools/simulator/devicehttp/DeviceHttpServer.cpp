@@ -280,6 +280,10 @@ bool DeviceHttpServer::handleOne(QTcpSocket* socket, Connection& connection)
     state_->record(log);
     logged.status = response.status;
     state_->logRequest(logged);
+    if (response.stall) {
+        connection.stalled = true;
+        return false;
+    }
     return reply(socket, connection, response, keepAlive);
 }
 

@@ -193,4 +193,16 @@ quint16 DeviceState::ssdpPort() const
     return ssdpPort_;
 }
 
+void DeviceState::setSnapshotHandler(SnapshotHandler handler)
+{
+    std::lock_guard lock(mutex_);
+    snapshot_ = std::move(handler);
+}
+
+SnapshotHandler DeviceState::snapshotHandler() const
+{
+    std::lock_guard lock(mutex_);
+    return snapshot_;
+}
+
 } // namespace simulator::devicehttp

@@ -40,6 +40,7 @@ struct HttpResponse {
     int status = 200;
     QByteArray contentType = "text/plain";
     QByteArray body;
+    bool stall = false; // received, never answered (the connection stays open)
 };
 
 // One request as the device saw it, for tests.
@@ -60,10 +61,19 @@ struct LoggedRequest {
 };
 
 using CgiHandler = std::function<HttpResponse(const HttpRequest&)>;
-// Gets the CMD element of a command; returns the RESPONSE document's text.
+// Gets the CMD element of a command; returns the RESPONSE document's text (empty: no answer).
 using XmlHandler = std::function<std::string(const pugi::xml_node& cmd)>;
-// Gets the camera and the numbered parameters; returns the reply text ("OK" and results).
+// Gets the camera and the numbered parameters; returns the reply text ("OK" and results;
+// empty: no answer).
 using CommandHandler = std::function<QByteArray(int camera, const std::map<int, QString>& params)>;
+
+// A protocol session's recorded picture: a JPEG (result 0), a failure result, or no answer.
+struct SnapshotAnswer {
+    int result = 0;
+    QByteArray jpeg;
+    bool stall = false;
+};
+using SnapshotHandler = std::function<SnapshotAnswer(int channel, qint64 timeUtc)>;
 
 struct DeviceConfig {
     QHostAddress address = QHostAddress::LocalHost;
@@ -110,6 +120,9 @@ public:
     CgiHandler cgiHandler(const QByteArray& path) const;
     XmlHandler xmlHandler(int commandId) const;
     CommandHandler commandHandler(int commandCode) const;
+    // Empty: every snapshot request gets a small grey picture.
+    void setSnapshotHandler(SnapshotHandler handler);
+    SnapshotHandler snapshotHandler() const;
 
     void record(ReceivedRequest request);
     std::vector<ReceivedRequest> received() const;
@@ -133,6 +146,7 @@ private:
     std::map<QByteArray, CgiHandler> cgi_;
     std::map<int, XmlHandler> xml_;
     std::map<int, CommandHandler> commands_;
+    SnapshotHandler snapshot_;
     std::vector<ReceivedRequest> received_;
     std::vector<LoggedRequest> requestLog_;
     std::map<QString, QString> extraAccounts_;

@@ -107,14 +107,23 @@ void SessionServer::handle(QTcpSocket* socket, Peer& peer, const pugi::xml_node&
         if (answer.status == 200)
             send(socket, answer.body);
     } else if (name == "SnapshotRequest") {
-        // A tiny but complete JPEG stands for the recorded picture.
-        static const QByteArray kJpeg = QByteArray::fromBase64(
-            "/9j/4AAQSkZJRgABAQAAAQABAAD/"
-            "2wBDAAgGBgcGBQgHBwcJCQgKDBQNDAsLDBkSEw8UHRofHh0aHBwgJC4nICIsIxwcKDcpLDAxNDQ0Hyc5PTgyPC4zNDL/"
-            "wAALCAABAAEBAREA/8QAFAABAAAAAAAAAAAAAAAAAAAACf/EABQQAQAAAAAAAAAAAAAAAAAAAAD/2gAIAQEAAD8AKp//"
-            "2Q==");
-        const QByteArray reply = "<SnapshotResult ID=\"" + QByteArray::number(root.attribute("ID").as_int())
-            + "\" RET=\"0\"><Picture>" + kJpeg.toBase64() + "</Picture></SnapshotResult>";
+        state_->record({ "SESSION", "SnapshotRequest", text, {}, state_->config().user });
+        const QByteArray id = QByteArray::number(root.attribute("ID").as_int());
+        SnapshotAnswer answer;
+        if (const SnapshotHandler handler = state_->snapshotHandler())
+            answer = handler(root.attribute("CH").as_int(), root.attribute("Time").as_llong());
+        else // a tiny but complete JPEG stands for the recorded picture
+            answer.jpeg = QByteArray::fromBase64(
+                "/9j/4AAQSkZJRgABAQAAAQABAAD/"
+                "2wBDAAgGBgcGBQgHBwcJCQgKDBQNDAsLDBkSEw8UHRofHh0aHBwgJC4nICIsIxwcKDcpLDAxNDQ0Hyc5PTgyPC4zNDL/"
+                "wAALCAABAAEBAREA/8QAFAABAAAAAAAAAAAAAAAAAAAACf/EABQQAQAAAAAAAAAAAAAAAAAAAAD/2gAIAQEAAD8AKp//"
+                "2Q==");
+        if (answer.stall)
+            return;
+        const QByteArray reply = answer.result < 0
+            ? "<SnapshotResult ID=\"" + id + "\" RET=\"" + QByteArray::number(answer.result) + "\"/>"
+            : "<SnapshotResult ID=\"" + id + "\" RET=\"0\"><Picture>" + answer.jpeg.toBase64()
+                + "</Picture></SnapshotResult>";
         send(socket, reply);
     }
 }
