@@ -5,10 +5,10 @@
 #include "tools/simulator/media/MediaSource.h"
 
 #include "common/devicecmd/XmlReply.h"
+#include "common/time/PublicFunctionTime.h"
 
 #include <QStringList>
 
-#include <chrono>
 #include <pugixml.hpp>
 
 namespace simulator::archive {
@@ -214,36 +214,14 @@ QByteArray segmentLines(const Archive& archive, const std::map<int, QString>& pa
 
 std::string deviceTimeText(int64_t t)
 {
-    using namespace std::chrono;
-    const sys_seconds s { seconds { t } };
-    const auto day = floor<days>(s);
-    const year_month_day ymd { day };
-    const hh_mm_ss hms { s - day };
-    return std::to_string(static_cast<int>(ymd.year())) + ":"
-        + std::to_string(static_cast<unsigned>(ymd.month())) + ":"
-        + std::to_string(static_cast<unsigned>(ymd.day())) + ":" + std::to_string(hms.hours().count()) + ":"
-        + std::to_string(hms.minutes().count()) + ":" + std::to_string(hms.seconds().count());
+    return Module_PublicFunction::SecondsToNVRTime(t).value_or(std::string());
 }
 
 std::optional<int64_t> parseDeviceTime(std::string_view text)
 {
-    using namespace std::chrono;
-    const auto fields = Module_XML::SplitFields(text, ':');
-    if (fields.size() != 6)
+    if (Module_XML::SplitFields(text, ':').size() != 6)
         return std::nullopt;
-    int v[6] = {};
-    for (size_t i = 0; i < 6; ++i) {
-        const auto n = Module_XML::ToInt32(fields[i]);
-        if (!n)
-            return std::nullopt;
-        v[i] = *n;
-    }
-    const year_month_day ymd { year { v[0] }, month { static_cast<unsigned>(v[1]) },
-        day { static_cast<unsigned>(v[2]) } };
-    if (!ymd.ok() || v[3] < 0 || v[3] > 23 || v[4] < 0 || v[4] > 59 || v[5] < 0 || v[5] > 59)
-        return std::nullopt;
-    return (sys_days { ymd }.time_since_epoch() + hours { v[3] } + minutes { v[4] } + seconds { v[5] })
-        .count();
+    return Module_PublicFunction::NVRTimeToSeconds(text);
 }
 
 void installArchiveHandlers(devicehttp::DeviceState& state, std::shared_ptr<Archive> archive)
