@@ -362,6 +362,8 @@ void Form_COM::Drumvane_OnGetEventPictureResult(
 {
     if (routes_.service)
         routes_.service->Drumvane_OnGetEventPictureResult(id, fullFilePath, result, timeStamp);
+    if (eventPictureReceiver_)
+        eventPictureReceiver_(id, fullFilePath, result, timeStamp);
 }
 
 void Form_COM::Drumvane_OnGetSnapshot(int32_t id, int32_t index, const std::string& fullFilePath)
@@ -440,8 +442,10 @@ void Form_COM::Zephyrix_OnNotifyServiceStatus(int connectionId, int status)
     }
 }
 
-void Form_COM::Zephyrix_OnRequestSnapshot(int /*requestId*/, int result)
+void Form_COM::Zephyrix_OnRequestSnapshot(int requestId, int result)
 {
+    if (ownSnapshotRequests_.erase(requestId) == 0)
+        return; // another window's request (the playback engine's)
     try {
         if (routes_.service)
             routes_.service->SetProEventSnapshotState(result < 0 ? -1 : 2);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,17 @@ public:
     // the form).
     void setRequestControl(RequestControl* control);
     void setClock(const common::time::Clock& clock);
+    // Kernel event-picture results also go to this receiver (the playback window's engine),
+    // which picks its own by request id and file.
+    using EventPictureReceiver
+        = std::function<void(int32_t id, const std::string& path, int32_t result, int32_t time)>;
+    void setEventPictureReceiver(EventPictureReceiver receiver)
+    {
+        eventPictureReceiver_ = std::move(receiver);
+    }
+    // The protocol control's snapshot results are shared by every user of the control: the
+    // host answers only the request ids claimed here by its own requesters.
+    void ClaimSnapshotRequest(int requestId) { ownSnapshotRequests_.insert(requestId); }
 
     // Releases the kernel, then closes the search and CGI controls; runs once.
     void Form_Unload();
@@ -147,6 +159,8 @@ private:
     std::unique_ptr<RecordingIndexWriter> databaseIndex_;
     RequestControl* requestControl_ = nullptr;
     KernelControl* kernel_ = nullptr;
+    EventPictureReceiver eventPictureReceiver_;
+    std::set<int> ownSnapshotRequests_;
     Module_Parameter_Main::ReplyRoutes routes_;
     const common::time::Clock* clock_ = &common::time::TheSystemClock();
     int64_t clockStartMs_ = clock_->monotonicMs();

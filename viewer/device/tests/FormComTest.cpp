@@ -194,6 +194,17 @@ TEST_F(FormComTest, ProtocolEventsOfUnknownSessionsAreDropped)
     form->Zephyrix_OnResponse(9, QStringLiteral("<RESPONSE Ver=\"1\" ID=\"28680\" RET=\"0\"/>"));
     form->Zephyrix_OnNotifyServiceStatus(0, 9);
     EXPECT_EQ(table[0].iServiceStatus, 9);
+    const size_t before = service.calls.size();
+    form->Zephyrix_OnRequestSnapshot(1, -4); // not the host's request
+    EXPECT_EQ(service.calls.size(), before);
+    std::vector<std::string> pictures;
+    form->setEventPictureReceiver([&](int32_t id, const std::string& path, int32_t, int32_t) {
+        pictures.push_back(std::to_string(id) + path);
+    });
+    form->Drumvane_OnGetEventPictureResult(7, "/tmp/a.bmp", 1, 0);
+    EXPECT_EQ(service.calls.back(), "EventPicture /tmp/a.bmp");
+    EXPECT_EQ(pictures, std::vector<std::string> { "7/tmp/a.bmp" });
+    form->ClaimSnapshotRequest(1);
     form->Zephyrix_OnRequestSnapshot(1, -4);
     EXPECT_EQ(service.calls.back(), "SnapshotState -1");
     EXPECT_EQ(form->GetKDTIndexByAddress("x", 1), -1);

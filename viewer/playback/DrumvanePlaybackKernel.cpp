@@ -1,0 +1,37 @@
+#include "viewer/playback/DrumvanePlaybackKernel.h"
+
+#include "drumvane_nb/Drumvane.h"
+#include "platform/tessaline/Tessaline.h"
+
+#include <limits>
+
+namespace viewer::playback {
+
+int32_t DrumvanePlaybackKernel::Connect(const PlaybackConnect& r, platform::tessaline::Tessaline& video)
+{
+    return control_.Connect(PaneCode(r.pane), &video, r.address, r.httpPort, r.videoPort, r.user, r.password,
+        r.camera, kPlaybackConnection, r.playGroup);
+}
+
+void DrumvanePlaybackKernel::Disconnect(platform::tessaline::Tessaline& video)
+{
+    control_.Disconnect(&video);
+}
+
+int32_t DrumvanePlaybackKernel::GetCurrentPlayTime(platform::tessaline::Tessaline& video)
+{
+    return control_.GetCurrentPlayTime(&video);
+}
+
+int32_t DrumvanePlaybackKernel::GetEventPictureToFile(int32_t requestId, const std::string& address,
+    int32_t port, const std::string& user, const std::string& password, int32_t channel, int64_t time,
+    const std::string& folder, const std::string& name, int32_t flag)
+{
+    // The kernel takes 32-bit times; a later one cannot be asked for.
+    if (time < 0 || time > std::numeric_limits<int32_t>::max())
+        return -1;
+    return control_.GetEventPictureToFile(
+        requestId, address, port, user, password, channel, static_cast<int32_t>(time), folder, name, flag);
+}
+
+} // namespace viewer::playback
