@@ -56,6 +56,12 @@ const Module_DB_Access::KDTInfo& PlaybackSession::rec() const
     return deps_.engine.recorders[static_cast<size_t>(s_.iNVRIndex)];
 }
 
+void PlaybackSession::tell(int textNumber)
+{
+    if (deps_.messages)
+        deps_.messages->showText(textNumber);
+}
+
 bool PlaybackSession::serviceUp(int32_t id) const
 {
     if (id == ownSession_)
@@ -87,7 +93,7 @@ void PlaybackSession::chooseRecorder(int16_t index)
     }
     const auto& r = deps_.engine.recorders[static_cast<size_t>(index)];
     if (!r.bKDT_Reachable) {
-        deps_.messages.showText(kTextOffline);
+        tell(kTextOffline);
         emit changed();
         return;
     }
@@ -100,7 +106,7 @@ void PlaybackSession::chooseRecorder(int16_t index)
                 q(r.sKDT_Password), QStringLiteral("Tarvex"), 1);
             if (id < 0) {
                 s_.iNVRIndex = -1;
-                deps_.messages.showText(kTextOffline);
+                tell(kTextOffline);
                 emit changed();
                 return;
             }
@@ -116,7 +122,7 @@ void PlaybackSession::toggleChannel(int16_t channel)
     if (s_.iNVRIndex < 0 || channel < 0 || channel >= Module_DB_Access::kMaxChannel)
         return;
     if (deps_.mayPlay && !deps_.mayPlay(s_.iNVRIndex, channel)) {
-        deps_.messages.showText(kTextUnauthorised);
+        tell(kTextUnauthorised);
         return;
     }
     if (rec().sSub_CH_IP[static_cast<size_t>(channel)].empty())
@@ -169,7 +175,7 @@ bool PlaybackSession::renewGroup()
     }
     if (s_.lPlayGroupID > 0)
         return true;
-    deps_.messages.showText(s_.lPlayGroupID == -2001 ? kTextNoGroup : kTextGroupFailed);
+    tell(s_.lPlayGroupID == -2001 ? kTextNoGroup : kTextGroupFailed);
     return false;
 }
 
@@ -237,11 +243,11 @@ void PlaybackSession::search(bool monthMove)
     const int32_t r = arm(kMonth, 0);
     if (r == kServiceDown) {
         if (!toldNoSnapshots_)
-            deps_.messages.showText(kTextNoSnapshots);
+            tell(kTextNoSnapshots);
         toldNoSnapshots_ = true;
     } else if (r < 0) {
         if (const int text = RefusalText(r))
-            deps_.messages.showText(text);
+            tell(text);
         searchEnabled_ = true;
     }
     s_.iPlayState = 1;
@@ -268,7 +274,7 @@ void PlaybackSession::clickDay(int day)
     if (!s_.bSearchReady || day < 1 || day > 31)
         return;
     if (!DayRecorded(s_.MonthSeg, showYear_, showMonth_, day)) {
-        deps_.messages.showText(kTextNoRecordingDay);
+        tell(kTextNoRecordingDay);
         return;
     }
     // The day's own local midnight, not a count of 86400 s from the month's start.
@@ -282,7 +288,7 @@ void PlaybackSession::clickDay(int day)
     const int32_t r = arm(kDay, 0);
     if (r < 0 && r != kServiceDown) {
         if (const int text = RefusalText(r))
-            deps_.messages.showText(text);
+            tell(text);
     }
     emit changed();
 }
@@ -326,7 +332,7 @@ void PlaybackSession::followPlayTime(int64_t playTime, int direction)
     const int32_t r = arm(level, direction);
     if (r < 0 && r != kServiceDown) {
         if (const int text = RefusalText(r))
-            deps_.messages.showText(text);
+            tell(text);
     }
     emit changed();
 }
@@ -347,6 +353,18 @@ void PlaybackSession::releaseHourBar(int x)
         s_.bEventListDone = false;
         arm(kEvents, 1);
     }
+    emit changed();
+}
+
+void PlaybackSession::clickEventPicture(int position)
+{
+    if (!s_.bSearchReady || position < 0 || static_cast<size_t>(position) >= s_.EventList.size())
+        return;
+    const int64_t t = s_.EventList[static_cast<size_t>(position)].lEventTime;
+    if (t <= 0)
+        return;
+    s_.lSetTime = t - 3;
+    s_.iPlayState = 6;
     emit changed();
 }
 

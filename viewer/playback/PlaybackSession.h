@@ -21,7 +21,7 @@ public:
 
 struct SessionDeps {
     EngineDeps engine;
-    PlaybackMessages& messages;
+    PlaybackMessages* messages = nullptr; // set by the window
     // Playback right of the logged-in user on a recorder's channel.
     std::function<bool(int16_t recorder, int16_t channel)> mayPlay;
     // The session the control host already holds for a recorder; -1 for none.
@@ -41,6 +41,11 @@ public:
     int showDay() const { return showDay_; }
     bool searchEnabled() const { return searchEnabled_; }
     QueryEngine& engine() { return *engine_; }
+    // The playback right on the chosen recorder's channels.
+    std::function<bool(int16_t)> mayPlay() const
+    {
+        return [this](int16_t ch) { return !deps_.mayPlay || deps_.mayPlay(s_.iNVRIndex, ch); };
+    }
 
     void chooseRecorder(int16_t index); // -1: none
     void toggleChannel(int16_t channel);
@@ -50,6 +55,8 @@ public:
     void clickHour(int hour);
     void releaseHourBar(int x);
     void followPlayTime(int64_t playTime, int direction);
+    // Plays from three seconds before the event at that strip position.
+    void clickEventPicture(int position);
 
 signals:
     void changed();
@@ -61,6 +68,7 @@ private:
         int16_t id, int16_t channel, int64_t time, int32_t type, const std::string& path) override;
     void onOnlineFinished() override;
 
+    void tell(int textNumber);
     bool serviceUp(int32_t id) const;
     void closeOwnSession();
     bool renewGroup();

@@ -104,6 +104,7 @@ public:
     void tick();
     // The kernel's event-picture result, routed by the control host.
     void onKernelPictureResult(int32_t id, const std::string& path, int32_t result, int32_t timeStamp);
+    const Module_DB_Access::KDTArray& recorders() const { return deps_.recorders; }
     bool busy() const { return nextStep_ != 0 || procedure_ != 0 || waiting_ != Waiting::None; }
 
 private:

@@ -13,6 +13,9 @@
 #include "platform/scoutwell/Scoutwell.h"
 #include "viewer/device/Form_COM.h"
 #include "viewer/events/AlertSenderService.h"
+#include "viewer/playback/DrumvanePlaybackKernel.h"
+#include "viewer/playback/PlaybackWindowHost.h"
+#include "viewer/service/SessionGlobals.h"
 #include "viewer/startup/ControlHostRoutes.h"
 #include "viewer/startup/KernelHost.h"
 
@@ -21,6 +24,8 @@ namespace viewer::startup {
 ViewerSubsystems::ViewerSubsystems()
     : routes_(std::make_unique<ControlHostRoutes>([this] { return service_ ? service_() : nullptr; }))
     , alerts_(std::make_unique<viewer::events::AlertSenderService>(common::time::TheSystemClock()))
+    , playback_(std::make_unique<viewer::playback::PlaybackWindowHost>([this] { return host_.get(); },
+          [this] { return playbackKernel_.get(); }, [] { return viewer::service::LoginGroupIndex(); }))
 {
 }
 
@@ -38,6 +43,7 @@ viewer::service::ViewerPorts ViewerSubsystems::ports()
     p.eventReception = this;
     p.emap = this;
     p.alertSender = alerts_.get();
+    p.playback = playback_.get();
     return p;
 }
 
@@ -56,10 +62,13 @@ void ViewerSubsystems::LoadControlHost()
     host_->setServiceForm(routes_.get());
     // The kernel control lives on the host; without it the viewer runs without live video.
     kernel_ = std::make_unique<KernelHost>(*host_);
-    if (kernel_->Load(common::app::AppFolder() / "libdrumvane_nb.so"))
+    if (kernel_->Load(common::app::AppFolder() / "libdrumvane_nb.so")) {
         host_->setKernel(kernel_.get());
-    else
+        if (kernel_->control())
+            playbackKernel_ = std::make_unique<viewer::playback::DrumvanePlaybackKernel>(*kernel_->control());
+    } else {
         kernel_.reset();
+    }
 }
 
 void ViewerSubsystems::SetMyZephyrix()
@@ -86,7 +95,9 @@ void ViewerSubsystems::UnloadControlHost()
 {
     if (!host_)
         return;
+    playback_->Close(); // the window uses the host's controls and the kernel
     host_->Form_Unload();
+    playbackKernel_.reset();
     kernel_.reset();
     host_.reset();
 }

@@ -20,6 +20,10 @@ class AlertSenderService;
 namespace viewer::service {
 class Form_Service;
 }
+namespace viewer::playback {
+class PlaybackKernel;
+class PlaybackWindowHost;
+} // namespace viewer::playback
 
 namespace viewer::startup {
 
@@ -68,6 +72,8 @@ private:
     std::unique_ptr<viewer::device::Form_COM> host_;
     std::unique_ptr<KernelHost> kernel_;
     std::unique_ptr<viewer::events::AlertSenderService> alerts_;
+    std::unique_ptr<viewer::playback::PlaybackKernel> playbackKernel_;
+    std::unique_ptr<viewer::playback::PlaybackWindowHost> playback_;
 };
 
 } // namespace viewer::startup

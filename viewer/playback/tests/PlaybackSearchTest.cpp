@@ -96,7 +96,7 @@ protected:
     {
         SessionDeps deps { EngineDeps { quillon, zephyrix, &kernel, clock, recorders,
                                (pictures / "EventSnapshot").string(), {} },
-            messages, {}, {}, 6 };
+            &messages, {}, {}, 6 };
         session = std::make_unique<PlaybackSession>(deps);
     }
 
@@ -132,7 +132,8 @@ protected:
     {
         std::vector<std::string> out;
         for (const auto& r : device.state().received())
-            out.push_back((r.xmlCommand.isEmpty() ? r.target : r.xmlCommand.left(16)).toStdString());
+            out.push_back(
+                (r.xmlCommand.isEmpty() ? r.target + " " + r.body : r.xmlCommand.left(16)).toStdString());
         return out;
     }
 
@@ -196,9 +197,9 @@ TEST_P(PlaybackSearchTest, SearchMarksTheArchiveAndTheStripShowsTheHoursPictures
             [&](const std::string& s) { return s.find(what) != std::string::npos; });
     };
     if (GetParam() == "KDT") {
-        EXPECT_TRUE(saw("/command.cgi?cmd=11"));
+        EXPECT_TRUE(saw("/command.cgi cmd=11"));
         EXPECT_TRUE(saw("/system/searchpb.cgi?camera=1"));
-        EXPECT_TRUE(saw("/command.cgi?cmd=12"));
+        EXPECT_TRUE(saw("/command.cgi cmd=12"));
         EXPECT_TRUE(saw("/system/searcheventpb.cgi?camera=1,2"));
     } else {
         for (const char* id : { "\"20481\"", "\"20486\"", "\"28680\"", "\"28675\"", "\"16389\"" })

@@ -1,0 +1,40 @@
+#include "viewer/playback/PlaybackLayout.h"
+
+namespace viewer::playback {
+namespace {
+
+using viewer::main::ControlKind;
+using viewer::main::ControlSpec;
+
+// The panes' area (the player fills it), the event strip under it, the side panel with the
+// recorder and channel choice, Search, the calendar and the two bars.
+constexpr ControlSpec kRows[] = {
+    { "Frame_Video", ControlKind::Frame, {}, { 0, 0, 9600, 6900 } },
+    { "lbEventLIst", ControlKind::Label, {}, { 60, 6960, 3000, 270 }, 211 },
+    { "SearchProgress", ControlKind::Progress, {}, { 6600, 6990, 3000, 210 } },
+    { "Frame_EventPICshow", ControlKind::Frame, {}, { 0, 7260, 9600, 2085 } },
+    { "Grid_EventPic", ControlKind::Custom, "Frame_EventPICshow", { 0, 0, 9600, 2055 } },
+    { "Frame_Panel", ControlKind::Frame, {}, { 9750, 0, 5400, 9600 } },
+    { "Combo_KDT", ControlKind::Combo, "Frame_Panel", { 150, 150, 3645, 330 } },
+    { "lbPlayback_Info_res0", ControlKind::Label, "Frame_Panel", { 150, 540, 5100, 270 } },
+    { "Grid_KDT_SubCH", ControlKind::Custom, "Frame_Panel", { 150, 870, 3700, 675 } },
+    { "cmd_PBSearch", ControlKind::Button, "Frame_Panel", { 150, 1620, 1800, 375 }, 170 },
+    { "ImageMonthCtl0", ControlKind::Button, "Frame_Panel", { 150, 2100, 450, 330 }, 0, {}, "<" },
+    { "Label_YearBar", ControlKind::Label, "Frame_Panel", { 1200, 2100, 1500, 330 } },
+    { "ImageMonthCtl1", ControlKind::Button, "Frame_Panel", { 3300, 2100, 450, 330 }, 0, {}, ">" },
+    { "Grid_DayTitle", ControlKind::Custom, "Frame_Panel", { 150, 2490, 3700, 300 } },
+    { "Grid_DateShow", ControlKind::Custom, "Frame_Panel", { 150, 2790, 3700, 2400 } },
+    { "Label_DayBar", ControlKind::Label, "Frame_Panel", { 150, 5280, 3700, 300 } },
+    { "Img_Hour", ControlKind::Custom, "Frame_Panel", { 150, 5610, 4320, 300 } },
+    { "Img_PaintBar", ControlKind::Custom, "Frame_Panel", { 150, 6060, 5400, 465 } },
+    { "lb_PlayTime_KDT", ControlKind::Label, "Frame_Panel", { 150, 6600, 3700, 300 } },
+};
+
+} // namespace
+
+std::span<const ControlSpec> PlaybackLayout()
+{
+    return kRows;
+}
+
+} // namespace viewer::playback
