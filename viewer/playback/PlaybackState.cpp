@@ -42,7 +42,7 @@ std::string MergeSegmentData(const std::string& a, const std::string& b)
         if (!std::isdigit(static_cast<unsigned char>(a[p]))
             || !std::isdigit(static_cast<unsigned char>(b[p])))
             return {};
-        out[p] = static_cast<char>('0' + ((a[p] - '0') | (b[p] - '0')));
+        out[p] = a[p] == '1' || b[p] == '1' ? '1' : '0'; // only "1" is a recorded unit
     }
     return out;
 }
@@ -78,7 +78,7 @@ bool DayRecorded(const SegmentBlock& month, int year, int monthNumber, int day)
     // The unit that holds the middle of the local day, so a 23- or 25-hour day still lands
     // on its own unit.
     const int64_t unit = unitAt(month, merged, start + (next - start) / 2);
-    return unit >= 0 && merged[static_cast<size_t>(unit)] != '0';
+    return unit >= 0 && merged[static_cast<size_t>(unit)] == '1';
 }
 
 std::array<bool, 24> RecordedHours(const SegmentBlock& dayLevel, int year, int month, int day)

@@ -45,8 +45,8 @@ struct PlaybackState {
     bool bEventListDone = false;
 };
 
-// Position-wise OR of two texts of digits; a empty gives b, b empty gives a; empty when a
-// is shorter than b or a character is no digit.
+// Position-wise OR of two texts of digits ("1" where either holds "1", else "0"); a empty
+// gives b, b empty gives a; empty when a is shorter than b or a character is no digit.
 std::string MergeSegmentData(const std::string& a, const std::string& b);
 std::string MergedLevel(const SegmentBlock& level);
 

@@ -21,6 +21,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -92,6 +93,8 @@ struct Stream {
     bool gone = false;
     uint16_t seq = 0;
     std::unique_ptr<media::FramePacer> pacer;
+    uint32_t group = 0; // the archive's play group of a playback stream, 0 for live
+    int64_t shown = 0; // the group position of the last frame sent
     Clock::time_point nextDue {};
     Clock::time_point t0 {};
     std::deque<std::vector<uint8_t>> queue;
@@ -121,7 +124,7 @@ struct RetiredCache {
 };
 
 std::vector<uint8_t> videoMessage(uint16_t channelId, uint16_t seq, const media::Frame& f,
-    const ChannelOptions& c, bool garbage, std::mt19937& rng)
+    const ChannelOptions& c, bool garbage, std::mt19937& rng, std::optional<int64_t> stamp = std::nullopt)
 {
     mem::VTC_FrameHeader h;
     h.channelId = channelId;
@@ -137,6 +140,10 @@ std::vector<uint8_t> videoMessage(uint16_t channelId, uint16_t seq, const media:
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     info.sec = uint32_t(std::chrono::duration_cast<std::chrono::seconds>(now).count());
     info.ms = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000);
+    if (stamp) { // recorded video carries the archive time it shows
+        info.sec = uint32_t(*stamp);
+        info.ms = 0;
+    }
     info.streamType = f.streamType;
     info.keyFrame = f.key ? 1 : 0;
     info.lastAttributeZero = 1;
@@ -705,6 +712,9 @@ void Recorder::Impl::startStream(
         endStream(old);
     Stream& s = beginStream(nextHandle++, session, replyKey, replyCode, cmd);
     s.pacer = std::make_unique<media::FramePacer>(clips[std::size_t(s.camera - 1)]);
+    if (cmd.body.CMDType == RCTL_CMD_PlaybackStart && options.archive
+        && options.archive->group(int(cmd.body.UID)))
+        s.group = cmd.body.UID;
     prepareChannel(s, 0, kSideLive);
 }
 
@@ -845,19 +855,32 @@ void Recorder::Impl::announceIFrame(uint16_t session, int camera)
 void Recorder::Impl::pumpStream(Stream& s, Clock::time_point now)
 {
     const ChannelOptions& c = options.channels[std::size_t(s.camera - 1)];
+    std::optional<int64_t> stamp;
+    if (s.group) {
+        const auto g = options.archive->group(int(s.group));
+        if (!g)
+            return; // the group was dropped: nothing more to show
+        if (!g->playing && s.queue.empty())
+            return; // paused or stopped: the picture stays
+        // A seek (a jump beyond what playing moves in a moment) starts again at a key frame.
+        if (std::llabs(g->position - s.shown) > int64_t(2 * g->speed + 2) && s.flowing && s.queue.empty())
+            s.pacer->seekKey();
+        s.shown = g->position;
+        stamp = g->position;
+    }
     for (;;) {
         if (s.queue.empty()) {
             if (!s.flowing) {
                 // The first frame waits until the client started the channel.
                 s.pacer->seekKey();
-                s.queue.push_back(
-                    videoMessage(s.channelId, s.seq++, s.pacer->nextVideo(), c, faults.garbageFrames, rng));
+                s.queue.push_back(videoMessage(
+                    s.channelId, s.seq++, s.pacer->nextVideo(), c, faults.garbageFrames, rng, stamp));
             } else if (now >= s.nextDue) {
                 const auto at = s.pacer->dueAt() + s.pacer->frameTime();
                 for (const media::Frame* a : s.pacer->audioUpTo(at))
                     s.queue.push_back(audioMessage(s.channelId, s.seq++, *a));
-                s.queue.push_back(
-                    videoMessage(s.channelId, s.seq++, s.pacer->nextVideo(), c, faults.garbageFrames, rng));
+                s.queue.push_back(videoMessage(
+                    s.channelId, s.seq++, s.pacer->nextVideo(), c, faults.garbageFrames, rng, stamp));
                 s.nextDue = s.t0 + s.pacer->dueAt();
                 if (now - s.nextDue > std::chrono::seconds(1)) {
                     // Far behind (a slow reader): pace from now on instead of bursting.
@@ -897,10 +920,16 @@ void Recorder::Impl::pumpStream(Stream& s, Clock::time_point now)
 
 void Recorder::Impl::senderLoop()
 {
+    auto lastAdvance = Clock::now();
     while (!quit) {
         {
             std::lock_guard lk(lock);
             const auto now = Clock::now();
+            if (options.archive) {
+                // The play groups move on with the wall time, whoever watches them.
+                options.archive->advance(std::chrono::duration<double>(now - lastAdvance).count());
+                lastAdvance = now;
+            }
             uint32_t flowing = 0;
             for (auto it = streams.begin(); it != streams.end();) {
                 Stream& s = it->second;

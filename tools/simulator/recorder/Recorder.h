@@ -7,6 +7,7 @@
 // process (start() fails while another runs). Start it before any in-process client:
 // the first start of the module decides its client sessions (Options::clientSessions).
 // Every member may be called from any thread.
+#include "tools/simulator/archive/Archive.h"
 #include "tools/simulator/media/MediaSource.h"
 
 #include <cstdint>
@@ -54,6 +55,10 @@ struct Options {
     // Shorter protocol timers for tests (0 keeps the defaults).
     uint16_t keepAliveSeconds = 0;
     uint32_t connectTimeoutMs = 0;
+    // The recording archive shared with the recorder's HTTP side: a playback start whose
+    // reference names one of its play groups streams only while that group plays, frames
+    // stamped with the group's position. Without it playback streams like live video.
+    std::shared_ptr<archive::Archive> archive;
 };
 
 struct Stats {

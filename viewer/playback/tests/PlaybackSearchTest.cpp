@@ -1,7 +1,7 @@
 // Search, calendar, bars and event strip against the simulated recorder's archive.
 #include "viewer/playback/PlaybackSession.h"
 
-#include "tools/simulator/archive/ArchiveHandlers.h"
+#include "tools/simulator/devicehttp/ArchiveHandlers.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
 #include "tools/simulator/media/MediaSource.h"
@@ -76,7 +76,7 @@ protected:
         common::time::RefreshZone();
         guiApp();
         archive = std::make_shared<Archive>(Archive::makeDefault(2, kNow));
-        simulator::archive::installArchiveHandlers(device.state(), archive);
+        simulator::devicehttp::installArchiveHandlers(device.state(), archive);
         ASSERT_TRUE(device.start());
         kernel.archive = archive;
         clock.setWall(common::time::Clock::WallTime {} + std::chrono::seconds(kNow));

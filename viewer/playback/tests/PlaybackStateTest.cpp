@@ -39,6 +39,7 @@ TEST(PlaybackStateTest, MergeIsPositionWiseOrAndFailsOnShorterOrNonDigits)
     EXPECT_EQ(MergeSegmentData("01", ""), "01");
     EXPECT_EQ(MergeSegmentData("01", "0110"), "");
     EXPECT_EQ(MergeSegmentData("0x", "01"), "");
+    EXPECT_EQ(MergeSegmentData("20", "10"), "10"); // only "1" is recorded
     SegmentBlock b;
     b.sSegData = { "1000", "", "0001", "" };
     EXPECT_EQ(MergedLevel(b), "1001");

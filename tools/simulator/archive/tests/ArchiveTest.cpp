@@ -1,4 +1,4 @@
-#include "tools/simulator/archive/ArchiveHandlers.h"
+#include "tools/simulator/devicehttp/ArchiveHandlers.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
 
@@ -73,10 +73,10 @@ TEST(ArchiveTest, PlayGroupsHaveALimitAndMoveBySpeedSkippingGaps)
 
 TEST(ArchiveTest, DeviceTimeTextRoundTrips)
 {
-    EXPECT_EQ(deviceTimeText(kToday + 3661), "2026:5:28:1:1:1");
-    EXPECT_EQ(parseDeviceTime("2026:5:28:1:1:1"), kToday + 3661);
-    EXPECT_FALSE(parseDeviceTime("2026:13:1:0:0:0"));
-    EXPECT_FALSE(parseDeviceTime("2026:5:28"));
+    EXPECT_EQ(devicehttp::deviceTimeText(kToday + 3661), "2026:5:28:1:1:1");
+    EXPECT_EQ(devicehttp::parseDeviceTime("2026:5:28:1:1:1"), kToday + 3661);
+    EXPECT_FALSE(devicehttp::parseDeviceTime("2026:13:1:0:0:0"));
+    EXPECT_FALSE(devicehttp::parseDeviceTime("2026:5:28"));
 }
 
 class ArchiveDeviceTest : public ::testing::Test {
@@ -85,7 +85,7 @@ protected:
     {
         devicehttp::coreApp();
         archive = std::make_shared<Archive>(Archive::makeDefault(2, kNow));
-        installArchiveHandlers(device.state(), archive);
+        devicehttp::installArchiveHandlers(device.state(), archive);
         ASSERT_TRUE(device.start());
         quillon.setTimeout(5);
     }
@@ -155,14 +155,14 @@ TEST_F(ArchiveDeviceTest, BrandOnePagesAndCommandsAnswerFromTheArchive)
     const QString events
         = get(QStringLiteral("/system/searcheventpb.cgi?camera=1,2&searchtime=%1&numberofresults=3"
                              "&searchway=0&ret=ok")
-                  .arg(QString::fromStdString(deviceTimeText(kToday))));
+                  .arg(QString::fromStdString(devicehttp::deviceTimeText(kToday))));
     EXPECT_EQ(
         events, QStringLiteral("OK\n1:MD:2026:5:28:0:5:0,2:MD:2026:5:28:0:6:0,1:MD:2026:5:28:0:20:0\n"));
 
     const int h = quillon.CreateCommand(0);
     quillon.SetCommandParam(h, 0, QStringLiteral("1,2"));
-    quillon.SetCommandParam(h, 1, QString::fromStdString(deviceTimeText(kToday - kDay)));
-    quillon.SetCommandParam(h, 2, QString::fromStdString(deviceTimeText(kToday)));
+    quillon.SetCommandParam(h, 1, QString::fromStdString(devicehttp::deviceTimeText(kToday - kDay)));
+    quillon.SetCommandParam(h, 2, QString::fromStdString(devicehttp::deviceTimeText(kToday)));
     quillon.SetCommandParam(h, 3, QStringLiteral("24"));
     quillon.SetCommandParam(h, 4, QStringLiteral("0"));
     ASSERT_GT(quillon.SendCommand(h, QStringLiteral("127.0.0.1"), device.httpPort(), QStringLiteral("admin"),

@@ -67,10 +67,11 @@ struct Client {
         EXPECT_TRUE(m);
         return m ? m->as<VTCConnectResult>() : VTCConnectResult { -99, 0, 0, 0, 0 };
     }
-    std::optional<RCTL_Response> command(uint16_t session, uint16_t type, uint16_t camera)
+    std::optional<RCTL_Response> command(uint16_t session, uint16_t type, uint16_t camera, uint32_t uid = 0)
     {
         CommandArgs args;
         args.CamID = camera;
+        args.UID = uid;
         auto cmd = rctl_MakeCommand(type, args);
         EXPECT_TRUE(cmd);
         const auto bytes = rctl_BuildCommand(cmd.value);
@@ -262,6 +263,73 @@ TEST(Recorder, StreamsTheCamerasFramesIntoAMediaCache)
     EXPECT_LT(p[0], 60);
     EXPECT_GT(p[1], 200);
     EXPECT_LT(p[2], 60);
+}
+
+TEST(Recorder, PlaybackStreamsOnlyWhileItsGroupPlaysStampedWithTheGroupsPosition)
+{
+    using namespace kernel::media;
+    constexpr int64_t kBase = 1'700'000'000;
+    auto archive = std::make_shared<simulator::archive::Archive>();
+    archive->setIntervals(1, { { kBase, kBase + 100 }, { kBase + 200, kBase + 300 } });
+    const int group = archive->createGroup();
+    ASSERT_GT(group, 0);
+    ASSERT_TRUE(archive->addToGroup(group, { 1 }));
+    ASSERT_EQ(MPM_Init(64, 512, 64), 0);
+    const int32_t cache = MPM_Create_Media_Cache(8, 32);
+    ASSERT_GT(cache, 0);
+    std::vector<std::pair<int64_t, bool>> frames; // stamp, key
+    {
+        Options o = smallRecorder();
+        o.archive = archive;
+        Recorder rec(o);
+        std::string error;
+        ASSERT_TRUE(rec.start(&error)) << error;
+        Client c;
+        const int32_t reader = MPM_RegisterSession(cache, 2, kSessionReader, 1, c.app.id);
+        ASSERT_GT(reader, 0);
+        const auto conn = c.connect(rec.port(), "viewer", "s3cret-Pass");
+        ASSERT_EQ(conn.result, 0);
+        auto start = c.command(conn.session, RCTL_CMD_PlaybackStart, 1, uint32_t(group));
+        ASSERT_TRUE(start);
+        ASSERT_EQ(start->Result, 0);
+        VTCOpenChannelRecord open { conn.session, start->MemID, uint16_t(cache), 1, 2, 0xCD };
+        ASSERT_TRUE(c.send(kernel::mct::VTC_Msg_OpenChannel, open));
+        auto opened = c.app.wait(kernel::mct::VTC_Msg_OpenChannel_Result);
+        ASSERT_TRUE(opened);
+        VTCChannelHandleRecord h { opened->as<VTCOpenChannelResult>().channelHandle };
+        ASSERT_TRUE(c.send(kernel::mct::VTC_Msg_StartChannel, h));
+        ASSERT_TRUE(c.app.wait(kernel::mct::VTC_Msg_StartChannel_Result));
+        EXPECT_EQ(rec.stats().videoFrames, 0u); // the group does not play yet
+
+        // Play at 8 times from :95; the stream must cross the gap to :200.
+        ASSERT_TRUE(archive->controlGroup(group, 2, 1, 8, kBase + 95));
+        for (int i = 0; i < 3000 && (frames.empty() || frames.back().first < kBase + 200); ++i) {
+            MediaVideoFrame* f = nullptr;
+            if (MPM_GetVideoFrame(reader, f) != 0 || !f) {
+                std::this_thread::sleep_for(5ms);
+                continue;
+            }
+            frames.emplace_back(int64_t(f->m_VF_ulSec), f->m_VF_bKeyFrame == 1);
+            MPM_PutVideoFrame(reader, f);
+        }
+        ASSERT_TRUE(c.send(kernel::mct::VTC_Msg_CloseChannel, h));
+        EXPECT_TRUE(c.app.wait(kernel::mct::VTC_Msg_CloseChannel_Result));
+        MPM_UnregisterSession(reader);
+    }
+    MPM_Destroy_Cache(cache);
+    MPM_Deinit();
+
+    ASSERT_FALSE(frames.empty());
+    EXPECT_TRUE(frames.front().second); // from a key frame
+    EXPECT_GE(frames.front().first, kBase + 95);
+    EXPECT_GE(frames.back().first, kBase + 200);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const int64_t t = frames[i].first;
+        EXPECT_TRUE(archive->recorded(1, t)) << t - kBase; // gaps are skipped
+        if (i > 0) {
+            EXPECT_GE(t, frames[i - 1].first);
+        }
+    }
 }
 
 TEST(Recorder, SingleIFrameComesAsABufferTransfer)

@@ -9,15 +9,15 @@
 
 #include <memory>
 
-namespace simulator::archive {
+namespace simulator::devicehttp {
 
 // Installs (or replaces) the answers on the device; the archive is shared, so a test or
 // the program may change it while the device runs.
-void installArchiveHandlers(devicehttp::DeviceState& state, std::shared_ptr<Archive> archive);
+void installArchiveHandlers(DeviceState& state, std::shared_ptr<archive::Archive> archive);
 
 // "y:m:d:h:mi:s" of a UTC time without leading zeros, the brand-1 device time text, and
 // back; nullopt for a text that is no such time.
 std::string deviceTimeText(int64_t t);
 std::optional<int64_t> parseDeviceTime(std::string_view text);
 
-} // namespace simulator::archive
+} // namespace simulator::devicehttp

@@ -1,4 +1,4 @@
-#include "tools/simulator/archive/ArchiveHandlers.h"
+#include "tools/simulator/devicehttp/ArchiveHandlers.h"
 
 #include "tools/simulator/devicehttp/DeviceHandlers.h"
 #include "tools/simulator/devicehttp/PictureHandlers.h"
@@ -11,12 +11,11 @@
 
 #include <pugixml.hpp>
 
-namespace simulator::archive {
+namespace simulator::devicehttp {
 namespace {
 
-using devicehttp::HttpRequest;
-using devicehttp::HttpResponse;
-using devicehttp::makeResponse;
+using archive::Archive;
+using archive::ArchiveEvent;
 
 void addText(pugi::xml_node parent, const char* name, const std::string& value)
 {
@@ -89,7 +88,7 @@ std::string firstRecord(const Archive& archive, const pugi::xml_node& cmd)
         addText(node, "FirstTime", std::to_string(archive.firstTime(ch)));
         addText(node, "LastTime", std::to_string(archive.lastTime(ch)));
     }
-    return devicehttp::documentText(doc);
+    return documentText(doc);
 }
 
 std::string segments(const Archive& archive, const pugi::xml_node& cmd)
@@ -101,7 +100,7 @@ std::string segments(const Archive& archive, const pugi::xml_node& cmd)
     const int64_t end = number(param.child("EndTime"));
     const int count = static_cast<int>(number(param.child("SegCount")));
     if (begin <= 0 || end <= begin || count <= 0 || count > 100000)
-        return devicehttp::documentText(makeResponse(cmd, 2));
+        return documentText(makeResponse(cmd, 2));
     auto doc = makeResponse(cmd, 0);
     auto response = doc.document_element();
     addText(response, "BeginTime", std::to_string(begin));
@@ -112,7 +111,7 @@ std::string segments(const Archive& archive, const pugi::xml_node& cmd)
         node.append_attribute("No") = ch;
         addText(node, "SegData", archive.segmentText(ch, begin, end, count));
     }
-    return devicehttp::documentText(doc);
+    return documentText(doc);
 }
 
 std::string eventList(const Archive& archive, const pugi::xml_node& cmd)
@@ -132,12 +131,12 @@ std::string eventList(const Archive& archive, const pugi::xml_node& cmd)
         node.append_attribute("Type") = e.type;
         node.append_attribute("Index") = e.index;
     }
-    return devicehttp::documentText(doc);
+    return documentText(doc);
 }
 
 std::string plain(const pugi::xml_node& cmd, bool ok)
 {
-    return devicehttp::documentText(makeResponse(cmd, ok ? 0 : 1));
+    return documentText(makeResponse(cmd, ok ? 0 : 1));
 }
 
 std::string timeFields(int64_t t)
@@ -224,7 +223,7 @@ std::optional<int64_t> parseDeviceTime(std::string_view text)
     return Module_PublicFunction::NVRTimeToSeconds(text);
 }
 
-void installArchiveHandlers(devicehttp::DeviceState& state, std::shared_ptr<Archive> archive)
+void installArchiveHandlers(DeviceState& state, std::shared_ptr<Archive> archive)
 {
     state.setXmlHandler(28680, [archive](const pugi::xml_node& cmd) { return firstRecord(*archive, cmd); });
     state.setXmlHandler(28675, [archive](const pugi::xml_node& cmd) { return segments(*archive, cmd); });
@@ -232,10 +231,10 @@ void installArchiveHandlers(devicehttp::DeviceState& state, std::shared_ptr<Arch
     state.setXmlHandler(20481, [archive](const pugi::xml_node& cmd) {
         const int id = archive->createGroup();
         if (id < 0)
-            return devicehttp::documentText(makeResponse(cmd, -id));
+            return documentText(makeResponse(cmd, -id));
         auto doc = makeResponse(cmd, 0);
         addText(doc.document_element(), "GroupID", std::to_string(id));
-        return devicehttp::documentText(doc);
+        return documentText(doc);
     });
     state.setXmlHandler(20486, [archive](const pugi::xml_node& cmd) {
         const auto param = cmd.child("Param");
@@ -293,17 +292,17 @@ void installArchiveHandlers(devicehttp::DeviceState& state, std::shared_ptr<Arch
     });
 
     state.setSnapshotHandler([archive](int channel, qint64 time) {
-        devicehttp::SnapshotAnswer answer;
+        SnapshotAnswer answer;
         if (archive->faults().stallPictures) {
             answer.stall = true;
         } else if (!archive->recorded(channel, time)) {
             answer.result = -1;
         } else {
             const auto c = media::channelColour(channel);
-            answer.jpeg = devicehttp::makeSolidJpeg(64, 48, c.r, c.g, c.b);
+            answer.jpeg = makeSolidJpeg(64, 48, c.r, c.g, c.b);
         }
         return answer;
     });
 }
 
-} // namespace simulator::archive
+} // namespace simulator::devicehttp
