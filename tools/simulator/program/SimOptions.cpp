@@ -67,6 +67,12 @@ Usage: recorder-sim [options]
                          or $DV_SIM_CACHE)
   --fault F              refuse-logins, stall, garbage-frames or refuse-audio-post
                          (may be repeated)
+  --archive default|empty
+                         recordings of the last three days with an empty day and a gap at
+                         :50-:59 every hour (default), or none
+  --archive-fault F      stall-first-record, stall-segments, stall-events, stall-pictures
+                         or refuse-groups (may be repeated)
+  --group-limit N        play groups held at once before RET 2001 (default 4)
   --drop-every S         close every client connection each S seconds
   --help                 this text
 
@@ -254,6 +260,30 @@ ParseResult parseOptions(const std::vector<std::string>& input)
             else
                 return bad(
                     "unknown fault '" + v + "' (refuse-logins, stall, garbage-frames, refuse-audio-post)");
+        } else if (opt == "--archive") {
+            if (!value(v) || (v != "default" && v != "empty"))
+                return bad("--archive needs default or empty");
+            o.archiveEmpty = v == "empty";
+        } else if (opt == "--archive-fault") {
+            if (!value(v))
+                return bad("--archive-fault needs a fault");
+            if (v == "stall-first-record")
+                o.archiveFaults.stallFirstRecord = true;
+            else if (v == "stall-segments")
+                o.archiveFaults.stallSegments = true;
+            else if (v == "stall-events")
+                o.archiveFaults.stallEvents = true;
+            else if (v == "stall-pictures")
+                o.archiveFaults.stallPictures = true;
+            else if (v == "refuse-groups")
+                o.archiveFaults.refuseGroups = true;
+            else
+                return bad("unknown archive fault '" + v
+                    + "' (stall-first-record, stall-segments, stall-events, stall-pictures, refuse-groups)");
+        } else if (opt == "--group-limit") {
+            if (!number(0, 64))
+                return bad("--group-limit needs a number, 0-64");
+            o.archiveFaults.groupLimit = int(n);
         } else if (opt == "--drop-every") {
             if (!number(1, 86400))
                 return bad("--drop-every needs seconds, 1-86400");

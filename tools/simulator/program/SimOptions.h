@@ -31,6 +31,8 @@ struct SimOptions {
     std::string name = "Recorder";
     std::string mediaCache; // empty: the default cache folder
     recorder::Faults faults;
+    bool archiveEmpty = false; // no recordings at all instead of the default archive
+    archive::ArchiveFaults archiveFaults;
     int dropEverySeconds = 0; // 0: never
     int instance = 0; // internal: this process plays recorder n (1-based)
     bool help = false;

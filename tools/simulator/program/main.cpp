@@ -1,11 +1,13 @@
 // recorder-sim: plays one or more recorders on loopback addresses. Each recorder runs in
 // a process of its own, because the transfer channel is one module per process; with
 // several recorders this process starts one child per recorder and waits for them.
+#include "tools/simulator/devicehttp/ArchiveHandlers.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
 #include "tools/simulator/program/SimOptions.h"
 #include "tools/simulator/recorder/Recorder.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTimer>
 
 #include <csignal>
@@ -45,7 +47,15 @@ int runOne(const program::SimOptions& o, int argc, char** argv)
         return 2;
     }
     QCoreApplication app(argc, argv);
-    recorder::Recorder rec(program::recorderOptions(o, *address));
+    // One archive for both halves: the HTTP side answers searches and steers play groups,
+    // the transfer side streams what the groups play.
+    auto recordings = std::make_shared<archive::Archive>(o.archiveEmpty
+            ? archive::Archive {}
+            : archive::Archive::makeDefault(o.channels, QDateTime::currentSecsSinceEpoch()));
+    recordings->setFaults(o.archiveFaults);
+    recorder::Options ro = program::recorderOptions(o, *address);
+    ro.archive = recordings;
+    recorder::Recorder rec(ro);
     std::string error;
     if (!rec.start(&error)) {
         std::fprintf(stderr, "recorder-sim: recorder %d: %s\n", index + 1, error.c_str());
@@ -63,6 +73,7 @@ int runOne(const program::SimOptions& o, int argc, char** argv)
     dc.name = QString::fromStdString(o.name + "-" + std::to_string(index + 1));
     dc.channels = o.channels;
     devicehttp::SimulatedDevice device(dc);
+    devicehttp::installArchiveHandlers(device.state(), recordings);
     if (!device.start()) {
         std::fprintf(stderr, "recorder-sim: recorder %d: the device side cannot listen on %s\n", index + 1,
             address->c_str());

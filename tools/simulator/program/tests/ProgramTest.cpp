@@ -48,6 +48,31 @@ bool waitAccepts(const char* address, unsigned short port, dv::test::ChildProces
     return false;
 }
 
+// One HTTP GET with the default account; the whole answer, or empty.
+std::string httpGet(unsigned short port, const std::string& target)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0)
+        return {};
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    std::string answer;
+    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        const std::string request = "GET " + target
+            + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic YWRtaW46YWRtaW4=\r\nConnection: "
+              "close\r\n\r\n";
+        if (::send(s, request.data(), request.size(), 0) == ssize_t(request.size())) {
+            char buffer[4096];
+            for (ssize_t n; (n = ::recv(s, buffer, sizeof buffer, 0)) > 0;)
+                answer.append(buffer, size_t(n));
+        }
+    }
+    ::close(s);
+    return answer;
+}
+
 std::vector<std::string> smallArgs()
 {
     return { "--channels", "1", "--size", "64x48", "--fps", "5", "--media-cache",
@@ -98,6 +123,25 @@ TEST(RecorderSimProgram, SeveralRecordersOnConsecutiveAddresses)
     EXPECT_TRUE(waitAccepts("127.0.0.2", port, child));
     EXPECT_TRUE(waitAccepts("127.0.0.3", port, child));
     EXPECT_EQ(child.stop(std::chrono::seconds(20)), 0); // a slow, loaded machine still ends cleanly
+}
+
+TEST(RecorderSimProgram, ServesItsArchiveOrNoneWhenAskedEmpty)
+{
+    for (const char* archive : { "default", "empty" }) {
+        dv::test::TempDir dir;
+        const auto http = dv::test::freeLoopbackPort();
+        auto args = smallArgs();
+        args.insert(args.begin(), program());
+        args.insert(args.end(), { "--http-port", std::to_string(http), "--archive", archive });
+        dv::test::ChildProcess child;
+        ASSERT_TRUE(child.start(args, dir / "log.txt"));
+        ASSERT_TRUE(waitAccepts("127.0.0.1", http, child));
+        const std::string answer
+            = httpGet(http, "/system/searchpb.cgi?camera=1&start=0&endtime=0&numbofseg=1&ret=ok");
+        EXPECT_NE(answer.find(std::string(archive) == "default" ? ":1:OK" : ":0:OK"), std::string::npos)
+            << archive << ": " << answer;
+        EXPECT_EQ(child.stop(std::chrono::seconds(20)), 0);
+    }
 }
 
 } // namespace

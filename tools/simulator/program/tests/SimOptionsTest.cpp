@@ -51,6 +51,15 @@ TEST(SimOptions, DefaultsAndValues)
     EXPECT_EQ(withAudio.channels[2].audioCodec, media::AudioCodec::G711);
     EXPECT_FALSE(recorderOptions(*parseOptions({}).options, "127.0.0.1").channels[0].audio);
     EXPECT_EQ(rec.address, "127.0.1.11");
+
+    r = parseOptions({ "--archive", "empty", "--archive-fault", "stall-segments", "--archive-fault",
+        "refuse-groups", "--group-limit", "2" });
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_TRUE(r.options->archiveEmpty);
+    EXPECT_TRUE(r.options->archiveFaults.stallSegments && r.options->archiveFaults.refuseGroups);
+    EXPECT_FALSE(r.options->archiveFaults.stallEvents);
+    EXPECT_EQ(r.options->archiveFaults.groupLimit, 2);
+    EXPECT_FALSE(parseOptions({}).options->archiveEmpty);
 }
 
 TEST(SimOptions, BadValuesAreRefusedWithAReason)
@@ -60,8 +69,9 @@ TEST(SimOptions, BadValuesAreRefusedWithAReason)
         { "--recorders", "17" }, { "--port", "65536" }, { "--port", "-1" }, { "--channels", "0" },
         { "--codec", "hevc" }, { "--audio-codec", "aac" }, { "--audio-codec", "g726-48" },
         { "--audio-codec", "g711," }, { "--audio-codec" }, { "--size", "641x480" }, { "--size", "640" },
-        { "--fps", "0" }, { "--fault", "explode" }, { "--capability", "3" }, { "--capability", "-1" },
-        { "--bogus" }, { "--port" }, { "--address", "127.255.255.250", "--recorders", "8" } };
+        { "--fps", "0" }, { "--fault", "explode" }, { "--archive", "full" }, { "--archive-fault", "melt" },
+        { "--group-limit", "65" }, { "--capability", "3" }, { "--capability", "-1" }, { "--bogus" },
+        { "--port" }, { "--address", "127.255.255.250", "--recorders", "8" } };
     for (const auto& c : cases) {
         const auto r = parseOptions(c);
         EXPECT_FALSE(r.options) << c.front();
