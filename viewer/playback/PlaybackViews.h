@@ -18,6 +18,7 @@ public:
     using Cell = CellLook;
     CellGridView(int columns, QWidget* parent = nullptr);
     void setCells(std::vector<Cell> cells);
+    const std::vector<Cell>& cells() const { return cells_; }
 
 signals:
     void cellClicked(int index);
@@ -65,6 +66,7 @@ public:
     };
     explicit EventStripView(QWidget* parent = nullptr);
     void setItems(std::vector<Item> items, int gapPx);
+    const std::vector<Item>& items() const { return items_; }
 
 signals:
     void pictureClicked(int position);
