@@ -16,14 +16,6 @@ using common::time::DateTimeFields;
 using common::time::MakeDateTime;
 using common::time::SplitDateTime;
 
-std::optional<DateTimeFields> localFields(int64_t t)
-{
-    const auto local = modTimeZone::ConvertUTCToLocal(DateFromStored(t));
-    if (local == common::time::kZeroDate)
-        return std::nullopt;
-    return SplitDateTime(local);
-}
-
 std::optional<int64_t> strictInt(std::string_view text)
 {
     const auto v = Module_XML::ToInt32(text);
@@ -52,6 +44,14 @@ bool place(std::vector<EventEntry>& list, size_t& next, int64_t hourBegin, Event
 
 } // namespace
 
+std::optional<DateTimeFields> LocalFields(int64_t t)
+{
+    const auto local = modTimeZone::ConvertUTCToLocal(DateFromStored(t));
+    if (local == common::time::kZeroDate)
+        return std::nullopt;
+    return SplitDateTime(local);
+}
+
 int64_t LocalToUtc(int year, int month, int day, int hour)
 {
     const auto local = MakeDateTime({ year, month, day, hour, 0, 0 });
@@ -60,13 +60,13 @@ int64_t LocalToUtc(int year, int month, int day, int hour)
 
 int64_t LocalDayStart(int64_t t)
 {
-    const auto f = localFields(t);
+    const auto f = LocalFields(t);
     return f ? LocalToUtc(f->year, f->month, f->day) : 0;
 }
 
 int64_t LocalHourStart(int64_t t)
 {
-    const auto f = localFields(t);
+    const auto f = LocalFields(t);
     return f ? LocalToUtc(f->year, f->month, f->day, f->hour) : 0;
 }
 

@@ -4,6 +4,8 @@
 // of an hour (16389, searcheventpb.cgi), and the level ranges by the zone's own rules.
 // Replies come from the network: every reader goes through the safe XML reader, reads
 // numbers strictly and bounds every field.
+#include "common/time/DateTime.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -28,6 +30,8 @@ inline bool IsPlainCgi(std::string_view deviceType)
     return deviceType == "KDT";
 }
 
+// The local date and time of a UTC instant by the rules of its date; nullopt on failure.
+std::optional<common::time::DateTimeFields> LocalFields(int64_t t);
 // Local midnight and hour start of the instant t by the rules of its own date (a summer-time
 // day is 23 or 25 hours long); 0 when the zone cannot say.
 int64_t LocalDayStart(int64_t t);

@@ -15,14 +15,6 @@ QString q(const std::string& s)
     return QString::fromStdString(s);
 }
 
-std::optional<common::time::DateTimeFields> localOf(int64_t t)
-{
-    const auto local = modTimeZone::ConvertUTCToLocal(common::time::DateFromStored(t));
-    if (local == common::time::kZeroDate)
-        return std::nullopt;
-    return common::time::SplitDateTime(local);
-}
-
 } // namespace
 
 PlaybackSession::PlaybackSession(SessionDeps deps, QObject* parent)
@@ -37,7 +29,7 @@ PlaybackSession::PlaybackSession(SessionDeps deps, QObject* parent)
             if (id == ownSession_)
                 ownStatus_ = status;
         });
-    if (const auto now = localOf(deps_.engine.clock.wallSeconds())) {
+    if (const auto now = LocalFields(deps_.engine.clock.wallSeconds())) {
         showYear_ = now->year;
         showMonth_ = now->month;
         showDay_ = now->day;
@@ -233,7 +225,7 @@ void PlaybackSession::search(bool monthMove)
     s_.lSetTime = range.setTime;
     s_.lSetBeginTime = range.begin;
     s_.lSetEndTime = range.end;
-    if (const auto shown = localOf(s_.lSetTime)) {
+    if (const auto shown = LocalFields(s_.lSetTime)) {
         showYear_ = shown->year;
         showMonth_ = shown->month;
         showDay_ = shown->day;
@@ -309,7 +301,7 @@ void PlaybackSession::followPlayTime(int64_t playTime, int direction)
     const int level = LevelLeft(playTime, s_.lSetTime);
     if (level == 0)
         return;
-    const auto p = localOf(playTime);
+    const auto p = LocalFields(playTime);
     if (!p)
         return;
     showYear_ = p->year;

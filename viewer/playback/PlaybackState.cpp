@@ -11,14 +11,6 @@ namespace {
 
 using namespace std::chrono;
 
-std::optional<common::time::DateTimeFields> localOf(int64_t t)
-{
-    const auto local = modTimeZone::ConvertUTCToLocal(common::time::DateFromStored(t));
-    if (local == common::time::kZeroDate)
-        return std::nullopt;
-    return common::time::SplitDateTime(local);
-}
-
 // The unit of a level that holds the instant t; -1 outside.
 int64_t unitAt(const SegmentBlock& level, const std::string& merged, int64_t t)
 {
@@ -87,7 +79,7 @@ std::array<bool, 24> RecordedHours(const SegmentBlock& dayLevel, int year, int m
     const std::string merged = MergedLevel(dayLevel);
     for (int h = 0; h < 24; ++h) {
         const int64_t start = LocalToUtc(year, month, day, h);
-        const auto local = localOf(start);
+        const auto local = LocalFields(start);
         if (start == 0 || !local || local->hour != h)
             continue; // the hour skipped by the change to summer time
         const int64_t unit = unitAt(dayLevel, merged, start + 1800);
@@ -143,7 +135,7 @@ SearchRange MonthSearch(int year, int month, int64_t nowUtc, bool monthMove)
     SearchRange r;
     r.begin = LocalMonthStart(year, month);
     r.end = LocalMonthStart(year, month + 1);
-    const auto now = localOf(nowUtc);
+    const auto now = LocalFields(nowUtc);
     if (now && now->year == year && now->month == month && !monthMove)
         r.setTime = nowUtc - 60;
     else
@@ -153,8 +145,8 @@ SearchRange MonthSearch(int year, int month, int64_t nowUtc, bool monthMove)
 
 int LevelLeft(int64_t followTime, int64_t setTime)
 {
-    const auto p = localOf(followTime);
-    const auto o = localOf(setTime);
+    const auto p = LocalFields(followTime);
+    const auto o = LocalFields(setTime);
     if (!p || !o)
         return 0;
     if (p->month != o->month || p->year != o->year)

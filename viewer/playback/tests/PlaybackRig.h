@@ -14,9 +14,9 @@
 #include "common/time/LocalZone.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
 
-#include <QApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -62,12 +62,8 @@ struct FakeKernel final : EventPictureKernel {
 
 inline QApplication& guiApp()
 {
-    static int argc = 1;
-    static char name[] = "dv-test";
-    static char* argv[] = { name, nullptr };
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    return app;
+    return dv::test::qtApp();
 }
 
 class PlaybackRig {

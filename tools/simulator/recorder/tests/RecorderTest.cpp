@@ -67,6 +67,21 @@ struct Client {
         EXPECT_TRUE(m);
         return m ? m->as<VTCConnectResult>() : VTCConnectResult { -99, 0, 0, 0, 0 };
     }
+    // Opens and starts the stream's data channel into the cache; its handle, or 0.
+    uint32_t openChannel(uint16_t session, uint16_t memId, int32_t cache)
+    {
+        VTCOpenChannelRecord open { session, memId, uint16_t(cache), 1, 2, 0xCD };
+        if (!send(kernel::mct::VTC_Msg_OpenChannel, open))
+            return 0;
+        auto opened = app.wait(kernel::mct::VTC_Msg_OpenChannel_Result);
+        if (!opened || opened->as<VTCOpenChannelResult>().code != 0)
+            return 0;
+        VTCChannelHandleRecord h { opened->as<VTCOpenChannelResult>().channelHandle };
+        if (!send(kernel::mct::VTC_Msg_StartChannel, h))
+            return 0;
+        auto started = app.wait(kernel::mct::VTC_Msg_StartChannel_Result);
+        return started && started->as<VTCCodeHandle>().code == 0 ? h.channelHandle : 0;
+    }
     std::optional<RCTL_Response> command(uint16_t session, uint16_t type, uint16_t camera, uint32_t uid = 0)
     {
         CommandArgs args;
@@ -292,13 +307,8 @@ TEST(Recorder, PlaybackStreamsOnlyWhileItsGroupPlaysStampedWithTheGroupsPosition
         auto start = c.command(conn.session, RCTL_CMD_PlaybackStart, 1, uint32_t(group));
         ASSERT_TRUE(start);
         ASSERT_EQ(start->Result, 0);
-        VTCOpenChannelRecord open { conn.session, start->MemID, uint16_t(cache), 1, 2, 0xCD };
-        ASSERT_TRUE(c.send(kernel::mct::VTC_Msg_OpenChannel, open));
-        auto opened = c.app.wait(kernel::mct::VTC_Msg_OpenChannel_Result);
-        ASSERT_TRUE(opened);
-        VTCChannelHandleRecord h { opened->as<VTCOpenChannelResult>().channelHandle };
-        ASSERT_TRUE(c.send(kernel::mct::VTC_Msg_StartChannel, h));
-        ASSERT_TRUE(c.app.wait(kernel::mct::VTC_Msg_StartChannel_Result));
+        VTCChannelHandleRecord h { c.openChannel(conn.session, start->MemID, cache) };
+        ASSERT_NE(h.channelHandle, 0u);
         EXPECT_EQ(rec.stats().videoFrames, 0u); // the group does not play yet
 
         // Play at 8 times from :95; the stream must cross the gap to :200.
