@@ -329,6 +329,16 @@ void PlaybackSession::followPlayTime(int64_t playTime, int direction)
     emit changed();
 }
 
+void PlaybackSession::refreshEvents(int64_t from, int direction)
+{
+    cleanEvents();
+    s_.lSetTime = from;
+    s_.lSetBeginTime = s_.HourSeg.lBeginTime;
+    s_.lSetEndTime = s_.lSetBeginTime + 3600;
+    s_.bEventListDone = false;
+    arm(kEvents, direction);
+}
+
 void PlaybackSession::releaseHourBar(int x)
 {
     if (!s_.bSearchReady)
@@ -338,14 +348,26 @@ void PlaybackSession::releaseHourBar(int x)
         return;
     s_.lSetTime = *t;
     s_.iPlayState = 6;
-    if (*t > GetLeastEventTime(s_.EventList, 1) || *t < GetLeastEventTime(s_.EventList, -1)) {
-        cleanEvents();
-        s_.lSetBeginTime = s_.HourSeg.lBeginTime;
-        s_.lSetEndTime = s_.lSetBeginTime + 3600;
-        s_.bEventListDone = false;
-        arm(kEvents, 1);
-    }
+    if (*t > GetLeastEventTime(s_.EventList, 1) || *t < GetLeastEventTime(s_.EventList, -1))
+        refreshEvents(*t, 1);
     emit changed();
+}
+
+void PlaybackSession::followEvents(int64_t playTime, int direction)
+{
+    const bool listed
+        = std::any_of(s_.EventList.begin(), s_.EventList.end(), [](const auto& e) { return e.iCH >= 0; });
+    if (!s_.bEventListDone || !s_.bSearchReady || !listed)
+        return;
+    const int64_t t = GetLeastEventTime(s_.EventList, direction);
+    const int64_t hourBegin = s_.HourSeg.lBeginTime; // the shown hour, whatever the last query was
+    if (t <= 0)
+        return;
+    if ((direction == 1 && playTime > t && playTime < hourBegin + 3600)
+        || (direction == -1 && playTime < t && playTime > hourBegin)) {
+        refreshEvents(playTime, direction);
+        emit changed();
+    }
 }
 
 void PlaybackSession::clickEventPicture(int position)

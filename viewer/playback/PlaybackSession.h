@@ -55,6 +55,9 @@ public:
     void clickHour(int hour);
     void releaseHourBar(int x);
     void followPlayTime(int64_t playTime, int direction);
+    // The strip follows the play time: past the latest listed event (forward) or before the
+    // earliest (reverse), still inside the shown hour, the next events are asked for.
+    void followEvents(int64_t playTime, int direction);
     // Plays from three seconds before the event at that strip position.
     void clickEventPicture(int position);
 
@@ -75,6 +78,7 @@ private:
     void releaseGroup();
     int32_t arm(int mode, int direction);
     void cleanEvents();
+    void refreshEvents(int64_t from, int direction);
     const Module_DB_Access::KDTInfo& rec() const;
 
     SessionDeps deps_;

@@ -64,6 +64,35 @@ TEST_P(PlaybackSearchTest, SearchMarksTheArchiveAndTheStripShowsTheHoursPictures
     }
 }
 
+TEST_P(PlaybackSearchTest, TheBarsAndTheStripFollowThePlayTime)
+{
+    const int64_t h19 = LocalToUtc(2026, 5, 28, 19);
+    std::vector<simulator::archive::ArchiveEvent> events; // more than one strip of the hour
+    for (int i = 0; i < 10; ++i)
+        events.push_back({ 1 + i % 2, h19 + 60 + 240 * i, 8193, i });
+    archive->setEvents(events);
+    makeSession();
+    chooseTwoChannels();
+    session->search();
+    ASSERT_TRUE(runQuery());
+    session->followPlayTime(h19 + 5, 1); // the play time left the shown hour
+    EXPECT_FALSE(session->state().bSearchReady);
+    ASSERT_TRUE(runQuery());
+    EXPECT_EQ(session->state().HourSeg.lBeginTime, h19);
+    const int64_t latest = GetLeastEventTime(session->state().EventList, 1);
+    ASSERT_GT(latest, h19);
+
+    session->followEvents(latest, 1); // still at the latest listed event
+    EXPECT_TRUE(session->state().bSearchReady);
+    session->followEvents(latest + 1, 1);
+    EXPECT_FALSE(session->state().bSearchReady);
+    ASSERT_TRUE(runQuery());
+    const auto& list = session->state().EventList;
+    EXPECT_EQ(list[0].lEventTime, latest + 240);
+    EXPECT_EQ(GetLeastEventTime(list, 1), h19 + 60 + 240 * 9);
+    EXPECT_EQ(session->state().HourSeg.lBeginTime, h19);
+}
+
 TEST_P(PlaybackSearchTest, AStalledSegmentReplyLeavesSearchUsableAfterTheWatchdog)
 {
     makeSession();
