@@ -68,17 +68,23 @@ inline QApplication& guiApp()
 
 class PlaybackRig {
 protected:
-    void setUpRig(const std::string& deviceType)
+    ~PlaybackRig()
     {
-        type = deviceType;
         setenv("TZ", "UTC", 1);
         common::time::RefreshZone();
+    }
+
+    void setUpRig(const std::string& deviceType, int64_t now = kNow, const char* zone = "UTC")
+    {
+        type = deviceType;
+        setenv("TZ", zone, 1);
+        common::time::RefreshZone();
         guiApp();
-        archive = std::make_shared<Archive>(Archive::makeDefault(2, kNow));
+        archive = std::make_shared<Archive>(Archive::makeDefault(2, now));
         simulator::devicehttp::installArchiveHandlers(device.state(), archive);
         ASSERT_TRUE(device.start());
         kernel.archive = archive;
-        clock.setWall(common::time::Clock::WallTime {} + std::chrono::seconds(kNow));
+        clock.setWall(common::time::Clock::WallTime {} + std::chrono::seconds(now));
         auto& r = recorders[0];
         r.sKDT_IP = "127.0.0.1";
         r.iKDT_HttpPort = device.httpPort();

@@ -128,6 +128,60 @@ TEST_P(PlaybackSearchTest, NoPlaybackResourceShowsText194AndAnOfflineRecorderTex
     EXPECT_EQ(session->state().iNVRIndex, -1);
 }
 
+// The calendar and the day bar in local time: a half-hour zone and a summer-time day.
+class PlaybackZoneTest : public ::testing::Test, protected PlaybackRig {
+protected:
+    void searchAndCheck(int year, int month, int day)
+    {
+        makeSession();
+        chooseTwoChannels();
+        session->search();
+        ASSERT_TRUE(runQuery());
+        const PlaybackState& s = session->state();
+        for (int d = 1; d <= 31; ++d) {
+            const int64_t start = LocalToUtc(year, month, d);
+            const int64_t next = LocalDayStart(start + 26 * 3600);
+            if (start == 0 || next <= start)
+                continue;
+            EXPECT_EQ(DayRecorded(s.MonthSeg, year, month, d), anyRecorded(start, next)) << "day " << d;
+        }
+        const auto hours = RecordedHours(s.DaySeg, year, month, day);
+        for (int h = 0; h < 24; ++h) {
+            const int64_t start = LocalToUtc(year, month, day, h);
+            const auto local = LocalFields(start);
+            const bool exists = local && local->hour == h;
+            EXPECT_EQ(hours[static_cast<size_t>(h)], exists && anyRecorded(start, start + 3600))
+                << "hour " << h;
+        }
+        const int64_t hour = s.HourSeg.lBeginTime;
+        EXPECT_EQ(hour, LocalHourStart(kNowOf - 60));
+        EXPECT_EQ(s.HourSeg.sSegData[0], archive->segmentText(1, hour, hour + 3600, 360));
+    }
+    int64_t kNowOf = 0;
+};
+
+TEST_F(PlaybackZoneTest, AHalfHourZoneMarksItsLocalDaysHoursAndUnits)
+{
+    kNowOf = kNow;
+    setUpRig("KDT856", kNowOf, "Asia/Kolkata"); // 20:26 UTC is 01:56 the next local day
+    searchAndCheck(2026, 5, 29);
+    EXPECT_TRUE(DayRecorded(session->state().MonthSeg, 2026, 5, 29));
+    // The hour from 01:00 local holds the UTC gap :50-:59 in its middle.
+    EXPECT_EQ(
+        session->state().HourSeg.sSegData[0].substr(110, 70), std::string(10, '1') + std::string(60, '0'));
+}
+
+TEST_F(PlaybackZoneTest, ASummerTimeDayMarksTheRightDayAndHours)
+{
+    kNowOf = 1'774'785'600; // 29 March 2026 12:00 UTC, 14:00 in Berlin, the 23-hour day
+    setUpRig("KDT", kNowOf, "Europe/Berlin");
+    searchAndCheck(2026, 3, 29);
+    const auto hours = RecordedHours(session->state().DaySeg, 2026, 3, 29);
+    EXPECT_FALSE(hours[2]); // 02:00 does not exist that day
+    EXPECT_TRUE(hours[3]);
+    EXPECT_TRUE(DayRecorded(session->state().MonthSeg, 2026, 3, 28));
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, PlaybackSearchTest, ::testing::Values("KDT856", "KDT"),
     [](const auto& info) { return info.param == "KDT" ? std::string("BrandOne") : std::string("Xml"); });
 
