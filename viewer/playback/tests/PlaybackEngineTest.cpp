@@ -165,5 +165,21 @@ TEST_F(PlaybackEngineTest, TheWindowsOwnSessionIsClosedOnChangeAndAFailedOneCoun
     EXPECT_EQ(zephyrix.sessionCount(), 0);
 }
 
+TEST_F(PlaybackEngineTest, AChannelWithoutPlaybackRightIsRefusedWithText139)
+{
+    setUpRig("KDT");
+    session = std::make_unique<PlaybackSession>(
+        SessionDeps { engineDeps(), &messages, [](int16_t, int16_t ch) { return ch != 1; }, {}, 6 });
+    session->chooseRecorder(0);
+    session->toggleChannel(1);
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.back(), kTextUnauthorised);
+    EXPECT_EQ(session->state().iCH[0], -1);
+    EXPECT_FALSE(session->searchEnabled());
+    session->toggleChannel(0);
+    EXPECT_EQ(session->state().iCH[0], 0);
+    EXPECT_TRUE(session->searchEnabled());
+}
+
 } // namespace
 } // namespace viewer::playback
