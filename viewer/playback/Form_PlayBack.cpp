@@ -20,8 +20,8 @@ Form_PlayBack::Form_PlayBack(SessionDeps deps, common::login::MessageBoxSink& bo
     setObjectName(QStringLiteral("Form_PlayBack"));
     resize(kWindowWidth, kWindowHeight);
     const auto controls = viewer::main::BuildControls(
-        *this, PlaybackLayout(), [](const viewer::main::ControlSpec& spec, QWidget* parent) -> QWidget* {
-            const std::string_view n = spec.name;
+        *this, PlaybackLayout(), [](const viewer::main::ControlSpec& row, QWidget* parent) -> QWidget* {
+            const std::string_view n = row.name;
             if (n == "Grid_KDT_SubCH" || n == "Grid_DateShow" || n == "Grid_DayTitle")
                 return new CellGridView(n == "Grid_KDT_SubCH" ? 8 : 7, parent);
             if (n == "Img_Hour")
