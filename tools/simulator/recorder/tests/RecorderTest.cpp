@@ -206,16 +206,8 @@ TEST(Recorder, StreamsTheCamerasFramesIntoAMediaCache)
         ASSERT_TRUE(live);
         ASSERT_EQ(live->Result, 0);
 
-        VTCOpenChannelRecord open { conn.session, live->MemID, uint16_t(cache), 1, 2, 0xCD };
-        ASSERT_TRUE(c.send(kernel::mct::VTC_Msg_OpenChannel, open));
-        auto opened = c.app.wait(kernel::mct::VTC_Msg_OpenChannel_Result);
-        ASSERT_TRUE(opened);
-        ASSERT_EQ(opened->as<VTCOpenChannelResult>().code, 0);
-        VTCChannelHandleRecord h { opened->as<VTCOpenChannelResult>().channelHandle };
-        ASSERT_TRUE(c.send(kernel::mct::VTC_Msg_StartChannel, h));
-        auto started = c.app.wait(kernel::mct::VTC_Msg_StartChannel_Result);
-        ASSERT_TRUE(started);
-        ASSERT_EQ(started->as<VTCCodeHandle>().code, 0);
+        VTCChannelHandleRecord h { c.openChannel(conn.session, live->MemID, cache) };
+        ASSERT_NE(h.channelHandle, 0u);
 
         for (int i = 0; i < 1000 && frames.size() < 12; ++i) {
             MediaVideoFrame* f = nullptr;
