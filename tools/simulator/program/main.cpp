@@ -2,6 +2,7 @@
 // a process of its own, because the transfer channel is one module per process; with
 // several recorders this process starts one child per recorder and waits for them.
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
+#include "tools/simulator/program/EventPush.h"
 #include "tools/simulator/program/SimOptions.h"
 #include "tools/simulator/recorder/Recorder.h"
 
@@ -68,6 +69,7 @@ int runOne(const program::SimOptions& o, int argc, char** argv)
             address->c_str());
         return 1;
     }
+    program::installEventPush(device, rec);
     std::printf("recorder %d address %s transfer-port %u http-port %u session-port %u\n", index + 1,
         address->c_str(), unsigned(rec.port()), unsigned(device.httpPort()), unsigned(device.sessionPort()));
     std::fflush(stdout);
