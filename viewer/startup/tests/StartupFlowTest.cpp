@@ -240,6 +240,38 @@ protected:
         return rows;
     }
 
+    // The kernel library in the application folder and a four-channel simulated recorder
+    // (account viewer / sim-secret); false when it did not come up.
+    bool startSimulator(dv::test::ChildProcess& sim, int& transfer, int& http)
+    {
+        const fs::path bin = fs::path(dv::test::binaryDir()) / "bin";
+        fs::create_symlink(bin / "libdrumvane_nb.so", app / "libdrumvane_nb.so");
+        {
+            std::ofstream pw(app / "sim.pw");
+            pw << "sim-secret\n";
+        }
+        if (!sim.start({ (bin / "recorder-sim").string(), "--channels", "4", "--fps", "15", "--user",
+                           "viewer", "--password-file", (app / "sim.pw").string(), "--media-cache",
+                           dv::test::binaryDir() + "/media-cache/simulator" },
+                app / "sim.log"))
+            return false;
+        return QTest::qWaitFor(
+            [&] {
+                std::ifstream in(app / "sim.log");
+                const std::string text(
+                    (std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                std::smatch m;
+                static const std::regex line(
+                    R"(recorder 1 address 127\.0\.0\.1 transfer-port (\d+) http-port (\d+))");
+                if (!std::regex_search(text, m, line))
+                    return false;
+                transfer = std::stoi(m[1]);
+                http = std::stoi(m[2]);
+                return true;
+            },
+            120000);
+    }
+
     void shutdown()
     {
         auto* service = startup->service();
@@ -591,32 +623,9 @@ TEST_F(StartupFlow, RealSubsystemsRunTheWholeStartAndAreReleasedByTheShutdown)
 // out four panes that the connect loop connects and the kernel fills with pictures.
 TEST_F(StartupFlow, MainViewerShowsLiveVideoOfTheSimulatedRecorder)
 {
-    const fs::path bin = fs::path(dv::test::binaryDir()) / "bin";
-    fs::create_symlink(bin / "libdrumvane_nb.so", app / "libdrumvane_nb.so");
-    {
-        std::ofstream pw(app / "sim.pw");
-        pw << "sim-secret\n";
-    }
     dv::test::ChildProcess sim;
-    ASSERT_TRUE(sim.start({ (bin / "recorder-sim").string(), "--channels", "4", "--fps", "15", "--user",
-                              "viewer", "--password-file", (app / "sim.pw").string(), "--media-cache",
-                              dv::test::binaryDir() + "/media-cache/simulator" },
-        app / "sim.log"));
     int transfer = 0, http = 0;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            std::ifstream in(app / "sim.log");
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            std::smatch m;
-            static const std::regex line(
-                R"(recorder 1 address 127\.0\.0\.1 transfer-port (\d+) http-port (\d+))");
-            if (!std::regex_search(text, m, line))
-                return false;
-            transfer = std::stoi(m[1]);
-            http = std::stoi(m[2]);
-            return true;
-        },
-        120000));
+    ASSERT_TRUE(startSimulator(sim, transfer, http));
     addUser("operator", "demo-pw", true, 0);
     {
         auto c = open(db() / "Database.mdb");
@@ -742,32 +751,9 @@ int PushEvent(platform::quillon::Quillon& q, int http, int channel, int code)
 // frame and runs the recorder-event action; a channel without motion detection raises nothing.
 TEST_F(StartupFlow, RecorderEventsReachTheListTheGridThePaneAndTheActions)
 {
-    const fs::path bin = fs::path(dv::test::binaryDir()) / "bin";
-    fs::create_symlink(bin / "libdrumvane_nb.so", app / "libdrumvane_nb.so");
-    {
-        std::ofstream pw(app / "sim.pw");
-        pw << "sim-secret\n";
-    }
     dv::test::ChildProcess sim;
-    ASSERT_TRUE(sim.start({ (bin / "recorder-sim").string(), "--channels", "4", "--fps", "15", "--user",
-                              "viewer", "--password-file", (app / "sim.pw").string(), "--media-cache",
-                              dv::test::binaryDir() + "/media-cache/simulator" },
-        app / "sim.log"));
     int transfer = 0, http = 0;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            std::ifstream in(app / "sim.log");
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            std::smatch m;
-            static const std::regex line(
-                R"(recorder 1 address 127\.0\.0\.1 transfer-port (\d+) http-port (\d+))");
-            if (!std::regex_search(text, m, line))
-                return false;
-            transfer = std::stoi(m[1]);
-            http = std::stoi(m[2]);
-            return true;
-        },
-        120000));
+    ASSERT_TRUE(startSimulator(sim, transfer, http));
     addUser("operator", "demo-pw", true, 0);
     {
         auto c = open(db() / "Database.mdb");
