@@ -1,4 +1,4 @@
-// The pieces of event reception: the waiting alarms, the pop-up slots and their places, the
+// The building blocks of event reception: the waiting alarms, the pop-up slots and their places, the
 // requests to recorders and the motion regions.
 #include "viewer/events/AnalyticsKernel.h"
 #include "viewer/events/MotionRegions.h"
