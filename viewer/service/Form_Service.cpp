@@ -17,6 +17,7 @@
 #include "common/tray/TrayIcon.h"
 #include "common/views/DefaultStart.h"
 #include "common/views/ViewGlobals.h"
+#include "viewer/device/Form_COM.h"
 #include "viewer/main/Form_MainViewer.h"
 #include "viewer/service/Form_Password.h"
 #include "viewer/service/ProgramLauncher.h"
