@@ -7,6 +7,8 @@
 
 namespace viewer::device {
 
+class Form_COM;
+
 class ControlHostPort {
 public:
     virtual ~ControlHostPort() = default;
@@ -27,6 +29,8 @@ public:
         return false;
     }
     virtual void StartDeviceSearch() { }
+    // The loaded control host, with which windows register for the current-event list.
+    virtual Form_COM* LoadedHost() { return nullptr; }
     // The address of device d of the last search result; empty when it cannot be read.
     virtual std::string DeviceAddress(int32_t /*d*/) { return {}; }
 };

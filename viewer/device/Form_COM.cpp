@@ -385,10 +385,15 @@ void Form_COM::Drumvane_OnRemoteHostEvent(int32_t connectionId, int32_t time, in
         if (routes_.service)
             routes_.service->Drumvane_OnRemoteHostEvent(
                 connectionId, time, event, action, actionChannel, actionTriggerId, channel, triggerId);
+        // Only events of a channel with camera motion detection enter the list, as only
+        // those are acted on.
+        if (channel < 1 || channel > 64)
+            return;
         const auto& list = Module_DB_Access::KDTList();
         for (size_t s = 0; s < list.size(); ++s) {
             if (!list[s].sKDT_IP.empty() && list[s].lKDT_EventConnID == connectionId) {
-                procUpdateCurrentEventList(static_cast<int32_t>(s), channel - 1, event, time, triggerId);
+                if (list[s].bSub_CH_Cam_MD_Enabled[static_cast<size_t>(channel - 1)])
+                    procUpdateCurrentEventList(static_cast<int32_t>(s), channel - 1, event, time, triggerId);
                 return;
             }
         }

@@ -12,7 +12,8 @@ public:
     virtual ~AlertSender() = default;
     virtual void LoadSendEvent() { }
     virtual void UnloadSendEvent() { }
-    // RunEventAction for System Start (13) and System Stop (14).
+    // RunEventAction: System Start (13), System Stop (14), and the events event reception
+    // takes in (15 client analytics, 16 recorder events).
     virtual void RunEventAction(int16_t /*action*/, int32_t /*channel*/, const QString& /*text*/) { }
     virtual void DisableSendTimer() { }
     virtual int SendQueueItemCount() { return 0; }

@@ -132,7 +132,7 @@ void FillCurrentEvents(
         grid.setTextMatrix(i, 7, QString::number(e.iTriggerID));
         QPixmap icon = eventIcon ? eventIcon(e.iEventType) : QPixmap();
         if (icon.isNull())
-            icon = EventPicture(EventPictureOfCode(e.iEventType));
+            icon = EventIcon(e.iEventType);
         grid.setRow(i);
         grid.setCol(0);
         grid.setCellPicture(icon);

@@ -21,16 +21,52 @@ int EventPictureOfWord(std::string_view w)
 
 int EventPictureOfCode(int32_t code)
 {
-    // Only what the window itself knows; the service form's own table takes precedence.
     switch (code) {
+    case -1:
+        return 0; // an empty picture
+    case 1:
+    case 2:
+    case 3:
+        return 2;
     case 2001:
     case 8193:
-        return 1; // motion
-    case 4101:
-        return 11; // manual
+        return 1;
+    case 2002:
+        return 3;
+    case 2003:
+        return 5;
+    case 2004:
+        return 7;
+    case 2005:
+        return 4;
+    case 2006:
+        return 6;
+    case 2007:
+        return 8;
+    case 2008:
+        return 9;
+    case 2009:
+        return 10;
+    case 2011:
+        return 12;
+    case 3002:
+    case 12290:
+        return 13;
+    case 4001:
+        return 11;
     default:
         return 14;
     }
+}
+
+QPixmap EventIcon(int32_t code)
+{
+    const int n = EventPictureOfCode(code);
+    if (n > 0)
+        return EventPicture(n);
+    QPixmap empty(16, 16);
+    empty.fill(Qt::transparent);
+    return empty;
 }
 
 QPixmap EventPicture(int n)

@@ -16,6 +16,7 @@
 #include "viewer/main/SkinLayout.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -60,7 +61,8 @@ namespace viewer::main {
 class CaptionLabel;
 
 struct MainViewerContext {
-    device::Form_COM* controlHost = nullptr; // registration for the current-event list
+    // Registration for the current-event list; the host may go before the window does.
+    QPointer<device::Form_COM> controlHost;
     MainViewerPorts ports; // each left empty does nothing
     common::login::MessageBoxSink* messages = nullptr; // none: real message boxes
     std::optional<QRect> monitor; // none: the screen layout's monitor

@@ -17,6 +17,7 @@
 #include "common/tray/TrayIcon.h"
 #include "common/views/DefaultStart.h"
 #include "common/views/ViewGlobals.h"
+#include "viewer/device/Form_COM.h"
 #include "viewer/main/Form_MainViewer.h"
 #include "viewer/service/Form_Password.h"
 #include "viewer/service/ProgramLauncher.h"
@@ -310,6 +311,7 @@ QWidget* Form_Service::OpenMainViewer()
         context.ports = { bridge_.get(), bridge_.get(), ports.resetEvents, ports.eventMonitor, ports.playback,
             ports.emap, ports.videoWalls, ports.decoderConsole, ports.fullScreen };
         context.messages = &services_.messages;
+        context.controlHost = ports.ControlHost().LoadedHost();
         auto* w = new viewer::main::Form_MainViewer(nullptr, context);
         w->setExitHandler([this] {
             if (!CloseState())
@@ -533,27 +535,40 @@ bool Form_Service::eventTimerActive() const
 
 void Form_Service::Timer_Event_Timer()
 {
+    if (bSystemMode_)
+        ++deviceSearchCounter_;
     if (CloseState()) {
         timerEvent_->stop();
         return;
     }
     if (hideRequest_)
         HideinSystem();
-    if (++protocolReconnectCounter_ >= kProtocolReconnectTicks) {
+    if (protocolReconnectCounter_ < kProtocolReconnectTicks) {
+        ++protocolReconnectCounter_;
+    } else {
         services_.ports.ControlHost().SetProToZephyrix();
         protocolReconnectCounter_ = 0;
     }
     if (bSystemMode_) {
-        ++deviceSearchCounter_;
-        if (deviceSearchCounter_ < kDeviceSearchTicks)
+        if (deviceSearchCounter_ < kDeviceSearchTicks) {
             ++deviceSearchCounter_;
-        if (deviceSearchCounter_ >= kDeviceSearchTicks) {
+        } else {
             services_.ports.ControlHost().StartDeviceSearch();
             deviceSearchCounter_ = 0;
         }
-    } else {
-        services_.ports.Reception().DispatchOldestEvent();
     }
+    services_.ports.Reception().EventTimerTick();
+}
+
+bool Form_Service::EventNotifyChecked() const
+{
+    return mnuEventNotify_->isChecked();
+}
+
+void Form_Service::RefreshResetLists()
+{
+    if (auto* w = qobject_cast<viewer::main::Form_MainViewer*>(mainViewer_.data()))
+        w->RefreshResetList();
 }
 
 void Form_Service::Timer_MDTriProc_Timer()

@@ -38,10 +38,11 @@ class Form_Service : public QWidget {
 public:
     static constexpr int kEventTimer_ms = 1000;
     static constexpr int kMDTriTimer_ms = 1000;
-    static constexpr int kManualRecTimer_ms = 10000; // after a first tick at 1 ms
+    // Event reception decides when the keep-alive is due (at a change, then every 10 s).
+    static constexpr int kManualRecTimer_ms = 1000; // after a first tick at 1 ms
     static constexpr int kCloseTimer_ms = 100;
-    static constexpr int kProtocolReconnectTicks = 60;
-    static constexpr int kDeviceSearchTicks = 300; // counted twice per tick below it: ~150 s
+    static constexpr int kProtocolReconnectTicks = 60; // refreshed on the tick after: every 61 ticks
+    static constexpr int kDeviceSearchTicks = 300; // counted twice per tick below it: every 151 ticks
     static constexpr int kBalloonTimeout_ms = 1000;
 
     struct Services {
@@ -93,6 +94,10 @@ public:
     void SetHideInSystem();
     void HideinSystem();
     bool bSystemMode() const { return bSystemMode_; }
+    // The tray's Event Notify check mark.
+    bool EventNotifyChecked() const;
+    // Rebuilds the reset lists of the open windows.
+    void RefreshResetLists();
     bool HideRequest() const { return hideRequest_; }
 
     // ---- Device-search notice ----

@@ -1,5 +1,6 @@
 #include "viewer/startup/ControlHostRoutes.h"
 
+#include "viewer/events/EventService.h"
 #include "viewer/overview/Form_OverView.h"
 #include "viewer/service/Form_Service.h"
 
@@ -9,6 +10,7 @@ namespace viewer::startup {
 namespace {
 
 constexpr std::string_view kOverviewTag = "camstatus_overview";
+constexpr std::string_view kTriggerTag = "cmstrigger";
 
 std::optional<int16_t> number(std::string_view text)
 {
@@ -37,15 +39,41 @@ std::optional<TagTarget> ParseReplyTag(std::string_view tag, std::string_view na
     return TagTarget { *server, *channel };
 }
 
-ControlHostRoutes::ControlHostRoutes(std::function<viewer::service::Form_Service*()> service)
+ControlHostRoutes::ControlHostRoutes(
+    std::function<viewer::service::Form_Service*()> service, viewer::events::EventService* events)
     : service_(std::move(service))
+    , events_(events)
 {
 }
 
-viewer::device::CurrentEventRec ControlHostRoutes::XMLParser_NotifyEvent(int32_t, const std::string&)
+void ControlHostRoutes::Drumvane_OnIMDetectStart(
+    int32_t channel, int32_t mode, int64_t timeUtc, int32_t trigger)
 {
+    if (events_)
+        events_->Drumvane_OnIMDetectStart(channel, mode, timeUtc, trigger);
+}
+
+void ControlHostRoutes::Drumvane_OnRemoteHostEvent(int32_t connection, int32_t time, int32_t event,
+    int32_t /*action*/, int32_t /*actionChannel*/, int32_t /*actionTrigger*/, int32_t channel,
+    int32_t /*trigger*/)
+{
+    if (events_)
+        events_->Drumvane_OnRemoteHostEvent(connection, time, event, channel);
+}
+
+void ControlHostRoutes::Live_Zephyrix_OnNotifyEvent(int32_t connection, const std::string& text)
+{
+    if (events_)
+        events_->Live_Zephyrix_OnNotifyEvent(connection, text);
+}
+
+viewer::device::CurrentEventRec ControlHostRoutes::XMLParser_NotifyEvent(
+    int32_t connection, const std::string& text)
+{
+    if (events_)
+        return events_->XMLParser_NotifyEvent(connection, text);
     viewer::device::CurrentEventRec none;
-    none.lTime = -1; // no event parser in the viewer yet: nothing enters the list
+    none.lTime = -1;
     return none;
 }
 
@@ -59,6 +87,8 @@ void ControlHostRoutes::GetTransmitReturn(const std::string& tag, std::string& r
 {
     if (const auto target = ParseReplyTag(tag, kOverviewTag))
         viewer::overview::RouteOverviewReply(target->server, target->channel, reply);
+    else if (events_ && ParseReplyTag(tag, kTriggerTag))
+        events_->GetTransmitReturn(tag, reply);
 }
 
 } // namespace viewer::startup

@@ -1,13 +1,17 @@
 #pragma once
-// Where the control host forwards recorder events and finished tagged CGI requests: the
-// overview's status replies go to the open overview window, device-search results to the
-// service form. The other events have no receiver in the viewer yet and are dropped.
+// Where the control host forwards recorder events and finished tagged CGI requests: events
+// and trigger replies to event reception, the overview's status replies to the open overview
+// window, device-search results to the service form. The other events have no receiver in
+// the viewer yet and are dropped.
 #include "viewer/device/ServiceForm.h"
 
 #include <functional>
 #include <optional>
 #include <string_view>
 
+namespace viewer::events {
+class EventService;
+}
 namespace viewer::service {
 class Form_Service;
 }
@@ -24,17 +28,17 @@ std::optional<TagTarget> ParseReplyTag(std::string_view tag, std::string_view na
 class ControlHostRoutes final : public viewer::device::ServiceForm {
 public:
     // The service form once it is loaded; null before and after.
-    explicit ControlHostRoutes(std::function<viewer::service::Form_Service*()> service = {});
+    // The service form once it is loaded (null before and after), and event reception.
+    explicit ControlHostRoutes(std::function<viewer::service::Form_Service*()> service = {},
+        viewer::events::EventService* events = nullptr);
 
-    void Drumvane_OnIMDetectStart(int32_t, int32_t, int64_t, int32_t) override { }
+    void Drumvane_OnIMDetectStart(int32_t channel, int32_t mode, int64_t timeUtc, int32_t trigger) override;
     void Drumvane_OnGetEventPictureResult(int32_t, const std::string&, int32_t, int32_t) override { }
     void Drumvane_OnGetSnapshot(int32_t, int32_t, const std::string&) override { }
     void Drumvane_OnConvertToAVIResult(int32_t, int32_t) override { }
-    void Drumvane_OnRemoteHostEvent(
-        int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override
-    {
-    }
-    void Live_Zephyrix_OnNotifyEvent(int32_t, const std::string&) override { }
+    void Drumvane_OnRemoteHostEvent(int32_t connection, int32_t time, int32_t event, int32_t action,
+        int32_t actionChannel, int32_t actionTrigger, int32_t channel, int32_t trigger) override;
+    void Live_Zephyrix_OnNotifyEvent(int32_t connection, const std::string& text) override;
     viewer::device::CurrentEventRec XMLParser_NotifyEvent(int32_t, const std::string&) override;
     void ScoutwellCtrl1_ReceiveDevice(int32_t deviceCount) override;
     void GetTransmitReturn(const std::string& tag, std::string& reply) override;
@@ -42,6 +46,7 @@ public:
 
 private:
     std::function<viewer::service::Form_Service*()> service_;
+    viewer::events::EventService* events_ = nullptr;
 };
 
 } // namespace viewer::startup

@@ -10,23 +10,64 @@
 #include "common/eventdb/EventHandling.h"
 #include "common/log/Module_Log.h"
 #include "common/time/Clock.h"
+#include "platform/quillon/Quillon.h"
 #include "platform/scoutwell/Scoutwell.h"
 #include "viewer/device/Form_COM.h"
 #include "viewer/events/AlertSenderService.h"
 #include "viewer/playback/DrumvanePlaybackKernel.h"
 #include "viewer/playback/PlaybackWindowHost.h"
+#include "viewer/service/Form_Service.h"
+#include "viewer/service/ServiceLogic.h"
 #include "viewer/service/SessionGlobals.h"
 #include "viewer/startup/ControlHostRoutes.h"
+#include "viewer/startup/KernelAnalytics.h"
 #include "viewer/startup/KernelHost.h"
+#include "viewer/startup/RecorderServices.h"
 
 namespace viewer::startup {
 
 ViewerSubsystems::ViewerSubsystems()
-    : routes_(std::make_unique<ControlHostRoutes>([this] { return service_ ? service_() : nullptr; }))
-    , alerts_(std::make_unique<viewer::events::AlertSenderService>(common::time::TheSystemClock()))
+    : alertService_(std::make_unique<viewer::events::AlertSenderService>(common::time::TheSystemClock()))
     , playback_(std::make_unique<viewer::playback::PlaybackWindowHost>([this] { return host_.get(); },
           [this] { return playbackKernel_.get(); }, [] { return viewer::service::LoginGroupIndex(); }))
 {
+    analytics_ = std::make_unique<KernelAnalytics>(
+        [this]() -> drumvane_nb::_DDrumvane* { return kernel_ ? kernel_->control() : nullptr; });
+    auto service = [this] { return service_ ? service_() : nullptr; };
+    viewer::events::EventServiceContext c;
+    c.alerts = [this] { return alerts(); };
+    c.popups = [this] { return popups_; };
+    c.kernel = [this]() -> viewer::events::AnalyticsKernel* { return kernel_ ? analytics_.get() : nullptr; };
+    c.quillon = [this]() -> platform::quillon::Quillon* { return host_ ? &host_->QuillonCtrl1() : nullptr; };
+    c.closing = [service] {
+        const auto* s = service();
+        return s && s->GetCloseState();
+    };
+    c.popupsWanted = [service] {
+        const auto* s = service();
+        return s && s->bSystemMode() && s->EventNotifyChecked();
+    };
+    c.loginGroup = [] {
+        return viewer::service::LoggedInGroupIndex(
+            viewer::service::LoginUserIndex(), viewer::service::LoginGroupIndex());
+    };
+    c.refreshResetLists = [service] {
+        if (auto* s = service())
+            s->RefreshResetLists();
+    };
+    c.clock = nullptr;
+    events_ = std::make_unique<viewer::events::EventService>(std::move(c));
+    routes_ = std::make_unique<ControlHostRoutes>(service, events_.get());
+}
+
+viewer::events::AlertSender* ViewerSubsystems::alerts() const
+{
+    return alerts_ ? alerts_ : alertService_.get();
+}
+
+void ViewerSubsystems::setClock(const common::time::Clock* clock)
+{
+    events_->setClock(clock);
 }
 
 // The host shuts the kernel down while both live; then the kernel goes (it calls into the
@@ -41,8 +82,10 @@ viewer::service::ViewerPorts ViewerSubsystems::ports()
     viewer::service::ViewerPorts p;
     p.controlHost = this;
     p.eventReception = this;
+    p.resetEvents = events_.get();
+    p.alertSender = alerts();
+    p.popups = popups_;
     p.emap = this;
-    p.alertSender = alerts_.get();
     p.playback = playback_.get();
     return p;
 }
@@ -112,6 +155,49 @@ bool ViewerSubsystems::GetGID(int slot)
         return false;
     return ModuleCGI::GetGID(
         host_->QuillonCtrl1(), kdt.sKDT_IP, kdt.iKDT_HttpPort, kdt.sKDT_UserName, kdt.sKDT_Password);
+}
+
+// The command control, the kernel's analytics and event links, the protocol sessions of the
+// XML families and the search mode, as the service form's load sets them up.
+void ViewerSubsystems::SetUpRecorderServices()
+{
+    if (!host_)
+        return;
+    host_->QuillonCtrl1().Initialize();
+    host_->QuillonCtrl1().setTimeout(platform::quillon::Quillon::kDefaultTimeoutSeconds);
+    if (kernel_)
+        SetUpKernelServices(*analytics_, common::app::AppFolder());
+    else
+        Module_Log::LogError(
+            "Form_Service - Form_Load", "no kernel control: analytics and event links are off");
+    host_->SetProToZephyrix();
+    host_->ScoutwellCtrl1().setSearchMode(2);
+}
+
+// Command 25 of an online plain-CGI recorder: result 4 the zone number, result 3 the
+// daylight flag.
+bool ViewerSubsystems::QueryRecorderTimeZone(int slot, int32_t& zoneNumber, int16_t& summer)
+{
+    const auto& servers = Module_DB_Access::KDTList();
+    if (!host_ || slot < 0 || static_cast<size_t>(slot) >= servers.size())
+        return false;
+    const auto& kdt = servers[static_cast<size_t>(slot)];
+    auto& q = host_->QuillonCtrl1();
+    const int handle = q.ExecuteCommand(QString::fromStdString(kdt.sKDT_IP), kdt.iKDT_HttpPort,
+        QString::fromStdString(kdt.sKDT_UserName), QString::fromStdString(kdt.sKDT_Password), 1, 25, 1, 1,
+        -1);
+    if (handle < 0)
+        return false;
+    bool zoneOk = false;
+    bool summerOk = false;
+    const int zone = q.GetCommandResult(handle, 4).trimmed().toInt(&zoneOk);
+    const int dst = q.GetCommandResult(handle, 3).trimmed().toInt(&summerOk);
+    q.ReleaseRequest(0, handle);
+    if (!zoneOk || !summerOk)
+        return false;
+    zoneNumber = zone;
+    summer = static_cast<int16_t>(dst);
+    return true;
 }
 
 void ViewerSubsystems::StartDeviceSearch()

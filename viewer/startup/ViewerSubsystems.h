@@ -6,6 +6,7 @@
 #include "viewer/device/ControlHostPort.h"
 #include "viewer/emap/EMapWindow.h"
 #include "viewer/events/EventReception.h"
+#include "viewer/events/EventService.h"
 #include "viewer/service/ViewerPorts.h"
 
 #include <functional>
@@ -28,6 +29,7 @@ class PlaybackWindowHost;
 namespace viewer::startup {
 
 class ControlHostRoutes;
+class KernelAnalytics;
 class KernelHost;
 
 class ViewerSubsystems : public viewer::device::ControlHostPort,
@@ -49,6 +51,14 @@ public:
     viewer::device::Form_COM* controlHost() const { return host_.get(); }
     // The kernel control on the control host; null when it could not be loaded.
     KernelHost* kernel() const { return kernel_.get(); }
+    // The service form's event side: intake, alarms, triggers, manual-recording keep-alive.
+    viewer::events::EventService& events() { return *events_; }
+    // The clock of event reception (the system's unless set before the first event).
+    void setClock(const common::time::Clock* clock);
+    // Another alert sender in place of the viewer's own (tests), and the pop-ups once they exist.
+    void setAlertSender(viewer::events::AlertSender* alerts) { alerts_ = alerts; }
+    viewer::events::AlertSender* alerts() const;
+    void setPopups(viewer::fullscreen::Popups* popups) { popups_ = popups; }
 
     // Control host.
     void LoadControlHost() override;
@@ -57,21 +67,35 @@ public:
     void SetProToZephyrix() override;
     void UnloadControlHost() override;
     bool GetGID(int slot) override;
+    void SetUpRecorderServices() override;
+    bool QueryRecorderTimeZone(int slot, int32_t& zoneNumber, int16_t& summer) override;
     void StartDeviceSearch() override;
+    viewer::device::Form_COM* LoadedHost() override { return host_.get(); }
     std::string DeviceAddress(int32_t d) override;
 
-    // Tables.
+    // Tables, and the rest of event reception (handed on to the event service).
     void LoadAnalyticsSettings() override;
     void LoadEventHandling() override;
+    void SendMotionTriggers() override { events_->SendMotionTriggers(); }
+    void ManualRecordKeepAlive() override { events_->ManualRecordKeepAlive(); }
+    void SetManualRecordList(int server, const std::string& channels) override
+    {
+        events_->SetManualRecordList(server, channels);
+    }
+    void EventTimerTick() override { events_->EventTimerTick(); }
     void LoadEMapGroups() override;
     void LoadEMapIcons() override;
 
 private:
     std::function<viewer::service::Form_Service*()> service_;
+    viewer::events::AlertSender* alerts_ = nullptr;
+    viewer::fullscreen::Popups* popups_ = nullptr;
+    std::unique_ptr<viewer::events::EventService> events_;
+    std::unique_ptr<KernelAnalytics> analytics_;
     std::unique_ptr<ControlHostRoutes> routes_;
     std::unique_ptr<viewer::device::Form_COM> host_;
     std::unique_ptr<KernelHost> kernel_;
-    std::unique_ptr<viewer::events::AlertSenderService> alerts_;
+    std::unique_ptr<viewer::events::AlertSenderService> alertService_;
     std::unique_ptr<viewer::playback::PlaybackKernel> playbackKernel_;
     std::unique_ptr<viewer::playback::PlaybackWindowHost> playback_;
 };

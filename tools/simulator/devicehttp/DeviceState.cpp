@@ -106,6 +106,8 @@ CgiHandler DeviceState::cgiHandler(const QByteArray& path) const
 {
     std::lock_guard lock(mutex_);
     auto it = cgi_.find(path);
+    if (it == cgi_.end())
+        it = cgi_.find(kCatchAllPath);
     return it == cgi_.end() ? CgiHandler() : it->second;
 }
 

@@ -61,6 +61,8 @@ struct LoggedRequest {
 };
 
 using CgiHandler = std::function<HttpResponse(const HttpRequest&)>;
+// The handler of this path answers every path that has none of its own.
+inline const QByteArray kCatchAllPath = "*";
 // Gets the CMD element of a command; returns the RESPONSE document's text (empty: no answer).
 using XmlHandler = std::function<std::string(const pugi::xml_node& cmd)>;
 // Gets the camera and the numbered parameters; returns the reply text ("OK" and results;

@@ -1,5 +1,7 @@
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
 
+#include "tools/simulator/devicehttp/EventHandlers.h"
+
 #include "tools/simulator/devicehttp/DeviceHandlers.h"
 #include "tools/simulator/devicehttp/DeviceHttpServer.h"
 #include "tools/simulator/devicehttp/SessionServer.h"
@@ -50,6 +52,7 @@ SimulatedDevice::SimulatedDevice(DeviceConfig config)
     : state_(std::make_shared<DeviceState>(std::move(config)))
 {
     installDefaultHandlers(*state_);
+    installEventHandlers(*state_);
 }
 
 SimulatedDevice::~SimulatedDevice()
@@ -103,6 +106,11 @@ void SimulatedDevice::pushNotifyEvent(int channel, qint64 timeUtc, int type, int
     broadcast("<NOTIFY><Event CH=\"" + QByteArray::number(channel) + "\" Time=\""
         + QByteArray::number(timeUtc) + "\" Type=\"" + QByteArray::number(type) + "\" Index=\""
         + QByteArray::number(index) + "\"/></NOTIFY>");
+}
+
+void SimulatedDevice::pushNotifyDocument(const QByteArray& document)
+{
+    broadcast(document);
 }
 
 void SimulatedDevice::pushChannelStatus(int channel, int status)

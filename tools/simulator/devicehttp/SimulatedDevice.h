@@ -32,6 +32,8 @@ public:
 
     // Protocol sessions: messages to every logged-in session.
     void pushNotifyEvent(int channel, qint64 timeUtc, int type, int index);
+    // Any document, as sent (attribute orders the recorder's firmware may choose).
+    void pushNotifyDocument(const QByteArray& document);
     void pushChannelStatus(int channel, int status);
     void pushServiceStatus(int status);
     void dropSessions();

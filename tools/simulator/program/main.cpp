@@ -3,6 +3,7 @@
 // several recorders this process starts one child per recorder and waits for them.
 #include "tools/simulator/devicehttp/ArchiveHandlers.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
+#include "tools/simulator/program/EventPush.h"
 #include "tools/simulator/program/SimOptions.h"
 #include "tools/simulator/recorder/Recorder.h"
 
@@ -79,6 +80,7 @@ int runOne(const program::SimOptions& o, int argc, char** argv)
             address->c_str());
         return 1;
     }
+    program::installEventPush(device, rec);
     std::printf("recorder %d address %s transfer-port %u http-port %u session-port %u\n", index + 1,
         address->c_str(), unsigned(rec.port()), unsigned(device.httpPort()), unsigned(device.sessionPort()));
     std::fflush(stdout);

@@ -8,6 +8,7 @@
 #include "kernel/memchan/FrameFormat.h"
 #include "kernel/rctl/RctlBytes.h"
 #include "kernel/rctl/RctlCommands.h"
+#include "kernel/rctl/RctlNotify.h"
 #include "kernel/vtc/VtcMessages.h"
 #include "kernel/vtc/VtcModule.h"
 #include "tools/simulator/recorder/LoopbackFront.h"
@@ -79,6 +80,7 @@ struct Session {
     bool trusted = false; // came through the loopback front
     bool up = false; // its client sends media (audio post)
     uint32_t stream = 0; // handle of its stream, 0 for none
+    bool eventLink = false; // its client registered for events
 };
 
 struct Stream {
@@ -596,6 +598,8 @@ void Recorder::Impl::onRequest(const VTCServerRequestNotice& n, uint16_t replyCo
         respond(n.session, n.replyKey, replyCode, resp);
         return;
     case RCTL_CMD_SetEvent:
+        sit->second.eventLink = true;
+        ++stats.eventLinks;
         resp.Result = 0;
         respond(n.session, n.replyKey, replyCode, resp);
         return;
@@ -1038,6 +1042,32 @@ void Recorder::dropConnections()
 {
     if (running())
         impl_->front.dropAll();
+}
+
+int Recorder::pushEvent(int channel, uint32_t event, uint32_t time)
+{
+    std::lock_guard lk(impl_->lock);
+    if (!impl_->running)
+        return 0;
+    RCTL_RemoteEvent ev;
+    ev.time = time;
+    ev.event = event;
+    ev.channel = static_cast<uint16_t>(channel);
+    const std::vector<uint8_t> note = rctl_BuildNotify(kNotifyRemoteEvent, ev);
+    int pushed = 0;
+    for (const auto& [id, session] : impl_->sessions) {
+        if (!session.eventLink || !session.trusted)
+            continue;
+        VTCServerDataRecord d {};
+        d.session = id;
+        d.length = static_cast<uint16_t>(note.size());
+        d.cookie = impl_->nextCookie++;
+        std::memcpy(d.data, note.data(), note.size());
+        if (impl_->toVtc(VTC_Msg_ServerData, d))
+            ++pushed;
+    }
+    impl_->stats.eventsPushed += static_cast<uint64_t>(pushed);
+    return pushed;
 }
 
 std::vector<PostedAudio> Recorder::postedAudio() const

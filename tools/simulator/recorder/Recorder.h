@@ -75,6 +75,8 @@ struct Stats {
     uint32_t upSessions = 0; // of them, sessions whose client sends media (audio post)
     uint32_t streaming = 0; // data channels sending now
     uint16_t lastCommand = 0; // type of the last command
+    uint64_t eventLinks = 0; // event registrations accepted
+    uint64_t eventsPushed = 0; // events sent on event links
 };
 
 // Sound that clients posted to one camera (the recorder's loudspeaker there).
@@ -114,6 +116,9 @@ public:
     void dropConnections();
 
     Stats stats() const;
+    // Sends an event (the recorder's code, e.g. 8193 motion, 1-3 digital input) of a channel
+    // (counted from 1) on every event link; the number of links it went to.
+    int pushEvent(int channel, uint32_t event, uint32_t time);
     // One entry per camera; the counts stay after a post ends.
     std::vector<PostedAudio> postedAudio() const;
 

@@ -165,8 +165,11 @@ TEST_F(FormComTest, KernelEventsAreForwardedAndListed)
 
     Module_DB_Access::KDTList()[5].sKDT_IP = "10.0.0.5";
     Module_DB_Access::KDTList()[5].lKDT_EventConnID = 33;
+    Module_DB_Access::KDTList()[5].bSub_CH_Cam_MD_Enabled[1] = true;
     form->Drumvane_OnRemoteHostEvent(33, 500, 8193, 0, 0, 0, 2, 1);
-    form->Drumvane_OnRemoteHostEvent(34, 600, 8193, 0, 0, 0, 2, 1);
+    form->Drumvane_OnRemoteHostEvent(34, 600, 8193, 0, 0, 0, 2, 1); // no recorder has link 34
+    form->Drumvane_OnRemoteHostEvent(33, 700, 8193, 0, 0, 0, 3, 1); // no motion detection there
+    form->Drumvane_OnRemoteHostEvent(33, 800, 8193, 0, 0, 0, 65, 1); // no such channel
     EXPECT_EQ(list[1].iServer, 5);
     EXPECT_EQ(list[1].iChannel, 1);
     EXPECT_EQ(list[2].lTime, -1);
@@ -178,7 +181,8 @@ TEST_F(FormComTest, KernelEventsAreForwardedAndListed)
     EXPECT_FALSE(viewer.bmyEventListUpdate);
     EXPECT_EQ(service.calls,
         (std::vector<std::string> { "IMDetectStart 70 1 1700000000 4", "IMDetectStart 70 1 1700000000 4",
-            "RemoteHost 33", "RemoteHost 34", "Snapshot /tmp/a.jpg", "AVI 3" }));
+            "RemoteHost 33", "RemoteHost 34", "RemoteHost 33", "RemoteHost 33", "Snapshot /tmp/a.jpg",
+            "AVI 3" }));
 }
 
 TEST_F(FormComTest, ProtocolEventsOfUnknownSessionsAreDropped)

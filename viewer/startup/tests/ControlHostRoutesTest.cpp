@@ -7,6 +7,7 @@
 #include "common/lang/LangText.h"
 #include "platform/flexgrid/FlexGrid.h"
 #include "tests/support/QtApp.h"
+#include "tools/simulator/devicehttp/CommandChannelHandlers.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
 #include "viewer/device/Form_COM.h"
@@ -116,6 +117,64 @@ TEST(ControlHostRoutesTest, OverviewRepliesReachTheOpenOverviewThroughTheHost)
     subsystems.UnloadControlHost();
     EXPECT_EQ(subsystems.controlHost(), nullptr);
     subsystems.UnloadControlHost(); // once only
+}
+
+// An analytics alarm on a channel of each family goes from the host through event reception
+// back to its recorder as a trigger, one per tick; the XML family's answer puts the
+// recorder's time on the listed event, the plain one's reply is routed by its tag.
+TEST(ControlHostRoutesTest, AnalyticsAlarmsGoBackToTheirRecordersAsTriggers)
+{
+    dv::test::qtApp();
+    Module_DB_Access::ResetGlobals();
+    viewer::device::ResetDeviceGlobals();
+    SimulatedDevice recorder;
+    ASSERT_TRUE(recorder.start());
+    simulator::devicehttp::CommandChannelData data;
+    simulator::devicehttp::installCommandChannelHandlers(recorder.state(), data);
+    const char* types[] = { "KDT", "KDT856" };
+    for (size_t s = 0; s < 2; ++s) {
+        auto& k = Module_DB_Access::KDTList()[s];
+        k.sKDT_IP = "127.0.0.1";
+        k.iKDT_HttpPort = recorder.httpPort();
+        k.sKDT_UserName = "admin";
+        k.sKDT_Password = "admin";
+        k.sKDT_DeviceType = types[s];
+        k.bKDT_CEventSupport = true;
+        k.iSub_ChannelID[2] = 3;
+    }
+    ViewerSubsystems subsystems;
+    subsystems.LoadControlHost();
+    auto* host = subsystems.controlHost();
+    ASSERT_NE(host, nullptr);
+    host->Drumvane_OnIMDetectStart(2, 2, 0, 4); // a threat on server 0, channel 2
+    host->Drumvane_OnIMDetectStart(64 + 2, 1, 0, 5); // motion on server 1, channel 2
+    EXPECT_EQ(subsystems.events().QueuedTriggers().size(), 2u);
+    EXPECT_EQ(subsystems.events().NonResetEventList()[0].sType, "THREAT");
+    subsystems.SendMotionTriggers();
+    subsystems.SendMotionTriggers();
+    EXPECT_TRUE(subsystems.events().QueuedTriggers().empty());
+    auto seen = [&](const char* prefix) {
+        const auto r = recorder.state().received();
+        return std::count_if(r.begin(), r.end(), [&](const auto& q) { return q.target.startsWith(prefix); });
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return seen("/event/cmstrigger.cgi?action=custom&camera=3&subtype=2002") == 1
+            && seen("/xmlcmd.cgi") == 1;
+    }));
+    // The host's 100 ms service routes both replies; the XML one sets the event's time.
+    const auto& list = viewer::device::MyCurrentEventList();
+    ASSERT_TRUE(waitUntil([&] {
+        host->Timer100_Timer();
+        return std::any_of(list.begin(), list.end(), [&](const auto& e) {
+            return e.iServer == 1 && e.iChannel == 2 && e.lTime == data.firstEventTime + 7;
+        });
+    }));
+    ASSERT_TRUE(waitUntil([&] {
+        host->Timer100_Timer();
+        const auto& q = viewer::device::ProXMLReturnArray();
+        return std::none_of(q.begin(), q.end(), [](const auto& e) { return e.lHandle >= 0; });
+    }));
+    subsystems.UnloadControlHost();
 }
 
 } // namespace

@@ -15,12 +15,15 @@
 #include "common/views/ViewGlobals.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DatabasePassword.h"
+#include "platform/flexgrid/FlexGrid.h"
+#include "platform/quillon/Quillon.h"
 #include "platform/registry/RegistryStore.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
+#include "viewer/device/DeviceRecords.h"
 #include "viewer/device/Form_COM.h"
 #include "viewer/live/LiveGrid.h"
 #include "viewer/main/Form_MainViewer.h"
@@ -43,10 +46,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <regex>
+#include <tuple>
 
 namespace {
 
@@ -233,6 +238,38 @@ protected:
         while (st.step())
             rows.push_back(st.column(0).textOrEmpty());
         return rows;
+    }
+
+    // The kernel library in the application folder and a four-channel simulated recorder
+    // (account viewer / sim-secret); false when it did not come up.
+    bool startSimulator(dv::test::ChildProcess& sim, int& transfer, int& http)
+    {
+        const fs::path bin = fs::path(dv::test::binaryDir()) / "bin";
+        fs::create_symlink(bin / "libdrumvane_nb.so", app / "libdrumvane_nb.so");
+        {
+            std::ofstream pw(app / "sim.pw");
+            pw << "sim-secret\n";
+        }
+        if (!sim.start({ (bin / "recorder-sim").string(), "--channels", "4", "--fps", "15", "--user",
+                           "viewer", "--password-file", (app / "sim.pw").string(), "--media-cache",
+                           dv::test::binaryDir() + "/media-cache/simulator" },
+                app / "sim.log"))
+            return false;
+        return QTest::qWaitFor(
+            [&] {
+                std::ifstream in(app / "sim.log");
+                const std::string text(
+                    (std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                std::smatch m;
+                static const std::regex line(
+                    R"(recorder 1 address 127\.0\.0\.1 transfer-port (\d+) http-port (\d+))");
+                if (!std::regex_search(text, m, line))
+                    return false;
+                transfer = std::stoi(m[1]);
+                http = std::stoi(m[2]);
+                return true;
+            },
+            120000);
     }
 
     void shutdown()
@@ -586,32 +623,9 @@ TEST_F(StartupFlow, RealSubsystemsRunTheWholeStartAndAreReleasedByTheShutdown)
 // out four panes that the connect loop connects and the kernel fills with pictures.
 TEST_F(StartupFlow, MainViewerShowsLiveVideoOfTheSimulatedRecorder)
 {
-    const fs::path bin = fs::path(dv::test::binaryDir()) / "bin";
-    fs::create_symlink(bin / "libdrumvane_nb.so", app / "libdrumvane_nb.so");
-    {
-        std::ofstream pw(app / "sim.pw");
-        pw << "sim-secret\n";
-    }
     dv::test::ChildProcess sim;
-    ASSERT_TRUE(sim.start({ (bin / "recorder-sim").string(), "--channels", "4", "--fps", "15", "--user",
-                              "viewer", "--password-file", (app / "sim.pw").string(), "--media-cache",
-                              dv::test::binaryDir() + "/media-cache/simulator" },
-        app / "sim.log"));
     int transfer = 0, http = 0;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            std::ifstream in(app / "sim.log");
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            std::smatch m;
-            static const std::regex line(
-                R"(recorder 1 address 127\.0\.0\.1 transfer-port (\d+) http-port (\d+))");
-            if (!std::regex_search(text, m, line))
-                return false;
-            transfer = std::stoi(m[1]);
-            http = std::stoi(m[2]);
-            return true;
-        },
-        120000));
+    ASSERT_TRUE(startSimulator(sim, transfer, http));
     addUser("operator", "demo-pw", true, 0);
     {
         auto c = open(db() / "Database.mdb");
@@ -656,6 +670,159 @@ TEST_F(StartupFlow, MainViewerShowsLiveVideoOfTheSimulatedRecorder)
     }
     shutdown();
     EXPECT_EQ(subsystems.kernel(), nullptr);
+    sim.stop();
+}
+
+// What the tray's event timer does over many ticks: the protocol sessions are refreshed every
+// 61 ticks; in system mode a device search starts on the first tick and then every 151.
+TEST_F(StartupFlow, EventTimerRefreshesSessionsEvery61TicksAndSearchesEvery151)
+{
+    struct Counting : viewer::device::ControlHostPort {
+        int refreshes = 0;
+        int searches = 0;
+        void SetProToZephyrix() override { ++refreshes; }
+        void StartDeviceSearch() override { ++searches; }
+    } host;
+    ports.controlHost = &host;
+    ASSERT_TRUE(start());
+    walk();
+    auto* service = startup->service();
+    ASSERT_NE(service, nullptr);
+    // Ticks run here one after the other; the form's own timer gets no chance in between.
+    for (int i = 0; i < 60; ++i)
+        service->Timer_Event_Timer();
+    EXPECT_EQ(host.refreshes, 0);
+    service->Timer_Event_Timer();
+    EXPECT_EQ(host.refreshes, 1);
+    for (int i = 0; i < 61; ++i)
+        service->Timer_Event_Timer();
+    EXPECT_EQ(host.refreshes, 2);
+
+    service->SetHideInSystem();
+    service->Timer_Event_Timer(); // enters system mode and searches in the same tick
+    EXPECT_EQ(host.searches, 1);
+    for (int i = 0; i < 150; ++i)
+        service->Timer_Event_Timer();
+    EXPECT_EQ(host.searches, 1);
+    service->Timer_Event_Timer(); // the 152nd tick in system mode
+    EXPECT_EQ(host.searches, 2);
+    shutdown();
+}
+
+class RecordingAlerts : public viewer::events::AlertSender {
+public:
+    void RunEventAction(int16_t action, int32_t channel, const QString& text) override
+    {
+        if (action == 15 || action == 16)
+            actions.emplace_back(action, channel, text.toStdString());
+    }
+    std::vector<std::tuple<int, int32_t, std::string>> actions;
+};
+
+// All records of the day's log files under the application folder.
+std::string LogText(const fs::path& app)
+{
+    std::string all;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(app / "log", ec), end; !ec && it != end; it.increment(ec)) {
+        std::ifstream in(it->path());
+        all += std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    return all;
+}
+
+// The simulator's test page: makes recorder 1 report an event; the number of event links
+// (or sessions) it went to, -1 when the page did not answer.
+int PushEvent(platform::quillon::Quillon& q, int http, int channel, int code)
+{
+    const QString path = QStringLiteral("/sim/pushevent.cgi?channel=%1&code=%2").arg(channel).arg(code);
+    const int handle = q.SendCGI("127.0.0.1", http, "viewer", "sim-secret", 1, path, {}, "-", 1, 1);
+    if (handle < 0)
+        return -1;
+    const QStringList lines = q.GetCGIReply(handle).split('\n');
+    q.ReleaseRequest(1, handle);
+    return lines.size() >= 2 && lines[0] == "OK" ? lines[1].toInt() : -1;
+}
+
+// The whole viewer on the simulated recorder, events end to end: the service start connects
+// the recorder's event link and starts the client analytics of the configured channel (the
+// start-up log says so); a motion event the recorder pushes on a channel with motion
+// detection fills the current-event list and the main viewer's grid, raises the pane's red
+// frame and runs the recorder-event action; a channel without motion detection raises nothing.
+TEST_F(StartupFlow, RecorderEventsReachTheListTheGridThePaneAndTheActions)
+{
+    dv::test::ChildProcess sim;
+    int transfer = 0, http = 0;
+    ASSERT_TRUE(startSimulator(sim, transfer, http));
+    addUser("operator", "demo-pw", true, 0);
+    {
+        auto c = open(db() / "Database.mdb");
+        // Camera motion detection on channels 1 and 2, not on 3 and 4; client analytics on 1.
+        for (int ch = 1; ch <= 4; ++ch)
+            c.execute(
+                "INSERT INTO KDT (iKDT_Num, sKDT_Name, sKDT_IP, iKDT_HttpPort, iKDT_VideoPort, sKDT_UserName,"
+                " sKDT_Password, iKDT_Maxchannel, sKDT_DeviceType, iSub_Channel, iSub_ChannelID, "
+                "sSub_CH_Name,"
+                " sSub_CH_IP, bSub_CH_Cam_MD_Enabled, lSub_CH_IntelligentID) VALUES (1, 'Sim', '127.0.0.1', "
+                "?,"
+                " ?, 'viewer', 'sim-secret', 4, 'KDT', ?, ?, 'cam', '127.0.0.1', ?, ?)",
+                { http, transfer, ch, ch, ch <= 2 ? 1 : 0, ch });
+        c.execute("INSERT INTO MotionSettings (Channel, Enable, Sensitivity) VALUES (1, 1, 60)");
+        c.execute("INSERT INTO DefaultStart (sOwner, bFixStart, bSEQStart, iStartSplit, iLastSplit, "
+                  "iFixDisplayMode, iForm_MainViewer) VALUES ('operator', 1, 0, 4, 16, 0, 1)");
+    }
+    RecordingAlerts alerts;
+    subsystems.setAlertSender(&alerts);
+    startup = std::make_unique<ViewerStartup>(StartupContext { sink, subsystems.ports(), launcher, monitors,
+        [] { return std::make_unique<common::tray::NullTrayIcon>(); }, app / "config" / "registry.ini",
+        false });
+    subsystems.setServiceForm([this] { return startup->service(); });
+    scriptLogin({ { "operator", "demo-pw" } });
+    ASSERT_TRUE(startup->start());
+    ASSERT_NE(subsystems.kernel(), nullptr);
+    walk();
+    ASSERT_FALSE(startup->ended()) << (sink.texts.empty() ? std::string() : sink.texts.back().toStdString());
+    auto* viewer = qobject_cast<viewer::main::Form_MainViewer*>(topLevel("Form_MainViewer"));
+    ASSERT_NE(viewer, nullptr);
+
+    const std::string log = LogText(app.path());
+    EXPECT_NE(log.find("event link of server 1 connected"), std::string::npos) << log;
+    EXPECT_NE(log.find("analytics 1 on server 1 channel 1 started"), std::string::npos) << log;
+    EXPECT_EQ(log.find("on server 1 channel 2"), std::string::npos) << log;
+    EXPECT_GE(Module_DB_Access::KDTList()[0].lKDT_EventConnID, 0);
+
+    // The link logs in and registers in the background: push until it is there.
+    platform::quillon::Quillon q;
+    const auto& list = viewer::device::MyCurrentEventList();
+    auto listed = [&](int channel, int type) {
+        return std::any_of(list.begin(), list.end(),
+            [&](const auto& e) { return e.lTime > 0 && e.iChannel == channel && e.iEventType == type; });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PushEvent(q, http, 1, 8193) >= 1 && listed(0, 8193); }, 60000));
+    EXPECT_EQ(list[0].iServer, 0);
+    EXPECT_EQ(list[0].iChannel, 0);
+    auto& grid = viewer->liveGrid();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid.stateLight(0) == QColor(255, 0, 0); }, 5000));
+    auto* events = viewer->findChild<platform::flexgrid::FlexGrid*>("Grid_EventInfo_0");
+    ASSERT_NE(events, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return events->TextMatrix(1, 4) == "8193"; }, 5000));
+    EXPECT_EQ(events->TextMatrix(1, 2), "1");
+    ASSERT_FALSE(alerts.actions.empty());
+    EXPECT_EQ(alerts.actions.front(),
+        (std::tuple<int, int32_t, std::string> { 16, 0, "Motion Detection from Camera" }));
+
+    // Channel 3 has no motion detection; channel 2's sensor event after it shows the first
+    // has been handled.
+    const size_t before = alerts.actions.size();
+    EXPECT_GE(PushEvent(q, http, 3, 8193), 1);
+    EXPECT_GE(PushEvent(q, http, 2, 1), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(1, 1); }, 10000));
+    EXPECT_FALSE(listed(2, 8193));
+    EXPECT_NE(grid.stateLight(2), QColor(255, 0, 0));
+    ASSERT_EQ(alerts.actions.size(), before + 1);
+    EXPECT_EQ(alerts.actions.back(),
+        (std::tuple<int, int32_t, std::string> { 16, 1, "Sensor Detection from Camera" }));
+    shutdown();
     sim.stop();
 }
 

@@ -7,6 +7,7 @@
 #include "kernel/mct/MessageCodes.h"
 #include "kernel/media/MediaPoolManager.h"
 #include "kernel/rctl/RctlCommands.h"
+#include "kernel/rctl/RctlNotify.h"
 #include "kernel/vtc/VtcWire.h"
 #include "kernel/vtc/tests/VtcTestRig.h"
 #include "tests/support/MediaFixtures.h"
@@ -183,6 +184,33 @@ TEST(Recorder, AnswersTheCommandsOfALiveClient)
     auto audio = c.command(conn.session, RCTL_CMD_AudioPostStart, 1);
     ASSERT_TRUE(audio);
     EXPECT_EQ(audio->Result, -1); // audio post is not simulated
+}
+
+// Events go only to sessions that registered for them, as kind-2 notifications the
+// remote-control client decodes.
+TEST(Recorder, PushesEventsOnEventLinksOnly)
+{
+    Recorder rec(smallRecorder());
+    std::string error;
+    ASSERT_TRUE(rec.start(&error)) << error;
+    Client c;
+    const auto conn = c.connect(rec.port(), "viewer", "s3cret-Pass");
+    ASSERT_EQ(conn.result, 0);
+    EXPECT_EQ(rec.pushEvent(2, 8193, 1700000000), 0); // not registered yet
+    auto ev = c.command(conn.session, RCTL_CMD_SetEvent, 1);
+    ASSERT_TRUE(ev);
+    EXPECT_EQ(rec.stats().eventLinks, 1u);
+    EXPECT_EQ(rec.pushEvent(2, 8193, 1700000000), 1);
+    auto m = c.app.wait(kernel::mct::VTC_Msg_Data, 10000ms);
+    ASSERT_TRUE(m);
+    const auto n = m->as<VTCDataNotice>();
+    const auto note = rctl_ParseNotify(std::span<const uint8_t>(n.data, n.length));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note.value.kind, kNotifyRemoteEvent);
+    EXPECT_EQ(note.value.event.channel, 2);
+    EXPECT_EQ(note.value.event.event, 8193u);
+    EXPECT_EQ(note.value.event.time, 1700000000u);
+    EXPECT_EQ(rec.stats().eventsPushed, 1u);
 }
 
 TEST(Recorder, StreamsTheCamerasFramesIntoAMediaCache)
