@@ -110,8 +110,8 @@ TEST_F(ModuleTest, LivePicturesReachThePaneWithTheSourceColourAndStatusFollows)
     EXPECT_LE(bgr[0], 8);
     EXPECT_LE(bgr[1], 8);
     EXPECT_GE(bgr[2], 245);
-    EXPECT_EQ(pane.lastW, 320);
-    EXPECT_EQ(pane.lastH, 240);
+    EXPECT_EQ(pane.lastWidth(), 320);
+    EXPECT_EQ(pane.lastHeight(), 240);
 
     const auto start = services.waitFor(mct::RPM_MSG_VIDEO_START);
     ASSERT_TRUE(start);
