@@ -36,11 +36,12 @@ function(dv_add_module name)
   endif()
 endfunction()
 
-# dv_add_test(<name> SOURCES ... LIBS ... [ENV var=value] [TIMEOUT s] [LABELS ...] [SERIAL])
+# dv_add_test(<name> SOURCES ... LIBS ... [ENV var=value ...] [TIMEOUT s] [LABELS ...] [SERIAL])
 # A GoogleTest executable; CTest runs each of its tests as a test of its own (listed from the
 # binary when ctest starts, so a failure names the test, not the binary). Labels: `gui` for
-# tests that need Qt (widgets or a Qt event loop), `sim` for tests against the recorder
-# simulator or the built programs, `unit` for the rest; LABELS replaces the guess.
+# tests that need Qt (widgets or a Qt event loop, in the test or in a program it runs), `sim`
+# for tests against the recorder simulator or the built programs, `unit` for the rest;
+# LABELS replaces the guess.
 # SERIAL: the binary's tests share something fixed (a port, a file) and never run side by side
 # with each other. GUI tests run offscreen, audio goes nowhere, and leaks inside system
 # libraries we do not own are suppressed under the sanitizers.
@@ -48,7 +49,7 @@ function(dv_add_test name)
   if(NOT DV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "SERIAL" "TIMEOUT;ENV" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/kernel/include)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock dv_test_main)
@@ -62,10 +63,7 @@ function(dv_add_test name)
   if(NOT "gui" IN_LIST T_LABELS)
     set_property(GLOBAL APPEND PROPERTY DV_QT_FREE_TESTS ${name})
   endif()
-  set(props TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
-  if(T_ENV)
-    list(APPEND props ENVIRONMENT "${T_ENV}")
-  endif()
+  set(props TIMEOUT ${T_TIMEOUT})
   if(T_SERIAL)
     # A lock named after the binary: its tests take turns, other binaries run beside them.
     list(APPEND props RESOURCE_LOCK ${name})
@@ -76,14 +74,27 @@ function(dv_add_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     NO_PRETTY_VALUES
+    TEST_LIST ${name}_TESTS
     PROPERTIES ${props})
+  # Labels and environment are lists, which PROPERTIES above would split: a file read after
+  # the binary's list of tests gives them to every test of the binary.
+  set(extra ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${extra}
+    "if(DEFINED ${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS [==[${T_LABELS}]==])\n")
+  if(T_ENV)
+    file(APPEND ${extra} "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${T_ENV}]==])\n")
+  endif()
+  file(APPEND ${extra} "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${extra})
 endfunction()
 
 # Sets <out> to the labels of a test that links <libs...>.
 function(dv_guess_test_labels out)
   set(labels "")
   foreach(lib IN LISTS ARGN)
-    if(lib MATCHES "^Qt6::" OR lib MATCHES "^(viewer|setup)_")
+    # The HTTP device simulator is a Qt event loop on a thread of its own.
+    if(lib MATCHES "^Qt6::" OR lib MATCHES "^(viewer|setup)_" OR lib STREQUAL "simulator_devicehttp")
       list(APPEND labels gui)
     endif()
     if(lib MATCHES "^simulator_(recorder|program)$")
