@@ -35,7 +35,7 @@ formProgressBar::formProgressBar()
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Highlight)); // the active caption's colour
     setPalette(pal);
-    setFont(QFont("Verdana", 9)); // 9.75 in the original unit: the nearest whole size
+    setFont(QFont("Verdana", 9)); // the form asks for 9.75 points; Qt takes whole sizes
 
     progressBar_ = new QProgressBar(this);
     progressBar_->setObjectName("ProgressBar");

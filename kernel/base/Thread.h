@@ -1,7 +1,7 @@
 #pragma once
 // A joinable thread with a name the OS shows (ps, gdb, /proc/<pid>/task/*/comm) and
 // a stack size of its own. Stacks are never smaller than kMinStackBytes, whatever the
-// caller asks: the original stack sizes (4 KiB, 8 KiB) are far too small on Linux.
+// caller asks: callers ask for 4 KiB or 8 KiB, far too small for glibc on Linux.
 #include <cstddef>
 #include <functional>
 #include <string>

@@ -18,7 +18,7 @@ namespace {
 using kernel::base::Semaphore;
 using namespace std::chrono_literals;
 
-// The original gave the dispatch thread 4 KiB; Thread raises it to its minimum.
+// The dispatch thread asks for 4 KiB; Thread raises it to its minimum.
 constexpr std::size_t kDispatchStackBytes = 4096;
 // How long MCT_Deinit waits between attempts to queue the dispatcher's quit.
 constexpr auto kQuitRetryInterval = 100ms;

@@ -1041,10 +1041,12 @@ int32_t MPM_PutVideoFrame(int32_t sessionId, MediaVideoFrame* frame)
     }
     if (buffers != frame->m_VF_ulBufferCount || bytes != frame->m_VF_ulVideoFrameSize)
         return -1;
+    // Once put, the frame belongs to its readers, who may clear it at once: count the
+    // size checked above.
     if (MP_PutFrame(s->videoEndpoint, frame) != 0)
         return -1;
     s->cache->videoFrames += 1;
-    s->cache->videoBytes += frame->m_VF_ulVideoFrameSize;
+    s->cache->videoBytes += bytes;
     return 0;
 }
 

@@ -29,7 +29,7 @@ struct LogFileRecord {
 
 // The logger's process-wide record.
 struct LoggerState {
-    std::mutex lock; // serialises file writers (the busy flag of the original)
+    std::mutex lock; // serialises file writers: one file, one rotation at a time
     std::array<LogFileRecord, kKLogFiles> files;
     int current = -1;
     std::string trailing = "\n";

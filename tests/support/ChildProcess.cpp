@@ -1,6 +1,8 @@
 #include "tests/support/ChildProcess.h"
 
 #include <csignal>
+#include <mutex>
+#include <random>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -81,22 +83,42 @@ int ChildProcess::stop(std::chrono::milliseconds grace)
     return exitCode_;
 }
 
-unsigned short freeLoopbackPort()
+namespace {
+
+// True when `port` on 127.0.0.1 can be bound now with a socket of `type`.
+bool bindable(int type, unsigned short port)
 {
-    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int s = ::socket(AF_INET, type, 0);
     if (s < 0)
-        return 0;
+        return false;
     sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    unsigned short port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
-        && ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
+    a.sin_port = htons(port);
+    const bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     ::close(s);
-    return port;
+    return ok;
+}
+
+} // namespace
+
+unsigned short freeLoopbackPort()
+{
+    // Below the kernel's ephemeral range (32768 and up): a port the OS gave out would soon be
+    // handed to some other test's outgoing connection and be taken before the program binds it.
+    constexpr unsigned short kFirst = 20000, kLast = 32000;
+    static std::mutex lock;
+    static std::mt19937 random { std::random_device {}() };
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        unsigned short port = 0;
+        {
+            std::lock_guard g(lock);
+            port = static_cast<unsigned short>(std::uniform_int_distribution<int>(kFirst, kLast)(random));
+        }
+        if (bindable(SOCK_STREAM, port) && bindable(SOCK_DGRAM, port))
+            return port;
+    }
+    return 0;
 }
 
 } // namespace dv::test

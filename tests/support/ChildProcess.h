@@ -31,7 +31,8 @@ private:
     int exitCode_ = -1;
 };
 
-// A TCP and UDP port on 127.0.0.1 that was free a moment ago (the OS chose it).
+// A TCP and UDP port on 127.0.0.1 that was free a moment ago, chosen at random outside the
+// ephemeral range so that no outgoing connection takes it in the meantime.
 unsigned short freeLoopbackPort();
 
 } // namespace dv::test

@@ -1,5 +1,5 @@
-// The compiled-in English table against the list of texts as the documentation gives
-// it (english_reference.md, the list's lines copied unchanged), and the file format.
+// The compiled-in English table against the fixed list of English texts
+// (english_reference.md: one `- <n> "<text>"` line per text, nothing else), and the file format.
 #include "common/lang/LangTable.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ namespace {
 
 using common::lang::LangTable;
 
-// Text 31 is the slogan, whose wording is ours; the list only describes it.
+// Text 31 is the slogan, whose wording is ours; the list leaves it out.
 constexpr int32_t kSlogan = 31;
 
 std::string sourceFile(const std::string& relative)
@@ -39,15 +39,13 @@ std::map<int32_t, std::string> readReference()
         int32_t n = 0;
         while (pos < line.size() && std::isdigit(static_cast<unsigned char>(line[pos])))
             n = n * 10 + (line[pos++] - '0');
-        if (n == kSlogan && line.compare(pos, 1, ":") == 0) {
-            texts[n] = {};
-            continue;
-        }
         EXPECT_EQ(line.compare(pos, 2, " \""), 0) << line;
         EXPECT_EQ(line.back(), '"') << line;
         const std::string text = line.substr(pos + 2, line.size() - pos - 3);
+        EXPECT_NE(n, kSlogan) << line;
         EXPECT_TRUE(texts.emplace(n, text).second) << "repeated " << n;
     }
+    texts.emplace(kSlogan, std::string {});
     return texts;
 }
 

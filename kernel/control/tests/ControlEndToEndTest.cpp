@@ -41,6 +41,13 @@ constexpr VideoCodec kCodecs[kPanes]
     = { VideoCodec::H264, VideoCodec::Mpeg4, VideoCodec::Mjpeg, VideoCodec::H264 };
 constexpr int32_t kChannelBase = 64; // server 1, channels 0-3
 
+// ThreadSanitizer starts a thread of its own with the process's first thread, and keeps it.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kSanitizerThreads = 1;
+#else
+constexpr int kSanitizerThreads = 0;
+#endif
+
 int threadCount()
 {
     int n = 0;
@@ -286,7 +293,8 @@ TEST_F(ControlEndToEnd, FourCodecsReachTheirPanesAndShutdownLeavesNoThread)
     control_->SetEventSink(nullptr);
     control_.reset();
     recorder_.reset();
-    EXPECT_EQ(threadCount(), threadsBefore_);
+    EXPECT_GE(threadCount(), threadsBefore_);
+    EXPECT_LE(threadCount(), threadsBefore_ + kSanitizerThreads);
 }
 
 TEST_F(ControlEndToEnd, MotionOfTheStreamTurnsItsMediaStatusToAlarm)

@@ -466,12 +466,23 @@ TEST(DecodeThreadsTest, ThreadsDecodeListedModules)
         m->RemoveFromList();
         m->Release();
     }
+    // Each module shows the stream's pictures in order. A thread that finds its source
+    // empty for a while shows the last picture again, which a loaded machine may well do.
+    const std::size_t frames = s.raw.size() / s.pictureBytes;
+    const auto raw
+        = [&](std::size_t k) { return std::span(s.raw).subspan(k * s.pictureBytes, s.pictureBytes); };
     for (std::size_t i = 0; i < seen.size(); ++i) {
-        ASSERT_GE(seen[i]->pictures.size(), 17u) << i;
-        for (std::size_t k = 0; k < seen[i]->pictures.size(); ++k)
-            EXPECT_EQ(maxDifference(
-                          seen[i]->pictures[k], std::span(s.raw).subspan(k * s.pictureBytes, s.pictureBytes)),
-                0);
+        std::size_t next = 0;
+        for (const auto& picture : seen[i]->pictures) {
+            if (next < frames && maxDifference(picture, raw(next)) == 0) {
+                ++next;
+                continue;
+            }
+            ASSERT_GT(next, 0u) << "module " << i << ": the first picture is not the stream's first";
+            EXPECT_EQ(maxDifference(picture, raw(next - 1)), 0)
+                << "module " << i << " after picture " << next;
+        }
+        EXPECT_GE(next, 17u) << i;
     }
     EXPECT_EQ(control.ReleaseThreads(), 0);
     EXPECT_FALSE(DecodeThreads::process().started());

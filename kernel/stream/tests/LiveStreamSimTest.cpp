@@ -137,21 +137,25 @@ TEST(LiveStream, PicturesStatusVideoLossAndReconnect)
         EXPECT_LE(bgr[0], 40);
         EXPECT_GE(bgr[1], 100);
         EXPECT_LE(bgr[2], 40);
-        EXPECT_EQ(pane.lastW, 352);
+        EXPECT_EQ(pane.lastWidth(), 352);
 
-        // The recorder stalls: the next full window is video loss.
+        // The recorder stalls. The window with pictures ends fine; frames already under way
+        // may fill a window or two more, then a window without pictures is video loss.
         rec.setFaults(sim::Faults { false, true, false });
-        pump.until([] { return false; }, 300ms); // frames under way arrive
         g_steadyNs = steadyIn(4s);
-        EXPECT_EQ(m.CheckStreamActivity(), kActivityFine); // the window with pictures ends
-        pump.until([] { return false; }, 300ms);
-        g_steadyNs = steadyIn(8s);
-        EXPECT_EQ(m.CheckStreamActivity(), kActivityLost);
+        EXPECT_EQ(m.CheckStreamActivity(), kActivityFine);
+        int32_t activity = kActivityFine;
+        for (int window = 0; window < 40 && activity == kActivityFine; ++window) {
+            pump.until([] { return false; }, 250ms);
+            g_steadyNs = steadyIn(4s);
+            activity = m.CheckStreamActivity();
+        }
+        ASSERT_EQ(activity, kActivityLost);
         EXPECT_EQ(m.GetMediaStatus(), kMediaVideoLost);
         rec.setFaults(sim::Faults {});
         const int before = pane.picturesSeen();
         ASSERT_TRUE(pump.until([&] { return pane.picturesSeen() > before + 3; }));
-        g_steadyNs = steadyIn(12s);
+        g_steadyNs = steadyIn(4s);
         EXPECT_EQ(m.CheckStreamActivity(), kActivityBack);
         EXPECT_EQ(m.GetMediaStatus(), kMediaPicturesArriving);
 
@@ -159,9 +163,14 @@ TEST(LiveStream, PicturesStatusVideoLossAndReconnect)
         rec.dropConnections();
         ASSERT_TRUE(pump.until([&] { return pump.disconnected > 0; })) << "drop not reported";
         const int starts = pump.videoStarts;
+        const int transfers = pump.transferring;
         const int seen = pane.picturesSeen();
-        ASSERT_TRUE(
-            pump.until([&] { return pump.videoStarts > starts && pane.picturesSeen() > seen + 5; }, 40s))
+        ASSERT_TRUE(pump.until(
+            [&] {
+                return pump.transferring > transfers && pump.videoStarts > starts
+                    && pane.picturesSeen() > seen + 5;
+            },
+            40s))
             << "pictures did not return";
         EXPECT_EQ(m.GetMediaStatus(), kMediaPicturesArriving);
 

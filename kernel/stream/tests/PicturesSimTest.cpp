@@ -267,7 +267,8 @@ TEST_F(PicturesSim, SnapshotSeriesWritesTheChannelColour)
     EXPECT_EQ(m->SnapshotToDC(nullptr, 10, 10), 0);
     ASSERT_TRUE(pump.until([&] { return pump.snapshots(m->handle()).size() >= 3; }));
     // Pictures after the last file and before EndSnapshot write nothing.
-    pump.until([] { return false; }, 400ms);
+    const int seen = pane.picturesSeen();
+    ASSERT_TRUE(pump.until([&] { return pane.picturesSeen() > seen + 5; }));
     m->EndSnapshot();
     EXPECT_FALSE(m->snapshotArmed());
 
@@ -374,7 +375,8 @@ TEST_F(PicturesSim, ImageSnapshotGetsTheSourcePicture)
         EXPECT_TRUE(mostlyColour(rgb, rgbOf(1)));
     }
     // The surface is let go: later pictures do not reach it.
-    pump.until([] { return false; }, 300ms);
+    const int seen = pane.picturesSeen();
+    ASSERT_TRUE(pump.until([&] { return pane.picturesSeen() > seen + 5; }));
     {
         std::lock_guard g(surface.mutex);
         EXPECT_EQ(surface.draws, 1);

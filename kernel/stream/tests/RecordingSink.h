@@ -81,6 +81,16 @@ public:
         std::lock_guard g(m);
         return pictures;
     }
+    int32_t lastWidth()
+    {
+        std::lock_guard g(m);
+        return lastW;
+    }
+    int32_t lastHeight()
+    {
+        std::lock_guard g(m);
+        return lastH;
+    }
     std::array<uint8_t, 3> centre()
     {
         std::lock_guard g(m);

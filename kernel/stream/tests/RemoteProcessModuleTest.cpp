@@ -110,8 +110,8 @@ TEST_F(ModuleTest, LivePicturesReachThePaneWithTheSourceColourAndStatusFollows)
     EXPECT_LE(bgr[0], 8);
     EXPECT_LE(bgr[1], 8);
     EXPECT_GE(bgr[2], 245);
-    EXPECT_EQ(pane.lastW, 320);
-    EXPECT_EQ(pane.lastH, 240);
+    EXPECT_EQ(pane.lastWidth(), 320);
+    EXPECT_EQ(pane.lastHeight(), 240);
 
     const auto start = services.waitFor(mct::RPM_MSG_VIDEO_START);
     ASSERT_TRUE(start);
@@ -374,17 +374,19 @@ TEST_F(ModuleTest, AviRecordsTheLiveFramesAndReportsAFolderThatCannotBeWritten)
     m.StartAVIRecording();
     ASSERT_TRUE(feed(writer, 20));
     ASSERT_TRUE(waitUntil([&] { return m.GetWidth() == 320; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::filesystem::path file;
+    const auto aviWritten = [&] {
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().extension() == ".avi" && e.file_size() > 0)
+                file = e.path();
+        return !file.empty();
+    };
+    ASSERT_TRUE(waitUntil(aviWritten)) << "no frame reached the file";
     m.StopAVI();
     EXPECT_FALSE(m.aviRecording()); // stopped means not recording
     while (auto msg = services.next(10))
         ADD_FAILURE() << "unexpected message " << msg->code << " "
                       << (msg->words.size() > 1 ? msg->words[1] : 0);
-    std::filesystem::path file;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        if (e.path().extension() == ".avi")
-            file = e.path();
-    ASSERT_FALSE(file.empty());
     EXPECT_EQ(file.filename().string().rfind("clip_", 0), 0u);
     const auto size = dv::test::probeVideoSize(file);
     EXPECT_EQ(size.width, 320) << size.log;

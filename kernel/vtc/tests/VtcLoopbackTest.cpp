@@ -503,8 +503,12 @@ TEST(VtcLoopback, ReadingGoesOnWhenNoticesCannotBeQueued)
     };
     for (int i = 0; i < kQueueSlots + 20; ++i)
         ASSERT_TRUE(push(1));
-    // Let the channel's reader get through them, then empty the requester's queue.
-    std::this_thread::sleep_for(300ms);
+    // Once the requester's queue is full the reader drops what is left; then empty the queue.
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (
+        kernel::mct::MCT_QueuedMessages(r.app.id) < kQueueSlots && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_GE(kernel::mct::MCT_QueuedMessages(r.app.id), kQueueSlots) << "the queue never filled";
     int seen = 0;
     while (r.app.wait(VTC_Msg_Data, 100ms))
         ++seen;

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <spawn.h>
@@ -23,11 +24,14 @@ namespace {
 
 using namespace simulator;
 
-volatile std::sig_atomic_t g_stop = 0;
+// The handler may run on any of the recorder's threads and the flag is read on the main
+// one: a lock-free atomic is both signal-safe and free of data races.
+std::atomic<bool> g_stop { false };
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void onSignal(int)
 {
-    g_stop = 1;
+    g_stop.store(true);
 }
 
 void catchSignals()
@@ -120,7 +124,7 @@ int runMany(const program::SimOptions& o, int argc, char** argv)
         pid_t pid = -1;
         if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, cargv.data(), environ) != 0) {
             std::fprintf(stderr, "recorder-sim: cannot start recorder %d\n", i);
-            g_stop = 1;
+            g_stop.store(true);
             break;
         }
         children.push_back(pid);
@@ -141,7 +145,7 @@ int runMany(const program::SimOptions& o, int argc, char** argv)
             const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
             result = std::max(result, code);
             if (code != 0)
-                g_stop = 1; // one recorder failed: end the others too
+                g_stop.store(true); // one recorder failed: end the others too
             continue;
         }
         if (done < 0 && errno != EINTR)

@@ -257,8 +257,10 @@ public:
     bool nextVideo(int32_t, pics::BackupVideoFrame& frame) override
     {
         std::lock_guard lock(mutex);
-        if (next >= frames.size())
+        if (next >= frames.size()) {
+            ++emptyReads;
             return false;
+        }
         frame.size = static_cast<uint32_t>(frames[next].bytes.size());
         frame.seconds = frames[next].seconds;
         frame.milliseconds = frames[next].ms;
@@ -334,6 +336,7 @@ public:
     std::atomic<bool> recordingOn { false };
     std::atomic<bool> readerClosed { false };
     std::atomic<int64_t> clock { 5000 };
+    std::atomic<int> emptyReads { 0 }; // times the reader asked for a frame and found none
     std::size_t largestBuffer = 0;
     std::vector<std::string> files;
 
@@ -454,8 +457,10 @@ TEST_F(BackupTest, FramesThatStopEndItAsStalled)
         std::lock_guard l(host->mutex);
         return host->next == 3;
     }));
-    host->clock += 1; // the reader finds nothing: activity mark set
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    host->clock += 1;
+    const int empty = host->emptyReads.load();
+    // The reader finds nothing at the new time: the activity mark is set.
+    ASSERT_TRUE(waitFor([&] { return host->emptyReads.load() > empty; }));
     host->clock += 4;
     ASSERT_TRUE(waitFor([&] { return !host->resultsCopy().empty(); }))
         << "no result in state " << session->state();
