@@ -1,0 +1,40 @@
+// Replies from the fuzzer, cut into pieces at every "\x01", through each reply form.
+#include "kernel/cgi/ReplyReader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    using namespace kernel::cgi;
+    if (size < 1)
+        return 0;
+    const std::string_view reply(reinterpret_cast<const char*>(data) + 1, size - 1);
+    ReplyForm form;
+    form.kind = static_cast<ReplyKind>(data[0] % 4); // no file kind: the fuzzer writes nothing
+    form.match = "OK";
+    form.keys = { "a.b=", "c=" };
+    form.converters = { 1, 1 };
+    form.star = data[0] & 0x80;
+    form.endMarker = "\n";
+    std::string area;
+    uint8_t buffer[64];
+    ReplyTargets targets;
+    targets.bodyArea = &area;
+    targets.callerBuffer = buffer;
+    targets.callerRoom = sizeof buffer;
+    ReplyReader reader(nullptr, form, targets);
+    std::size_t at = 0;
+    while (at <= reply.size()) {
+        const auto cut = reply.find('\x01', at);
+        const auto piece = reply.substr(at, cut == std::string_view::npos ? reply.size() - at : cut - at);
+        if (reader.feed({ piece.data(), piece.size() }))
+            return 0;
+        if (cut == std::string_view::npos)
+            break;
+        at = cut + 1;
+    }
+    reader.closed();
+    return 0;
+}

@@ -1,0 +1,271 @@
+// The engine against the simulated device: template commands over real HTTP, folding,
+// faults of the byte stream, failed starts and pacing.
+#include "kernel/cgi/CgiTransmit.h"
+#include "kernel/mct/MessageCodes.h"
+#include "kernel/mct/MessageFramework.h"
+#include "tools/simulator/devicehttp/CameraPages.h"
+#include "tools/simulator/devicehttp/LoopbackTestSupport.h"
+#include "tools/simulator/devicehttp/SimulatedDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace cgi = kernel::cgi;
+namespace mct = kernel::mct;
+namespace sim = simulator::devicehttp;
+
+namespace {
+
+struct Answer {
+    uint16_t code = 0;
+    cgi::CgiReply reply;
+};
+
+class CgiEngineSimTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim::coreApp();
+        mct::MCT_Init();
+        cgi::CgiEngineSettings s;
+        s.debug = [this](std::string_view t) {
+            std::lock_guard lock(logMutex);
+            log.emplace_back(t);
+        };
+        cgi::CGI_Configure(s);
+        ASSERT_EQ(cgi::CGI_Init(8), 0);
+        const int id = mct::MCT_RegisterModule(mct::MCT_CLASS_CONTROL, 0);
+        ASSERT_GT(id, 0);
+        self = static_cast<uint16_t>(id);
+        device = std::make_unique<sim::SimulatedDevice>();
+        ASSERT_TRUE(device->start());
+        pages = std::make_unique<sim::CameraPages>(device->state());
+    }
+    void TearDown() override
+    {
+        pages.reset();
+        device.reset();
+        mct::MCT_UnregisterModule(self);
+        cgi::CGI_DeInit();
+        cgi::CGI_Configure({});
+        mct::MCT_Deinit();
+    }
+
+    std::unique_ptr<cgi::CgiDeviceRequest> request(int brand, int group, bool set, uint16_t port = 0)
+    {
+        auto r = std::make_unique<cgi::CgiDeviceRequest>();
+        r->key = 77;
+        std::strcpy(r->host, "127.0.0.1");
+        r->port = port ? port : device->httpPort();
+        std::strcpy(r->user, "admin");
+        std::strcpy(r->password, "admin");
+        r->brandId = brand;
+        r->group = group;
+        r->setFlag = set ? 1 : 0;
+        r->timeoutSeconds = 10;
+        return r;
+    }
+
+    void send(cgi::CgiDeviceRequest& r)
+    {
+        const uint64_t address = reinterpret_cast<uint64_t>(&r);
+        ASSERT_EQ(
+            mct::MCT_SendMessage(self, mct::CGI_MSG_REQUEST, 0, cgi::CGI_GetModuleID(), 0, 0, &address, 8),
+            0);
+    }
+
+    // The next answer, waiting at most 20 s.
+    std::optional<Answer> next(int timeoutMs = 20000)
+    {
+        uint8_t buffer[64];
+        uint16_t length = sizeof buffer;
+        const uint16_t code
+            = mct::MCT_ReceiveMessage(self, nullptr, buffer, &length, static_cast<uint16_t>(timeoutMs));
+        if (code == 0)
+            return std::nullopt;
+        Answer a;
+        a.code = code;
+        EXPECT_TRUE(cgi::CgiReply::decode({ buffer, length }, a.reply));
+        return a;
+    }
+
+    // Accept then done; the done's result.
+    int run(cgi::CgiDeviceRequest& r)
+    {
+        send(r);
+        const auto accept = next();
+        EXPECT_TRUE(accept);
+        if (!accept)
+            return 1000;
+        EXPECT_EQ(accept->code, mct::CGI_MSG_REQUEST_ACCEPT);
+        if (accept->reply.result != 0)
+            return accept->reply.result;
+        const auto done = next();
+        EXPECT_TRUE(done);
+        if (!done)
+            return 1000;
+        EXPECT_EQ(done->code, mct::CGI_MSG_REQUEST_DONE);
+        EXPECT_EQ(done->reply.requester, 77u);
+        EXPECT_EQ(done->reply.request, reinterpret_cast<uint64_t>(&r));
+        EXPECT_FALSE(next(300)) << "a second final answer";
+        return done->reply.result;
+    }
+
+    uint16_t self = 0;
+    std::unique_ptr<sim::SimulatedDevice> device;
+    std::unique_ptr<sim::CameraPages> pages;
+    std::mutex logMutex;
+    std::vector<std::string> log;
+};
+
+} // namespace
+
+TEST_F(CgiEngineSimTest, Brand2RtspSetSendsTheDocumentedUrlWithBasicAuth)
+{
+    auto r = request(2, 1, true);
+    std::strcpy(r->values[1], "554");
+    device->state().clearReceived();
+    EXPECT_EQ(run(*r), 0);
+    const auto got = device->state().received();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].target,
+        "/axis-cgi/admin/param.cgi?action=update&Network.RTSP.Enabled=yes&Network.RTSP.Port=554");
+    EXPECT_EQ(got[0].user, "admin"); // the device accepted the Basic account
+    std::lock_guard lock(logMutex);
+    for (const auto& l : log)
+        EXPECT_EQ(l.find("YWRtaW46YWRtaW4"), std::string::npos) << l;
+}
+
+TEST_F(CgiEngineSimTest, Brand2RtspGetReadsThePort)
+{
+    auto r = request(2, 1, false);
+    EXPECT_EQ(run(*r), 0);
+    EXPECT_STREQ(r->values[1], "554");
+    EXPECT_STREQ(r->values[0], "1");
+}
+
+TEST_F(CgiEngineSimTest, RepliesInOneByteWritesChunksOrUpToTheClose)
+{
+    const QByteArray body = "Network.RTSP.Port=8554\n";
+    for (const auto fault :
+        { sim::PathFault::OneByteWrites, sim::PathFault::Chunked, sim::PathFault::CloseDelimited }) {
+        pages->setFault("/axis-cgi/admin/param.cgi", fault, 200, body);
+        auto r = request(2, 1, false);
+        EXPECT_EQ(run(*r), 0);
+        EXPECT_STREQ(r->values[1], "8554") << int(fault);
+    }
+}
+
+TEST_F(CgiEngineSimTest, StatusesFold)
+{
+    struct Case {
+        sim::PathFault fault;
+        int status;
+        int result;
+    };
+    const Case cases[] = { { sim::PathFault::Status, 404, -7 }, { sim::PathFault::Status, 401, -6 },
+        { sim::PathFault::Status, 302, -7 }, { sim::PathFault::Status, 204, 0 },
+        { sim::PathFault::BadAccount, 200, -6 }, { sim::PathFault::HugeHead, 200, -8 } };
+    for (const auto& c : cases) {
+        pages->setFault("/axis-cgi/admin/param.cgi", c.fault, c.status);
+        auto r = request(2, 1, true);
+        std::strcpy(r->values[1], "554");
+        EXPECT_EQ(run(*r), c.result) << c.status;
+    }
+}
+
+TEST_F(CgiEngineSimTest, SuccessAndNotFoundFoldToSuccess)
+{
+    // Group 5 of brand 2: a parameter list (answered) and a restart (not found).
+    pages->setFault("/axis-cgi/admin/restart.cgi", sim::PathFault::Status, 404);
+    auto r = request(2, 5, true);
+    std::strcpy(r->values[2], "1");
+    std::strcpy(r->values[0], "x");
+    EXPECT_EQ(run(*r), -7); // restart alone: 404
+    auto g = request(2, 5, false);
+    EXPECT_EQ(run(*g), 0);
+    EXPECT_STREQ(g->values[1], "AXIS 211");
+}
+
+TEST_F(CgiEngineSimTest, RefusedPortAndFailedStartsAnswerOnce)
+{
+    auto refused = request(2, 1, true, sim::refusedPort());
+    std::strcpy(refused->values[1], "554");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(run(*refused), -5);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)); // not the time-out
+
+    auto unknownHost = request(2, 1, true);
+    std::strcpy(unknownHost->host, "no-such-host.invalid");
+    std::strcpy(unknownHost->values[1], "554");
+    EXPECT_EQ(run(*unknownHost), -12);
+}
+
+TEST_F(CgiEngineSimTest, UnknownBrandAndGroupAreRefusedFirst)
+{
+    auto r = request(5, 1, false);
+    EXPECT_EQ(run(*r), -2);
+    auto g = request(3, 1, false);
+    EXPECT_EQ(run(*g), -3);
+}
+
+TEST_F(CgiEngineSimTest, Brand1PtzReachesTheRecorderCommand)
+{
+    std::map<int, QString> seen;
+    int camera = -1;
+    device->state().setCommandHandler(6, [&](int cam, const std::map<int, QString>& p) {
+        camera = cam;
+        seen = p;
+        return QByteArray("OK\n");
+    });
+    auto r = request(1, 6, true);
+    std::strcpy(r->values[8], "3");
+    std::strcpy(r->values[9], "1");
+    std::strcpy(r->values[27], "1");
+    EXPECT_EQ(run(*r), 0);
+    EXPECT_EQ(camera, 1); // channel 0 of a one-based brand
+    EXPECT_EQ(seen[8], "3");
+    EXPECT_EQ(seen[9], "1");
+    EXPECT_EQ(seen[27], "1");
+    EXPECT_EQ(seen.count(10), 0u);
+}
+
+TEST_F(CgiEngineSimTest, PacedBrandWaitsItsGap)
+{
+    pages->servePlain("/cgi-bin/system", "COMPANY=ACTi\nMODEL=ACM-1\n");
+    auto a = request(9, 5, false);
+    auto b = request(9, 5, false);
+    send(*a);
+    send(*b);
+    int done = 0;
+    for (int i = 0; i < 4; ++i) {
+        const auto m = next();
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->reply.result, 0);
+        done += m->code == mct::CGI_MSG_REQUEST_DONE;
+    }
+    EXPECT_EQ(done, 2);
+    const auto arrivals = pages->arrivals();
+    ASSERT_EQ(arrivals.size(), 2u);
+    EXPECT_GE(arrivals[1].at - arrivals[0].at, std::chrono::milliseconds(950));
+    EXPECT_STREQ(a->values[1], "ACM-1");
+}
+
+TEST_F(CgiEngineSimTest, HeldReplyEndsWhenReleased)
+{
+    pages->setFault("/axis-cgi/admin/param.cgi", sim::PathFault::Hold, 200, "Network.RTSP.Port=1\n");
+    auto r = request(2, 1, false);
+    send(*r);
+    ASSERT_TRUE(next());
+    ASSERT_TRUE(sim::waitUntil([&] { return pages->held() == 1; }, 10000));
+    EXPECT_FALSE(next(300));
+    pages->releaseHeld();
+    const auto done = next();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->reply.result, 0);
+    EXPECT_STREQ(r->values[1], "1");
+}
