@@ -1,6 +1,7 @@
 // The engine against the simulated device: template commands over real HTTP, folding,
 // faults of the byte stream, failed starts and pacing.
 #include "kernel/cgi/CgiTransmit.h"
+#include "kernel/cgi/EventServerSetup.h"
 #include "kernel/mct/MessageCodes.h"
 #include "kernel/mct/MessageFramework.h"
 #include "tools/simulator/devicehttp/CameraPages.h"
@@ -268,4 +269,79 @@ TEST_F(CgiEngineSimTest, HeldReplyEndsWhenReleased)
     ASSERT_TRUE(done);
     EXPECT_EQ(done->reply.result, 0);
     EXPECT_STREQ(r->values[1], "1");
+}
+
+namespace {
+
+cgi::IOSettingCamera camera(const sim::SimulatedDevice& d)
+{
+    cgi::IOSettingCamera c;
+    c.host = "127.0.0.1";
+    c.port = const_cast<sim::SimulatedDevice&>(d).httpPort();
+    c.user = "admin";
+    c.password = "admin";
+    return c;
+}
+
+bool sent(const sim::DeviceState& state, const QByteArray& part)
+{
+    for (const auto& r : state.received())
+        if (r.target.contains(part))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(CgiEngineSimTest, Brand2InputSetUpAndRemoval)
+{
+    const auto params = cgi::IOSettingParams::input(2, 4, "10.0.0.5:8080", "alarm/in", "door");
+    const auto out = cgi::runIOSetting(self, 2, camera(*device), cgi::kIosInputSetup, 0, params);
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.value, 0u | 0u << 8 | 0u << 16);
+    EXPECT_TRUE(sent(device->state(), "Event.E.HWInputs=xx2x"));
+    EXPECT_TRUE(sent(device->state(), "EventServers.HTTP.H.Address=http://10.0.0.5:8080/alarm/in"));
+    EXPECT_TRUE(sent(device->state(), "Input.I2.Trig=closed"));
+    const auto objects = pages->eventObjects();
+    EXPECT_EQ(objects.size(), 3u); // server, event, action
+
+    const auto removed = cgi::runIOSetting(
+        self, 2, camera(*device), cgi::kIosInputRemove, 0, cgi::IOSettingParams::removal(out.value));
+    EXPECT_EQ(removed.status, 0);
+    EXPECT_TRUE(pages->eventObjects().empty());
+}
+
+TEST_F(CgiEngineSimTest, Brand2RefusedEventRemovesOnlyTheServerItMade)
+{
+    const auto params = cgi::IOSettingParams::input(0, 1, "10.0.0.5", "alarm", "door");
+    const auto first = cgi::runIOSetting(self, 2, camera(*device), cgi::kIosInputSetup, 0, params);
+    ASSERT_EQ(first.status, 0);
+    pages->failNextEvent(true);
+    const auto second = cgi::runIOSetting(self, 2, camera(*device), cgi::kIosInputSetup, 0, params);
+    EXPECT_EQ(second.status, -8);
+    const auto objects = pages->eventObjects();
+    EXPECT_NE(std::find(objects.begin(), objects.end(), QByteArray("EventServers.HTTP.H0")), objects.end());
+    EXPECT_EQ(std::find(objects.begin(), objects.end(), QByteArray("EventServers.HTTP.H1")), objects.end());
+    EXPECT_TRUE(sent(device->state(), "action=remove&group=EventServers.HTTP.H1"));
+    EXPECT_FALSE(sent(device->state(), "action=remove&group=EventServers.HTTP.H0"));
+}
+
+TEST_F(CgiEngineSimTest, Brand2RefusesUnsafeNotifyTextsAndEndsOutputDrives)
+{
+    device->state().clearReceived();
+    const auto bad = cgi::runIOSetting(self, 2, camera(*device), cgi::kIosInputSetup, 0,
+        cgi::IOSettingParams::input(0, 1, "10.0.0.5", "alarm?x=1&y", "door"));
+    EXPECT_EQ(bad.status, -1);
+    EXPECT_EQ(bad.requests, 0);
+
+    const auto on
+        = cgi::runIOSetting(self, 2, camera(*device), cgi::kIosOutput, 0, cgi::IOSettingParams::output(0, 1));
+    EXPECT_EQ(on.status, 0);
+    EXPECT_EQ(on.requests, 1);
+    const auto odd
+        = cgi::runIOSetting(self, 2, camera(*device), cgi::kIosOutput, 0, cgi::IOSettingParams::output(0, 2));
+    EXPECT_EQ(odd.status, -1);
+    EXPECT_EQ(odd.requests, 0);
+    EXPECT_EQ(cgi::runIOSetting(self, 2, camera(*device), cgi::kIosCleanUp, 0, {}).status, -1); // refused
+    EXPECT_EQ(cgi::runIOSetting(self, 4, camera(*device), cgi::kIosInputSetup, 0, {}).status, -1); // no row
 }
