@@ -187,9 +187,14 @@ TEST_F(CgiEngineSimTest, SuccessAndNotFoundFoldToSuccess)
     std::strcpy(r->values[2], "1");
     std::strcpy(r->values[0], "x");
     EXPECT_EQ(run(*r), -7); // restart alone: 404
+    auto both = request(2, 5, true);
+    std::strcpy(both->values[2], "1");
+    std::strcpy(both->values[3], "cam-7");
+    EXPECT_EQ(run(*both), 0); // the host name answered, the restart 404
     auto g = request(2, 5, false);
     EXPECT_EQ(run(*g), 0);
     EXPECT_STREQ(g->values[1], "AXIS 211");
+    EXPECT_STREQ(g->values[3], "axis-cam");
 }
 
 TEST_F(CgiEngineSimTest, RefusedPortAndFailedStartsAnswerOnce)
@@ -344,4 +349,122 @@ TEST_F(CgiEngineSimTest, Brand2RefusesUnsafeNotifyTextsAndEndsOutputDrives)
     EXPECT_EQ(odd.requests, 0);
     EXPECT_EQ(cgi::runIOSetting(self, 2, camera(*device), cgi::kIosCleanUp, 0, {}).status, -1); // refused
     EXPECT_EQ(cgi::runIOSetting(self, 4, camera(*device), cgi::kIosInputSetup, 0, {}).status, -1); // no row
+}
+
+TEST_F(CgiEngineSimTest, InitRunsSendTheBrandsMessages)
+{
+    cgi::CgiInitRequest init;
+    std::strcpy(init.host, "127.0.0.1");
+    init.port = device->httpPort();
+    std::strcpy(init.user, "admin");
+    std::strcpy(init.password, "admin");
+    init.brandId = 2;
+    init.key = 9;
+    std::array<uint8_t, cgi::CgiInitRequest::kBytes> payload {};
+    init.encode(payload);
+    device->state().clearReceived();
+    ASSERT_EQ(mct::MCT_SendMessage(self, mct::CGI_MSG_INIT_REQUEST, 0, cgi::CGI_GetModuleID(), 0, 0,
+                  payload.data(), payload.size()),
+        0);
+    const auto accept = next();
+    ASSERT_TRUE(accept);
+    EXPECT_EQ(accept->code, mct::CGI_MSG_INIT_ACCEPT);
+    EXPECT_EQ(accept->reply.result, 0);
+    const auto done = next();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->code, mct::CGI_MSG_INIT_DONE);
+    EXPECT_EQ(done->reply.result, 0);
+    EXPECT_EQ(done->reply.requester, 9u);
+    EXPECT_EQ(device->state().received().size(), 3u);
+
+    // A brand without init messages answers twice at once.
+    init.brandId = 3;
+    init.encode(payload);
+    ASSERT_EQ(mct::MCT_SendMessage(self, mct::CGI_MSG_INIT_REQUEST, 0, cgi::CGI_GetModuleID(), 0, 0,
+                  payload.data(), payload.size()),
+        0);
+    EXPECT_EQ(next()->code, mct::CGI_MSG_INIT_ACCEPT);
+    EXPECT_EQ(next()->code, mct::CGI_MSG_INIT_DONE);
+}
+
+TEST_F(CgiEngineSimTest, QueryWithoutTheQueryFlagAnswersFromTheTemplate)
+{
+    cgi::CgiQueryRequest q;
+    std::strcpy(q.host, "127.0.0.1");
+    q.port = device->httpPort();
+    q.brandId = 2;
+    q.group = 1;
+    q.key = 5;
+    std::array<uint8_t, cgi::CgiQueryRequest::kBytes> payload {};
+    q.encode(payload);
+    device->state().clearReceived();
+    ASSERT_EQ(mct::MCT_SendMessage(self, mct::CGI_MSG_QUERY_REQUEST, 0, cgi::CGI_GetModuleID(), 0, 0,
+                  payload.data(), payload.size()),
+        0);
+    EXPECT_EQ(next()->code, mct::CGI_MSG_QUERY_ACCEPT);
+    std::vector<uint8_t> buffer(cgi::CgiQueryResult::kBytes);
+    uint16_t length = static_cast<uint16_t>(buffer.size());
+    ASSERT_EQ(
+        mct::MCT_ReceiveMessage(self, nullptr, buffer.data(), &length, 20000), mct::CGI_MSG_QUERY_RESULT);
+    cgi::CgiQueryResult result;
+    ASSERT_TRUE(cgi::CgiQueryResult::decode({ buffer.data(), length }, result));
+    EXPECT_EQ(result.result, 0);
+    EXPECT_EQ(result.itemCount, 2u);
+    EXPECT_EQ(result.states[0], 1);
+    EXPECT_EQ(result.states[1], 3);
+    EXPECT_EQ((std::array<uint8_t, 3> { 0, 1, 1 }), result.ranges[0]);
+    EXPECT_STREQ(result.text.data(), "{}{}{}");
+    EXPECT_EQ(result.key, 5u);
+    EXPECT_TRUE(device->state().received().empty());
+
+    // A payload of another length gets no answer.
+    std::vector<uint8_t> odd(800);
+    ASSERT_EQ(mct::MCT_SendMessage(
+                  self, mct::CGI_MSG_QUERY_REQUEST, 0, cgi::CGI_GetModuleID(), 0, 0, odd.data(), 800),
+        0);
+    EXPECT_FALSE(next(500));
+}
+
+TEST_F(CgiEngineSimTest, ProbeFindsTheBrandThatAnswers)
+{
+    auto r = request(0, 4, false);
+    EXPECT_EQ(run(*r), 0);
+    EXPECT_STREQ(r->values[0], "AXIS");
+    EXPECT_STREQ(r->values[1], "211");
+
+    auto none = request(0, 4, false, sim::refusedPort());
+    EXPECT_EQ(run(*none), -5);
+}
+
+TEST_F(CgiEngineSimTest, OversizeFetchIsRefusedBeforeConnecting)
+{
+    cgi::CgiTransmitRequest t;
+    std::vector<uint8_t> buffer(1024);
+    const std::string host(250, 'h');
+    const std::string path = "/" + std::string(500, 'p');
+    ASSERT_EQ(cgi::CGI_SendTransmitRequest(t, self, host, device->httpPort(), std::string(127, 'u'),
+                  std::string(31, 'w'), path, buffer.data(), 1024, 3),
+        0);
+    const auto accept = next();
+    ASSERT_TRUE(accept);
+    EXPECT_EQ(accept->code, mct::CGI_MSG_TRANSMIT_ACCEPT);
+    EXPECT_EQ(accept->reply.result, -1);
+    EXPECT_FALSE(next(300));
+    EXPECT_TRUE(cgi::CGI_WaitRequestFree(&t, 1000));
+    // A password over 31 characters is refused, not cut.
+    EXPECT_NE(cgi::CGI_SendTransmitRequest(t, self, "127.0.0.1", device->httpPort(), "u",
+                  std::string(32, 'w'), "/x", buffer.data(), 1024, 3),
+        0);
+}
+
+TEST_F(CgiEngineSimTest, StoppingTheEngineSendsNoFurtherAnswers)
+{
+    pages->setFault("/axis-cgi/admin/param.cgi", sim::PathFault::Stall);
+    auto r = request(2, 1, false);
+    send(*r);
+    EXPECT_EQ(next()->code, mct::CGI_MSG_REQUEST_ACCEPT);
+    ASSERT_TRUE(sim::waitUntil([&] { return pages->arrivals().size() == 1; }, 10000));
+    cgi::CGI_DeInit();
+    EXPECT_FALSE(next(500));
+    ASSERT_EQ(cgi::CGI_Init(8), 0); // for TearDown
 }

@@ -77,6 +77,8 @@ HttpResponse axisParam(CameraPages::Shared& s, const HttpRequest& r)
                 body += "Brand.Brand=AXIS\n";
             else if (g == "Brand.ProdNbr")
                 body += "Brand.ProdNbr=211\n";
+            else if (g == "Network.HostName")
+                body += "Network.HostName=axis-cam\n";
             else if (g == "Brand.ProdShortName")
                 body += "Brand.ProdShortName=AXIS 211\n";
         }
