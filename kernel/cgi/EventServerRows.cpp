@@ -1,6 +1,9 @@
 // The brand rows of the event-server set-up. Each row composes the path of its current
 // step and judges the camera's reply; the driver sends the requests.
+#include "kernel/cgi/EventServerRows.h"
 #include "kernel/cgi/EventServerRowKit.h"
+
+#include <vector>
 
 namespace kernel::cgi {
 namespace {
@@ -403,9 +406,13 @@ int32_t axisParseJob(IOSettingHandle& h, std::string_view reply)
 
 std::span<const IOSettingBrandRow> ioSettingBrandTable()
 {
-    static const IOSettingBrandRow rows[] = {
-        { 2, axisOpen, axisParseQuery, axisComposeQuery, axisParseJob, axisComposeJob },
-    };
+    static const std::vector<IOSettingBrandRow> rows = [] {
+        std::vector<IOSettingBrandRow> all { { 2, axisOpen, axisParseQuery, axisComposeQuery, axisParseJob,
+            axisComposeJob } };
+        const auto more = ios::moreIOSettingRows();
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    }();
     return rows;
 }
 
