@@ -19,6 +19,29 @@ void record(IOSettingHandle& h, const IOSettingCapability& c)
     result(h, 0, 0, &c);
 }
 
+// The one request of a query: by query kind; 1 for another kind.
+int32_t queryPath(const IOSettingHandle& h, std::string& path, std::string inputs, std::string motion)
+{
+    if (h.queryKind == kIosQueryInputs)
+        path = std::move(inputs);
+    else if (h.queryKind == kIosQueryMotion)
+        path = std::move(motion);
+    else
+        return 1;
+    return 0;
+}
+
+// An inputs answer that states the count after `key`: supported when it is not 0.
+IOSettingCapability inputCount(
+    const IOSettingHandle& h, std::string_view reply, std::string_view key, int32_t mask)
+{
+    IOSettingCapability c = capability(h);
+    c.triggerMask = mask;
+    c.inputs = static_cast<int16_t>(numberAfter(reply, key).value_or(0));
+    c.supported = c.inputs != 0;
+    return c;
+}
+
 int32_t openAs(IOSettingHandle& h, int32_t kind, int32_t queryKind, bool accepted, int32_t firstStep = 0)
 {
     h.kind = kind;
@@ -43,13 +66,7 @@ constexpr const char* kCanonSet = "/admin/-set-?lg=en&pa=h&pt=4";
 
 int32_t canonComposeQuery(IOSettingHandle& h, std::string& path)
 {
-    if (h.queryKind == kIosQueryInputs)
-        path = format("%s&sp00=0", kCanonSet);
-    else if (h.queryKind == kIosQueryMotion)
-        path = format("%s&oj30-0=0&oj31-0=0", kCanonSet);
-    else
-        return 1;
-    return 0;
+    return queryPath(h, path, format("%s&sp00=0", kCanonSet), format("%s&oj30-0=0&oj31-0=0", kCanonSet));
 }
 
 int32_t canonParseQuery(IOSettingHandle& h, std::string_view reply)
@@ -405,13 +422,8 @@ int32_t vivotekOpen(IOSettingHandle& h, int32_t kind, int32_t queryKind)
 
 int32_t vivotekComposeQuery(IOSettingHandle& h, std::string& path)
 {
-    if (h.queryKind == kIosQueryInputs)
-        path = "/cgi-bin/admin/getparam.cgi?capability_ndi";
-    else if (h.queryKind == kIosQueryMotion)
-        path = "/cgi-bin/admin/setparam.cgi?motion_c0_enable=0";
-    else
-        return 1;
-    return 0;
+    return queryPath(h, path, "/cgi-bin/admin/getparam.cgi?capability_ndi",
+        "/cgi-bin/admin/setparam.cgi?motion_c0_enable=0");
 }
 
 int32_t vivotekParseQuery(IOSettingHandle& h, std::string_view reply)
@@ -502,13 +514,8 @@ int32_t amtkOpen(IOSettingHandle& h, int32_t kind, int32_t queryKind)
 template <const char* Prefix> struct Amtk {
     static int32_t composeQuery(IOSettingHandle& h, std::string& path)
     {
-        if (h.queryKind == kIosQueryInputs)
-            path = format("%s?action=list&group=Input.NbrOfInputs", Prefix);
-        else if (h.queryKind == kIosQueryMotion)
-            path = format("%s?action=list&group=Motion", Prefix);
-        else
-            return 1;
-        return 0;
+        return queryPath(h, path, format("%s?action=list&group=Input.NbrOfInputs", Prefix),
+            format("%s?action=list&group=Motion", Prefix));
     }
 
     static int32_t composeJob(IOSettingHandle& h, std::string& path)
@@ -563,9 +570,7 @@ int32_t amtkParseQuery(IOSettingHandle& h, std::string_view reply)
 {
     IOSettingCapability c = capability(h);
     if (h.queryKind == kIosQueryInputs) {
-        c.triggerMask = 3;
-        c.inputs = static_cast<int16_t>(numberAfter(reply, "Input.NbrOfInputs=").value_or(0));
-        c.supported = c.inputs != 0;
+        c = inputCount(h, reply, "Input.NbrOfInputs=", 3);
     } else {
         const auto b = body(reply);
         c.supported = b && !refused(*b);
@@ -662,13 +667,8 @@ int32_t nticOpen(IOSettingHandle& h, int32_t kind, int32_t queryKind)
 
 int32_t nticComposeQuery(IOSettingHandle& h, std::string& path)
 {
-    if (h.queryKind == kIosQueryInputs)
-        path = "/cgi-bin/InputTriggerHttpNotify.cgi?KeepAlive=1";
-    else if (h.queryKind == kIosQueryMotion)
-        path = "/cgi-bin/MotionDetectionHttpNotify.cgi?KeepAlive=1";
-    else
-        return 1;
-    return 0;
+    return queryPath(h, path, "/cgi-bin/InputTriggerHttpNotify.cgi?KeepAlive=1",
+        "/cgi-bin/MotionDetectionHttpNotify.cgi?KeepAlive=1");
 }
 
 int32_t nticParseQuery(IOSettingHandle& h, std::string_view reply)
@@ -753,22 +753,15 @@ constexpr const char* kZavio = "/cgi-bin/admin/param?action=";
 
 int32_t zavioComposeQuery(IOSettingHandle& h, std::string& path)
 {
-    if (h.queryKind == kIosQueryInputs)
-        path = format("%slist&group=Input.NbrOfInputs", kZavio);
-    else if (h.queryKind == kIosQueryMotion)
-        path = format("%slist&group=HTTPEvent.Alarm.Motion", kZavio);
-    else
-        return 1;
-    return 0;
+    return queryPath(h, path, format("%slist&group=Input.NbrOfInputs", kZavio),
+        format("%slist&group=HTTPEvent.Alarm.Motion", kZavio));
 }
 
 int32_t zavioParseQuery(IOSettingHandle& h, std::string_view reply)
 {
     IOSettingCapability c = capability(h);
     if (h.queryKind == kIosQueryInputs) {
-        c.triggerMask = 3;
-        c.inputs = static_cast<int16_t>(numberAfter(reply, "Input.NbrOfInputs=").value_or(0));
-        c.supported = c.inputs != 0;
+        c = inputCount(h, reply, "Input.NbrOfInputs=", 3);
     } else {
         c.supported = 1;
     }
@@ -1037,22 +1030,15 @@ int32_t alinkingOpen(IOSettingHandle& h, int32_t kind, int32_t queryKind)
 
 int32_t alinkingComposeQuery(IOSettingHandle& h, std::string& path)
 {
-    if (h.queryKind == kIosQueryInputs)
-        path = "/param.cgi?action=list&group=Input.NbrOfInputs";
-    else if (h.queryKind == kIosQueryMotion)
-        path = "/param.cgi?action=list&group=Properties.Firmware.DisplayModel";
-    else
-        return 1;
-    return 0;
+    return queryPath(h, path, "/param.cgi?action=list&group=Input.NbrOfInputs",
+        "/param.cgi?action=list&group=Properties.Firmware.DisplayModel");
 }
 
 int32_t alinkingParseQuery(IOSettingHandle& h, std::string_view reply)
 {
     IOSettingCapability c = capability(h);
     if (h.queryKind == kIosQueryInputs) {
-        c.triggerMask = 3;
-        c.inputs = static_cast<int16_t>(numberAfter(reply, "Input.NbrOfInputs=\"").value_or(0));
-        c.supported = c.inputs != 0;
+        c = inputCount(h, reply, "Input.NbrOfInputs=\"", 3);
     } else {
         c.supported = holds(reply, "Properties.Firmware.DisplayModel");
     }
@@ -1165,22 +1151,15 @@ int32_t syaciphOpen(IOSettingHandle& h, int32_t kind, int32_t queryKind)
 
 int32_t syaciphComposeQuery(IOSettingHandle& h, std::string& path)
 {
-    if (h.queryKind == kIosQueryInputs)
-        path = format("%slist&group=DIDO.DI.nbrofchannel", kNvc);
-    else if (h.queryKind == kIosQueryMotion)
-        path = format("%supdate&group=MD&enable=yes", kNvc);
-    else
-        return 1;
-    return 0;
+    return queryPath(h, path, format("%slist&group=DIDO.DI.nbrofchannel", kNvc),
+        format("%supdate&group=MD&enable=yes", kNvc));
 }
 
 int32_t syaciphParseQuery(IOSettingHandle& h, std::string_view reply)
 {
     IOSettingCapability c = capability(h);
     if (h.queryKind == kIosQueryInputs) {
-        c.triggerMask = 4;
-        c.inputs = static_cast<int16_t>(numberAfter(reply, "DIDO.DI.nbrofchannel=").value_or(0));
-        c.supported = c.inputs != 0;
+        c = inputCount(h, reply, "DIDO.DI.nbrofchannel=", 4);
     } else {
         c.supported = holds(reply, "#200");
     }
