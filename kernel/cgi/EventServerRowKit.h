@@ -101,6 +101,46 @@ inline void result(
         h.result(h.user, status, value, cap);
 }
 
+// After a refused event: remove the server this run made (step 5 of the row), then
+// report; a run that made none reports at once.
+inline void undoServer(IOSettingHandle& h, int32_t& step)
+{
+    if (h.serverCreated) {
+        step = 5;
+        next(h);
+    } else {
+        result(h, h.eventNumber, 0);
+    }
+}
+
+// The job side of rows whose runs are plain sequences: an acknowledged reply moves the
+// run's step on up to its last one, then the run ends with 1 for a set-up, else 0.
+inline int32_t steppedJob(
+    IOSettingHandle& h, bool acknowledged, int inputLast, int motionLast, int cleanUpLast)
+{
+    if (!acknowledged) {
+        result(h, -1, 0);
+        return 0;
+    }
+    if (h.kind == kIosInputSetup && h.inputStep < inputLast) {
+        ++h.inputStep;
+        next(h);
+        return 0;
+    }
+    if (h.kind == kIosMotionSetup && h.motionStep < motionLast) {
+        ++h.motionStep;
+        next(h);
+        return 0;
+    }
+    if (h.kind == kIosCleanUp && h.cleanUpStep < cleanUpLast) {
+        ++h.cleanUpStep;
+        next(h);
+        return 0;
+    }
+    result(h, 0, (h.kind == kIosInputSetup || h.kind == kIosMotionSetup) ? 1 : 0);
+    return 0;
+}
+
 // Address and port text of the notify host ("80" without a port).
 inline std::pair<std::string, std::string> splitHost(std::string_view host)
 {

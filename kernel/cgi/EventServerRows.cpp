@@ -252,18 +252,6 @@ int32_t axisComposeJob(IOSettingHandle& h, std::string& path)
     }
 }
 
-// After a refused event: remove the server this run made, then report; a run that made
-// none reports at once.
-void axisUndo(IOSettingHandle& h, int32_t& step)
-{
-    if (h.serverCreated) {
-        step = 5;
-        next(h);
-    } else {
-        result(h, h.eventNumber, 0);
-    }
-}
-
 int32_t axisParseJob(IOSettingHandle& h, std::string_view reply)
 {
     if (!holds(reply, "200 OK")) {
@@ -294,7 +282,7 @@ int32_t axisParseJob(IOSettingHandle& h, std::string_view reply)
             next(h);
         } else {
             h.eventNumber = holds(*b, "err=-8") ? -8 : -1;
-            axisUndo(h, step);
+            undoServer(h, step);
         }
     };
     switch (h.kind) {
@@ -367,7 +355,7 @@ int32_t axisParseJob(IOSettingHandle& h, std::string_view reply)
                 result(h, -1, 0);
             } else if (holds(*b, "Error")) {
                 h.motionWindowNumber = h.eventNumber = holds(*b, "err=-8") ? -8 : -10;
-                axisUndo(h, h.motionStep);
+                undoServer(h, h.motionStep);
             } else {
                 h.motionWindowNumber = 0;
                 h.motionStep = 3;

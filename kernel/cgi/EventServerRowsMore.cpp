@@ -125,14 +125,7 @@ int32_t canonComposeJob(IOSettingHandle& h, std::string& path)
 
 int32_t canonParseJob(IOSettingHandle& h, std::string_view reply)
 {
-    if (!holds(reply, "Status=0"))
-        return result(h, -1, 0), 0;
-    if (h.kind == kIosCleanUp && h.cleanUpStep == 0) {
-        h.cleanUpStep = 1;
-        return next(h), 0;
-    }
-    result(h, 0, (h.kind == kIosInputSetup || h.kind == kIosMotionSetup) ? 1 : 0);
-    return 0;
+    return steppedJob(h, holds(reply, "Status=0"), 0, 0, 1);
 }
 
 // ---- HUNT (8) ----
@@ -203,15 +196,7 @@ int32_t huntComposeJob(IOSettingHandle& h, std::string& path)
 
 int32_t huntParseJob(IOSettingHandle& h, std::string_view reply)
 {
-    if (!huntOk(reply))
-        return result(h, -1, 0), 0;
-    int32_t& step = h.kind == kIosMotionSetup ? h.motionStep : h.inputStep;
-    if ((h.kind == kIosInputSetup || h.kind == kIosMotionSetup) && step == 0) {
-        step = 1;
-        return next(h), 0;
-    }
-    result(h, 0, h.kind == kIosInputRemove ? 0 : 1);
-    return 0;
+    return steppedJob(h, huntOk(reply), 1, 1, 0);
 }
 
 // ---- PCC (3) and PCC264 (29) ----
@@ -490,18 +475,7 @@ int32_t vivotekComposeJob(IOSettingHandle& h, std::string& path)
 
 int32_t vivotekParseJob(IOSettingHandle& h, std::string_view reply)
 {
-    if (!holds(reply, "200 OK"))
-        return result(h, -1, 0), 0;
-    if (h.kind == kIosInputSetup && h.inputStep == 0) {
-        h.inputStep = 1;
-        return next(h), 0;
-    }
-    if (h.kind == kIosMotionSetup && h.motionStep < 2) {
-        ++h.motionStep;
-        return next(h), 0;
-    }
-    result(h, 0, (h.kind == kIosInputSetup || h.kind == kIosMotionSetup) ? 1 : 0);
-    return 0;
+    return steppedJob(h, holds(reply, "200 OK"), 1, 2, 0);
 }
 
 // ---- AMTK (18, 33), and the open ZAVIO and Zavio264 share ----
@@ -577,17 +551,6 @@ int32_t amtkParseQuery(IOSettingHandle& h, std::string_view reply)
     }
     record(h, c);
     return 0;
-}
-
-// After a refused event: remove the server this run made, then report.
-void undoServer(IOSettingHandle& h, int32_t& step)
-{
-    if (h.serverCreated) {
-        step = 5;
-        next(h);
-    } else {
-        result(h, h.eventNumber, 0);
-    }
 }
 
 int32_t amtkParseJob(IOSettingHandle& h, std::string_view reply)
@@ -1206,22 +1169,7 @@ int32_t syaciphComposeJob(IOSettingHandle& h, std::string& path)
 
 int32_t syaciphParseJob(IOSettingHandle& h, std::string_view reply)
 {
-    if (!holds(reply, "#200"))
-        return result(h, -1, 0), 0;
-    if (h.kind == kIosInputSetup && h.inputStep == 1) {
-        h.inputStep = 2;
-        return next(h), 0;
-    }
-    if (h.kind == kIosMotionSetup && h.motionStep < 4) {
-        ++h.motionStep;
-        return next(h), 0;
-    }
-    if (h.kind == kIosCleanUp && h.cleanUpStep == 0) {
-        h.cleanUpStep = 1;
-        return next(h), 0;
-    }
-    result(h, 0, (h.kind == kIosInputSetup || h.kind == kIosMotionSetup) ? 1 : 0);
-    return 0;
+    return steppedJob(h, holds(reply, "#200"), 2, 4, 1);
 }
 
 // ---- Sercomm (26) ----
@@ -1522,14 +1470,7 @@ int32_t actiComposeJob(IOSettingHandle& h, std::string& path)
 
 int32_t actiParseJob(IOSettingHandle& h, std::string_view reply)
 {
-    if (actiError(reply))
-        return result(h, -1, 0), 0;
-    if (h.kind == kIosCleanUp && h.cleanUpStep == 0) {
-        h.cleanUpStep = 1;
-        return next(h), 0;
-    }
-    result(h, 0, (h.kind == kIosInputSetup || h.kind == kIosMotionSetup) ? 1 : 0);
-    return 0;
+    return steppedJob(h, !actiError(reply), 0, 0, 1);
 }
 
 } // namespace
