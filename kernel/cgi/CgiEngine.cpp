@@ -706,13 +706,17 @@ struct CgiCore::Impl {
         const auto address = reinterpret_cast<uint64_t>(&req);
         if (p->order.empty())
             return answer(source, mct::CGI_MSG_REQUEST_ACCEPT, kCgiNotSupported, req.key, address);
+        // One session serves every attempt of the probe, so later attempts, started from
+        // the poll thread, never wait for a record.
+        if (!take(sessions))
+            return answer(source, mct::CGI_MSG_REQUEST_ACCEPT, kCgiNoSlot, req.key, address);
         answer(source, mct::CGI_MSG_REQUEST_ACCEPT, 0, req.key, address);
         probeNext(p);
     }
 
     void probeNext(const std::shared_ptr<Probe>& p)
     {
-        while (p->next < p->order.size()) {
+        while (p->next < p->order.size() && !stopping) {
             const CgiDeviceRequest& in = *p->incoming;
             CgiDeviceRequest& own = p->own;
             own = CgiDeviceRequest {};
@@ -725,12 +729,9 @@ struct CgiCore::Impl {
             own.brandId = p->order[p->next];
             own.brandIndex = static_cast<int32_t>(p->next);
             ++p->next;
-            if (!take(sessions))
-                return probeFinish(p, kCgiNoSlot);
             const int r = runCommand(own, kProbeRequester, p, nullptr, {});
             if (r == 0)
                 return;
-            give(sessions);
             p->results.push_back(r);
         }
         probeFinish(p, std::nullopt);
@@ -738,7 +739,6 @@ struct CgiCore::Impl {
 
     void probeStep(const std::shared_ptr<Probe>& p, int r)
     {
-        give(sessions);
         p->results.push_back(r);
         if (r == 0 && p->own.values[1][0] != '\0') {
             std::memcpy(p->incoming->values, p->own.values, sizeof p->own.values);
@@ -746,7 +746,6 @@ struct CgiCore::Impl {
         }
         if (r == kCgiTimeout)
             return probeFinish(p, kCgiTimeout);
-        // The next brand is built on the message thread's terms: pacing and tables are locked.
         probeNext(p);
     }
 
@@ -766,6 +765,7 @@ struct CgiCore::Impl {
             if (r == 0 && p->incoming->values[1][0] == '\0')
                 r = kCgiNotSupported;
         }
+        give(sessions);
         if (!stopping)
             answer(p->requester, mct::CGI_MSG_REQUEST_DONE, r, p->incoming->key,
                 reinterpret_cast<uint64_t>(p->incoming));
