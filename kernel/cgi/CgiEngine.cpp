@@ -561,7 +561,7 @@ struct CgiCore::Impl {
                 : std::nullopt;
             bool started = false;
             if (text) {
-                debug("Http Packet:" + redactRequest(*text));
+                debug("Http Packet:" + redactRequest(*text, password));
                 plan.reader = std::make_unique<ReplyReader>(c.brand, plan.form, plan.targets);
                 ReplyReader* reader = plan.reader.get();
                 const bool capture = c.brandId == 38 && c.group == 4 && !c.set;
@@ -918,7 +918,7 @@ struct CgiCore::Impl {
             }
             if (!text)
                 return answer(source, mct::CGI_MSG_INIT_ACCEPT, kCgiComposeFailed, req.key, 0);
-            debug("Http Packet:" + redactRequest(*text));
+            debug("Http Packet:" + redactRequest(*text, password));
             texts.push_back(std::move(*text));
         }
         if (texts.empty()) {

@@ -81,6 +81,19 @@ bool putField(std::span<char> field, std::string_view text)
     return true;
 }
 
+bool setDeviceTarget(CgiDeviceRequest& request, std::string_view host, uint16_t port, std::string_view user,
+    std::string_view password)
+{
+    if (host.size() >= sizeof request.host || user.size() >= sizeof request.user
+        || password.size() >= sizeof request.password)
+        return false;
+    putField(request.host, host);
+    putField(request.user, user);
+    putField(request.password, password);
+    request.port = port;
+    return true;
+}
+
 std::string_view fieldText(std::span<const char> field)
 {
     const auto end = std::find(field.begin(), field.end(), '\0');

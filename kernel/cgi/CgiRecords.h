@@ -118,6 +118,11 @@ struct CgiQueryResult {
     static bool decode(std::span<const uint8_t> payload, CgiQueryResult& out);
 };
 
+// Fills the device and account of a request; false (request untouched) when a text does
+// not fit its field: a password over 31 characters is refused, never cut.
+bool setDeviceTarget(CgiDeviceRequest& request, std::string_view host, uint16_t port, std::string_view user,
+    std::string_view password);
+
 // Copies text into a zero-terminated field; false (field untouched) when it does not fit
 // or holds a zero byte. Over-long input is refused, never cut.
 bool putField(std::span<char> field, std::string_view text);

@@ -148,9 +148,18 @@ std::optional<std::string> composeText(std::string_view method, std::string_view
     return out;
 }
 
-std::string redactRequest(std::string_view text)
+std::string redactRequest(std::string_view text, std::string_view password)
 {
     std::string out(text);
+    auto hide = [&](std::string_view secret) {
+        if (secret.empty())
+            return;
+        for (auto at = out.find(secret); at != std::string::npos; at = out.find(secret, at + 3))
+            out.replace(at, secret.size(), "***");
+    };
+    hide(password);
+    if (const auto encoded = percentEncode(password))
+        hide(*encoded);
     const std::string_view field = "Authorization: Basic ";
     const auto at = out.find(field);
     if (at != std::string::npos) {

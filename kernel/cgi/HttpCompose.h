@@ -42,8 +42,9 @@ std::optional<std::string> composeText(std::string_view method, std::string_view
     std::string_view password, std::string_view host, std::string_view extraHeader, std::string_view body,
     std::size_t capacity = kRequestTextBytes);
 
-// The request text with the account replaced, for debug output.
-std::string redactRequest(std::string_view text);
+// The request text with the Authorization value and every appearance of the password
+// (as given and percent-encoded) replaced, for debug output.
+std::string redactRequest(std::string_view text, std::string_view password = {});
 
 enum class ComposeError { None, GroupNotFound, FormsDiffer, NoConversion, ControlCharacter, TooLong };
 

@@ -259,6 +259,30 @@ TEST_F(CgiEngineSimTest, PacedBrandWaitsItsGap)
     ASSERT_EQ(arrivals.size(), 2u);
     EXPECT_GE(arrivals[1].at - arrivals[0].at, std::chrono::milliseconds(950));
     EXPECT_STREQ(a->values[1], "ACM-1");
+    // The account in the query stays out of the debug output.
+    std::lock_guard lock(logMutex);
+    ASSERT_FALSE(log.empty());
+    for (const auto& l : log)
+        EXPECT_EQ(l.find("PWD=admin"), std::string::npos) << l;
+}
+
+TEST_F(CgiEngineSimTest, FetchReachesXmlCommandsByGet)
+{
+    cgi::CgiTransmitRequest t;
+    std::vector<uint8_t> buffer(8192);
+    ASSERT_EQ(cgi::CGI_SendTransmitRequest(t, self, "127.0.0.1", device->httpPort(), "admin", "admin",
+                  "/xmlcmd.cgi?type=action&xml=%3CCMD%20ID%3D%2212289%22%3E%3C%2FCMD%3E", buffer.data(),
+                  static_cast<uint32_t>(buffer.size()), 4),
+        0);
+    EXPECT_EQ(next()->code, mct::CGI_MSG_TRANSMIT_ACCEPT);
+    const auto done = next();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->code, mct::CGI_MSG_TRANSMIT_DONE);
+    EXPECT_EQ(done->reply.result, 0);
+    const std::string reply(reinterpret_cast<const char*>(buffer.data()), t.bufferSize);
+    EXPECT_NE(reply.find("HTTP/1.1 200"), std::string::npos);
+    EXPECT_NE(reply.find("<RESPONSE"), std::string::npos) << reply;
+    EXPECT_TRUE(cgi::CGI_WaitRequestFree(&t, 5000));
 }
 
 TEST_F(CgiEngineSimTest, HeldReplyEndsWhenReleased)

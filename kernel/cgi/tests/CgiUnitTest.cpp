@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -299,4 +300,26 @@ TEST(CgiReply, CallerBufferOverflowAndBodyArea)
     feedAll(a, "HTTP/1.1 200 OK\r\n\r\n" + std::string(3000, 'y'), 512, g);
     EXPECT_EQ(g.result, 0);
     EXPECT_EQ(g.area.size(), 2048u);
+}
+
+TEST(CgiRecords, OverLongFieldsAreRefusedAndRecordsRoundTrip)
+{
+    CgiDeviceRequest r;
+    EXPECT_FALSE(setDeviceTarget(r, "h", 80, "u", std::string(32, 'p')));
+    EXPECT_STREQ(r.host, "");
+    EXPECT_TRUE(setDeviceTarget(r, "h", 80, "u", std::string(31, 'p')));
+    EXPECT_EQ(fieldText(r.password).size(), 31u);
+
+    CgiInitRequest init;
+    std::strcpy(init.host, "cam");
+    init.channel = 3;
+    init.key = 0x1122334455667788u;
+    std::array<uint8_t, CgiInitRequest::kBytes> bytes {};
+    init.encode(bytes);
+    CgiInitRequest back;
+    ASSERT_TRUE(CgiInitRequest::decode(bytes, back));
+    EXPECT_STREQ(back.host, "cam");
+    EXPECT_EQ(back.channel, 3);
+    EXPECT_EQ(back.key, init.key);
+    EXPECT_FALSE(CgiInitRequest::decode(std::span<const uint8_t>(bytes.data(), 100), back));
 }
