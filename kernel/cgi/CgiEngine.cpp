@@ -30,13 +30,6 @@ constexpr int kTableEntries = 16;
 constexpr uint16_t kQueryRequester = 0;
 constexpr uint16_t kProbeRequester = 0xFFFF;
 
-int64_t nowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 bool oneBased(int brand, int group)
 {
     switch (brand) {
@@ -308,6 +301,23 @@ int pacingGapMs(int brandId)
     }
 }
 
+int PacingTable::delayMs(int brandId, bool set, int group, int64_t nowMs)
+{
+    const int gap = pacingGapMs(brandId);
+    if (gap == 0 || (set && (group == 6 || group == 8)))
+        return 0;
+    auto [it, fresh] = lastStart_.try_emplace(brandId, nowMs);
+    if (fresh)
+        return 0;
+    const int64_t elapsed = nowMs - it->second;
+    if (elapsed < gap) {
+        it->second += gap;
+        return static_cast<int>(it->second - nowMs);
+    }
+    it->second = nowMs;
+    return 0;
+}
+
 struct CgiCore::Impl {
     CgiEngineSettings settings;
     BrandTable table;
@@ -318,7 +328,7 @@ struct CgiCore::Impl {
     std::atomic<bool> stopping { false };
     std::mutex mutex; // sessions, pacing, exchanges
     int sessions = 0, initJobs = 0, queryJobs = 0;
-    std::map<int, int64_t> lastStart;
+    PacingTable pacing;
     std::set<std::shared_ptr<Exchange>> exchanges;
     HostTable cookies, tokens;
 
@@ -520,21 +530,8 @@ struct CgiCore::Impl {
 
     int pacingDelay(const Command& c)
     {
-        const int gap = pacingGapMs(c.brandId);
-        if (gap == 0 || (c.set && (c.group == 6 || c.group == 8)))
-            return 0;
         std::lock_guard lock(mutex);
-        const int64_t now = nowMs();
-        auto [it, fresh] = lastStart.try_emplace(c.brandId, now);
-        if (fresh)
-            return 0;
-        const int64_t elapsed = now - it->second;
-        if (elapsed < gap) {
-            it->second += gap;
-            return static_cast<int>(gap - elapsed);
-        }
-        it->second = now;
-        return 0;
+        return pacing.delayMs(c.brandId, c.set, c.group, settings.clock->monotonicMs());
     }
 
     // Starts every request of a built command; a request that cannot start counts as
@@ -985,6 +982,8 @@ CgiCore::CgiCore(CgiEngineSettings settings, BrandTable table, uint16_t moduleId
 {
     if (impl_->settings.capacity <= 0)
         impl_->settings.capacity = 8;
+    if (!impl_->settings.clock)
+        impl_->settings.clock = std::make_shared<common::time::SystemClock>();
 }
 
 CgiCore::~CgiCore()

@@ -3,11 +3,13 @@
 // folded into one result), brand probes, camera init runs and capability queries. The
 // engine module (CgiTransmit.h) hands it every request message other than URL fetches;
 // its HTTP exchanges and final answers run on the "CGI_PollEvent" thread.
+#include "common/time/Clock.h"
 #include "kernel/cgi/BrandTable.h"
 #include "kernel/cgi/CgiRecords.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -24,6 +26,8 @@ struct CgiEngineSettings {
     std::string trialHost = "192.168.0.254";
     // Debug output (accounts are never written to it).
     std::function<void(std::string_view)> debug;
+    // Monotonic time for pacing; the system's clock when none is given.
+    std::shared_ptr<const common::time::Clock> clock;
 };
 
 // Folds the per-request results of one command: any 401 gives -6; any 302 or 404 gives -7
@@ -33,6 +37,17 @@ int foldResults(std::span<const int> results);
 
 // Minimum gap between command starts of a paced brand, in milliseconds (0: none).
 int pacingGapMs(int brandId);
+
+// When each paced brand may start its next command. Sets of PTZ (6) and presets (8) are
+// not paced; a brand's next start moves on by its gap for every command that has to wait.
+class PacingTable {
+public:
+    // The start delay of a command begun at `nowMs` (monotonic milliseconds).
+    int delayMs(int brandId, bool set, int group, int64_t nowMs);
+
+private:
+    std::map<int, int64_t> lastStart_;
+};
 
 class CgiCore {
 public:

@@ -323,3 +323,14 @@ TEST(CgiRecords, OverLongFieldsAreRefusedAndRecordsRoundTrip)
     EXPECT_EQ(back.key, init.key);
     EXPECT_FALSE(CgiInitRequest::decode(std::span<const uint8_t>(bytes.data(), 100), back));
 }
+
+TEST(CgiPacing, CommandsOfAPacedBrandAreSpacedByItsGap)
+{
+    PacingTable t;
+    EXPECT_EQ(t.delayMs(40, false, 2, 10'000), 0);
+    EXPECT_EQ(t.delayMs(40, false, 2, 10'000), 2500); // sent together
+    EXPECT_EQ(t.delayMs(40, false, 2, 10'100), 4900); // a third waits behind both
+    EXPECT_EQ(t.delayMs(40, true, 6, 10'100), 0); // PTZ sets are not paced
+    EXPECT_EQ(t.delayMs(2, false, 1, 10'100), 0); // not a paced brand
+    EXPECT_EQ(t.delayMs(40, false, 2, 20'000), 0); // long after the last start
+}
