@@ -228,6 +228,7 @@ TEST_F(CgiEngineSimTest, Brand1PtzReachesTheRecorderCommand)
         seen = p;
         return QByteArray("OK\n");
     });
+    device->state().clearReceived();
     auto r = request(1, 6, true);
     std::strcpy(r->values[8], "3");
     std::strcpy(r->values[9], "1");
@@ -238,6 +239,10 @@ TEST_F(CgiEngineSimTest, Brand1PtzReachesTheRecorderCommand)
     EXPECT_EQ(seen[9], "1");
     EXPECT_EQ(seen[27], "1");
     EXPECT_EQ(seen.count(10), 0u);
+    const auto got = device->state().received();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].method, "POST");
+    EXPECT_EQ(got[0].body, "cmd=6&camera=1&p8=3&p9=1&p27=1");
 }
 
 TEST_F(CgiEngineSimTest, PacedBrandWaitsItsGap)
