@@ -141,6 +141,34 @@ inline int32_t steppedJob(
     return 0;
 }
 
+// The removal of what a set-up reported: event in bits 8-15, server in bits 16-23.
+inline std::string removeEventAndServer(std::string_view prefix, const IOSettingHandle& h)
+{
+    const auto v = static_cast<uint32_t>(h.params.word(0));
+    return format("%.*s?action=remove&group=Event.E%u,EventServers.HTTP.H%u", static_cast<int>(prefix.size()),
+        prefix.data(), (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+}
+
+inline std::string removeServer(std::string_view prefix, const IOSettingHandle& h)
+{
+    return format("%.*s?action=remove&group=EventServers.HTTP.H%u", static_cast<int>(prefix.size()),
+        prefix.data(), h.httpServerNumber);
+}
+
+// Removals and clean-up of rows that switch the input and the motion notices off: kind 2
+// the input request, 5 the motion request, 6 both in turn. False for other kinds.
+inline bool switchOff(
+    const IOSettingHandle& h, std::string& path, const std::string& inputOff, const std::string& motionOff)
+{
+    if (h.kind == kIosInputRemove || (h.kind == kIosCleanUp && h.cleanUpStep == 0))
+        path = inputOff;
+    else if (h.kind == kIosMotionRemove || h.kind == kIosCleanUp)
+        path = motionOff;
+    else
+        return false;
+    return true;
+}
+
 // Address and port text of the notify host ("80" without a port).
 inline std::pair<std::string, std::string> splitHost(std::string_view host)
 {

@@ -198,18 +198,15 @@ int32_t axisComposeJob(IOSettingHandle& h, std::string& path)
                 axisTrigger(h.trigger()).c_str());
             return 0;
         case 5:
-            path = format("%s?action=remove&group=EventServers.HTTP.H%u", kAxisParam, h.httpServerNumber);
+            path = removeServer(kAxisParam, h);
             return 0;
         default:
             return 1;
         }
     case kIosInputRemove:
-    case kIosMotionRemove: {
-        const auto v = static_cast<uint32_t>(h.params.word(0));
-        path = format("%s?action=remove&group=Event.E%u,EventServers.HTTP.H%u", kAxisParam, (v >> 8) & 0xFF,
-            (v >> 16) & 0xFF);
+    case kIosMotionRemove:
+        path = removeEventAndServer(kAxisParam, h);
         return 0;
-    }
     case kIosOutput: {
         const int32_t output = h.params.word(0);
         const int32_t state = h.params.word(1);
@@ -242,7 +239,7 @@ int32_t axisComposeJob(IOSettingHandle& h, std::string& path)
             path = axisActions(h);
             return 0;
         case 5:
-            path = format("%s?action=remove&group=EventServers.HTTP.H%u", kAxisParam, h.httpServerNumber);
+            path = removeServer(kAxisParam, h);
             return 0;
         default:
             return 1;
@@ -259,6 +256,9 @@ int32_t axisParseJob(IOSettingHandle& h, std::string_view reply)
         return 0;
     }
     const auto b = body(reply);
+    auto readAction = [&] {
+        h.actionNumber = static_cast<uint32_t>(numbered(*b, 'A').value_or(static_cast<int>(h.actionNumber)));
+    };
     auto addServer = [&](int32_t& step) {
         if (!b) {
             result(h, -1, 0);
@@ -308,8 +308,7 @@ int32_t axisParseJob(IOSettingHandle& h, std::string_view reply)
                 result(h, -1, 0);
                 return 0;
             }
-            h.actionNumber
-                = static_cast<uint32_t>(numbered(*b, 'A').value_or(static_cast<int>(h.actionNumber)));
+            readAction();
             h.inputStep = 4;
             next(h);
             return 0;
@@ -370,8 +369,7 @@ int32_t axisParseJob(IOSettingHandle& h, std::string_view reply)
                 result(h, -1, 0);
                 return 0;
             }
-            h.actionNumber
-                = static_cast<uint32_t>(numbered(*b, 'A').value_or(static_cast<int>(h.actionNumber)));
+            readAction();
             result(h, 0,
                 (h.actionNumber & 0xFF) | (static_cast<uint32_t>(h.eventNumber) & 0xFF) << 8
                     | (h.httpServerNumber & 0xFF) << 16

@@ -109,17 +109,8 @@ int32_t canonComposeJob(IOSettingHandle& h, std::string& path)
         path = format("%s&ja03=2&jc01-0=1&jc02-0=http://%s/%s?Message=%s&oa00=1&oj30-0=1&oj91-0=1", kCanonSet,
             text(h.host()).c_str(), text(h.path()).c_str(), text(h.message()).c_str());
         return 0;
-    case kIosInputRemove:
-        path = canonInputOff();
-        return 0;
-    case kIosMotionRemove:
-        path = canonMotionOff();
-        return 0;
-    case kIosCleanUp:
-        path = h.cleanUpStep == 0 ? canonInputOff() : canonMotionOff();
-        return 0;
     default:
-        return 1;
+        return switchOff(h, path, canonInputOff(), canonMotionOff()) ? 0 : 1;
     }
 }
 
@@ -522,18 +513,15 @@ template <const char* Prefix> struct Amtk {
                     Prefix, h.motionWindowNumber, h.httpServerNumber);
                 return 0;
             case 5:
-                path = format("%s?action=remove&group=EventServers.HTTP.H%u", Prefix, h.httpServerNumber);
+                path = removeServer(Prefix, h);
                 return 0;
             default:
                 return 1;
             }
         case kIosInputRemove:
-        case kIosMotionRemove: {
-            const auto v = static_cast<uint32_t>(h.params.word(0));
-            path = format("%s?action=remove&group=Event.E%u,EventServers.HTTP.H%u", Prefix, (v >> 8) & 0xFF,
-                (v >> 16) & 0xFF);
+        case kIosMotionRemove:
+            path = removeEventAndServer(Prefix, h);
             return 0;
-        }
         default:
             return 1;
         }
@@ -1454,17 +1442,8 @@ int32_t actiComposeJob(IOSettingHandle& h, std::string& path)
             kActi, address.c_str(), port.c_str(), where.c_str(), message.c_str(), where.c_str(),
             message.c_str());
         return 0;
-    case kIosInputRemove:
-        path = actiInputOff();
-        return 0;
-    case kIosMotionRemove:
-        path = actiMotionOff();
-        return 0;
-    case kIosCleanUp:
-        path = h.cleanUpStep == 0 ? actiInputOff() : actiMotionOff();
-        return 0;
     default:
-        return 1;
+        return switchOff(h, path, actiInputOff(), actiMotionOff()) ? 0 : 1;
     }
 }
 
