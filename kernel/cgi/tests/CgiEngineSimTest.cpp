@@ -211,6 +211,20 @@ TEST_F(CgiEngineSimTest, RefusedPortAndFailedStartsAnswerOnce)
     EXPECT_EQ(run(*unknownHost), -12);
 }
 
+TEST_F(CgiEngineSimTest, ValuesThatCouldBendTheRequestAreRefusedOrEncoded)
+{
+    device->state().clearReceived();
+    auto bad = request(2, 1, true);
+    std::strcpy(bad->values[1], "554\r\nX-Injected: 1");
+    EXPECT_EQ(run(*bad), -4);
+    auto odd = request(2, 1, true);
+    std::strcpy(odd->values[1], "5&a=b#%+");
+    EXPECT_EQ(run(*odd), 0);
+    const auto got = device->state().received();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0].target.endsWith("Network.RTSP.Port=5%26a%3Db%23%25%2B")) << got[0].target.constData();
+}
+
 TEST_F(CgiEngineSimTest, UnknownBrandAndGroupAreRefusedFirst)
 {
     auto r = request(5, 1, false);

@@ -131,6 +131,8 @@ TEST(CgiCompose, ValueRangeReplySide)
     for (const auto& [in, out] : cases)
         EXPECT_EQ(valueIn(b, 200, in), out) << in;
     EXPECT_EQ(valueOut(b, 200, "(any)"), "any");
+    EXPECT_EQ(valueOut(b, 200, "(12345678)"), "12345678"); // up to 8 characters pass as written
+    EXPECT_EQ(valueOut(b, 200, "(123456789)"), std::nullopt);
 }
 
 TEST(CgiInterpreter, ActionsAndConditions)
