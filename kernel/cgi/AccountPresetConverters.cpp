@@ -12,7 +12,7 @@ namespace {
 
 using namespace conv;
 
-// "name,password": both parts, or nothing.
+// "name,password": both fields, or nothing.
 std::optional<std::pair<std::string, std::string>> account(const std::string& slot)
 {
     const auto comma = slot.find(',');
@@ -40,9 +40,9 @@ std::optional<std::vector<std::string>> quotedNames(
     if (end == std::string_view::npos)
         return std::nullopt;
     std::vector<std::string> names;
-    for (auto& part : split(body.substr(at + key.size(), end - at - key.size()), ",")) {
+    for (auto& field : split(body.substr(at + key.size(), end - at - key.size()), ",")) {
         std::string n;
-        for (char ch : part)
+        for (char ch : field)
             if (ch != '"')
                 n += ch;
         if (!n.empty())
@@ -304,10 +304,10 @@ void trendnetAccounts(Command& c)
 
 void sonyPresets(Command& c)
 {
-    auto parts = split(c.params[3].value, ",");
+    auto fields = split(c.params[3].value, ",");
     std::string out;
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
-        addNumbered(out, leadingNumber(parts[i]), parts[i + 1]);
+    for (std::size_t i = 0; i + 1 < fields.size(); i += 2)
+        addNumbered(out, leadingNumber(fields[i]), fields[i + 1]);
     if (!c.params[3].value.empty())
         c.slots[2] = out;
 }
@@ -395,8 +395,8 @@ void presetComposeFixups(Command& c)
         if (!s[0].empty())
             p[1].value = s[0];
         if (!s[3].empty()) {
-            const auto parts = split(s[3], ",");
-            p[0].value = parts.size() >= 2 ? parts[0] + "," + parts[1] : s[3];
+            const auto fields = split(s[3], ",");
+            p[0].value = fields.size() >= 2 ? fields[0] + "," + fields[1] : s[3];
         }
         if (const auto n = presetNumber(s[4]))
             p[2].value = std::to_string(*n);

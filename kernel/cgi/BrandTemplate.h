@@ -153,7 +153,7 @@ struct TemplateError {
     std::string reason;
 };
 
-// Each reader fills its part of the record, or reports the first fault: a text that ends
+// Each reader fills its share of the record, or reports the first fault: a text that ends
 // early, a count beyond the format's limits or an entry longer than its field. A refused
 // text leaves the record unusable.
 std::optional<TemplateError> loadMainTemplate(std::string_view text, CgiBrandTemplate& out);

@@ -26,13 +26,13 @@ inline std::vector<std::string> split(std::string_view text, std::string_view by
     return out;
 }
 
-inline std::string join(const std::vector<std::string>& parts, std::string_view by)
+inline std::string join(const std::vector<std::string>& fields, std::string_view by)
 {
     std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i)
             out += by;
-        out += parts[i];
+        out += fields[i];
     }
     return out;
 }
@@ -71,9 +71,9 @@ inline std::optional<std::string> between(
 // Removes one comma-separated item (and one of its commas) from a list.
 inline std::string removeItem(std::string_view list, std::string_view item)
 {
-    auto parts = split(list, ",");
+    auto fields = split(list, ",");
     std::vector<std::string> kept;
-    for (auto& p : parts)
+    for (auto& p : fields)
         if (p != item)
             kept.push_back(std::move(p));
     return join(kept, ",");

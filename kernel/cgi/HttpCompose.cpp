@@ -20,7 +20,7 @@ std::string replaceHash(std::string_view text, int channel)
     return out;
 }
 
-// The form with its bracketed part repeated once for every parameter after the first.
+// The form with its bracketed text repeated once for every parameter after the first.
 std::string expandBrackets(std::string_view form, std::size_t count)
 {
     const auto open = form.find('[');
@@ -28,9 +28,9 @@ std::string expandBrackets(std::string_view form, std::size_t count)
     if (open == std::string_view::npos || close == std::string_view::npos)
         return std::string(form);
     std::string out(form.substr(0, open));
-    const auto part = form.substr(open + 1, close - open - 1);
+    const auto field = form.substr(open + 1, close - open - 1);
     for (std::size_t i = 1; i < count; ++i)
-        out += part;
+        out += field;
     return out;
 }
 

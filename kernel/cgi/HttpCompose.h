@@ -37,7 +37,7 @@ bool hasControl(std::string_view text);
 // The request text: request line, Basic authorisation (always, an empty account as ":"),
 // Host, "Connection: close", the extra header (ending in CRLF) or none, the empty line,
 // the body. Nothing when it would not fit `capacity` with a terminating zero, or when a
-// piece holds a line break.
+// segment holds a line break.
 std::optional<std::string> composeText(std::string_view method, std::string_view path, std::string_view user,
     std::string_view password, std::string_view host, std::string_view extraHeader, std::string_view body,
     std::size_t capacity = kRequestTextBytes);

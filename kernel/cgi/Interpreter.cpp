@@ -146,17 +146,17 @@ void runParse(const CgiAction& a, const Table& t, bool copyOnMismatch)
     const std::string source = *src;
     std::string* pending = nullptr;
     std::size_t at = 0;
-    for (const auto piece : split(a.command, "&")) {
-        if (!piece.empty() && piece.front() == '[') {
-            const auto n = reference(piece);
+    for (const auto segment : split(a.command, "&")) {
+        if (!segment.empty() && segment.front() == '[') {
+            const auto n = reference(segment);
             pending = n ? t.receiver(*n) : nullptr;
             continue;
         }
-        if (piece.empty() || piece.size() > 15)
+        if (segment.empty() || segment.size() > 15)
             continue;
-        const auto stop = source.find_first_of(piece, at);
+        const auto stop = source.find_first_of(segment, at);
         const auto field = source.substr(at, (stop == std::string::npos ? source.size() : stop) - at);
-        if (stop == std::string::npos || source.compare(stop, piece.size(), piece) != 0) {
+        if (stop == std::string::npos || source.compare(stop, segment.size(), segment) != 0) {
             if (copyOnMismatch && pending)
                 *pending = source;
             return;
@@ -164,7 +164,7 @@ void runParse(const CgiAction& a, const Table& t, bool copyOnMismatch)
         if (pending)
             *pending = cut(field);
         pending = nullptr;
-        at = stop + piece.size();
+        at = stop + segment.size();
     }
     if (pending)
         *pending = cut(source.substr(std::min(at, source.size())));
@@ -190,21 +190,21 @@ std::string hexToLong(std::string_view text)
 
 std::optional<std::string> longToHex(std::string_view command, std::string_view text)
 {
-    const auto parts = split(command, ",");
-    if (parts.size() < 3 || text.empty())
+    const auto fields = split(command, ",");
+    if (fields.size() < 3 || text.empty())
         return std::nullopt;
     const bool numeric = std::all_of(text.begin() + (text.front() == '-' ? 1 : 0), text.end(), [](char ch) {
         return std::isdigit(static_cast<unsigned char>(ch));
     }) && text != "-";
     if (!numeric)
         return std::nullopt;
-    const int width = std::clamp(leadingNumber(parts[1]), 0, 16);
+    const int width = std::clamp(leadingNumber(fields[1]), 0, 16);
     const auto v = static_cast<uint32_t>(leadingNumber(text));
-    const char* digits = parts[2] == "C" ? "0123456789ABCDEF" : "0123456789abcdef";
+    const char* digits = fields[2] == "C" ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string hex;
     for (int i = width - 1; i >= 0; --i)
         hex += digits[i >= 8 ? 0 : (v >> (4 * i)) & 15];
-    return std::string(parts[0] == "(no)" ? "" : parts[0]) + hex;
+    return std::string(fields[0] == "(no)" ? "" : fields[0]) + hex;
 }
 
 std::string replaceText(std::string_view command, std::string_view target)
@@ -256,10 +256,10 @@ void runAction(const CgiAction& a, const Table& t)
     case kActCombine:
         if (target) {
             std::string out;
-            for (const auto piece : split(a.command, "&")) {
-                const auto n = piece.size() > 2 ? reference(piece) : std::nullopt;
+            for (const auto segment : split(a.command, "&")) {
+                const auto n = segment.size() > 2 ? reference(segment) : std::nullopt;
                 const std::string* src = n ? t.at(*n) : nullptr;
-                out += src ? std::string_view(*src) : piece;
+                out += src ? std::string_view(*src) : segment;
             }
             *target = cut(std::move(out));
         }
@@ -515,11 +515,11 @@ int applyModelTransfer(const CgiModelGroup* models, Command& c, int type)
                     return -1;
                 c.caps[item.param] = static_cast<uint8_t>(item.value[0] - '0');
             } else if (item.type == kTransferGetRange) {
-                const auto parts = split(item.value, ",");
-                if (parts.size() != 3)
+                const auto fields = split(item.value, ",");
+                if (fields.size() != 3)
                     return -1;
                 for (int k = 0; k < 3; ++k)
-                    c.ranges[item.param][k] = static_cast<uint8_t>(leadingNumber(parts[k]));
+                    c.ranges[item.param][k] = static_cast<uint8_t>(leadingNumber(fields[k]));
             }
         }
     }

@@ -1,5 +1,5 @@
 #pragma once
-// Reads one template request's reply as it arrives, in pieces of any size: the head
+// Reads one template request's reply as it arrives, in chunks of any size: the head
 // (within 1 KB, header names in any case), the body (Content-Length, chunked or up to the
 // close) and the reply form's parse of the body. The result is 0, an HTTP status other
 // than 200 (204 counts as 0), -1 (unreadable reply or failed file), -2 (a match reply

@@ -99,9 +99,9 @@ std::optional<std::string> queryToXml(std::string_view parameters)
     std::size_t at = 0;
     while (at <= list.size() && !list.empty() && count < 30) {
         const auto amp = list.find('&', at);
-        const auto part = list.substr(at, (amp == std::string_view::npos ? list.size() : amp) - at);
+        const auto field = list.substr(at, (amp == std::string_view::npos ? list.size() : amp) - at);
         ++count;
-        const PathRecord p = splitKey(part);
+        const PathRecord p = splitKey(field);
         pugi::xml_node node = first;
         for (const auto& e : p.elements) {
             pugi::xml_node child = node.child(e.c_str());

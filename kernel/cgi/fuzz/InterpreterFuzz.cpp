@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     using namespace kernel::cgi;
     const std::string_view all(reinterpret_cast<const char*>(data), size);
-    // Parts split at "\x01": main template, action template, then value slots.
+    // Sections split at "\x01": main template, action template, then value slots.
     const auto a = all.find('\x01');
     const auto b = a == std::string_view::npos ? a : all.find('\x01', a + 1);
     CgiBrandTemplate brand;

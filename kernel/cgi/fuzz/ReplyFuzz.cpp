@@ -1,4 +1,4 @@
-// Replies from the fuzzer, cut into pieces at every "\x01", through each reply form.
+// Replies from the fuzzer, cut into chunks at every "\x01", through each reply form.
 #include "kernel/cgi/ReplyReader.h"
 
 #include <cstddef>
@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     std::size_t at = 0;
     while (at <= reply.size()) {
         const auto cut = reply.find('\x01', at);
-        const auto piece = reply.substr(at, cut == std::string_view::npos ? reply.size() - at : cut - at);
-        if (reader.feed({ piece.data(), piece.size() }))
+        const auto segment = reply.substr(at, cut == std::string_view::npos ? reply.size() - at : cut - at);
+        if (reader.feed({ segment.data(), segment.size() }))
             return 0;
         if (cut == std::string_view::npos)
             break;

@@ -331,10 +331,10 @@ cgi::IOSettingCamera camera(const sim::SimulatedDevice& d)
     return c;
 }
 
-bool sent(const sim::DeviceState& state, const QByteArray& part)
+bool sent(const sim::DeviceState& state, const QByteArray& field)
 {
     for (const auto& r : state.received())
-        if (r.target.contains(part))
+        if (r.target.contains(field))
             return true;
     return false;
 }

@@ -161,8 +161,8 @@ void CameraPages::setFault(const QByteArray& path, PathFault fault, int status, 
             case PathFault::Chunked: {
                 QByteArray out = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
                 for (qsizetype i = 0; i < body.size(); i += 3) {
-                    const QByteArray part = body.mid(i, 3);
-                    out += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+                    const QByteArray field = body.mid(i, 3);
+                    out += QByteArray::number(field.size(), 16) + "\r\n" + field + "\r\n";
                 }
                 out += "0\r\n\r\n";
                 return writeAndClose(socket, out);
