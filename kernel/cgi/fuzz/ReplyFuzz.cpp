@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
@@ -12,9 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         return 0;
     const std::string_view reply(reinterpret_cast<const char*>(data) + 1, size - 1);
     ReplyForm form;
-    form.kind = static_cast<ReplyKind>(data[0] % 4); // no file kind: the fuzzer writes nothing
+    // Every kind but the file: the fuzzer writes nothing.
+    static constexpr ReplyKind kKinds[] = { ReplyKind::Keyed, ReplyKind::Match, ReplyKind::BodyArea,
+        ReplyKind::CallerBuffer, ReplyKind::Xml };
+    form.kind = kKinds[data[0] % 5];
     form.match = "OK";
-    form.keys = { "a.b=", "c=" };
+    form.keys = form.kind == ReplyKind::Xml ? std::vector<std::string> { "a.b", "a.c.d" }
+                                            : std::vector<std::string> { "a.b=", "c=" };
     form.converters = { 1, 1 };
     form.star = data[0] & 0x80;
     form.endMarker = "\n";

@@ -209,10 +209,11 @@ void CameraPages::releaseHeld()
         std::lock_guard lock(shared_->mutex);
         held.swap(shared_->held);
     }
-    for (auto& [socket, bytes] : held) {
-        if (!socket)
+    for (auto& entry : held) {
+        if (!entry.first)
             continue;
-        QTcpSocket* raw = socket.data();
+        QTcpSocket* raw = entry.first.data();
+        const QByteArray bytes = entry.second;
         QMetaObject::invokeMethod(raw, [raw, bytes] { writeAndClose(raw, bytes); });
     }
 }
