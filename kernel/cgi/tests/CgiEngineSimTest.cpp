@@ -199,7 +199,8 @@ TEST_F(CgiEngineSimTest, SuccessAndNotFoundFoldToSuccess)
 
 TEST_F(CgiEngineSimTest, RefusedPortAndFailedStartsAnswerOnce)
 {
-    auto refused = request(2, 1, true, sim::refusedPort());
+    const sim::RefusedPort closed;
+    auto refused = request(2, 1, true, closed.port());
     std::strcpy(refused->values[1], "554");
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(run(*refused), -5);
@@ -475,7 +476,8 @@ TEST_F(CgiEngineSimTest, ProbeFindsTheBrandThatAnswers)
     EXPECT_STREQ(r->values[0], "AXIS");
     EXPECT_STREQ(r->values[1], "211");
 
-    auto none = request(0, 4, false, sim::refusedPort());
+    const sim::RefusedPort closed;
+    auto none = request(0, 4, false, closed.port());
     EXPECT_EQ(run(*none), -5);
 }
 

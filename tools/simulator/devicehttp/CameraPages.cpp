@@ -1,11 +1,14 @@
 #include "tools/simulator/devicehttp/CameraPages.h"
 
 #include <QPointer>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <map>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace simulator::devicehttp {
 
@@ -242,13 +245,24 @@ void CameraPages::failNextEvent(bool fail)
     shared_->failEvent = fail;
 }
 
-quint16 refusedPort()
+RefusedPort::RefusedPort()
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0)
+        return;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port_ = ntohs(address.sin_port);
+}
+
+RefusedPort::~RefusedPort()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 } // namespace simulator::devicehttp

@@ -57,7 +57,19 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
-// A loopback port that refuses connections (bound, then closed).
-quint16 refusedPort();
+// A loopback port that refuses connections for as long as the object lives: bound but not
+// listening, so no other program can take the port meanwhile.
+class RefusedPort {
+public:
+    RefusedPort();
+    ~RefusedPort();
+    RefusedPort(const RefusedPort&) = delete;
+    RefusedPort& operator=(const RefusedPort&) = delete;
+    quint16 port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    quint16 port_ = 0;
+};
 
 } // namespace simulator::devicehttp
