@@ -662,8 +662,8 @@ int32_t CDrumvaneCtrl::SetMobotixDisplayMode(std::string_view strResolution, std
         return -1;
     m_szMobotixResolution = std::string(strResolution);
     m_szMobotixPos = std::string(strPos);
-    // The PTZ controller that would take the mode is not in this build.
-    return -1;
+    // The joystick's PTZ driver reads the mode when it is next bound.
+    return 0;
 }
 
 void CDrumvaneCtrl::put_lCh_JoystickCtrl(int32_t value)

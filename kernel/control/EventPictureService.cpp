@@ -1,9 +1,9 @@
 #include "kernel/control/EventPictureService.h"
 
+#include "kernel/cgi/CgiTransmit.h"
 #include "kernel/mct/MessageFramework.h"
 #include "kernel/rctl/RctlClient.h"
 #include "kernel/rctl/RctlSingleIFrame.h"
-#include "kernel/stream/pictures/CgiTransmit.h"
 
 namespace kernel::control {
 namespace {
@@ -99,7 +99,7 @@ EventPictureService::EventPictureService(uint16_t controlModule, workers::Backup
         }
     }
 
-    cgiStarted_ = kernel::stream::pictures::CGI_Init(kCgiSlots) == 0;
+    cgiStarted_ = kernel::cgi::CGI_Init(kCgiSlots) == 0;
     const int cgi = MCT_RegisterModule(MCT_CLASS_CONTROL, 0);
     cgiModule_ = cgi > 0 ? static_cast<uint16_t>(cgi) : 0;
     if (cgiStarted_ && cgiModule_) {
@@ -123,7 +123,7 @@ EventPictureService::~EventPictureService()
     using namespace kernel::mct;
     // The engine first: it ends every transfer, so no reply waits on a worker.
     if (cgiStarted_)
-        kernel::stream::pictures::CGI_DeInit();
+        kernel::cgi::CGI_DeInit();
     if (avi_)
         avi_->stop();
     avi_.reset();

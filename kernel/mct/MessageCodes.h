@@ -90,18 +90,18 @@ inline constexpr MessageCode VTC_Msg_ServerResponse2 = 0x192C; // second code of
 inline constexpr MessageCode VTC_Msg_ServerRequest2 = 0x192F; // second code of VTC_Msg_ServerRequest
 
 // CGI engine and PTZ over CGI. The unnamed codes keep descriptive names of our own.
-inline constexpr MessageCode CGI_MSG_REQUEST = 0x1801; // payload: a reference
-inline constexpr MessageCode CGI_MSG_TRANSMIT_REQUEST = 0x1804; // payload: a reference
-inline constexpr MessageCode CGI_MSG_REQUEST_RECORD_LONG = 0x1807; // 804-byte request record
-inline constexpr MessageCode CGI_MSG_RESULT_RECORD = 0x1809; // 4616-byte fetched result
-inline constexpr MessageCode CGI_MSG_REQUEST_RECORD_SHORT = 0x180A; // 444-byte request record
-inline constexpr MessageCode CGI_MSG_REPLY_1802 = 0x1802; // the 44-byte replies of the engine
-inline constexpr MessageCode CGI_MSG_REPLY_1803 = 0x1803;
-inline constexpr MessageCode CGI_MSG_REPLY_1805 = 0x1805;
-inline constexpr MessageCode CGI_MSG_REPLY_1806 = 0x1806;
-inline constexpr MessageCode CGI_MSG_REPLY_1808 = 0x1808;
-inline constexpr MessageCode CGI_MSG_REPLY_180B = 0x180B;
-inline constexpr MessageCode CGI_MSG_REPLY_180C = 0x180C;
+inline constexpr MessageCode CGI_MSG_REQUEST = 0x1801; // payload: a CgiDeviceRequest's address
+inline constexpr MessageCode CGI_MSG_REQUEST_ACCEPT = 0x1802; // CgiReply (52 bytes)
+inline constexpr MessageCode CGI_MSG_REQUEST_DONE = 0x1803;
+inline constexpr MessageCode CGI_MSG_TRANSMIT_REQUEST = 0x1804; // payload: a CgiTransmitRequest's address
+inline constexpr MessageCode CGI_MSG_TRANSMIT_ACCEPT = 0x1805;
+inline constexpr MessageCode CGI_MSG_TRANSMIT_DONE = 0x1806;
+inline constexpr MessageCode CGI_MSG_QUERY_REQUEST = 0x1807; // CgiQueryRequest (434 bytes)
+inline constexpr MessageCode CGI_MSG_QUERY_ACCEPT = 0x1808;
+inline constexpr MessageCode CGI_MSG_QUERY_RESULT = 0x1809; // CgiQueryResult (4616 bytes)
+inline constexpr MessageCode CGI_MSG_INIT_REQUEST = 0x180A; // CgiInitRequest (438 bytes)
+inline constexpr MessageCode CGI_MSG_INIT_ACCEPT = 0x180B;
+inline constexpr MessageCode CGI_MSG_INIT_DONE = 0x180C;
 
 // Media-pool notices: the 4-byte payload is the value the module registered with.
 inline constexpr MessageCode MPM_MSG_NOTICE_110B = 0x110B; // 0x110B-0x110E: notice types 3 and 4

@@ -144,7 +144,8 @@ TEST(Control, MembersWithoutTheirSubsystemReportFailure)
     EXPECT_EQ(c->GetEventPicture(0, nullptr, 10, 10, "127.0.0.1", 5000, "u", "p", 1, 0), -1);
     EXPECT_EQ(c->RDB_ConvertAVI_Stop(12345), -1);
     EXPECT_EQ(c->RDB_ConvertAVI_Status(12345, 0), -1);
-    EXPECT_EQ(c->SetMobotixDisplayMode("640x480", "both"), -1);
+    EXPECT_EQ(c->SetMobotixDisplayMode("640x480", "both"), 0);
+    EXPECT_EQ(c->SetMobotixDisplayMode(std::string(50, 'x'), "both"), -1); // 49 characters at most
     c->put_lCh_JoystickCtrl(3);
     EXPECT_EQ(c->get_lCh_JoystickCtrl(), -1);
     EXPECT_FALSE(c->Snapshot(&pane, nullptr, 10, 10));

@@ -1,8 +1,8 @@
 #include "kernel/control/workers/AviWorker.h"
 #include "kernel/control/workers/WorkerLife.h"
 
+#include "kernel/cgi/CgiTransmit.h"
 #include "kernel/mct/MessageFramework.h"
-#include "kernel/stream/pictures/CgiTransmit.h"
 
 #include <chrono>
 #include <thread>
@@ -40,9 +40,9 @@ void AviWorker::run()
         const uint16_t code = mct::MCT_PeekMessage(ctx_.moduleID, nullptr, message.data(), &length);
         if (code != 0 && length > message.size()) {
             mct::MCT_PeekMessage(ctx_.moduleID, nullptr, nullptr, nullptr);
-        } else if (code == mct::CGI_MSG_REPLY_1805 || code == mct::CGI_MSG_REPLY_1806) {
-            stream::pictures::CgiReply reply;
-            if (stream::pictures::CgiReply::decode(std::span(message.data(), length), reply))
+        } else if (code == mct::CGI_MSG_TRANSMIT_ACCEPT || code == mct::CGI_MSG_TRANSMIT_DONE) {
+            kernel::cgi::CgiReply reply;
+            if (kernel::cgi::CgiReply::decode(std::span(message.data(), length), reply))
                 modules_.step(reply.requester, reply.result, ctx_.moduleID, code);
         }
         if (!progress)

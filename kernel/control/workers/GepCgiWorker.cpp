@@ -1,14 +1,14 @@
 #include "kernel/control/workers/GepCgiWorker.h"
 #include "kernel/control/workers/WorkerLife.h"
 
+#include "kernel/cgi/CgiTransmit.h"
 #include "kernel/mct/MessageFramework.h"
-#include "kernel/stream/pictures/CgiTransmit.h"
 
 #include <thread>
 
 namespace kernel::control::workers {
 
-using stream::pictures::CgiReply;
+using kernel::cgi::CgiReply;
 
 GepCgiWorker::GepCgiWorker(GepCgiPort& port, uint16_t ownModule, uint16_t controlModule)
 {
@@ -53,7 +53,7 @@ void GepCgiWorker::run()
             GEPRequest job;
             if (GEPRequest::decode(std::span(message.data(), length), job))
                 onJob(job);
-        } else if (code == mct::CGI_MSG_REPLY_1805 || code == mct::CGI_MSG_REPLY_1806) {
+        } else if (code == mct::CGI_MSG_TRANSMIT_ACCEPT || code == mct::CGI_MSG_TRANSMIT_DONE) {
             onReply(code, std::span(message.data(), length));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -99,7 +99,7 @@ void GepCgiWorker::onReply(uint16_t code, std::span<const uint8_t> payload)
     if (!CgiReply::decode(payload, reply) || reply.requester != port.requester() || !ctx_.job
         || !outstanding_)
         return;
-    if (code == mct::CGI_MSG_REPLY_1805) {
+    if (code == mct::CGI_MSG_TRANSMIT_ACCEPT) {
         if (reply.result != 0) {
             outstanding_ = false;
             post(kGepFailed);
@@ -108,7 +108,7 @@ void GepCgiWorker::onReply(uint16_t code, std::span<const uint8_t> payload)
     }
     outstanding_ = false;
     switch (reply.result) {
-    case stream::pictures::kCgiOk: {
+    case kernel::cgi::kCgiOk: {
         int isBmp = 1;
         std::filesystem::path file = path_;
         if (port.savePicture(file, isBmp) == 0) {
@@ -119,7 +119,7 @@ void GepCgiWorker::onReply(uint16_t code, std::span<const uint8_t> payload)
         }
         break;
     }
-    case stream::pictures::kCgiBufferFull:
+    case kernel::cgi::kCgiBufferFull:
         if (port.growPictureBuffer() != 0) {
             post(kGepFailed);
         } else {
@@ -130,7 +130,7 @@ void GepCgiWorker::onReply(uint16_t code, std::span<const uint8_t> payload)
                 post(kGepFailed);
         }
         break;
-    case stream::pictures::kCgiTransferError:
+    case kernel::cgi::kCgiTransferError:
         post(kGepNoConnection);
         break;
     default:

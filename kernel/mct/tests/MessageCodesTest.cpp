@@ -32,7 +32,7 @@ TEST(MctCatalogue, KnownCodesAndLengths)
     };
     const Case cases[] = {
         { 0x9999, "MCT_QUIT", 0 },
-        { 0x1809, "CGI_MSG_RESULT_RECORD", 4616 },
+        { 0x1809, "CGI_MSG_QUERY_RESULT", 4616 },
         { 0x1901, "VTC_Msg_Connect", 524 },
         { 0x1908, "VTC_Msg_Response", 528 },
         { 0x2202, "RCTL_Msg_State_Transferring", 44 },

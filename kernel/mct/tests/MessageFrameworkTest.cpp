@@ -54,7 +54,7 @@ TEST_F(MctTest, PayloadsTakeTheirSizeClassAndArriveWhole)
     for (const auto& c : cases) {
         const auto before = freeCounts();
         const auto data = pattern(c.bytes, static_cast<uint8_t>(c.bytes));
-        ASSERT_EQ(MCT_SendMessage(peer, CGI_MSG_RESULT_RECORD, 3, self, 1, 2, data.data(),
+        ASSERT_EQ(MCT_SendMessage(peer, CGI_MSG_QUERY_RESULT, 3, self, 1, 2, data.data(),
                       static_cast<uint32_t>(data.size())),
             0)
             << c.bytes;
@@ -64,7 +64,7 @@ TEST_F(MctTest, PayloadsTakeTheirSizeClassAndArriveWhole)
         std::vector<uint8_t> out(65535, 0xEE);
         uint16_t len = static_cast<uint16_t>(out.size());
         uint16_t src = 0;
-        EXPECT_EQ(MCT_PeekMessage(self, &src, out.data(), &len), CGI_MSG_RESULT_RECORD);
+        EXPECT_EQ(MCT_PeekMessage(self, &src, out.data(), &len), CGI_MSG_QUERY_RESULT);
         EXPECT_EQ(src, peer);
         ASSERT_EQ(len, c.bytes);
         EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin())) << c.bytes;
@@ -170,7 +170,7 @@ TEST_F(MctTest, SmallPayloadsFallBackToLargerClassesUntilThePoolIsEmpty)
     // Nothing is queued when the pool is exhausted, and a long payload fails whole.
     const auto big = pattern(3000, 0);
     EXPECT_EQ(MCT_SendMessage(
-                  0, CGI_MSG_RESULT_RECORD, 0, static_cast<uint16_t>(ids.back()), 0, 0, big.data(), 3000),
+                  0, CGI_MSG_QUERY_RESULT, 0, static_cast<uint16_t>(ids.back()), 0, 0, big.data(), 3000),
         kMctFail);
     EXPECT_EQ(MCT_QueuedMessages(static_cast<uint16_t>(ids.back())), 0);
 }
@@ -185,7 +185,7 @@ TEST_F(MctTest, LongPayloadFailsWholeWhenClassFourRunsShort)
             MCT_SendMessage(0, VTC_Msg_Data, 0, static_cast<uint16_t>(ids[i % 2]), 0, 0, block.data(), 1024),
             0);
     const auto payload = pattern(4616, 3); // needs five blocks, two are left
-    EXPECT_EQ(MCT_SendMessage(0, CGI_MSG_RESULT_RECORD, 0, id, 0, 0, payload.data(), 4616), kMctFail);
+    EXPECT_EQ(MCT_SendMessage(0, CGI_MSG_QUERY_RESULT, 0, id, 0, 0, payload.data(), 4616), kMctFail);
     EXPECT_EQ(MCT_FreeParamBlocks(4), 2u); // nothing kept of the failed chain
     EXPECT_EQ(MCT_QueuedMessages(static_cast<uint16_t>(id)), kQueueSlots - 1);
 }

@@ -113,7 +113,7 @@ int BackupSession::step(int32_t result, uint16_t sourceModule, uint16_t code)
         }
         return 0;
     case 1:
-        if (code != mct::CGI_MSG_REPLY_1805)
+        if (code != mct::CGI_MSG_TRANSMIT_ACCEPT)
             return 0;
         if (result != 0) {
             if (advance(1, 0))
@@ -123,7 +123,7 @@ int BackupSession::step(int32_t result, uint16_t sourceModule, uint16_t code)
         advance(1, 2);
         return 0;
     case 2: {
-        if (code != mct::CGI_MSG_REPLY_1806)
+        if (code != mct::CGI_MSG_TRANSMIT_DONE)
             return 0;
         const std::optional<int32_t> uid = result == 0 ? parseUidReply(reply()) : std::nullopt;
         if (!uid) {
@@ -156,7 +156,7 @@ int BackupSession::step(int32_t result, uint16_t sourceModule, uint16_t code)
         return 0;
     }
     case 4:
-        if (code != mct::CGI_MSG_REPLY_1805)
+        if (code != mct::CGI_MSG_TRANSMIT_ACCEPT)
             return 0;
         if (result != 0) {
             failStep();
@@ -165,7 +165,7 @@ int BackupSession::step(int32_t result, uint16_t sourceModule, uint16_t code)
         advance(4, 5);
         return 0;
     case 5:
-        if (code != mct::CGI_MSG_REPLY_1806)
+        if (code != mct::CGI_MSG_TRANSMIT_DONE)
             return 0;
         if (result != 0 || !backupReplyOk(reply())) {
             failStep();

@@ -7,7 +7,7 @@
 // acts only in state 6, which BackupStep sets last. A step moves the state on before it
 // sends a request or reconnects (the answer may come on the other thread first), and a
 // result is posted only once the session is back in state 0.
-#include "kernel/stream/pictures/CgiTransmit.h"
+#include "kernel/cgi/CgiTransmit.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,6 +19,11 @@
 #include <vector>
 
 namespace kernel::stream::pictures {
+
+using kernel::cgi::CGI_SendTransmitRequest;
+using kernel::cgi::CGI_WaitRequestFree;
+using kernel::cgi::CgiReply;
+using kernel::cgi::CgiTransmitRequest;
 
 // Result codes of a back-up (OnConvertToAVIResult).
 inline constexpr int32_t kBackupComplete = 257;

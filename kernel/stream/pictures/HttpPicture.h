@@ -7,7 +7,7 @@
 // The buffer starts at 2,359,296 bytes and grows only on a reply that filled it, to what
 // the reply announced, never beyond kMaxPictureBufferBytes: a recorder's Content-Length
 // cannot make the kernel allocate without limit.
-#include "kernel/stream/pictures/CgiTransmit.h"
+#include "kernel/cgi/CgiTransmit.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +18,11 @@
 #include <vector>
 
 namespace kernel::stream::pictures {
+
+using kernel::cgi::CGI_SendTransmitRequest;
+using kernel::cgi::CGI_WaitRequestFree;
+using kernel::cgi::CgiReply;
+using kernel::cgi::CgiTransmitRequest;
 
 inline constexpr uint32_t kInitialPictureBufferBytes = 0x240000;
 inline constexpr uint32_t kMaxPictureBufferBytes = 32u << 20;

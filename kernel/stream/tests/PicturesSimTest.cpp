@@ -3,10 +3,10 @@
 // cache, decode threads, CGI engine and AVI writer. Pictures are read back with Pillow,
 // AVI files with ffmpeg.
 #include "kernel/avi/AviWriter.h"
+#include "kernel/cgi/CgiTransmit.h"
 #include "kernel/mct/MessageCodes.h"
 #include "kernel/mct/MessageFramework.h"
 #include "kernel/stream/CRemoteProcessModule.h"
-#include "kernel/stream/pictures/CgiTransmit.h"
 #include "kernel/stream/pictures/SnapshotSeries.h"
 #include "kernel/stream/tests/RecordingSink.h"
 #include "kernel/stream/tests/SimStreamRig.h"
@@ -130,8 +130,9 @@ private:
             return false;
         buf.resize(len);
         if (module == g_services->cgi) {
-            pictures::CgiReply reply;
-            if (backup && pictures::CgiReply::decode(buf, reply) && reply.requester == backup->cgiRequester())
+            kernel::cgi::CgiReply reply;
+            if (backup && kernel::cgi::CgiReply::decode(buf, reply)
+                && reply.requester == backup->cgiRequester())
                 backup->BackupStep(reply.result, g_services->cgi, code);
             return true;
         }
@@ -213,7 +214,7 @@ protected:
             [cgi] { mct::MCT_UnregisterModule(uint16_t(cgi)); }))
             << rig.error();
         ASSERT_TRUE(rig.also(
-            "CGI_Init", [] { return int(pictures::CGI_Init(4)); }, [] { pictures::CGI_DeInit(); }))
+            "CGI_Init", [] { return int(kernel::cgi::CGI_Init(4)); }, [] { kernel::cgi::CGI_DeInit(); }))
             << rig.error();
         ASSERT_TRUE(rig.also(
             "AVI_Init", [] { return int(kernel::avi::AVI_Init(4)); }, [] { kernel::avi::AVI_Deinit(); }))

@@ -238,6 +238,13 @@ bool DeviceHttpServer::handleOne(QTcpSocket* socket, Connection& connection)
         return false;
     }
 
+    if (const RawHandler raw = state_->rawHandler(request.path)) {
+        state_->record(log);
+        disconnect(socket, nullptr, this, nullptr);
+        connections_.erase(socket);
+        raw(request, socket);
+        return false;
+    }
     switch (state_->fault()) {
     case Fault::Stall:
         state_->record(log);
@@ -290,9 +297,10 @@ bool DeviceHttpServer::handleOne(QTcpSocket* socket, Connection& connection)
 HttpResponse DeviceHttpServer::route(const HttpRequest& request, ReceivedRequest& log)
 {
     if (request.path == "/xmlcmd.cgi") {
-        if (request.method != "POST")
-            return { 400, "text/plain", "Error: POST expected\n" };
-        const auto form = parseForm(request.body);
+        // Commands come posted as a form, or as the same form in a GET's query.
+        if (request.method != "POST" && request.method != "GET")
+            return { 400, "text/plain", "Error: POST or GET expected\n" };
+        const auto form = request.method == "GET" ? request.query : parseForm(request.body);
         auto xml = form.find("xml");
         if (form.count("type") == 0 || form.at("type") != QLatin1String("action") || xml == form.end())
             return { 400, "text/plain", "Error: type=action&xml= expected\n" };

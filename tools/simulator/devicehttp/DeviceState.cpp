@@ -207,4 +207,20 @@ SnapshotHandler DeviceState::snapshotHandler() const
     return snapshot_;
 }
 
+void DeviceState::setRawHandler(const QByteArray& path, RawHandler handler)
+{
+    std::lock_guard lock(mutex_);
+    if (handler)
+        raw_[path] = std::move(handler);
+    else
+        raw_.erase(path);
+}
+
+RawHandler DeviceState::rawHandler(const QByteArray& path) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = raw_.find(path);
+    return it == raw_.end() ? RawHandler {} : it->second;
+}
+
 } // namespace simulator::devicehttp

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+class QTcpSocket;
+
 namespace pugi {
 class xml_node;
 }
@@ -63,6 +65,9 @@ struct LoggedRequest {
 using CgiHandler = std::function<HttpResponse(const HttpRequest&)>;
 // The handler of this path answers every path that has none of its own.
 inline const QByteArray kCatchAllPath = "*";
+// Writes the answer itself on the raw socket (faults of the byte stream); runs on the
+// device's thread and owns the connection from then on.
+using RawHandler = std::function<void(const HttpRequest&, QTcpSocket*)>;
 // Gets the CMD element of a command; returns the RESPONSE document's text (empty: no answer).
 using XmlHandler = std::function<std::string(const pugi::xml_node& cmd)>;
 // Gets the camera and the numbered parameters; returns the reply text ("OK" and results;
@@ -120,6 +125,8 @@ public:
     void setXmlHandler(int commandId, XmlHandler handler);
     void setCommandHandler(int commandCode, CommandHandler handler);
     CgiHandler cgiHandler(const QByteArray& path) const;
+    void setRawHandler(const QByteArray& path, RawHandler handler);
+    RawHandler rawHandler(const QByteArray& path) const;
     XmlHandler xmlHandler(int commandId) const;
     CommandHandler commandHandler(int commandCode) const;
     // Empty: every snapshot request gets a small grey picture.
@@ -146,6 +153,7 @@ private:
     Fault fault_ = Fault::None;
     qint64 hugeReplyBytes_ = 256 * 1024;
     std::map<QByteArray, CgiHandler> cgi_;
+    std::map<QByteArray, RawHandler> raw_;
     std::map<int, XmlHandler> xml_;
     std::map<int, CommandHandler> commands_;
     SnapshotHandler snapshot_;

@@ -1,12 +1,12 @@
 // The HTTP workers against the simulated recorder's web side: event pictures
 // ("DRVN_GEP_CGI") and recorded-video back-ups ("DRVN_AVI").
 #include "kernel/avi/AviWriter.h"
+#include "kernel/cgi/CgiTransmit.h"
 #include "kernel/control/workers/AviWorker.h"
 #include "kernel/control/workers/GepCgiWorker.h"
 #include "kernel/control/workers/tests/WorkerTestSupport.h"
 #include "kernel/mct/MessageCodes.h"
 #include "kernel/stream/pictures/BackupSession.h"
-#include "kernel/stream/pictures/CgiTransmit.h"
 #include "kernel/stream/pictures/HttpPicture.h"
 #include "tests/support/MediaFixtures.h"
 #include "tests/support/PictureFile.h"
@@ -72,15 +72,15 @@ protected:
     void SetUp() override
     {
         sim::coreApp();
-        ASSERT_EQ(pics::CGI_Init(8), 0);
+        ASSERT_EQ(kernel::cgi::CGI_Init(8), 0);
         device = std::make_unique<sim::SimulatedDevice>();
         ASSERT_TRUE(device->start());
     }
     void TearDown() override
     {
         device.reset();
-        pics::CGI_SetDefaultTimeout(20);
-        pics::CGI_DeInit();
+        kernel::cgi::CGI_SetDefaultTimeout(20);
+        kernel::cgi::CGI_DeInit();
     }
     Modules modules; // first in, last out
     std::unique_ptr<sim::SimulatedDevice> device;
@@ -173,7 +173,7 @@ TEST_F(GepCgiTest, RecorderFaultsEndTheJob)
         { "no reply at all", -1, {}, sim::Fault::Refuse, kGepNoConnection },
     };
     // Long enough for the 2.4 MB reply on a loaded machine, short enough for the stall.
-    pics::CGI_SetDefaultTimeout(5);
+    kernel::cgi::CGI_SetDefaultTimeout(5);
     int id = 10;
     for (const Case& c : cases) {
         sim::PictureSite site;
@@ -538,7 +538,7 @@ TEST_F(BackupTest, IdleBackupActsOnlyOnItsStart)
 {
     session->setRange(1000, 1002, 0);
     for (const uint16_t code :
-        { mct::CGI_MSG_REPLY_1805, mct::CGI_MSG_REPLY_1806, pics::BackupSession::kCodeLinkConnected })
+        { mct::CGI_MSG_TRANSMIT_ACCEPT, mct::CGI_MSG_TRANSMIT_DONE, pics::BackupSession::kCodeLinkConnected })
         EXPECT_EQ(session->step(0, modules.own, code), 0) << code;
     EXPECT_EQ(session->state(), 0);
     EXPECT_TRUE(host->resultsCopy().empty());
@@ -551,7 +551,7 @@ TEST_F(BackupTest, IdleBackupActsOnlyOnItsStart)
 
 TEST_F(BackupTest, StalledRecorderFailsTheStep)
 {
-    pics::CGI_SetDefaultTimeout(1);
+    kernel::cgi::CGI_SetDefaultTimeout(1);
     device->state().setFault(sim::Fault::Stall);
     session->setRange(1000, 1002, 0);
     session->step(0, modules.own, 0);

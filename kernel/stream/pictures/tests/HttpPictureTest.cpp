@@ -1,7 +1,7 @@
 #include "kernel/stream/pictures/HttpPicture.h"
+#include "kernel/cgi/CgiTransmit.h"
 #include "kernel/mct/MessageFramework.h"
 #include "kernel/stream/pictures/BackupSession.h"
-#include "kernel/stream/pictures/CgiTransmit.h"
 #include "tests/support/PictureFile.h"
 #include "tests/support/TempDir.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
@@ -13,6 +13,8 @@
 #include <cstring>
 
 namespace kernel::stream::pictures {
+using namespace kernel::cgi;
+
 namespace {
 
 namespace sim = simulator::devicehttp;
@@ -105,13 +107,13 @@ protected:
             uint16_t length = buffer.size();
             const uint16_t code = mct::MCT_ReceiveMessage(module, nullptr, buffer.data(), &length, 100);
             CgiReply reply;
-            if (code == mct::CGI_MSG_REPLY_1806
+            if (code == mct::CGI_MSG_TRANSMIT_DONE
                 && CgiReply::decode(std::span(buffer.data(), length), reply)) {
                 EXPECT_EQ(reply.requester, requester);
                 return reply.result;
             }
-            if (code == mct::CGI_MSG_REPLY_1805 && CgiReply::decode(std::span(buffer.data(), length), reply)
-                && reply.result != 0)
+            if (code == mct::CGI_MSG_TRANSMIT_ACCEPT
+                && CgiReply::decode(std::span(buffer.data(), length), reply) && reply.result != 0)
                 return reply.result;
         }
         return 99;

@@ -1,4 +1,7 @@
-#include "kernel/stream/pictures/CgiTransmit.h"
+#include "kernel/cgi/CgiTransmit.h"
+
+#include "kernel/cgi/HttpCompose.h"
+#include "kernel/mct/MessageCodes.h"
 
 #include "kernel/base/Thread.h"
 #include "kernel/mct/MessageFramework.h"
@@ -18,38 +21,12 @@
 #include <span>
 #include <string>
 
-namespace kernel::stream::pictures {
+namespace kernel::cgi {
 namespace {
-
-void put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t get32(const uint8_t* p)
-{
-    return uint32_t { p[0] } | uint32_t { p[1] } << 8 | uint32_t { p[2] } << 16 | uint32_t { p[3] } << 24;
-}
-
-void put64(uint8_t* p, uint64_t v)
-{
-    put32(p, static_cast<uint32_t>(v));
-    put32(p + 4, static_cast<uint32_t>(v >> 32));
-}
-
-uint64_t get64(const uint8_t* p)
-{
-    return uint64_t { get32(p) } | uint64_t { get32(p + 4) } << 32;
-}
 
 bool copyText(char* field, std::size_t size, std::string_view text)
 {
-    if (text.size() >= size || text.find('\0') != std::string_view::npos)
-        return false;
-    std::memcpy(field, text.data(), text.size());
-    field[text.size()] = '\0';
-    return true;
+    return putField({ field, size }, text);
 }
 
 // A host name, an IPv4 address or a bracketed IPv6 address: nothing that could change
@@ -85,6 +62,8 @@ struct Engine {
     std::mutex heldMutex;
     std::condition_variable heldChanged;
     std::set<const CgiTransmitRequest*> held; // from the send until the final reply
+    CgiEngineSettings settings; // of the next start
+    std::unique_ptr<CgiCore> core; // template work; touched by the message thread and Init/DeInit
 };
 
 Engine& engine()
@@ -208,6 +187,13 @@ int runTransfer(Transfer& t, uint32_t defaultTimeout)
     return code == CURLE_OK ? kCgiOk : kCgiTransferError;
 }
 
+bool fetchFits(const CgiTransmitRequest& r)
+{
+    const auto text = composeText("GET", fieldText(r.path), fieldText(r.user), fieldText(r.password),
+        fieldText(r.address), "", "", kRequestTextBytes);
+    return text.has_value() && plainHost(fieldText(r.address)) && fieldText(r.path).starts_with('/');
+}
+
 void reapFinished(Engine& e)
 {
     for (auto it = e.transfers.begin(); it != e.transfers.end();) {
@@ -220,9 +206,9 @@ void reapFinished(Engine& e)
     }
 }
 
-void engineLoop(Engine& e, uint16_t moduleId, int slots)
+void engineLoop(Engine& e, uint16_t moduleId, int slots, CgiCore& core)
 {
-    uint8_t payload[16];
+    uint8_t payload[1024];
     while (true) {
         uint16_t source = 0;
         uint16_t length = sizeof payload;
@@ -239,7 +225,11 @@ void engineLoop(Engine& e, uint16_t moduleId, int slots)
             mct::MCT_PeekMessage(moduleId, nullptr, nullptr, nullptr);
             continue;
         }
-        if (code != mct::CGI_MSG_TRANSMIT_REQUEST || length != sizeof(uint64_t))
+        if (code != mct::CGI_MSG_TRANSMIT_REQUEST) {
+            core.onMessage(code, source, { payload, length });
+            continue;
+        }
+        if (length != sizeof(uint64_t))
             continue;
         uint64_t address = 0;
         std::memcpy(&address, payload, sizeof address);
@@ -247,7 +237,12 @@ void engineLoop(Engine& e, uint16_t moduleId, int slots)
         if (!request)
             continue;
         if (static_cast<int>(e.transfers.size()) >= slots) {
-            finish(e, moduleId, source, mct::CGI_MSG_REPLY_1805, kCgiNoSlot, request);
+            finish(e, moduleId, source, mct::CGI_MSG_TRANSMIT_ACCEPT, kCgiNoSlot, request);
+            continue;
+        }
+        // A request that could not be sent whole is refused before anything connects.
+        if (!fetchFits(*request)) {
+            finish(e, moduleId, source, mct::CGI_MSG_TRANSMIT_ACCEPT, kCgiComposeFailed, request);
             continue;
         }
         auto t = std::make_unique<Transfer>();
@@ -255,14 +250,14 @@ void engineLoop(Engine& e, uint16_t moduleId, int slots)
         t->replyTo = source;
         Transfer* raw = t.get();
         const uint32_t timeout = e.defaultTimeout.load();
-        reply(moduleId, source, mct::CGI_MSG_REPLY_1805, kCgiOk, request);
+        reply(moduleId, source, mct::CGI_MSG_TRANSMIT_ACCEPT, kCgiOk, request);
         const bool started = raw->thread.start("CGI_Transfer", 256 * 1024, [&e, raw, moduleId, timeout] {
             const int result = runTransfer(*raw, timeout);
-            finish(e, moduleId, raw->replyTo, mct::CGI_MSG_REPLY_1806, result, raw->request);
+            finish(e, moduleId, raw->replyTo, mct::CGI_MSG_TRANSMIT_DONE, result, raw->request);
             raw->finished.store(true);
         });
         if (!started) {
-            finish(e, moduleId, source, mct::CGI_MSG_REPLY_1806, kCgiTransferError, request);
+            finish(e, moduleId, source, mct::CGI_MSG_TRANSMIT_DONE, kCgiTransferError, request);
             continue;
         }
         e.transfers.push_back(std::move(t));
@@ -275,27 +270,14 @@ void engineLoop(Engine& e, uint16_t moduleId, int slots)
 
 } // namespace
 
-void CgiReply::encode(std::span<uint8_t, kBytes> out) const
+void CGI_Configure(CgiEngineSettings settings)
 {
-    std::fill(out.begin(), out.end(), uint8_t { 0 });
-    put32(out.data(), static_cast<uint32_t>(result));
-    std::memcpy(out.data() + 4, text, sizeof text);
-    put64(out.data() + 36, requester);
-    put64(out.data() + 44, request);
+    Engine& e = engine();
+    std::lock_guard lock(e.mutex);
+    e.settings = std::move(settings);
 }
 
-bool CgiReply::decode(std::span<const uint8_t> payload, CgiReply& out)
-{
-    if (payload.size() != kBytes)
-        return false;
-    out.result = static_cast<int32_t>(get32(payload.data()));
-    std::memcpy(out.text, payload.data() + 4, sizeof out.text);
-    out.requester = get64(payload.data() + 36);
-    out.request = get64(payload.data() + 44);
-    return true;
-}
-
-int CGI_Init(int slots)
+int CGI_Init(int slots, int, std::span<const int> brandIds)
 {
     Engine& e = engine();
     std::lock_guard lock(e.mutex);
@@ -303,20 +285,35 @@ int CGI_Init(int slots)
         ++e.refs;
         return 0;
     }
-    if (!mct::MCT_IsRunning())
+    CgiEngineSettings settings = e.settings;
+    settings.capacity = slots > 0 ? slots : 8;
+    if (!settings.debug)
+        settings.debug
+            = [](std::string_view text) { std::fprintf(stderr, "%.*s\n", int(text.size()), text.data()); };
+    BrandTable table = BrandTable::load(compiledBrandTexts(), brandIds, settings.debug);
+    if (table.brands().empty())
         return -1;
+    mct::MCT_Init();
     static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (!curlReady)
         return -1;
     const int id = mct::MCT_RegisterModule(mct::MCT_CLASS_CGI, 0);
-    if (id <= 0)
+    if (id <= 0) {
+        mct::MCT_Deinit();
         return -1;
+    }
     e.slots = slots > 0 ? slots : 8;
     e.moduleId = static_cast<uint16_t>(id);
     const uint16_t moduleId = e.moduleId;
     const int n = e.slots;
-    if (!e.thread.start("CGI_Message", 128 * 1024, [&e, moduleId, n] { engineLoop(e, moduleId, n); })) {
+    e.core = std::make_unique<CgiCore>(std::move(settings), std::move(table), moduleId);
+    CgiCore* core = e.core.get();
+    if (!core->start() || !e.thread.start("CGI_Message", 163840, [&e, moduleId, n, core] {
+            engineLoop(e, moduleId, n, *core);
+        })) {
+        e.core.reset();
         mct::MCT_UnregisterModule(moduleId);
+        mct::MCT_Deinit();
         e.moduleId = 0;
         return -1;
     }
@@ -332,10 +329,13 @@ int CGI_DeInit()
         return -1;
     if (--e.refs > 0)
         return 0;
+    e.core->stop(); // a message thread waiting for a record gives up now
     mct::MCT_SendMessage(0, mct::MCT_QUIT, 0, e.moduleId, 0, 0, nullptr, 0);
     e.thread.join();
+    e.core.reset();
     mct::MCT_UnregisterModule(e.moduleId);
     e.moduleId = 0;
+    mct::MCT_Deinit();
     return 0;
 }
 
@@ -390,4 +390,4 @@ bool CGI_WaitRequestFree(const CgiTransmitRequest* request, uint32_t timeoutMs)
         lock, std::chrono::milliseconds(timeoutMs), [&] { return e.held.count(request) == 0; });
 }
 
-} // namespace kernel::stream::pictures
+} // namespace kernel::cgi
