@@ -84,6 +84,11 @@ void insertRow(const platform::db::Connection& db, const std::string& owner, con
 
 } // namespace
 
+void AddNewUserDefaultStart(const platform::db::Connection& db, const std::string& owner, int16_t monitors)
+{
+    insertRow(db, owner, newUserValues(monitors));
+}
+
 void GetDefaultStart()
 {
     GetDefaultStart(Module_GetMonitorInfo::MonitorCount());

@@ -1,0 +1,135 @@
+#include "setup/configdb/SaveSteps.h"
+
+#include "common/app/AppGlobals.h"
+#include "common/views/ViewGlobals.h"
+#include "setup/configdb/Autostart.h"
+#include "setup/configdb/DefaultWriter.h"
+#include "setup/configdb/KDTWriter.h"
+#include "setup/configdb/UserWriter.h"
+#include "setup/configdb/WorkingCopies.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace setup::configdb {
+
+using setup::shell::SaveOutcome;
+using setup::shell::SaveStep;
+using setup::shell::SettingsArea;
+namespace Order = setup::shell::SaveOrder;
+namespace db = Module_DB_Access;
+
+namespace {
+
+SaveOutcome writeDefaults(const SaveStepContext& c)
+{
+    db::BasicDefaultInfo() = db::BasicDefaultEdit();
+    db::BasicDefaultInfo().bModified = false;
+    if (!db::SaveMyDefault())
+        return SaveOutcome::Failed;
+    db::BasicDefaultEdit().bModified = false;
+    ApplyAutostart(db::BasicDefaultInfo().bStartup, c.viewer, DefaultAutostartPlaces());
+    return SaveOutcome::Written;
+}
+
+SaveOutcome writeRecorders(const SaveStepContext& c)
+{
+    bool announced = false, failed = false, wrote = false;
+    for (int k = 0; k < db::kMaxKDT; ++k) {
+        auto& edit = db::KDTEditList()[k];
+        if (!edit.bModified && !edit.bNeedSave)
+            continue;
+        c.recordersWritten();
+        db::KDTList()[k] = edit;
+        db::KDTProList()[k] = db::KDTProEditList()[k];
+        if (!db::SaveMyKDT(k)) {
+            failed = true; // the slot stays marked and is written on the next save
+            continue;
+        }
+        wrote = true;
+        announced = announced || edit.bModified;
+        edit.bModified = edit.bNeedSave = false;
+        edit.bSub_CH_Modified = {};
+        db::KDTList()[k].bModified = db::KDTList()[k].bNeedSave = false;
+        db::KDTList()[k].bSub_CH_Modified = {};
+    }
+    if (announced)
+        return SaveOutcome::Written;
+    return failed && !wrote ? SaveOutcome::Failed : SaveOutcome::WrittenQuietly;
+}
+
+SaveOutcome writeUsers(const SaveStepContext& c)
+{
+    auto& edit = db::UserEditList();
+    auto& users = db::UserList();
+    if (users.size() < edit.size())
+        users.resize(edit.size());
+    for (size_t i = 0; i < edit.size(); ++i)
+        if (edit[i].bModified)
+            users[i] = edit[i];
+    if (!db::SaveUsers(c.monitorCount()))
+        return SaveOutcome::Failed;
+    for (size_t i = 0; i < edit.size(); ++i) {
+        if (!edit[i].bModified)
+            continue;
+        users[i].bModified = edit[i].bModified = false;
+        edit[i].sPSWD = users[i].sPSWD; // the stored hash; the typed password is gone
+        edit[i].sTypedPassword.clear();
+    }
+    return SaveOutcome::Written;
+}
+
+SaveOutcome writeScreenLayout()
+{
+    db::ScreenLayoutInfo() = db::ScreenLayoutEdit();
+    if (!db::SaveScreenLayout())
+        return SaveOutcome::Failed;
+    db::bScreenLayoutChanged() = false;
+    return SaveOutcome::Written;
+}
+
+} // namespace
+
+void FallBackToAnonymous()
+{
+    const auto& edit = db::UserEditList();
+    if (common::app::LoginUserName() == common::app::kAnonymousUser)
+        return;
+    if (std::ranges::none_of(edit, [](const db::UserInfo& u) { return !u.sUser.empty(); }))
+        common::app::setLoginUserName(common::app::kAnonymousUser);
+}
+
+void AddSaveSteps(setup::shell::SaveRoutine& routine, SaveStepContext context)
+{
+    auto c = std::make_shared<SaveStepContext>(std::move(context));
+    routine.add({ .order = Order::System,
+        .area = SettingsArea::System,
+        .family = "configdb",
+        .pending = [] { return db::BasicDefaultEdit().bModified; },
+        .write = [c] { return writeDefaults(*c); } });
+    routine.add({ .order = Order::Recorders,
+        .area = SettingsArea::Recorders,
+        .family = "configdb",
+        .pending =
+            [] {
+                return std::ranges::any_of(
+                    db::KDTEditList(), [](const db::KDTInfo& k) { return k.bModified || k.bNeedSave; });
+            },
+        .write = [c] { return writeRecorders(*c); } });
+    routine.add({ .order = Order::ScreenLayout,
+        .area = SettingsArea::ScreenLayout,
+        .family = "configdb",
+        .pending = [] { return db::bScreenLayoutChanged(); },
+        .write = [] { return writeScreenLayout(); } });
+    routine.add({ .order = Order::UsersGroups + 5, // after the groups' step
+        .area = SettingsArea::UsersGroups,
+        .family = "configdb",
+        .pending =
+            [] {
+                return std::ranges::any_of(
+                    db::UserEditList(), [](const db::UserInfo& u) { return u.bModified; });
+            },
+        .write = [c] { return writeUsers(*c); } });
+}
+
+} // namespace setup::configdb

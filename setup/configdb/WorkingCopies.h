@@ -1,0 +1,23 @@
+#pragma once
+// The working copies the set-up pages edit, each with its changed marker; the save steps
+// copy a marked copy back into the loaded record and write it. The recorder copy is
+// KDTEditList() (common/db), the analytics region copies are <Name>EditList()
+// (common/analyticsdb). One set per program, used on the user-interface thread only.
+#include "common/db/Globals.h"
+#include "common/views/ViewRecords.h"
+
+#include <array>
+#include <vector>
+
+namespace Module_DB_Access {
+
+std::array<KDTProInfo, kMaxKDT>& KDTProEditList();
+BasicDefaultRecord& BasicDefaultEdit(); // marker: bModified
+std::vector<UserInfo>& UserEditList(); // marker: bModified of each entry
+ScreenLayoutRecord& ScreenLayoutEdit();
+bool& bScreenLayoutChanged(); // the screen layout's one marker
+
+// Makes every working copy from its loaded record, markers clear.
+void InitialSetValue();
+
+} // namespace Module_DB_Access
