@@ -4,6 +4,7 @@
 #include "common/views/ViewGlobals.h"
 #include "setup/configdb/Autostart.h"
 #include "setup/configdb/DefaultWriter.h"
+#include "setup/configdb/EMapWriter.h"
 #include "setup/configdb/KDTWriter.h"
 #include "setup/configdb/UserWriter.h"
 #include "setup/configdb/WorkingCopies.h"
@@ -88,6 +89,36 @@ SaveOutcome writeScreenLayout()
     return SaveOutcome::Written;
 }
 
+SaveOutcome writeEMap()
+{
+    bool failed = false;
+    auto& groups = db::EMapGroupEditList();
+    if (std::ranges::any_of(groups, [](const db::EMapGroupInfo& g) { return g.bChanged; })) {
+        db::EMapGroupList() = groups;
+        for (auto& g : db::EMapGroupList())
+            g.bChanged = false;
+        if (db::SaveEMapGroup())
+            for (auto& g : groups)
+                g.bChanged = false;
+        else
+            failed = true;
+    }
+    auto& icons = db::EMapIconEditList();
+    const auto iconChanged
+        = [](const db::EMapIconInfo& i) { return std::ranges::any_of(i.bChanged, std::identity {}); };
+    if (std::ranges::any_of(icons, iconChanged)) {
+        db::EMapIconList() = icons;
+        for (auto& i : db::EMapIconList())
+            i.bChanged = {};
+        if (db::SaveEMapIcon())
+            for (auto& i : icons)
+                i.bChanged = {};
+        else
+            failed = true;
+    }
+    return failed ? SaveOutcome::Failed : SaveOutcome::Written;
+}
+
 } // namespace
 
 void FallBackToAnonymous()
@@ -121,6 +152,18 @@ void AddSaveSteps(setup::shell::SaveRoutine& routine, SaveStepContext context)
         .family = "configdb",
         .pending = [] { return db::bScreenLayoutChanged(); },
         .write = [] { return writeScreenLayout(); } });
+    routine.add({ .order = Order::EMap,
+        .area = SettingsArea::EMap,
+        .family = "configdb",
+        .pending =
+            [] {
+                return std::ranges::any_of(db::EMapGroupEditList(), [](const db::EMapGroupInfo& g) {
+                    return g.bChanged;
+                }) || std::ranges::any_of(db::EMapIconEditList(), [](const db::EMapIconInfo& i) {
+                    return std::ranges::any_of(i.bChanged, std::identity {});
+                });
+            },
+        .write = [] { return writeEMap(); } });
     routine.add({ .order = Order::UsersGroups + 5, // after the groups' step
         .area = SettingsArea::UsersGroups,
         .family = "configdb",

@@ -30,6 +30,12 @@ bool& bScreenLayoutChanged()
     return changed;
 }
 
+std::array<EMapIconInfo, kMaxKDT>& EMapIconEditList()
+{
+    static std::array<EMapIconInfo, kMaxKDT> list;
+    return list;
+}
+
 void InitialSetValue()
 {
     BasicDefaultEdit() = BasicDefaultInfo();
@@ -42,6 +48,12 @@ void InitialSetValue()
         k.bModified = k.bNeedSave = false;
         k.bSub_CH_Modified = {};
     }
+    EMapGroupEditList() = EMapGroupList();
+    for (auto& g : EMapGroupEditList())
+        g.bChanged = false;
+    EMapIconEditList() = EMapIconList();
+    for (auto& icons : EMapIconEditList())
+        icons.bChanged = {};
     UserEditList() = UserList();
     for (auto& u : UserEditList())
         u.bModified = false;

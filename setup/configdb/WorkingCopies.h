@@ -4,6 +4,7 @@
 // KDTEditList() (common/db), the analytics region copies are <Name>EditList()
 // (common/analyticsdb). One set per program, used on the user-interface thread only.
 #include "common/db/Globals.h"
+#include "common/emapdb/EMap.h"
 #include "common/views/ViewRecords.h"
 
 #include <array>
@@ -16,6 +17,8 @@ BasicDefaultRecord& BasicDefaultEdit(); // marker: bModified
 std::vector<UserInfo>& UserEditList(); // marker: bModified of each entry
 ScreenLayoutRecord& ScreenLayoutEdit();
 bool& bScreenLayoutChanged(); // the screen layout's one marker
+// E-map maps: EMapGroupEditList() (common/emapdb), bChanged of each entry.
+std::array<EMapIconInfo, kMaxKDT>& EMapIconEditList(); // bChanged of each channel
 
 // Makes every working copy from its loaded record, markers clear.
 void InitialSetValue();
