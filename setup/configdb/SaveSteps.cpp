@@ -2,10 +2,13 @@
 
 #include "common/app/AppGlobals.h"
 #include "common/views/ViewGlobals.h"
+#include "setup/configdb/AnalyticsWriter.h"
 #include "setup/configdb/Autostart.h"
 #include "setup/configdb/DefaultWriter.h"
 #include "setup/configdb/EMapWriter.h"
 #include "setup/configdb/KDTWriter.h"
+#include "setup/configdb/NotifyWriter.h"
+#include "setup/configdb/PrivilegeWriter.h"
 #include "setup/configdb/UserWriter.h"
 #include "setup/configdb/WorkingCopies.h"
 
@@ -119,6 +122,86 @@ SaveOutcome writeEMap()
     return failed ? SaveOutcome::Failed : SaveOutcome::Written;
 }
 
+template <class List> bool anyChanged(const List& list)
+{
+    return std::ranges::any_of(list, [](const auto& e) { return e.bChanged; });
+}
+
+bool anyChannelChanged(const std::array<db::IntelligentSettingInfo, db::kMaxKDT>& list)
+{
+    return std::ranges::any_of(
+        list, [](const auto& s) { return std::ranges::any_of(s.bChanged, std::identity {}); });
+}
+
+// A region list: the loaded list takes the working list's size and entries, then the table
+// is rewritten; the working markers are cleared by the writer when it held.
+template <class Info> bool writeRegions(std::vector<Info>& edit, std::vector<Info>& list, int16_t (*write)())
+{
+    if (!anyChanged(edit))
+        return true;
+    list = edit;
+    return write() == 1;
+}
+
+SaveOutcome writeAnalytics()
+{
+    bool ok = writeRegions(db::MotionROIEditList(), db::MotionROIList(), db::SetMDROI);
+    ok = writeRegions(db::ObjectLossROIEditList(), db::ObjectLossROIList(), db::SetOBLossROI) && ok;
+    ok = writeRegions(db::TripwireLineEditList(), db::TripwireLineList(), db::SetTripWireROI) && ok;
+    auto& edit = db::IntelligentSettingEditList();
+    if (anyChannelChanged(edit)) {
+        for (int k = 0; k < db::kMaxKDT; ++k)
+            if (std::ranges::any_of(edit[k].bChanged, std::identity {}))
+                db::IntelligentSettingList()[k] = edit[k];
+        if (db::SetEventInfo(db::KDTEditList()))
+            for (auto& s : edit)
+                s.bChanged = {};
+        else
+            ok = false;
+    }
+    return ok ? SaveOutcome::Written : SaveOutcome::Failed;
+}
+
+SaveOutcome writeGroups()
+{
+    auto& edit = db::GroupEditList();
+    db::GroupList() = edit;
+    for (auto& g : db::GroupList())
+        g.bModified = false;
+    if (!db::SaveGroupAndRecorderPrivileges(db::KDTEditList()))
+        return SaveOutcome::Failed;
+    for (auto& g : edit)
+        g.bModified = false;
+    return SaveOutcome::Written;
+}
+
+SaveOutcome writeListenServers()
+{
+    auto& edit = db::ListenServerEditList();
+    for (size_t i = 0; i < edit.size(); ++i)
+        if (edit[i].bModified) {
+            const auto sending = db::ListenServerList()[i].lMailSendTime; // run-time, kept
+            db::ListenServerList()[i] = edit[i];
+            db::ListenServerList()[i].lMailSendTime = sending;
+            db::ListenServerList()[i].bModified = false;
+        }
+    if (!db::SaveMyListenServer())
+        return SaveOutcome::Failed;
+    for (auto& s : edit)
+        s.bModified = false;
+    return SaveOutcome::Written;
+}
+
+SaveOutcome writeEventHandling()
+{
+    db::EventHandlingInfo() = db::EventHandlingEdit();
+    db::EventHandlingInfo().bChanged = false;
+    if (!db::SaveEventHandling())
+        return SaveOutcome::Failed;
+    db::EventHandlingEdit().bChanged = false;
+    return SaveOutcome::Written;
+}
+
 } // namespace
 
 void FallBackToAnonymous()
@@ -147,6 +230,39 @@ void AddSaveSteps(setup::shell::SaveRoutine& routine, SaveStepContext context)
                     db::KDTEditList(), [](const db::KDTInfo& k) { return k.bModified || k.bNeedSave; });
             },
         .write = [c] { return writeRecorders(*c); } });
+    routine.add({ .order = Order::Analytics,
+        .area = SettingsArea::Analytics,
+        .family = "configdb",
+        .pending =
+            [] {
+                return anyChanged(db::MotionROIEditList()) || anyChanged(db::ObjectLossROIEditList())
+                    || anyChanged(db::TripwireLineEditList())
+                    || anyChannelChanged(db::IntelligentSettingEditList());
+            },
+        .write = [] { return writeAnalytics(); } });
+    routine.add({ .order = Order::UsersGroups,
+        .area = SettingsArea::UsersGroups,
+        .family = "configdb",
+        .pending =
+            [] {
+                return std::ranges::any_of(
+                    db::GroupEditList(), [](const db::GroupInfo& g) { return g.bModified; });
+            },
+        .write = [] { return writeGroups(); } });
+    routine.add({ .order = Order::EventServers,
+        .area = SettingsArea::EventServers,
+        .family = "configdb",
+        .pending =
+            [] {
+                return std::ranges::any_of(
+                    db::ListenServerEditList(), [](const db::ListenServerInfo& s) { return s.bModified; });
+            },
+        .write = [] { return writeListenServers(); } });
+    routine.add({ .order = Order::EventHandling,
+        .area = SettingsArea::EventHandling,
+        .family = "configdb",
+        .pending = [] { return db::EventHandlingEdit().bChanged; },
+        .write = [] { return writeEventHandling(); } });
     routine.add({ .order = Order::ScreenLayout,
         .area = SettingsArea::ScreenLayout,
         .family = "configdb",

@@ -36,6 +36,27 @@ std::array<EMapIconInfo, kMaxKDT>& EMapIconEditList()
     return list;
 }
 
+std::array<GroupInfo, kGroupCount>& GroupEditList()
+{
+    static std::array<GroupInfo, kGroupCount> list;
+    return list;
+}
+std::array<ListenServerInfo, kListenServerCount>& ListenServerEditList()
+{
+    static std::array<ListenServerInfo, kListenServerCount> list;
+    return list;
+}
+EventHandlingRecord& EventHandlingEdit()
+{
+    static EventHandlingRecord record;
+    return record;
+}
+std::array<IntelligentSettingInfo, kMaxKDT>& IntelligentSettingEditList()
+{
+    static std::array<IntelligentSettingInfo, kMaxKDT> list;
+    return list;
+}
+
 void InitialSetValue()
 {
     BasicDefaultEdit() = BasicDefaultInfo();
@@ -57,6 +78,26 @@ void InitialSetValue()
     UserEditList() = UserList();
     for (auto& u : UserEditList())
         u.bModified = false;
+    GroupEditList() = GroupList();
+    for (auto& g : GroupEditList())
+        g.bModified = false;
+    ListenServerEditList() = ListenServerList();
+    for (auto& s : ListenServerEditList())
+        s.bModified = false;
+    IntelligentSettingEditList() = IntelligentSettingList();
+    for (auto& s : IntelligentSettingEditList())
+        s.bChanged = {};
+    MotionROIEditList() = MotionROIList();
+    ObjectLossROIEditList() = ObjectLossROIList();
+    TripwireLineEditList() = TripwireLineList();
+    for (auto& r : MotionROIEditList())
+        r.bChanged = false;
+    for (auto& r : ObjectLossROIEditList())
+        r.bChanged = false;
+    for (auto& r : TripwireLineEditList())
+        r.bChanged = false;
+    EventHandlingEdit() = EventHandlingInfo();
+    EventHandlingEdit().bChanged = false;
 }
 
 } // namespace Module_DB_Access

@@ -3,8 +3,10 @@
 // copy a marked copy back into the loaded record and write it. The recorder copy is
 // KDTEditList() (common/db), the analytics region copies are <Name>EditList()
 // (common/analyticsdb). One set per program, used on the user-interface thread only.
+#include "common/analyticsdb/AnalyticsRecords.h"
 #include "common/db/Globals.h"
 #include "common/emapdb/EMap.h"
+#include "common/eventdb/EventHandling.h"
 #include "common/views/ViewRecords.h"
 
 #include <array>
@@ -19,6 +21,12 @@ ScreenLayoutRecord& ScreenLayoutEdit();
 bool& bScreenLayoutChanged(); // the screen layout's one marker
 // E-map maps: EMapGroupEditList() (common/emapdb), bChanged of each entry.
 std::array<EMapIconInfo, kMaxKDT>& EMapIconEditList(); // bChanged of each channel
+
+std::array<GroupInfo, kGroupCount>& GroupEditList(); // bModified of each group
+std::array<ListenServerInfo, kListenServerCount>& ListenServerEditList(); // bModified of each row
+EventHandlingRecord& EventHandlingEdit(); // its bChanged
+// Analytics regions: <Name>EditList() (common/analyticsdb), bChanged of each entry.
+std::array<IntelligentSettingInfo, kMaxKDT>& IntelligentSettingEditList(); // bChanged per channel
 
 // Makes every working copy from its loaded record, markers clear.
 void InitialSetValue();

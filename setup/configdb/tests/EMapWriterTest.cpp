@@ -1,6 +1,6 @@
+#include "setup/configdb/EMapWriter.h"
 #include "common/db/Globals.h"
 #include "common/emapdb/EMap.h"
-#include "setup/configdb/EMapWriter.h"
 #include "setup/configdb/tests/WriterFixture.h"
 
 namespace {
@@ -25,7 +25,8 @@ EMapGroupInfo map(int16_t type, int16_t id, std::string name, std::string parent
 
 TEST_F(EMapWriter, MapsAndIconsRoundTripAndEveryConfiguredChannelGetsARow)
 {
-    EMapGroupList() = { map(0, 0, kHomeMapName, ""), map(1, 1, "Lobby", kHomeMapName), map(3, 1, "Cams", "S5") };
+    EMapGroupList()
+        = { map(0, 0, kHomeMapName, ""), map(1, 1, "Lobby", kHomeMapName), map(3, 1, "Cams", "S5") };
     EMapGroupList()[0].iInfo_Position = 0;
     auto& kdt = KDTList()[2];
     kdt.sKDT_IP = "10.0.0.3";
