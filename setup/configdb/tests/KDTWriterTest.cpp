@@ -2,6 +2,10 @@
 #include "common/db/Globals.h"
 #include "common/db/KDTColumns.h"
 #include "setup/configdb/tests/WriterFixture.h"
+#include "tests/support/ProcessRunner.h"
+
+#include <clocale>
+#include <locale>
 
 namespace {
 
@@ -239,6 +243,60 @@ TEST_F(KDTWriter, MoreThanSixtyFourChannelsIsRefusedWithoutTouchingTheSlot)
     EXPECT_FALSE(SaveMyKDT(6));
     EXPECT_EQ(rowsOf(*DBConnection(), 7), 2);
     EXPECT_EQ(errorRecords(kLabel), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A German locale built into the test's own folder (decimal comma, thousands dot).
+class GermanLocale {
+public:
+    explicit GermanLocale(const std::filesystem::path& folder)
+    {
+        const auto built = dv::test::runProcess(
+            { "localedef", "-i", "de_DE", "-f", "UTF-8", (folder / "de_DE.UTF-8").string() });
+        if (built.exitCode != 0 && !std::filesystem::exists(folder / "de_DE.UTF-8"))
+            return;
+        ::setenv("LOCPATH", folder.c_str(), 1);
+        try {
+            previous_ = std::locale::global(std::locale("de_DE.UTF-8"));
+            ::setlocale(LC_ALL, "de_DE.UTF-8");
+            active_ = true;
+        } catch (const std::runtime_error&) {
+        }
+    }
+    ~GermanLocale()
+    {
+        if (active_) {
+            std::locale::global(previous_);
+            ::setlocale(LC_ALL, "C");
+        }
+        ::unsetenv("LOCPATH");
+    }
+    bool active() const { return active_; }
+
+private:
+    std::locale previous_;
+    bool active_ = false;
+};
+
+TEST_F(KDTWriter, StoredTextsAreTheSameUnderAGermanLocale)
+{
+    fillSlot(1, 2, "KDT856");
+    KDTProList()[1].CH_Pro_Streams[0].FPSRange[0].iUpper = { 1000, -25, 30000 };
+    KDTList()[1].iKDT_HttpPort = 1234567;
+    ASSERT_TRUE(SaveMyKDT(1));
+    const std::string query = "SELECT * FROM KDT ORDER BY rowid;";
+    const auto plain = shell(db(), query);
+    GermanLocale german(dir.path());
+    if (!german.active())
+        GTEST_SKIP() << "no German locale can be built here";
+    ASSERT_NE(std::to_string(1.5).find(','), std::string::npos); // the locale is in effect
+    ASSERT_TRUE(SaveMyKDT(1));
+    EXPECT_EQ(shell(db(), query), plain);
+    EXPECT_NE(plain.find("1000,-25,30000;"), std::string::npos);
+    EXPECT_NE(plain.find("|1234567|"), std::string::npos);
 }
 
 } // namespace
