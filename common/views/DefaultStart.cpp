@@ -185,9 +185,9 @@ void CheckDefaultStartValue()
         d.iForm_MainViewer = 1;
 }
 
-void SaveDefaultStart()
+bool SaveDefaultStart()
 {
-    detail::step(detail::Label("SaveDefaultStart"), [&] {
+    return detail::step(detail::Label("SaveDefaultStart"), [&] {
         const auto& db = detail::Database();
         const auto& owner = common::app::LoginUserName();
         const auto& d = DefaultStartInfo();

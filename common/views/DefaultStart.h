@@ -22,7 +22,8 @@ void GetDefaultStart(int16_t monitors);
 // nothing else opens.
 void CheckDefaultStartValue();
 // Writes DefaultStartInfo into the login user's first row, adding it when there is none.
-void SaveDefaultStart();
+// False after a failure (logged, rolled back).
+bool SaveDefaultStart();
 
 // The values of a new user's row.
 inline constexpr int16_t kDefaultSplit = 16;

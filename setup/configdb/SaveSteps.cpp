@@ -1,6 +1,8 @@
 #include "setup/configdb/SaveSteps.h"
 
 #include "common/app/AppGlobals.h"
+#include "common/views/DefaultStart.h"
+#include "common/views/Patterns.h"
 #include "common/views/ViewGlobals.h"
 #include "setup/configdb/AnalyticsWriter.h"
 #include "setup/configdb/Autostart.h"
@@ -192,6 +194,26 @@ SaveOutcome writeListenServers()
     return SaveOutcome::Written;
 }
 
+SaveOutcome writeStartup()
+{
+    db::DefaultStartInfo() = db::DefaultStartEdit();
+    if (!db::SaveDefaultStart())
+        return SaveOutcome::Failed;
+    db::bDefaultStartChanged() = false;
+    return SaveOutcome::Written;
+}
+
+// Patterns belong to no settings area: written, never announced.
+SaveOutcome writePatterns()
+{
+    db::PatternList() = db::PatternEditList();
+    if (!db::SaveMyPattern(0, common::app::LoginUserName()))
+        return SaveOutcome::Failed;
+    for (auto& p : db::PatternEditList())
+        p.bChanged = false;
+    return SaveOutcome::WrittenQuietly;
+}
+
 SaveOutcome writeEventHandling()
 {
     db::EventHandlingInfo() = db::EventHandlingEdit();
@@ -268,6 +290,16 @@ void AddSaveSteps(setup::shell::SaveRoutine& routine, SaveStepContext context)
         .family = "configdb",
         .pending = [] { return db::bScreenLayoutChanged(); },
         .write = [] { return writeScreenLayout(); } });
+    routine.add({ .order = Order::Startup,
+        .area = SettingsArea::Startup,
+        .family = "configdb",
+        .pending = [] { return db::bDefaultStartChanged(); },
+        .write = [] { return writeStartup(); } });
+    routine.add({ .order = Order::Patterns,
+        .area = std::nullopt,
+        .family = "configdb",
+        .pending = [] { return anyChanged(db::PatternEditList()); },
+        .write = [] { return writePatterns(); } });
     routine.add({ .order = Order::EMap,
         .area = SettingsArea::EMap,
         .family = "configdb",

@@ -57,6 +57,31 @@ std::array<IntelligentSettingInfo, kMaxKDT>& IntelligentSettingEditList()
     return list;
 }
 
+DefaultStartRecord& DefaultStartEdit()
+{
+    static DefaultStartRecord record;
+    return record;
+}
+bool& bDefaultStartChanged()
+{
+    static bool changed = false;
+    return changed;
+}
+std::vector<PatternInfo>& PatternEditList()
+{
+    static std::vector<PatternInfo> list;
+    return list;
+}
+
+void InitialSetUserValue()
+{
+    DefaultStartEdit() = DefaultStartInfo();
+    bDefaultStartChanged() = false;
+    PatternEditList() = PatternList();
+    for (auto& p : PatternEditList())
+        p.bChanged = false;
+}
+
 void InitialSetValue()
 {
     BasicDefaultEdit() = BasicDefaultInfo();

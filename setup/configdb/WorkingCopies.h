@@ -28,6 +28,12 @@ EventHandlingRecord& EventHandlingEdit(); // its bChanged
 // Analytics regions: <Name>EditList() (common/analyticsdb), bChanged of each entry.
 std::array<IntelligentSettingInfo, kMaxKDT>& IntelligentSettingEditList(); // bChanged per channel
 
+DefaultStartRecord& DefaultStartEdit(); // the logged-in user's start-up settings
+bool& bDefaultStartChanged(); // their one marker
+std::vector<PatternInfo>& PatternEditList(); // the logged-in user's patterns, bChanged of each
+// Made after the login, from the user's records.
+void InitialSetUserValue();
+
 // Makes every working copy from its loaded record, markers clear.
 void InitialSetValue();
 

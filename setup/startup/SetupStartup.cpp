@@ -128,6 +128,7 @@ StartupResult SetupStartup::start()
 
     db::GetMyPattern(0, common::app::LoginUserName());
     db::GetDefaultStart(context_.monitors);
+    db::InitialSetUserValue();
     db::SaveSystemLog(
         static_cast<int32_t>(context_.clock.wallSeconds()), common::app::LoginUserName(), "Open Prelune");
     return result;
