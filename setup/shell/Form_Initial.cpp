@@ -1,6 +1,7 @@
 #include "setup/shell/Form_Initial.h"
 
 #include "common/app/AppGlobals.h"
+#include "common/lang/FormCaptions.h"
 #include "common/lang/LangText.h"
 #include "common/login/MessageBoxSink.h"
 #include "setup/shell/ShellLayout.h"
@@ -72,6 +73,11 @@ Form_Initial::Form_Initial(const PageTable& pages, MenuRights rights, bool video
         auto* button = new QPushButton(Caption(entry->info), central);
         button->setObjectName(QStringLiteral("lbMenu%1").arg(row));
         button->setFlat(true);
+        if (entry->info.menuText)
+            button->setProperty(
+                Module_PublicFunction::kTagProperty, QStringLiteral("Caption:%1").arg(entry->info.menuText));
+        if (row == 1)
+            button->setToolTip(QStringLiteral("NVR"));
         auto* indicator = new QFrame(button);
         indicator->setGeometry(PixelRect(kIndicatorInRow));
         indicator->setStyleSheet(QStringLiteral("background: red"));
@@ -91,6 +97,12 @@ void Form_Initial::TimerCloseSystem_Timer()
 {
     if (exitPorts_ && !exit_.tick(*exitPorts_))
         closeTimer_->stop();
+}
+
+void Form_Initial::ChangeLanguage()
+{
+    Module_PublicFunction::LoadFormCaptions(*this);
+    setWindowTitle(Module_PublicFunction::GetLangText(320));
 }
 
 void Form_Initial::setCloseTimerRunning(bool running)

@@ -39,6 +39,8 @@ public:
     // One tick of the close sequence (the 500 ms timer's; tests call it directly).
     void TimerCloseSystem_Timer();
     void setCloseTimerRunning(bool running);
+    // Every caption and tooltip of the window in the current language.
+    void ChangeLanguage();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

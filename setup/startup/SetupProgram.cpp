@@ -10,6 +10,7 @@
 #include "common/views/Edition.h"
 #include "setup/configdb/DatabaseBackup.h"
 #include "setup/configdb/SaveSteps.h"
+#include "setup/configdb/WorkingCopies.h"
 #include "setup/shell/Form_Initial.h"
 #include "setup/startup/SetupPages.h"
 
@@ -37,7 +38,18 @@ SetupProgram::SetupProgram(common::login::MessageBoxSink& messages, const common
           .login = std::move(login),
           .monitors = monitors,
           .videoWallEdition = Module_DB_Access::kVideoWallEdition })
-    , pages_(BuildPageTable())
+    , pages_(BuildPageTable({ .edit
+          = []() -> Module_DB_Access::BasicDefaultRecord& { return Module_DB_Access::BasicDefaultEdit(); },
+          .applied =
+              [this] {
+                  Module_DB_Access::BasicDefaultInfo().iLanguage
+                      = Module_DB_Access::BasicDefaultEdit().iLanguage;
+                  Module_DB_Access::BasicDefaultEdit().bModified = true;
+                  if (window_)
+                      window_->ChangeLanguage();
+                  SaveCheck();
+              },
+          .clock = &clock }))
     , actions_(queues_, clock,
           { .saveSystemLog = [](int32_t t, std::string_view user,
                                  std::string_view text) { Module_DB_Access::SaveSystemLog(t, user, text); },
@@ -60,7 +72,7 @@ bool SetupProgram::start()
         return false;
     window_ = std::make_unique<setup::shell::Form_Initial>(pages_, session_.rights,
         Module_DB_Access::kVideoWallEdition, messages_, nullptr, this, session_.startPage);
-    window_->setWindowTitle("Prelune");
+    window_->ChangeLanguage();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "common/time/Clock.h"
 #include "setup/configdb/WorkingCopies.h"
 #include "setup/shell/Form_Initial.h"
+#include "setup/shell/SystemPage.h"
 #include "setup/startup/SetupProgram.h"
 #include "tests/support/QtApp.h"
 
@@ -195,6 +196,31 @@ TEST_F(SetupStart, ARecorderOnlyMarkedForRewritingIsWrittenWithoutAnAnnouncement
     EXPECT_TRUE(p->SaveCheck().empty());
     EXPECT_EQ(shell(db(), "SELECT COUNT(*) FROM KDT WHERE iKDT_Num = 2;"), "1\n");
     EXPECT_EQ(systemLog(), logBefore);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SetupStart, TheSystemPageOkSavesTheDefaultsAndWritesTheAutostartEntry)
+{
+    ::setenv("XDG_CONFIG_DIRS", (dir.path() / "etc").c_str(), 1);
+    auto p = program();
+    ASSERT_TRUE(p->start());
+    auto* page = p->window()->pageWidget(setup::shell::kSystemPage)->findChild<setup::shell::SystemPage*>();
+    if (!page)
+        page = qobject_cast<setup::shell::SystemPage*>(p->window()->pageWidget(setup::shell::kSystemPage));
+    ASSERT_NE(page, nullptr);
+    auto controls = page->controls();
+    controls.name = "Gate house";
+    controls.startupOption = 1;
+    controls.snapIndex = -1;
+    page->setControls(controls);
+    page->lbSystemApply_Click(0);
+    EXPECT_EQ(shell(db(), "SELECT sSystemName, bStartup, iSnapCount FROM BasicDefault;"), "Gate house|1|1\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "autostart" / "tarvex.desktop"));
+    EXPECT_EQ(systemLog().back(), "Anonymous_Freeuser:Modify Setting of System");
+    ::unsetenv("XDG_CONFIG_DIRS");
 }
 
 } // namespace
