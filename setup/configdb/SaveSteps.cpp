@@ -6,6 +6,7 @@
 #include "common/views/ViewGlobals.h"
 #include "setup/configdb/AnalyticsWriter.h"
 #include "setup/configdb/Autostart.h"
+#include "setup/configdb/Decoder.h"
 #include "setup/configdb/DefaultWriter.h"
 #include "setup/configdb/EMapWriter.h"
 #include "setup/configdb/KDTWriter.h"
@@ -214,6 +215,21 @@ SaveOutcome writePatterns()
     return SaveOutcome::WrittenQuietly;
 }
 
+SaveOutcome writeDecoder()
+{
+    auto& edit = db::KDVDeviceEditList();
+    bool ok = true;
+    for (size_t i = 0; i < edit.size(); ++i) {
+        db::KDVDeviceList()[i] = edit[i];
+        db::KDVDeviceList()[i].bChanged = false;
+        if (db::SaveMyKDV(static_cast<int>(i)))
+            edit[i].bChanged = false;
+        else
+            ok = false;
+    }
+    return ok ? SaveOutcome::Written : SaveOutcome::Failed;
+}
+
 SaveOutcome writeEventHandling()
 {
     db::EventHandlingInfo() = db::EventHandlingEdit();
@@ -280,6 +296,11 @@ void AddSaveSteps(setup::shell::SaveRoutine& routine, SaveStepContext context)
                     db::ListenServerEditList(), [](const db::ListenServerInfo& s) { return s.bModified; });
             },
         .write = [] { return writeListenServers(); } });
+    routine.add({ .order = Order::Decoders,
+        .area = SettingsArea::Decoders,
+        .family = "configdb",
+        .pending = [] { return anyChanged(db::KDVDeviceEditList()); },
+        .write = [] { return writeDecoder(); } });
     routine.add({ .order = Order::EventHandling,
         .area = SettingsArea::EventHandling,
         .family = "configdb",

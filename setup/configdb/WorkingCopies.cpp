@@ -1,6 +1,7 @@
 #include "setup/configdb/WorkingCopies.h"
 
 #include "common/views/ViewGlobals.h"
+#include "setup/configdb/Decoder.h"
 
 namespace Module_DB_Access {
 
@@ -121,6 +122,9 @@ void InitialSetValue()
         r.bChanged = false;
     for (auto& r : TripwireLineEditList())
         r.bChanged = false;
+    KDVDeviceEditList() = KDVDeviceList();
+    for (auto& unit : KDVDeviceEditList())
+        unit.bChanged = false;
     EventHandlingEdit() = EventHandlingInfo();
     EventHandlingEdit().bChanged = false;
 }

@@ -17,6 +17,8 @@
 #include "common/views/DefaultStart.h"
 #include "common/views/Patterns.h"
 #include "common/views/ScreenLayout.h"
+#include "setup/configdb/AccountBook.h"
+#include "setup/configdb/Decoder.h"
 #include "setup/configdb/WorkingCopies.h"
 
 namespace setup::startup {
@@ -101,8 +103,10 @@ StartupResult SetupStartup::start()
     db::GetTripWireROI();
     db::GetEventInfo();
     db::GetEventHandling();
+    db::GetMyAccount();
     db::GetGroupPrivilege();
     db::GetNVRPrivilege();
+    db::GetKDV();
     db::InitialSetValue();
 
     auto& session = result.session;
