@@ -4,38 +4,14 @@
 #include "common/app/AppGlobals.h"
 #include "common/db/Globals.h"
 #include "common/db/Module_DB_Access.h"
-#include "common/db/Schema.h"
-#include "platform/db/DatabasePassword.h"
 #include "setup/configdb/KDTWriter.h"
+#include "tests/support/BenchDatabases.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 namespace {
 
 using namespace Module_DB_Access;
-
-struct Folder {
-    std::filesystem::path path;
-    Folder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dv-bench-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-        common::app::setAppFolder(path);
-        common::app::setLoginUserName("admin");
-        std::filesystem::create_directories(DatabaseFolder());
-        const auto key = platform::db::DatabasePassword();
-        common::db::CreateDatabase(DatabaseFile(), "Database.mdb", key);
-        common::db::CreateDatabase(SystemLogFile(), "SystemLog.mdb", key);
-    }
-    ~Folder()
-    {
-        ReleaseDB();
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
 
 void fillFullSystem()
 {
@@ -61,7 +37,8 @@ void fillFullSystem()
 
 void BM_SaveSixteenFullRecorders(benchmark::State& state)
 {
-    Folder folder;
+    dv::test::BenchDatabases folder;
+    common::app::setLoginUserName("admin");
     if (InitialDB() != 1) {
         state.SkipWithError("cannot open the databases");
         return;
