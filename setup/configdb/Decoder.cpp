@@ -74,18 +74,10 @@ std::string number(float v)
     return std::string(buffer, r.ptr);
 }
 
-std::optional<float> parseFloat(const std::string& text)
+// The whole text as a number ("." as the decimal point whatever the locale), or nothing.
+template <class T> std::optional<T> parseWhole(const std::string& text)
 {
-    float v = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (r.ec != std::errc {} || r.ptr != text.data() + text.size())
-        return std::nullopt;
-    return v;
-}
-
-std::optional<int16_t> parseShort(const std::string& text)
-{
-    int16_t v = 0;
+    T v {};
     const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
     if (r.ec != std::errc {} || r.ptr != text.data() + text.size())
         return std::nullopt;
@@ -161,19 +153,19 @@ void ParseKDVScreenString(const std::string& text, KDVScreenSetting& s)
         const auto items = detail::split(parts[0], ',');
         s.arrResolution.assign(items.size(), 0);
         for (size_t i = 0; i < items.size(); ++i)
-            s.arrResolution[i] = parseShort(items[i]).value_or(0);
+            s.arrResolution[i] = parseWhole<int16_t>(items[i]).value_or(0);
     }
     if (parts.size() > 1 && !parts[1].empty()) {
         const auto box = detail::split(parts[1], ',');
         float* fields[] = { &s.BoxLeft, &s.BoxTop, &s.BoxWidth, &s.BoxHeight };
         for (size_t i = 0; i < 4 && i < box.size(); ++i)
-            if (const auto v = parseFloat(box[i]))
+            if (const auto v = parseWhole<float>(box[i]))
                 *fields[i] = *v;
     }
     if (parts.size() > 2 && !parts[2].empty())
         s.sCHList = parts[2];
     if (parts.size() > 3 && !parts[3].empty())
-        if (const auto v = parseShort(parts[3]))
+        if (const auto v = parseWhole<int16_t>(parts[3]))
             s.iCurResolution = *v;
 }
 
