@@ -45,6 +45,8 @@ class SetupStart : public dbtest::DbFixture {
 protected:
     void SetUp() override
     {
+        // The last start bound the language to the record the fixture is about to free.
+        Module_PublicFunction::BindCurrentLanguage(nullptr);
         dbtest::DbFixture::SetUp();
         dv::test::qtApp();
         db::ReleaseDB(); // the program opens the files itself
@@ -74,6 +76,12 @@ protected:
         for (int i = 0; i < 50 && p.window()->exitMachine().state() != setup::shell::CloseState::Done; ++i)
             p.window()->TimerCloseSystem_Timer();
         ASSERT_EQ(p.window()->exitMachine().state(), setup::shell::CloseState::Done);
+    }
+
+    void TearDown() override
+    {
+        Module_PublicFunction::BindCurrentLanguage(nullptr);
+        dbtest::DbFixture::TearDown();
     }
 
     AnsweringSink sink;
