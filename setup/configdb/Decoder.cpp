@@ -148,24 +148,24 @@ void ParseKDVScreenString(const std::string& text, KDVScreenSetting& s)
         s.arrResolution = { 0 };
         return;
     }
-    const auto parts = detail::split(text, ';');
-    if (!parts[0].empty()) {
-        const auto items = detail::split(parts[0], ',');
+    const auto fields = detail::split(text, ';');
+    if (!fields[0].empty()) {
+        const auto items = detail::split(fields[0], ',');
         s.arrResolution.assign(items.size(), 0);
         for (size_t i = 0; i < items.size(); ++i)
             s.arrResolution[i] = parseWhole<int16_t>(items[i]).value_or(0);
     }
-    if (parts.size() > 1 && !parts[1].empty()) {
-        const auto box = detail::split(parts[1], ',');
+    if (fields.size() > 1 && !fields[1].empty()) {
+        const auto box = detail::split(fields[1], ',');
         float* fields[] = { &s.BoxLeft, &s.BoxTop, &s.BoxWidth, &s.BoxHeight };
         for (size_t i = 0; i < 4 && i < box.size(); ++i)
             if (const auto v = parseWhole<float>(box[i]))
                 *fields[i] = *v;
     }
-    if (parts.size() > 2 && !parts[2].empty())
-        s.sCHList = parts[2];
-    if (parts.size() > 3 && !parts[3].empty())
-        if (const auto v = parseWhole<int16_t>(parts[3]))
+    if (fields.size() > 2 && !fields[2].empty())
+        s.sCHList = fields[2];
+    if (fields.size() > 3 && !fields[3].empty())
+        if (const auto v = parseWhole<int16_t>(fields[3]))
             s.iCurResolution = *v;
 }
 
@@ -184,8 +184,8 @@ std::vector<KDVVideoEntry> ParseKDVVideoList(const std::string& text)
     if (text.empty())
         return { KDVVideoEntry {} };
     std::vector<KDVVideoEntry> out;
-    for (const auto& part : detail::split(text, ';')) {
-        const auto items = detail::split(part, ',');
+    for (const auto& stream : detail::split(text, ';')) {
+        const auto items = detail::split(stream, ',');
         out.push_back({ items[0], items.size() > 1 ? items[1] : std::string() });
     }
     return out;

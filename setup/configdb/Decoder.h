@@ -94,7 +94,7 @@ std::span<const KDVColumn> kdvColumns(); // sIP .. iSummerTime
 std::span<const KDVChannelColumn> kdvChannelColumns(); // iCamCH .. iCamMultiDynamicEnable
 
 std::string KDVScreenString(const KDVScreenSetting& screen);
-// Parts that are empty or missing leave their fields as they are; an empty text gives the
+// Fields that are empty or missing leave their fields as they are; an empty text gives the
 // resolution list of the single code 0.
 void ParseKDVScreenString(const std::string& text, KDVScreenSetting& screen);
 std::string KDVVideoListString(const std::vector<KDVVideoEntry>& list);

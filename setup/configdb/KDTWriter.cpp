@@ -14,26 +14,26 @@ constexpr const char* kLabel = "Module_DB_Access - SaveMyKDT";
 
 using platform::db::Value;
 
-std::string part(const std::string& v)
+std::string streamValue(const std::string& v)
 {
     return v;
 }
-std::string part(int16_t v)
+std::string streamValue(int16_t v)
 {
     return std::to_string(v);
 }
-std::string part(bool v)
+std::string streamValue(bool v)
 {
     return v ? "True" : "False";
 }
 
-template <class T> std::string joinParts(const PerStream<T>& parts)
+template <class T> std::string joinValues(const PerStream<T>& values)
 {
     std::string out;
-    for (size_t s = 0; s < parts.size(); ++s) {
+    for (size_t s = 0; s < values.size(); ++s) {
         if (s > 0)
             out += ';';
-        out += part(parts[s]);
+        out += streamValue(values[s]);
     }
     return out;
 }
@@ -77,17 +77,17 @@ std::string insertSql(const std::vector<std::string>& columns)
 
 } // namespace
 
-std::string JoinStreams(const PerStream<std::string>& parts)
+std::string JoinStreams(const PerStream<std::string>& values)
 {
-    return joinParts(parts);
+    return joinValues(values);
 }
-std::string JoinStreams(const PerStream<int16_t>& parts)
+std::string JoinStreams(const PerStream<int16_t>& values)
 {
-    return joinParts(parts);
+    return joinValues(values);
 }
-std::string JoinStreams(const PerStream<bool>& parts)
+std::string JoinStreams(const PerStream<bool>& values)
 {
-    return joinParts(parts);
+    return joinValues(values);
 }
 
 std::string JoinRanges(const PerStream<KDTProRanges>& ranges, std::vector<int16_t> KDTProRanges::*list)

@@ -9,11 +9,11 @@
 
 namespace Module_DB_Access {
 
-// The stream texts of the XML families: three parts joined by ";" (flags as True/False,
-// numbers in decimal), and the value lists joined by "," inside each part.
-std::string JoinStreams(const PerStream<std::string>& parts);
-std::string JoinStreams(const PerStream<int16_t>& parts);
-std::string JoinStreams(const PerStream<bool>& parts);
+// The stream texts of the XML families: the three streams' values joined by ";" (flags as True/False,
+// numbers in decimal), and the value lists joined by "," inside each stream.
+std::string JoinStreams(const PerStream<std::string>& values);
+std::string JoinStreams(const PerStream<int16_t>& values);
+std::string JoinStreams(const PerStream<bool>& values);
 std::string JoinRanges(const PerStream<KDTProRanges>& ranges, std::vector<int16_t> KDTProRanges::*list);
 // "<number>,<name>,<picture>", or the number alone when the name is empty.
 std::string PresetText(const KDTPresetInfo& presets, int index);
