@@ -16,7 +16,7 @@ packages=(
   libcurl4-openssl-dev libsodium-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3 tzdata xvfb xauth dnsmasq-base
-  libxml2-utils python3-pil python3-aiosmtpd python3-pyftpdlib openssl
+  libxml2-utils python3-pil python3-aiosmtpd python3-pyftpdlib openssl desktop-file-utils
 )
 
 missing=()

@@ -1,13 +1,16 @@
 #include "common/app/AppGlobals.h"
+#include "common/login/Form_Login.h"
 #include "common/login/MessageBoxSink.h"
-#include "common/views/Edition.h"
+#include "common/time/Clock.h"
 #include "platform/quillon/Quillon.h"
 #include "platform/unix_signals/QuitOnSignal.h"
 #include "setup/controlhost/SetupControlHost.h"
 #include "setup/shell/Form_Initial.h"
-#include "setup/startup/SetupPages.h"
+#include "setup/startup/SetupProgram.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
 int main(int argc, char* argv[])
 {
@@ -16,19 +19,30 @@ int main(int argc, char* argv[])
     common::app::setAppFolder(common::app::resolveAppFolder({ argv, static_cast<size_t>(argc) }));
     platform::QuitOnSignal quitOnSignal;
 
-    // The controls every page sends through; without the kernel library the program carries on.
+    common::login::QtMessageBoxSink messages;
+    const auto login = [&messages]() -> std::optional<setup::startup::LoginAnswer> {
+        common::login::Form_Login dialog(messages);
+        dialog.exec();
+        if (!dialog.loggedIn())
+            return std::nullopt;
+        return setup::startup::LoginAnswer { dialog.LoginUserIndex(), dialog.LoginUserName() };
+    };
+    const auto monitors = static_cast<int16_t>(std::max<qsizetype>(1, QGuiApplication::screens().size()));
+    setup::startup::SetupProgram program(messages, common::time::TheSystemClock(), login, monitors);
+    if (!program.start())
+        return program.endReason() == setup::startup::StartupEnd::NoDatabase ? 1 : 0;
+
+    // The controls every page sends through, once the operator is in; without the kernel
+    // library the program carries on.
     setup::controlhost::SetupControlHost controls;
     controls.LoadKernel(common::app::AppFolder() / "libdrumvane_nb.so");
     controls.quillon().Initialize();
 
-    common::login::QtMessageBoxSink messages;
-    const auto pages = setup::startup::BuildPageTable();
-    // Until the login step is built every row is offered; no page can change anything yet.
-    const setup::shell::MenuRights rights { .setting = true, .exportRight = true, .kdvControl = true };
-    setup::shell::Form_Initial window(pages, rights, Module_DB_Access::kVideoWallEdition, messages);
-    window.setWindowTitle("Prelune");
+    auto* window = program.window();
     QObject::connect(
-        &quitOnSignal, &platform::QuitOnSignal::signalled, [&window](int) { window.endWithoutQuestion(); });
-    window.show();
+        &quitOnSignal, &platform::QuitOnSignal::signalled, [window](int) { window->endWithoutQuestion(); });
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window->move(screen->geometry().center() - window->rect().center());
+    window->show();
     return QApplication::exec();
 }

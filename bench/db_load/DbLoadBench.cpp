@@ -5,6 +5,7 @@
 #include "common/db/Schema.h"
 #include "platform/db/DatabasePassword.h"
 #include "platform/db/Transaction.h"
+#include "tests/support/BenchDatabases.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,19 +15,11 @@ namespace {
 
 using namespace Module_DB_Access;
 
-struct Folder {
-    std::filesystem::path path;
+struct Folder : dv::test::BenchDatabases {
     Folder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dv-bench-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-        common::app::setAppFolder(path);
-        std::filesystem::create_directories(DatabaseFolder());
-        const auto key = platform::db::DatabasePassword();
-        common::db::CreateDatabase(DatabaseFile(), "Database.mdb", key);
-        common::db::CreateDatabase(SystemLogFile(), "SystemLog.mdb", key);
         platform::db::Connection c;
-        c.open(DatabaseFile(), key);
+        c.open(DatabaseFile(), platform::db::DatabasePassword());
         const auto columns = c.columns("KDT");
         std::string sql = "INSERT INTO KDT VALUES (";
         for (size_t i = 0; i < columns.size(); ++i)
@@ -73,12 +66,6 @@ struct Folder {
             for (int k = 1; k <= 16; ++k)
                 c.execute("INSERT INTO NVRPrivilege VALUES (?, ?, '0:15,15,15,8,8,8,0,0')", { g, k });
         t.commit();
-    }
-    ~Folder()
-    {
-        ReleaseDB();
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
     }
 };
 

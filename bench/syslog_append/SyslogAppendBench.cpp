@@ -7,6 +7,7 @@
 #include "common/syslog/SystemLog.h"
 #include "platform/db/DatabasePassword.h"
 #include "platform/db/Transaction.h"
+#include "tests/support/BenchDatabases.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,20 +19,12 @@ using namespace Module_DB_Access;
 
 constexpr int kRows = 100000;
 
-struct Folder {
-    std::filesystem::path path;
+struct Folder : dv::test::BenchDatabases {
     Folder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dv-bench-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-        common::app::setAppFolder(path);
         common::app::setLoginUserName("admin");
-        std::filesystem::create_directories(DatabaseFolder());
-        const auto key = platform::db::DatabasePassword();
-        common::db::CreateDatabase(DatabaseFile(), "Database.mdb", key);
-        common::db::CreateDatabase(SystemLogFile(), "SystemLog.mdb", key);
         platform::db::Connection c;
-        c.open(SystemLogFile(), key);
+        c.open(SystemLogFile(), platform::db::DatabasePassword());
         platform::db::Transaction t(c);
         auto st = c.prepare(
             "INSERT INTO SystemLog (TimeStamp, User, Description) VALUES (?, 'admin', 'Open Live Monitor')");
@@ -41,12 +34,6 @@ struct Folder {
             while (st.step()) { }
         }
         t.commit();
-    }
-    ~Folder()
-    {
-        ReleaseDB();
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
     }
 };
 

@@ -30,6 +30,12 @@ struct KDTPresetInfo {
 };
 
 struct KDTInfo {
+    // The set-up program's markers on its working copy; never stored. bModified: the operator
+    // changed the recorder (written and announced). bNeedSave: the rows must be rewritten
+    // though no setting the operator sees changed (written, not announced).
+    bool bNeedSave = false;
+    bool bModified = false;
+    PerChannel<bool> bSub_CH_Modified {}; // which channels a page changed
     int16_t iKDT_Num = 0;
     std::string sKDT_Name, sKDT_IP, sKDT_Brand;
     int32_t iKDT_HttpPort = 0, iKDT_VideoPort = 0;

@@ -26,11 +26,16 @@ struct BasicDefaultRecord {
     int16_t iResolutionSum = 0, iPreAlarmTime = 0, iPostAlarmTime = 0;
     std::string sCpu;
     int16_t iSyncTime = 0, iVideoWallStyle = 0, iSnapCount = 0;
+    bool bModified = false; // not stored: the set-up program's marker on its working copy
 };
 
 // One row of UserData. sPSWD holds the stored password hash, never the password.
 struct UserInfo {
     std::string sUser, sPSWD;
+    // Not stored: a password the administrator typed for this user, hashed into sPSWD when
+    // the users are saved; and the set-up page's marker of an edited entry.
+    std::string sTypedPassword;
+    bool bModified = false;
     bool bEnable = false;
     std::string sCorp, sPhone, sMainEmail, sSubEmail, sMobile, sPhoto;
     int16_t iGroup = 0;

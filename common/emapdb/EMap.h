@@ -21,6 +21,7 @@ struct EMapGroupInfo {
     double dInfoX = 0, dInfoY = 0;
     int16_t iInfo_Position = 0;
     std::string sMap_Path;
+    bool bChanged = false; // not stored: the set-up editor's marker on its working copy
     bool operator==(const EMapGroupInfo&) const = default;
 };
 
@@ -34,6 +35,7 @@ struct EMapIconSlot {
 
 struct EMapIconInfo {
     std::array<EMapIconSlot, kMaxChannel> iconSlots;
+    PerChannel<bool> bChanged {}; // not stored: the set-up editor's marker per channel
 };
 
 inline constexpr const char* kHomeMapName = "MainMap";

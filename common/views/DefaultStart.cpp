@@ -84,6 +84,11 @@ void insertRow(const platform::db::Connection& db, const std::string& owner, con
 
 } // namespace
 
+void AddNewUserDefaultStart(const platform::db::Connection& db, const std::string& owner, int16_t monitors)
+{
+    insertRow(db, owner, newUserValues(monitors));
+}
+
 void GetDefaultStart()
 {
     GetDefaultStart(Module_GetMonitorInfo::MonitorCount());
@@ -180,9 +185,9 @@ void CheckDefaultStartValue()
         d.iForm_MainViewer = 1;
 }
 
-void SaveDefaultStart()
+bool SaveDefaultStart()
 {
-    detail::step(detail::Label("SaveDefaultStart"), [&] {
+    return detail::step(detail::Label("SaveDefaultStart"), [&] {
         const auto& db = detail::Database();
         const auto& owner = common::app::LoginUserName();
         const auto& d = DefaultStartInfo();

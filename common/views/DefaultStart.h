@@ -1,8 +1,17 @@
 #pragma once
 // Table DefaultStart: each user's start-up choices, one row per user (sOwner).
 #include <cstdint>
+#include <string>
+
+namespace platform::db {
+class Connection;
+}
 
 namespace Module_DB_Access {
+
+// Adds `owner`'s row with a new user's values (one full-screen entry per monitor); the
+// reader and the user writer add the same row.
+void AddNewUserDefaultStart(const platform::db::Connection& db, const std::string& owner, int16_t monitors);
 
 // Fills DefaultStartInfo for LoginUserName with one full-screen entry per monitor
 // (Module_GetMonitorInfo::MonitorCount), adding the user's default row when there is none.
@@ -13,7 +22,8 @@ void GetDefaultStart(int16_t monitors);
 // nothing else opens.
 void CheckDefaultStartValue();
 // Writes DefaultStartInfo into the login user's first row, adding it when there is none.
-void SaveDefaultStart();
+// False after a failure (logged, rolled back).
+bool SaveDefaultStart();
 
 // The values of a new user's row.
 inline constexpr int16_t kDefaultSplit = 16;

@@ -39,9 +39,9 @@ void GetMyPattern(int16_t mode, std::string_view owner)
     });
 }
 
-void SaveMyPattern(int16_t mode, std::string_view owner)
+bool SaveMyPattern(int16_t mode, std::string_view owner)
 {
-    detail::step(detail::Label("SaveMyPattern"), [&] {
+    return detail::step(detail::Label("SaveMyPattern"), [&] {
         const auto& db = detail::Database();
         platform::db::Transaction t(db);
         if (mode == 1)

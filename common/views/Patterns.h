@@ -10,7 +10,7 @@ namespace Module_DB_Access {
 void GetMyPattern(int16_t mode, std::string_view owner);
 // Replaces the stored rows (every row for mode 1, else the owner's) with the entries of
 // PatternList that have a name, in one transaction: on failure the old rows stay.
-void SaveMyPattern(int16_t mode, std::string_view owner);
+bool SaveMyPattern(int16_t mode, std::string_view owner); // false after a failure (logged, rolled back)
 // Deletes every row of that owner with that name.
 void DelMyPattern(std::string_view owner, std::string_view name);
 

@@ -1,6 +1,7 @@
 #include "setup/shell/Form_Initial.h"
 
 #include "common/app/AppGlobals.h"
+#include "common/lang/FormCaptions.h"
 #include "common/lang/LangText.h"
 #include "common/login/MessageBoxSink.h"
 #include "setup/shell/ShellLayout.h"
@@ -8,9 +9,12 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <filesystem>
 
@@ -44,12 +48,16 @@ QWidget* Placeholder(QWidget* parent, const PageInfo& info)
 } // namespace
 
 Form_Initial::Form_Initial(const PageTable& pages, MenuRights rights, bool videoWallEdition,
-    common::login::MessageBoxSink& messages, QWidget* parent)
+    common::login::MessageBoxSink& messages, QWidget* parent, ExitPorts* exitPorts, int startPage)
     : QMainWindow(parent)
     , pages_(pages)
     , rights_(rights)
     , messages_(messages)
+    , exitPorts_(exitPorts)
 {
+    closeTimer_ = new QTimer(this);
+    closeTimer_->setInterval(500);
+    connect(closeTimer_, &QTimer::timeout, this, &Form_Initial::TimerCloseSystem_Timer);
     auto* central = new QWidget(this);
     setCentralWidget(central);
     setFixedSize(ToPixels(kWindow.width), ToPixels(kWindow.height));
@@ -65,6 +73,11 @@ Form_Initial::Form_Initial(const PageTable& pages, MenuRights rights, bool video
         auto* button = new QPushButton(Caption(entry->info), central);
         button->setObjectName(QStringLiteral("lbMenu%1").arg(row));
         button->setFlat(true);
+        if (entry->info.menuText)
+            button->setProperty(
+                Module_PublicFunction::kTagProperty, QStringLiteral("Caption:%1").arg(entry->info.menuText));
+        if (row == 1)
+            button->setToolTip(QStringLiteral("NVR"));
         auto* indicator = new QFrame(button);
         indicator->setGeometry(PixelRect(kIndicatorInRow));
         indicator->setStyleSheet(QStringLiteral("background: red"));
@@ -77,7 +90,35 @@ Form_Initial::Form_Initial(const PageTable& pages, MenuRights rights, bool video
         menuRows_[row] = button;
         indicators_[row] = indicator;
     }
-    LoadFrame(StartPage(rights_));
+    LoadFrame(startPage >= 0 ? startPage : StartPage(rights_));
+}
+
+void Form_Initial::TimerCloseSystem_Timer()
+{
+    if (exitPorts_ && !exit_.tick(*exitPorts_))
+        closeTimer_->stop();
+}
+
+void Form_Initial::ChangeLanguage()
+{
+    Module_PublicFunction::LoadFormCaptions(*this);
+    setWindowTitle(Module_PublicFunction::GetLangText(320));
+}
+
+void Form_Initial::setCloseTimerRunning(bool running)
+{
+    if (running)
+        closeTimer_->start();
+    else
+        closeTimer_->stop();
+}
+
+void Form_Initial::mousePressEvent(QMouseEvent* e)
+{
+    // Dragging anywhere on the window moves it, through the window system's own move.
+    if (auto* handle = windowHandle(); handle && e->button() == Qt::LeftButton)
+        handle->startSystemMove();
+    QMainWindow::mousePressEvent(e);
 }
 
 QWidget* Form_Initial::pageWidget(int page) const
@@ -103,8 +144,12 @@ void Form_Initial::lbMenu_Click(int row)
         if (messages_.Show(this, Module_PublicFunction::GetLangText(509),
                 Module_PublicFunction::GetLangText(570), common::login::QuestionBoxStyleFor(language))
             == common::login::kAnswerYes) {
-            close();
-            return;
+            if (!exitPorts_) {
+                close();
+                return;
+            }
+            exit_.begin();
+            closeTimer_->start();
         }
         break;
     case ClickOutcome::Stay:
@@ -141,6 +186,11 @@ void Form_Initial::UpdateMenuIndicate(int row)
 
 void Form_Initial::closeEvent(QCloseEvent* e)
 {
+    if (exitPorts_) {
+        // The close sequence unloads the window itself; a close by the session ends at once.
+        e->accept();
+        return;
+    }
     // Offer to start the viewer again when none runs (no Running.txt beside the programs).
     const auto folder = common::app::AppFolder();
     if (ask_ && !std::filesystem::exists(folder / "Running.txt")) {

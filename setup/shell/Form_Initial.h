@@ -1,6 +1,7 @@
 #pragma once
 // The set-up program's main window: the menu rows of the page table on the left, one page
 // at a time on the right. It builds and draws; ShellState decides, ShellLayout places.
+#include "setup/shell/ExitMachine.h"
 #include "setup/shell/PageTable.h"
 #include "setup/shell/ShellState.h"
 
@@ -11,6 +12,7 @@
 
 class QFrame;
 class QPushButton;
+class QTimer;
 
 namespace common::login {
 class MessageBoxSink;
@@ -21,8 +23,11 @@ namespace setup::shell {
 class Form_Initial : public QMainWindow {
     Q_OBJECT
 public:
+    // `exitPorts`: what the close sequence does (the program's wiring); without it Exit
+    // closes the window at once.
     Form_Initial(const PageTable& pages, MenuRights rights, bool videoWallEdition,
-        common::login::MessageBoxSink& messages, QWidget* parent = nullptr);
+        common::login::MessageBoxSink& messages, QWidget* parent = nullptr, ExitPorts* exitPorts = nullptr,
+        int startPage = -1);
 
     // A click on menu row `row`; tests call it directly.
     void lbMenu_Click(int row);
@@ -30,9 +35,16 @@ public:
     QWidget* pageWidget(int page) const;
     // Stopped by the session: close without asking.
     void endWithoutQuestion() { ask_ = false; }
+    ExitMachine& exitMachine() { return exit_; }
+    // One tick of the close sequence (the 500 ms timer's; tests call it directly).
+    void TimerCloseSystem_Timer();
+    void setCloseTimerRunning(bool running);
+    // Every caption and tooltip of the window in the current language.
+    void ChangeLanguage();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
 
 private:
     void LoadFrame(int page);
@@ -46,6 +58,9 @@ private:
     std::map<int, QFrame*> indicators_;
     std::map<int, QWidget*> pageWidgets_; // built on first show
     bool ask_ = true;
+    ExitPorts* exitPorts_ = nullptr;
+    ExitMachine exit_;
+    QTimer* closeTimer_ = nullptr;
 };
 
 } // namespace setup::shell

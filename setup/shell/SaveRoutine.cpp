@@ -26,10 +26,12 @@ std::vector<SettingsArea> SaveRoutine::SaveCheck()
     for (const auto& step : steps_) {
         if (!step.pending())
             continue;
-        step.write();
-        if (step.area && std::ranges::find(changed, *step.area) == changed.end())
+        const SaveOutcome outcome = step.write();
+        if (outcome == SaveOutcome::Written && step.area
+            && std::ranges::find(changed, *step.area) == changed.end())
             changed.push_back(*step.area);
     }
+    std::ranges::sort(changed);
     return changed;
 }
 

@@ -25,12 +25,26 @@ enum class SettingsArea : int16_t {
     Decoders = 10,
 };
 
+// What a step's write did. Failed: the writer rolled back and logged; the markers stay set
+// and the area is not announced. WrittenQuietly: rows rewritten without an operator's
+// change to announce (a recorder marked only for rewriting).
+enum class SaveOutcome : uint8_t { Written, WrittenQuietly, Failed };
+
+// The fixed writing order: system, recorders, analytics, screen layout, start-up settings,
+// patterns, groups and users, e-map, event servers, video walls, decoders, event handling.
+namespace SaveOrder {
+inline constexpr int System = 10, Recorders = 20, Analytics = 30, ScreenLayout = 40, Startup = 50,
+                     Patterns = 60, UsersGroups = 70, EMap = 80, EventServers = 90, VideoWall = 100,
+                     Decoders = 110, EventHandling = 120;
+}
+
 struct SaveStep {
-    int order = 0; // steps run in ascending order
+    int order = 0; // steps run in ascending order (SaveOrder)
     std::optional<SettingsArea> area {}; // none: written without an announcement
     std::string_view family {};
     std::function<bool()> pending {}; // a working copy carries a modified marker
-    std::function<void()> write {}; // copies the working copy back, clears the markers, writes
+    // Copies the working copy back and writes; clears the markers only when the write held.
+    std::function<SaveOutcome()> write {};
 };
 
 class SaveRoutine {
@@ -38,8 +52,8 @@ public:
     // False when a step with the same order exists or a function is missing.
     bool add(SaveStep step);
     bool HasUnsavedChanges() const;
-    // Runs every pending step in order; the changed areas, each once, in the order of
-    // their first step.
+    // Runs every pending step in order; the areas written, each once, in ascending area
+    // number (the order they are announced in). A failed step announces nothing.
     std::vector<SettingsArea> SaveCheck();
     size_t size() const { return steps_.size(); }
 

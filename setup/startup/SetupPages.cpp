@@ -12,10 +12,10 @@
 
 namespace setup::startup {
 
-setup::shell::PageTable BuildPageTable()
+setup::shell::PageTable BuildPageTable(setup::shell::SystemPagePorts systemPage)
 {
     setup::shell::PageTable table;
-    setup::shell::AddPages(table);
+    setup::shell::AddPages(table, std::move(systemPage));
     setup::nvr::AddPages(table);
     setup::analytics::AddPages(table);
     setup::users::AddPages(table);

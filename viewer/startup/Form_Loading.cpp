@@ -11,6 +11,8 @@
 #include "common/log/Module_Log.h"
 #include "common/login/Form_Login.h"
 #include "common/login/MessageBoxSink.h"
+#include "common/startup/ConversionProgressDialog.h"
+#include "common/startup/DatabaseOpen.h"
 #include "common/syslog/SystemLog.h"
 #include "common/system/Module_GetMonitorInfo.h"
 #include "common/time/Module_Time.h"
@@ -26,7 +28,6 @@
 #include "platform/db/DatabasePassword.h"
 #include "platform/db/DbError.h"
 #include "viewer/service/SessionGlobals.h"
-#include "viewer/startup/DatabaseOpen.h"
 #include "viewer/startup/DeviceArray.h"
 #include "viewer/startup/StartupContext.h"
 #include "viewer/startup/StartupSteps.h"
@@ -58,39 +59,6 @@ std::string localIp()
             return a.toString().toStdString();
     return "127.0.0.1";
 }
-
-// The conversion's progress on the shared progress dialog.
-class DialogProgress : public Module_DB_Access::ConversionProgress {
-public:
-    explicit DialogProgress(QWidget* owner)
-        : owner_(owner)
-    {
-    }
-    void begin(const std::string& title) override
-    {
-        Module_PublicFunction::CreateProgressBar();
-        if (auto& bar = common::dialogs::MyProgressBar()) {
-            bar->SetCount(10, QString::fromStdString(title), 0, owner_, true);
-            bar->show();
-        }
-    }
-    void setCaption(const std::string& caption) override
-    {
-        if (auto& bar = common::dialogs::MyProgressBar())
-            bar->SetProgressCaption(QString::fromStdString(caption));
-    }
-    void pumpMessages() override { QCoreApplication::processEvents(); }
-    void end() override
-    {
-        if (auto& bar = common::dialogs::MyProgressBar()) {
-            bar->SetExit();
-            bar.reset();
-        }
-    }
-
-private:
-    QWidget* owner_;
-};
 
 } // namespace
 
@@ -155,7 +123,7 @@ bool Form_Loading::Form_Load()
     Module_PublicFunction::BindCurrentLanguage(&Module_DB_Access::BasicDefaultInfo().iLanguage);
     const std::string version = Module_DB_Access::BasicDefaultInfo().sDBVer;
     if (version != Module_DB_Access::kCurrentDBVersion) {
-        DialogProgress progress(this);
+        common::startup::ConversionProgressDialog progress(this);
         const bool older
             = Module_DB_Access::CompareDBVersion(Module_DB_Access::kCurrentDBVersion, version) > 0;
         if (Module_DB_Access::UpdateDatabase(&progress, older, GetLangText(16).toStdString()) < 0) {
@@ -208,7 +176,7 @@ void Form_Loading::systemInit()
 
 bool Form_Loading::openDatabase()
 {
-    const DatabaseOpenResult r = OpenConfigurationDatabase();
+    const auto r = common::startup::OpenConfigurationDatabase();
     if (r.opened)
         return true;
     const QString text = GetLangText(12) + "\n" + QString::fromStdString(r.reason);

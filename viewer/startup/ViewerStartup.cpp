@@ -5,11 +5,11 @@
 #include "common/lang/LangText.h"
 #include "common/log/Module_Log.h"
 #include "common/login/MessageBoxSink.h"
+#include "common/startup/SingleInstance.h"
 #include "common/tray/TrayIcon.h"
 #include "viewer/service/Form_Service.h"
 #include "viewer/service/SessionGlobals.h"
 #include "viewer/startup/Form_Loading.h"
-#include "viewer/startup/SingleInstance.h"
 
 #include <QApplication>
 #include <QThread>
@@ -52,7 +52,8 @@ void ViewerStartup::end(int code)
 
 bool ViewerStartup::start()
 {
-    instance_ = std::make_unique<SingleInstance>(common::app::AppFolder());
+    instance_
+        = std::make_unique<common::startup::SingleInstance>(common::app::AppFolder(), common::app::kAppName);
     if (!instance_->tryLock()) {
         // No language is loaded yet: the system's; no styles yet: a plain box.
         context_.messages.Show(nullptr, GetLangText(10), GetLangText(570), viewer::service::InfoBoxStyle());

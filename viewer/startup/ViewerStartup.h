@@ -10,11 +10,13 @@
 namespace viewer::service {
 class Form_Service;
 }
+namespace common::startup {
+class SingleInstance;
+}
 
 namespace viewer::startup {
 
 class Form_Loading;
-class SingleInstance;
 
 class ViewerStartup {
 public:
@@ -37,7 +39,7 @@ private:
     void loadService();
 
     StartupContext context_;
-    std::unique_ptr<SingleInstance> instance_;
+    std::unique_ptr<common::startup::SingleInstance> instance_;
     QPointer<Form_Loading> loading_;
     std::unique_ptr<viewer::service::Form_Service> service_;
     bool ended_ = false;

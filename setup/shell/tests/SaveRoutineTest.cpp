@@ -11,6 +11,7 @@ namespace {
 
 struct Area {
     bool modified = false;
+    bool fails = false;
 };
 
 SaveStep StepFor(int order, std::optional<SettingsArea> area, Area& a, std::vector<int>& written)
@@ -21,8 +22,11 @@ SaveStep StepFor(int order, std::optional<SettingsArea> area, Area& a, std::vect
         .pending = [&a] { return a.modified; },
         .write =
             [&a, &written, order] {
-                a.modified = false;
                 written.push_back(order);
+                if (a.fails)
+                    return SaveOutcome::Failed;
+                a.modified = false;
+                return SaveOutcome::Written;
             } };
 }
 
@@ -59,4 +63,23 @@ TEST(SaveRoutine, RefusesATakenOrderAndStepsWithoutFunctions)
     EXPECT_FALSE(save.add(StepFor(1, SettingsArea::EMap, a, written)));
     EXPECT_FALSE(save.add({ .order = 2 }));
     EXPECT_EQ(save.size(), 1u);
+}
+
+TEST(SaveRoutine, AFailedStepKeepsItsMarkerAndIsNotAnnouncedAndAreasComeInNumberOrder)
+{
+    SaveRoutine save;
+    Area events, users, recorders;
+    std::vector<int> written;
+    ASSERT_TRUE(save.add(StepFor(SaveOrder::EventHandling, SettingsArea::EventHandling, events, written)));
+    ASSERT_TRUE(save.add(StepFor(SaveOrder::UsersGroups, SettingsArea::UsersGroups, users, written)));
+    ASSERT_TRUE(save.add(StepFor(SaveOrder::Recorders, SettingsArea::Recorders, recorders, written)));
+    events.modified = users.modified = recorders.modified = true;
+    recorders.fails = true;
+    // Written users (area 3) before event handling (area 4), announced 3 then 4.
+    EXPECT_EQ(save.SaveCheck(), (std::vector { SettingsArea::UsersGroups, SettingsArea::EventHandling }));
+    EXPECT_EQ(
+        written, (std::vector { SaveOrder::Recorders, SaveOrder::UsersGroups, SaveOrder::EventHandling }));
+    EXPECT_TRUE(save.HasUnsavedChanges());
+    recorders.fails = false;
+    EXPECT_EQ(save.SaveCheck(), (std::vector { SettingsArea::Recorders }));
 }

@@ -9,6 +9,7 @@
 #include "common/lang/LangText.h"
 #include "common/login/Form_Login.h"
 #include "common/login/MessageBoxSink.h"
+#include "common/startup/SingleInstance.h"
 #include "common/system/FakeMonitorProvider.h"
 #include "common/tray/TrayIcon.h"
 #include "common/util/DeviceArray.h"
@@ -33,7 +34,6 @@
 #include "viewer/service/ViewerPorts.h"
 #include "viewer/startup/Form_Loading.h"
 #include "viewer/startup/KernelHost.h"
-#include "viewer/startup/SingleInstance.h"
 #include "viewer/startup/ViewerStartup.h"
 #include "viewer/startup/ViewerSubsystems.h"
 
@@ -432,7 +432,7 @@ TEST_F(StartupFlow, GroupWithoutLiveOrDecoderRightIsUnauthorised)
 
 TEST_F(StartupFlow, SecondInstanceShowsText10AndEnds)
 {
-    SingleInstance first(app.path());
+    common::startup::SingleInstance first(app.path(), "Tarvex");
     ASSERT_TRUE(first.tryLock());
     EXPECT_FALSE(start());
     EXPECT_TRUE(startup->ended());

@@ -1,6 +1,6 @@
+#include "common/startup/SingleInstance.h"
 #include "tests/support/TempDir.h"
 #include "viewer/startup/DeviceArray.h"
-#include "viewer/startup/SingleInstance.h"
 #include "viewer/startup/StartupSteps.h"
 
 #include <gtest/gtest.h>
@@ -56,11 +56,11 @@ TEST(SingleInstance, SecondLockOnTheSameFolderFailsUntilTheFirstIsGone)
 {
     dv::test::TempDir dir;
     dv::test::TempDir other;
-    auto first = std::make_unique<SingleInstance>(dir.path());
+    auto first = std::make_unique<common::startup::SingleInstance>(dir.path(), "Tarvex");
     ASSERT_TRUE(first->tryLock());
-    SingleInstance second(dir.path());
+    common::startup::SingleInstance second(dir.path(), "Tarvex");
     EXPECT_FALSE(second.tryLock());
-    SingleInstance elsewhere(other.path());
+    common::startup::SingleInstance elsewhere(other.path(), "Tarvex");
     EXPECT_TRUE(elsewhere.tryLock());
     first.reset();
     EXPECT_TRUE(second.tryLock());

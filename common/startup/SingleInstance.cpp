@@ -1,4 +1,4 @@
-#include "viewer/startup/SingleInstance.h"
+#include "common/startup/SingleInstance.h"
 
 #include <QStandardPaths>
 #include <QString>
@@ -9,10 +9,8 @@
 
 #include <functional>
 
-namespace viewer::startup {
+namespace common::startup {
 namespace {
-
-constexpr const char* kLockName = "Tarvex.lock";
 
 int openLockFile(const std::filesystem::path& file)
 {
@@ -21,8 +19,9 @@ int openLockFile(const std::filesystem::path& file)
 
 } // namespace
 
-SingleInstance::SingleInstance(std::filesystem::path appFolder)
+SingleInstance::SingleInstance(std::filesystem::path appFolder, std::string program)
     : appFolder_(std::move(appFolder))
+    , program_(std::move(program))
 {
 }
 
@@ -36,7 +35,7 @@ bool SingleInstance::tryLock()
 {
     if (fd_ >= 0)
         return true;
-    file_ = appFolder_ / kLockName;
+    file_ = appFolder_ / (program_ + ".lock");
     int fd = openLockFile(file_);
     if (fd < 0) {
         // A read-only installation: lock in the user's runtime folder, keyed by the folder.
@@ -44,7 +43,8 @@ bool SingleInstance::tryLock()
         if (runtime.isEmpty())
             runtime = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
         const auto key = std::hash<std::string> {}(std::filesystem::absolute(appFolder_).string());
-        file_ = std::filesystem::path(runtime.toStdString()) / ("tarvex-" + std::to_string(key) + ".lock");
+        file_
+            = std::filesystem::path(runtime.toStdString()) / (program_ + "-" + std::to_string(key) + ".lock");
         fd = openLockFile(file_);
         if (fd < 0)
             return true; // nowhere to lock: do not keep the operator out
@@ -57,4 +57,4 @@ bool SingleInstance::tryLock()
     return true;
 }
 
-} // namespace viewer::startup
+} // namespace common::startup

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace viewer::startup {
+namespace common::startup {
 
 struct DatabaseOpenResult {
     bool opened = false;
@@ -19,4 +19,4 @@ bool DatabaseIsBusy(const std::filesystem::path& file);
 
 DatabaseOpenResult OpenConfigurationDatabase();
 
-} // namespace viewer::startup
+} // namespace common::startup

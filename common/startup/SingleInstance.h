@@ -1,14 +1,16 @@
 #pragma once
-// One viewer per application folder: an exclusive lock on a file in the application
+// One instance of a program per application folder: an exclusive lock on a file in the application
 // folder (or, where that folder cannot be written, in the user's runtime folder). The
 // system drops the lock when the process ends, so a crash leaves nothing stale.
 #include <filesystem>
+#include <string>
 
-namespace viewer::startup {
+namespace common::startup {
 
 class SingleInstance {
 public:
-    explicit SingleInstance(std::filesystem::path appFolder);
+    // `program` names the lock ("Tarvex", "Prelune"): each program has its own.
+    SingleInstance(std::filesystem::path appFolder, std::string program);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
@@ -20,8 +22,9 @@ public:
 
 private:
     std::filesystem::path appFolder_;
+    std::string program_;
     std::filesystem::path file_;
     int fd_ = -1;
 };
 
-} // namespace viewer::startup
+} // namespace common::startup

@@ -1,4 +1,4 @@
-#include "viewer/startup/DatabaseOpen.h"
+#include "common/startup/DatabaseOpen.h"
 
 #include "common/log/Module_Log.h"
 #include "platform/db/Connection.h"
@@ -8,7 +8,7 @@
 #define SQLITE_HAS_CODEC 1
 #include <sqlite3.h>
 
-namespace viewer::startup {
+namespace common::startup {
 
 bool DatabaseIsBusy(const std::filesystem::path& file)
 {
@@ -46,4 +46,4 @@ DatabaseOpenResult OpenConfigurationDatabase()
     return r;
 }
 
-} // namespace viewer::startup
+} // namespace common::startup

@@ -1,0 +1,166 @@
+#include "setup/startup/SetupProgram.h"
+
+#include "common/app/AppGlobals.h"
+#include "common/db/Module_DB_Access.h"
+#include "common/lang/LangText.h"
+#include "common/log/Module_Log.h"
+#include "common/login/MessageBoxSink.h"
+#include "common/syslog/SystemLog.h"
+#include "common/time/Clock.h"
+#include "common/views/Edition.h"
+#include "setup/configdb/DatabaseBackup.h"
+#include "setup/configdb/SaveSteps.h"
+#include "setup/configdb/WorkingCopies.h"
+#include "setup/shell/Form_Initial.h"
+#include "setup/startup/SetupPages.h"
+
+#include <QProcess>
+
+#include <filesystem>
+
+namespace setup::startup {
+namespace {
+
+std::filesystem::path viewerProgram()
+{
+    return common::app::AppFolder() / "tarvex";
+}
+
+} // namespace
+
+SetupProgram::SetupProgram(common::login::MessageBoxSink& messages, const common::time::Clock& clock,
+    std::function<std::optional<LoginAnswer>()> login, int16_t monitors)
+    : messages_(messages)
+    , clock_(clock)
+    , monitors_(monitors)
+    , startup_({ .messages = messages,
+          .clock = clock,
+          .login = std::move(login),
+          .monitors = monitors,
+          .videoWallEdition = Module_DB_Access::kVideoWallEdition })
+    , pages_(BuildPageTable({ .edit
+          = []() -> Module_DB_Access::BasicDefaultRecord& { return Module_DB_Access::BasicDefaultEdit(); },
+          .applied =
+              [this] {
+                  Module_DB_Access::BasicDefaultInfo().iLanguage
+                      = Module_DB_Access::BasicDefaultEdit().iLanguage;
+                  Module_DB_Access::BasicDefaultEdit().bModified = true;
+                  if (window_)
+                      window_->ChangeLanguage();
+                  SaveCheck();
+              },
+          .clock = &clock }))
+    , actions_(queues_, clock,
+          { .saveSystemLog = [](int32_t t, std::string_view user,
+                                 std::string_view text) { Module_DB_Access::SaveSystemLog(t, user, text); },
+              .writeMessageFile = {} })
+{
+    setup::configdb::AddSaveSteps(save_,
+        { .viewer = viewerProgram(),
+            .monitorCount = [monitors] { return monitors; },
+            .recordersWritten = [] {} });
+}
+
+SetupProgram::~SetupProgram() = default;
+
+bool SetupProgram::start()
+{
+    const auto result = startup_.start();
+    end_ = result.end;
+    session_ = result.session;
+    if (end_ != StartupEnd::Run)
+        return false;
+    window_ = std::make_unique<setup::shell::Form_Initial>(pages_, session_.rights,
+        Module_DB_Access::kVideoWallEdition, messages_, nullptr, this, session_.startPage);
+    window_->ChangeLanguage();
+    return true;
+}
+
+std::vector<setup::shell::SettingsArea> SetupProgram::SaveCheck()
+{
+    setup::configdb::FallBackToAnonymous();
+    const auto areas = save_.SaveCheck();
+    for (const auto area : areas) {
+        if (window_)
+            window_->exitMachine().configSaved();
+        actions_.RunEventAction(static_cast<int16_t>(area), -1, "");
+    }
+    return areas;
+}
+
+int32_t SetupProgram::ask(int text, bool question)
+{
+    const int16_t language = Module_PublicFunction::CurrentLanguage();
+    return messages_.Show(window_.get(), Module_PublicFunction::GetLangText(text),
+        Module_PublicFunction::GetLangText(570),
+        question ? common::login::QuestionBoxStyleFor(language) : common::login::InfoBoxStyleFor(language));
+}
+
+void SetupProgram::stopTimer()
+{
+    if (window_)
+        window_->setCloseTimerRunning(false);
+}
+void SetupProgram::startTimer()
+{
+    if (window_)
+        window_->setCloseTimerRunning(true);
+}
+bool SetupProgram::hasUnsavedChanges()
+{
+    return save_.HasUnsavedChanges();
+}
+bool SetupProgram::askSave()
+{
+    return ask(514, true) == common::login::kAnswerYes;
+}
+void SetupProgram::save()
+{
+    SaveCheck();
+}
+bool SetupProgram::viewerRunning()
+{
+    return std::filesystem::exists(common::app::AppFolder() / "Running.txt");
+}
+void SetupProgram::tellReopenViewer()
+{
+    ask(772, false);
+}
+bool SetupProgram::askStartViewer()
+{
+    return ask(508, true) == common::login::kAnswerYes;
+}
+int SetupProgram::queuedNotifications()
+{
+    return static_cast<int>(queues_.total());
+}
+void SetupProgram::freeze(int)
+{
+    if (window_)
+        window_->setEnabled(false);
+}
+void SetupProgram::logClose()
+{
+    Module_DB_Access::SaveSystemLog(
+        static_cast<int32_t>(clock_.wallSeconds()), common::app::LoginUserName(), "Close Prelune");
+}
+void SetupProgram::releaseDatabases()
+{
+    Module_DB_Access::ReleaseDB();
+}
+void SetupProgram::hide()
+{
+    if (window_)
+        window_->hide();
+}
+void SetupProgram::unload(bool configSaved, bool startViewer)
+{
+    if (configSaved)
+        setup::configdb::RotateBackups(Module_DB_Access::DatabaseFile());
+    if (startViewer && !QProcess::startDetached(QString::fromStdString(viewerProgram().string()), {}))
+        Module_Log::LogError("Form_Initial - Form_Unload", "cannot start " + viewerProgram().string());
+    if (window_)
+        window_->close();
+}
+
+} // namespace setup::startup

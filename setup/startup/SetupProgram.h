@@ -1,0 +1,70 @@
+#pragma once
+// The set-up program's run: the start, the main window with its pages, the one save routine
+// with every family's steps, the announcements of saved areas and the close sequence's
+// ports. The one place where all of it is wired together.
+#include "common/notify/AlertQueues.h"
+#include "common/notify/EventActions.h"
+#include "setup/shell/ExitMachine.h"
+#include "setup/shell/PageTable.h"
+#include "setup/shell/SaveRoutine.h"
+#include "setup/startup/SetupStartup.h"
+
+#include <memory>
+
+namespace setup::shell {
+class Form_Initial;
+}
+
+namespace setup::startup {
+
+class SetupProgram : public setup::shell::ExitPorts {
+public:
+    SetupProgram(common::login::MessageBoxSink& messages, const common::time::Clock& clock,
+        std::function<std::optional<LoginAnswer>()> login, int16_t monitors = 1);
+    ~SetupProgram() override;
+
+    // The start; false when the program ends at once (endReason() says why).
+    bool start();
+    StartupEnd endReason() const { return end_; }
+    const SetupSession& session() const { return session_; }
+    setup::shell::Form_Initial* window() const { return window_.get(); }
+    setup::shell::SaveRoutine& saveRoutine() { return save_; }
+
+    // SaveCheck: the pending areas written in the fixed order, then each written area
+    // announced once (system-log row, configuration-change notification).
+    std::vector<setup::shell::SettingsArea> SaveCheck();
+    const common::notify::AlertQueues& queues() const { return queues_; }
+
+private:
+    // The close sequence.
+    void stopTimer() override;
+    void startTimer() override;
+    bool hasUnsavedChanges() override;
+    bool askSave() override;
+    void save() override;
+    bool viewerRunning() override;
+    void tellReopenViewer() override;
+    bool askStartViewer() override;
+    int queuedNotifications() override;
+    void freeze(int queued) override;
+    void logClose() override;
+    void releaseDatabases() override;
+    void hide() override;
+    void unload(bool configSaved, bool startViewer) override;
+
+    int32_t ask(int text, bool question);
+
+    common::login::MessageBoxSink& messages_;
+    const common::time::Clock& clock_;
+    int16_t monitors_;
+    SetupStartup startup_;
+    StartupEnd end_ = StartupEnd::Run;
+    SetupSession session_;
+    setup::shell::PageTable pages_;
+    setup::shell::SaveRoutine save_;
+    common::notify::AlertQueues queues_;
+    common::notify::EventActions actions_;
+    std::unique_ptr<setup::shell::Form_Initial> window_;
+};
+
+} // namespace setup::startup
