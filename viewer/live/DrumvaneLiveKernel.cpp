@@ -16,4 +16,10 @@ void DrumvaneLiveKernel::Disconnect(platform::tessaline::Tessaline& video)
     control_.Disconnect(&video);
 }
 
+bool DrumvaneLiveKernel::SnapshotToFile(int32_t id, platform::tessaline::Tessaline& video,
+    std::string_view folder, std::string_view name, int32_t fileType, int32_t count, int32_t interval_100ms)
+{
+    return control_.SnapshotToFile(id, &video, folder, name, fileType, count, interval_100ms);
+}
+
 } // namespace viewer::live

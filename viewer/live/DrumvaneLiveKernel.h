@@ -16,6 +16,8 @@ public:
     }
     int32_t Connect(const ConnectRequest& request, platform::tessaline::Tessaline& video) override;
     void Disconnect(platform::tessaline::Tessaline& video) override;
+    bool SnapshotToFile(int32_t id, platform::tessaline::Tessaline& video, std::string_view folder,
+        std::string_view name, int32_t fileType, int32_t count, int32_t interval_100ms) override;
 
 private:
     drumvane_nb::_DDrumvane& control_;

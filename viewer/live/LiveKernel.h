@@ -1,9 +1,10 @@
 #pragma once
 // What the live grid calls in the kernel control held by the control host: the live
-// connection of a pane's display control and its release. The control host's adapter
-// forwards these to the control's Connect and Disconnect; tests give a fake.
+// connection of a pane's display control, its release and its snapshot series. The control
+// host's adapter forwards these to the control; tests give a fake.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform::tessaline {
 class Tessaline;
@@ -29,6 +30,14 @@ public:
     // -1 unusable or failed, 0 no free connection, 1 bound, 2 started as a replacement.
     virtual int32_t Connect(const ConnectRequest& request, platform::tessaline::Tessaline& video) = 0;
     virtual void Disconnect(platform::tessaline::Tessaline& video) = 0;
+    // A series of `count` BMP pictures of the pane, one per `interval_100ms`, reported by
+    // OnGetSnapshot with `id`; false when the kernel refuses the series.
+    virtual bool SnapshotToFile(int32_t /*id*/, platform::tessaline::Tessaline& /*video*/,
+        std::string_view /*folder*/, std::string_view /*name*/, int32_t /*fileType*/, int32_t /*count*/,
+        int32_t /*interval_100ms*/)
+    {
+        return false;
+    }
 };
 
 } // namespace viewer::live
