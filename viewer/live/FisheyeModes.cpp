@@ -1,7 +1,5 @@
 #include "viewer/live/FisheyeModes.h"
 
-#include <charconv>
-
 namespace viewer::live {
 
 namespace {
@@ -19,13 +17,6 @@ std::vector<std::string_view> SplitOn(std::string_view text, char sep)
     }
 }
 
-int ReadInt(std::string_view s)
-{
-    int v = 0;
-    std::from_chars(s.data(), s.data() + s.size(), v);
-    return v;
-}
-
 } // namespace
 
 std::optional<int> FisheyeWordIndex(std::string_view word)
@@ -39,32 +30,6 @@ std::optional<int> FisheyeWordIndex(std::string_view word)
 int FisheyePicture(int wordIndex, bool on)
 {
     return kFisheyePictureFirst + 2 * wordIndex + (on ? 1 : 0);
-}
-
-std::vector<FisheyeModeEntry> ParseFisheyeModeList(std::string_view list)
-{
-    std::vector<FisheyeModeEntry> out;
-    if (list.empty())
-        return out;
-    for (const std::string_view part : SplitOn(list, ';')) {
-        FisheyeModeEntry e;
-        const size_t colon = part.find(':');
-        e.word = std::string(part.substr(0, colon));
-        if (colon != std::string_view::npos) {
-            const auto numbers = SplitOn(part.substr(colon + 1), ',');
-            if (!numbers.empty())
-                e.first = static_cast<int16_t>(ReadInt(numbers[0]));
-            if (numbers.size() > 1)
-                e.second = static_cast<int16_t>(ReadInt(numbers[1]));
-            if (numbers.size() > 2) {
-                const int bits = ReadInt(numbers[2]);
-                for (size_t b = 0; b < e.flags.size(); ++b)
-                    e.flags[b] = (bits >> b) & 1;
-            }
-        }
-        out.push_back(std::move(e));
-    }
-    return out;
 }
 
 std::vector<FisheyeButtonPlace> FisheyeButtonPlaces(std::string_view list)
@@ -82,14 +47,15 @@ std::vector<FisheyeButtonPlace> FisheyeButtonPlaces(std::string_view list)
     return out;
 }
 
-std::vector<std::string> FisheyeLensItems(const std::vector<FisheyeModeEntry>& entries, std::string_view mode)
+std::vector<std::string> FisheyeLensItems(
+    const std::vector<Module_DB_Access::FisheyeModeInfo>& entries, std::string_view mode)
 {
     std::vector<std::string> items;
     for (const auto& e : entries) {
-        if (e.word != mode)
+        if (e.sMode != mode)
             continue;
-        const int from = e.second == 0 ? 1 : e.second + 1;
-        const int to = e.second == 0 ? e.first : e.first + 1;
+        const int from = e.iFirstLens == 0 ? 1 : e.iFirstLens + 1;
+        const int to = e.iFirstLens == 0 ? e.iLensCount : e.iLensCount + 1;
         for (int v = from; v <= to; ++v)
             items.push_back(std::to_string(v));
     }
@@ -108,21 +74,14 @@ std::string SetFishEyeModeXml(int channelNumber, std::string_view word)
         + std::string(word) + "</Mode4FishEye></Param></CMD>";
 }
 
-const std::string& FisheyeModeStore::Mode(int32_t code) const
+FisheyeSwitch DecideFisheyeSwitch(
+    std::string_view currentMode, std::string_view word, bool xmlFamily, bool online)
 {
-    static const std::string kNone;
-    const auto it = modes_.find(code);
-    return it == modes_.end() ? kNone : it->second;
-}
-
-FisheyeModeStore::Switch FisheyeModeStore::Decide(
-    int32_t code, std::string_view word, bool xmlFamily, bool online) const
-{
-    if (code < 0 || Mode(code).empty() || !FisheyeWordIndex(word))
-        return Switch::Nothing;
+    if (currentMode.empty() || !FisheyeWordIndex(word))
+        return FisheyeSwitch::Nothing;
     if (xmlFamily && !online)
-        return Switch::Offline;
-    return Switch::Send;
+        return FisheyeSwitch::Offline;
+    return FisheyeSwitch::Send;
 }
 
 } // namespace viewer::live

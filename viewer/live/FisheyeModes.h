@@ -1,10 +1,11 @@
 #pragma once
 // The six fisheye view modes of a channel: the words and their buttons, where pane 0's
-// title places them, the lens list a mode gives the PTZ panel, the XML documents, and the
-// current mode per channel with what a switch stores.
+// title places them, the lens list a mode gives the PTZ panel, the XML documents, and what a
+// switch sends and stores.
+#include "common/db/KDTInfo.h"
+
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,15 +22,6 @@ inline constexpr int kFisheyePictureFirst = 25; // off; on is one more, two per 
 std::optional<int> FisheyeWordIndex(std::string_view word);
 int FisheyePicture(int wordIndex, bool on);
 
-// One entry of a channel's mode list "word:first,second,bits;...".
-struct FisheyeModeEntry {
-    std::string word;
-    int16_t first = 0;
-    int16_t second = 0;
-    std::array<bool, 13> flags {};
-};
-std::vector<FisheyeModeEntry> ParseFisheyeModeList(std::string_view list);
-
 // Where each button goes: for the i-th of n entries, (n - 1 - i + 11) icon widths left of
 // the title's right end. Entries whose word is not one of the six place nothing.
 struct FisheyeButtonPlace {
@@ -40,26 +32,18 @@ std::vector<FisheyeButtonPlace> FisheyeButtonPlaces(std::string_view list);
 
 // The lens list items for the current mode ("1".."first", or "second+1".."first+1").
 std::vector<std::string> FisheyeLensItems(
-    const std::vector<FisheyeModeEntry>& entries, std::string_view mode);
+    const std::vector<Module_DB_Access::FisheyeModeInfo>& entries, std::string_view mode);
 
 // The XML documents of the XML families (channel number = index + 1).
 std::string GetFishEyeModeXml(int channelNumber);
 std::string SetFishEyeModeXml(int channelNumber, std::string_view word);
 
-// The current mode of each channel, empty until known.
-class FisheyeModeStore {
-public:
-    const std::string& Mode(int32_t code) const;
-    void Set(int32_t code, std::string mode) { modes_[code] = std::move(mode); }
-
-    // What a click on a mode button does: nothing while the mode is unknown or the word is
-    // not one of the six; an offline recorder of the XML families is told (text 77) and
-    // nothing is stored or marked; otherwise the word is sent, stored and marked.
-    enum class Switch { Nothing, Offline, Send };
-    Switch Decide(int32_t code, std::string_view word, bool xmlFamily, bool online) const;
-
-private:
-    std::map<int32_t, std::string> modes_;
-};
+// What a click on a mode button does, given the channel's current mode: nothing while the
+// mode is unknown or the word is not one of the six; an offline recorder of the XML
+// families is told (text 77) and nothing is stored or marked; otherwise the word is sent,
+// stored as the current mode and marked.
+enum class FisheyeSwitch { Nothing, Offline, Send };
+FisheyeSwitch DecideFisheyeSwitch(
+    std::string_view currentMode, std::string_view word, bool xmlFamily, bool online);
 
 } // namespace viewer::live

@@ -1,6 +1,8 @@
 // The pane tools' state: audio steps and the talk-back stop when audio moves away, the
 // per-channel switches, and the fisheye modes.
 #include "viewer/live/PaneToolState.h"
+
+#include "common/db/Module_DB_Access.h"
 #include "viewer/live/FisheyeModes.h"
 
 #include <gtest/gtest.h>
@@ -89,8 +91,8 @@ TEST(Fisheye, ButtonsAndLens)
     EXPECT_EQ(places[0].iconWidthsFromRight, 13);
     EXPECT_EQ(places[1].wordIndex, 2);
     EXPECT_EQ(places[1].iconWidthsFromRight, 11);
-    const auto entries = ParseFisheyeModeList("quad:4,0,7;quad_source:4,1,0");
-    EXPECT_TRUE(entries[0].flags[0] && entries[0].flags[1] && entries[0].flags[2] && !entries[0].flags[3]);
+    std::vector<Module_DB_Access::FisheyeModeInfo> entries;
+    Module_DB_Access::FishEyeModeListPaser(entries, "quad:4,0,7;quad_source:4,1,0");
     EXPECT_EQ(FisheyeLensItems(entries, "quad"), (std::vector<std::string> { "1", "2", "3", "4" }));
     EXPECT_EQ(FisheyeLensItems(entries, "quad_source"), (std::vector<std::string> { "2", "3", "4", "5" }));
     EXPECT_EQ(FisheyePicture(2, true), 30);
@@ -103,13 +105,10 @@ TEST(Fisheye, ButtonsAndLens)
 
 TEST(Fisheye, SwitchNeedsAKnownModeAndAnOnlineXmlRecorder)
 {
-    FisheyeModeStore store;
-    using S = FisheyeModeStore::Switch;
-    EXPECT_EQ(store.Decide(5, "quad", true, true), S::Nothing); // mode unknown
-    store.Set(5, "original");
-    EXPECT_EQ(store.Decide(5, "quad", true, false), S::Offline);
-    EXPECT_EQ(store.Mode(5), "original"); // an offline switch stores nothing
-    EXPECT_EQ(store.Decide(5, "quad", false, false), S::Send); // prepared commands go anyway
-    EXPECT_EQ(store.Decide(5, "bogus", true, true), S::Nothing);
-    EXPECT_EQ(store.Decide(5, "original", true, true), S::Send); // the current mode is sent again
+    using S = FisheyeSwitch;
+    EXPECT_EQ(DecideFisheyeSwitch("", "quad", true, true), S::Nothing); // mode unknown
+    EXPECT_EQ(DecideFisheyeSwitch("original", "quad", true, false), S::Offline); // nothing stored
+    EXPECT_EQ(DecideFisheyeSwitch("original", "quad", false, false), S::Send); // prepared commands go anyway
+    EXPECT_EQ(DecideFisheyeSwitch("original", "bogus", true, true), S::Nothing);
+    EXPECT_EQ(DecideFisheyeSwitch("original", "original", true, true), S::Send); // sent again
 }
