@@ -16,6 +16,12 @@ public:
     }
     int32_t Connect(const ConnectRequest& request, platform::tessaline::Tessaline& video) override;
     void Disconnect(platform::tessaline::Tessaline& video) override;
+    int32_t SetAudioEnable(platform::tessaline::Tessaline& video, bool on) override;
+    int32_t SetAudioPostEnable(platform::tessaline::Tessaline& video, bool on) override;
+    int32_t GetCurrentAudioChannel() override;
+    void SetDisplaySourceType(platform::tessaline::Tessaline& video, int32_t type) override;
+    int32_t GetDisplaySourceType(platform::tessaline::Tessaline& video) override;
+    int32_t GetRPMTry2RemoveCount() override;
     bool SnapshotToFile(int32_t id, platform::tessaline::Tessaline& video, std::string_view folder,
         std::string_view name, int32_t fileType, int32_t count, int32_t interval_100ms) override;
 

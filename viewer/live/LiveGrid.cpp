@@ -8,6 +8,7 @@
 #include "viewer/live/PaneTitle.h"
 
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <exception>
@@ -81,6 +82,11 @@ LiveGrid::LiveGrid(QWidget* parent)
         connect(&v, &platform::tessaline::Tessaline::DragDrop, this,
             [this](
                 int idx, QObject* source, const QMimeData*, float, float) { Video_DragDrop(idx, source); });
+        for (int k = 0; k < kToolIconCount; ++k)
+            p->icon(static_cast<PaneIcon>(k)).installEventFilter(this);
+        if (i == 0)
+            for (int k = 0; k < kFisheyeButtonCount; ++k)
+                p->fisheyeButton(k)->installEventFilter(this);
     }
     for (int i = 0; i < kPaneCount; ++i) {
         auto* t = new QTimer(this);
@@ -113,6 +119,36 @@ LiveKernel* LiveGrid::kernel() const
 void LiveGrid::setPrivilege(std::function<bool(int, int, int)> privilege)
 {
     privilege_ = std::move(privilege);
+}
+
+bool LiveGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonRelease
+        || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+        return QWidget::eventFilter(watched, event);
+    for (int p = 0; p < kPaneCount; ++p)
+        for (int k = 0; k < kToolIconCount; ++k)
+            if (watched == &pane(p).icon(static_cast<PaneIcon>(k))) {
+                Step("Form_MainViewer - IconClick", [&] { ports_.Tools().IconClick(p, k); });
+                return true;
+            }
+    for (int k = 0; k < kFisheyeButtonCount; ++k)
+        if (watched == pane(0).fisheyeButton(k)) {
+            Step("Form_MainViewer - SwitchFishEyeMode", [&] { ports_.Tools().FisheyeClick(k); });
+            return true;
+        }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LiveGrid::reconnectPane(int p)
+{
+    const int32_t code = Video(p).lCurrentChannel();
+    if (!may(code, 0))
+        return;
+    Video(p).CleanVideo();
+    kernel()->Disconnect(Video(p));
+    Video(p).set_lCurrentChannel(code);
+    state_.assign(p, code);
 }
 
 bool LiveGrid::may(int32_t channel, int right) const

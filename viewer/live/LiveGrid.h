@@ -115,6 +115,12 @@ public:
     void setStateLight(int p, QColor colour) { pane(p).setStateLight(colour); }
     QTimer& Timer_Tri(int p) { return *flash_.at(static_cast<size_t>(p)); }
 
+    // Whether the logged-in user holds `right` on a channel code.
+    bool mayUse(int32_t channel, int right) const { return may(channel, right); }
+    // The reconnect icon: the pane's stream is dropped and the connect loop connects the same
+    // channel again; nothing without the live right.
+    void reconnectPane(int pane);
+
     // The layout state, read here and changed only through the grid's own steps and the
     // transitions below.
     const LiveLayoutState& layout() const { return layout_; }
@@ -131,6 +137,9 @@ signals:
     void flashEnded(int pane);
     // A pane's drag begins (the host starts the display control's drag).
     void paneDragStarted(int pane);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool may(int32_t channel, int right) const;
