@@ -22,6 +22,8 @@
 #include "viewer/live/HostKernel.h"
 #include "viewer/live/LiveGrid.h"
 #include "viewer/live/MonitorGrid.h"
+#include "viewer/live/PaneToolsService.h"
+#include "viewer/live/SnapshotSession.h"
 #include "viewer/main/CaptionLabel.h"
 #include "viewer/main/MainViewerLayout.h"
 #include "viewer/main/MainViewerLogic.h"
@@ -854,7 +856,26 @@ void Form_MainViewer::wireLiveGrid()
         showMessage(
             GetLangText(id), common::login::InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage()));
     });
-    liveGrid_->setPorts({ .notices = gridNotices_.get() });
+    snapshots_ = std::make_unique<viewer::live::SnapshotSession>(clock(), common::app::AppFolder());
+    paneTools_
+        = std::make_unique<viewer::live::PaneToolsService>(*liveGrid_, ports().PaneDevices(), *snapshots_);
+    paneTools_->setSnapCount(
+        [] { return static_cast<int>(Module_DB_Access::BasicDefaultInfo().iSnapCount); });
+    paneTools_->setSnapshotViewer([this] {
+        viewer::live::SnapshotViewerContext c;
+        c.session = snapshots_.get();
+        c.snapCount = Module_DB_Access::BasicDefaultInfo().iSnapCount;
+        c.clock = &clock();
+        c.osd = &snapshotOsd_;
+        c.messages = context_.messages;
+        c.closing = [this] { return ports().Service().CloseState(); };
+        viewer::live::Form_Snapshot form(c, this);
+        snapshotForm_ = &form;
+        form.exec();
+        snapshotForm_ = nullptr;
+    });
+    liveGrid_->setPorts(
+        { .paneTools = paneTools_.get(), .sequences = sequence_, .notices = gridNotices_.get() });
     liveGrid_->setKernel(context_.kernel);
     const auto privilege = [this](int s, int c, int right) {
         return Module_PublicFunction::CheckPrivilege(ports().CurrentSession().LoggedInGroup(),
@@ -953,7 +974,23 @@ void Form_MainViewer::CheckDefaultStart()
     if (d.bSEQStart) {
         guarded(kProc, [&] { g.ChangeSplitMode(0, true, start, 16); });
         guarded(kProc, [&] { lbTabSelect_Click(4); });
+        guarded(kProc, [&] { sequence_->FillValuetoLIST(d); });
+        guarded(kProc, [&] { sequence_->StartFromDefault(d); });
     }
+}
+
+// ---------------------------------------------------------------- pane tools
+
+const viewer::live::ManualRecordLists& Form_MainViewer::manualRecordLists() const
+{
+    static const viewer::live::ManualRecordLists none;
+    return paneTools_ ? paneTools_->manualRecordLists() : none;
+}
+
+void Form_MainViewer::Drumvane_OnGetSnapshot(int32_t id, int32_t index, const std::string& fullFilePath)
+{
+    if (snapshotForm_)
+        snapshotForm_->OnGetSnapshot(id, index, fullFilePath);
 }
 
 } // namespace viewer::main

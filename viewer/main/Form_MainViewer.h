@@ -10,6 +10,7 @@
 // only Unload (the service form's) really closes it.
 #include "common/time/Clock.h"
 #include "viewer/device/EventListWindow.h"
+#include "viewer/live/Form_Snapshot.h"
 #include "viewer/main/FormLayout.h"
 #include "viewer/main/MainViewerLogic.h"
 #include "viewer/main/MainViewerPorts.h"
@@ -39,6 +40,10 @@ class FlexGrid;
 }
 
 namespace viewer::live {
+class PaneToolsService;
+class SnapshotSession;
+class Form_Snapshot;
+class ManualRecordLists;
 class DeviceTree;
 class LiveGrid;
 class Notices;
@@ -86,6 +91,14 @@ public:
     // Closes and deletes the window.
     Q_INVOKABLE void Unload();
     std::string formName() const override { return "Form_MainViewer"; }
+
+    // The manual-recording lists the keep-alive sends (one per recorder slot).
+    const viewer::live::ManualRecordLists& manualRecordLists() const;
+    // A kernel snapshot result (OnGetSnapshot), routed here by the service form.
+    void Drumvane_OnGetSnapshot(int32_t id, int32_t index, const std::string& fullFilePath);
+    viewer::live::PaneToolsService& paneTools() const { return *paneTools_; }
+    viewer::live::SnapshotSession& snapshots() const { return *snapshots_; }
+    viewer::sequence::SequencePanel& sequencePanel() const { return *sequence_; }
 
     // System log, event lists.
     void SystemLogRec(const QString& sEvent);
@@ -163,6 +176,10 @@ private:
     viewer::live::DeviceTree* tree_ = nullptr;
     viewer::live::MonitorGrid* monitorGrid_ = nullptr;
     std::unique_ptr<viewer::live::Notices> gridNotices_;
+    std::unique_ptr<viewer::live::SnapshotSession> snapshots_;
+    std::unique_ptr<viewer::live::PaneToolsService> paneTools_;
+    viewer::live::SnapshotOsdChoice snapshotOsd_;
+    QPointer<viewer::live::Form_Snapshot> snapshotForm_;
     QStackedWidget* tabControl_ = nullptr;
     QStackedWidget* tabPtz_ = nullptr;
     QWidget* tabInfo_ = nullptr;

@@ -6,6 +6,7 @@
 #include "viewer/events/EventMonitorWindow.h"
 #include "viewer/events/ResetEvents.h"
 #include "viewer/fullscreen/FullScreenWindows.h"
+#include "viewer/live/PaneToolDevices.h"
 #include "viewer/playback/PlaybackWindow.h"
 #include "viewer/service/Port.h"
 #include "viewer/service/ServiceCommands.h"
@@ -24,6 +25,7 @@ struct MainViewerPorts {
     videowall::VideoWalls* videoWalls = nullptr;
     decoder::DecoderConsole* decoderConsole = nullptr;
     fullscreen::FullScreenWindows* fullScreen = nullptr;
+    live::PaneToolDevices* paneDevices = nullptr; // the pane tools' device requests
 
     service::ServiceCommands& Service() const { return service::OrNone(service); }
     service::Session& CurrentSession() const { return service::OrNone(session); }
@@ -34,6 +36,7 @@ struct MainViewerPorts {
     videowall::VideoWalls& Walls() const { return service::OrNone(videoWalls); }
     decoder::DecoderConsole& Decoder() const { return service::OrNone(decoderConsole); }
     fullscreen::FullScreenWindows& FullScreen() const { return service::OrNone(fullScreen); }
+    live::PaneToolDevices& PaneDevices() const { return service::OrNone(paneDevices); }
 };
 
 } // namespace viewer::main
