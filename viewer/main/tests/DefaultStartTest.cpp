@@ -8,6 +8,7 @@
 #include "viewer/device/Form_COM.h"
 #include "viewer/live/LiveGrid.h"
 #include "viewer/live/tests/LiveTestSupport.h"
+#include "viewer/sequence/SequencePanel.h"
 
 #include <QCoreApplication>
 
@@ -98,6 +99,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, DefaultStartTest,
         StartCase { "NoPatternNameGivesSixteen", 1, 1, 4, 16, EmptyPanes(), "", 16, { 0, 1, 130, -1 } },
         StartCase { "NotAStartWindowUsesTheStartSplit", 0, 2, 4, 9, EmptyPanes(), "", 4, { 0, 1, 130, -1 } }),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DefaultStartSequence, StartsTheStoredRecorderSequence)
+{
+    dv::test::qtApp();
+    Module_DB_Access::ResetGlobals();
+    Module_DB_Access::ResetViewGlobals();
+    for (int32_t c : { 0, 1, 64, 65, 128 })
+        viewer::live::test::AddChannel(c);
+    Module_DB_Access::GroupList()[0].Live_all = 1;
+    auto& d = Module_DB_Access::DefaultStartInfo();
+    d.iForm_MainViewer = 1;
+    d.bFixStart = false;
+    d.bSEQStart = true;
+    d.iSEQMode = 1;
+    d.iSEQTime = 7;
+    d.sSEQKDTList = "1,3,9"; // recorder 9 is not configured: passed over
+    Module_DB_Access::PatternList() = { {} };
+
+    viewer::live::test::FakeKernel kernel;
+    auto host = std::make_unique<device::Form_COM>();
+    MainViewerContext ctx;
+    ctx.controlHost = host.get();
+    ctx.monitor = QRect(0, 0, 1024, 768);
+    ctx.kernel = &kernel;
+    auto* w = new Form_MainViewer(nullptr, ctx);
+    auto& seq = w->sequencePanel();
+    EXPECT_TRUE(seq.running());
+    EXPECT_EQ(seq.state().mode, viewer::sequence::SeqMode::Recorder);
+    EXPECT_EQ(seq.state().dwell, 7);
+    EXPECT_EQ(seq.state().row, 1);
+    EXPECT_EQ(w->liveGrid().connectState().MainPaneChannel(0), 0);
+    EXPECT_TRUE(w->liveGrid().layout().seqEnter());
+    for (int i = 0; i < 8; ++i)
+        seq.timeSEQ_Timer();
+    EXPECT_EQ(seq.state().row, 3);
+    EXPECT_EQ(w->liveGrid().connectState().MainPaneChannel(0), 128);
+    w->Unload();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    host.reset();
+    Module_DB_Access::ResetGlobals();
+    Module_DB_Access::ResetViewGlobals();
+}
 
 } // namespace
 } // namespace viewer::main
