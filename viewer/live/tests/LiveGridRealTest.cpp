@@ -18,6 +18,7 @@
 #include "tests/support/TempDir.h"
 #include "tools/simulator/media/MediaSource.h"
 #include "viewer/live/tests/LiveTestSupport.h"
+#include "viewer/live/tests/SimulatorSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -48,49 +49,6 @@ constexpr int kStartWait_ms = 120000; // the first run encodes the clips
 constexpr int kVideoWait_ms = 120000; // 64 panes connect one per 100 ms tick, then stream
 
 const QString kTreeMime = QStringLiteral("application/x-dv-device-node");
-
-struct SimRecorder {
-    std::string address;
-    int transfer = 0;
-    int http = 0;
-};
-
-// "recorder N address A transfer-port P http-port P ..." lines of the simulator.
-bool ParseRecorderLine(const std::string& line, int& number, SimRecorder& out)
-{
-    std::istringstream in(line);
-    std::string w1, w3, w5, w7;
-    if (!(in >> w1 >> number >> w3 >> out.address >> w5 >> out.transfer >> w7 >> out.http))
-        return false;
-    return w1 == "recorder" && w3 == "address" && w5 == "transfer-port" && w7 == "http-port"
-        && out.address.rfind("127.", 0) == 0;
-}
-
-bool WaitForRecorders(
-    const std::filesystem::path& log, dv::test::ChildProcess& child, std::vector<SimRecorder>& out)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < kStartWait_ms && child.running()) {
-        std::ifstream in(log);
-        std::vector<SimRecorder> found(kRecorders);
-        int count = 0;
-        for (std::string line; std::getline(in, line);) {
-            int n = 0;
-            SimRecorder r;
-            if (ParseRecorderLine(line, n, r) && n >= 1 && n <= kRecorders) {
-                found[static_cast<size_t>(n - 1)] = r;
-                ++count;
-            }
-        }
-        if (count == kRecorders) {
-            out = found;
-            return true;
-        }
-        QThread::msleep(50);
-    }
-    return false;
-}
 
 // The mean colour of the picture's pixels that are not near black (the moving bar, the
 // keep-ratio bars and the on-screen text are black or nearly).
@@ -209,8 +167,9 @@ TEST(LiveGridReal, ChannelsDroppedOntoPanesInEverySplit)
                       "--user", "viewer", "--password-file", (dir / "pw").string(), "--media-cache",
                       dv::test::binaryDir() + "/media-cache/simulator" },
             dir / "sim.log"));
-    std::vector<SimRecorder> recorders;
-    ASSERT_TRUE(WaitForRecorders(dir / "sim.log", sim, recorders));
+    std::vector<viewer::live::test::SimRecorder> recorders;
+    ASSERT_TRUE(
+        viewer::live::test::WaitForRecorders(dir / "sim.log", sim, kRecorders, recorders, kStartWait_ms));
 
     QLibrary library(QString::fromStdString(dv::test::binaryDir() + "/bin/libdrumvane_nb.so"));
     ASSERT_TRUE(library.load()) << library.errorString().toStdString();

@@ -12,8 +12,8 @@
 #include "viewer/live/tests/LiveTestSupport.h"
 
 #include <QMouseEvent>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
