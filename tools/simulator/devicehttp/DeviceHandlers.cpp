@@ -1,4 +1,5 @@
 #include "tools/simulator/devicehttp/DeviceHandlers.h"
+#include "tools/simulator/devicehttp/PaneToolHandlers.h"
 
 #include "tools/simulator/devicehttp/PictureHandlers.h"
 
@@ -161,6 +162,7 @@ void installDefaultHandlers(DeviceState& state)
         return "OK\n" + QByteArray::number(stateRef->sessionPort()) + "\n";
     });
     installPictureHandlers(state);
+    installPaneToolHandlers(state);
 }
 
 QByteArray deviceDescription(const DeviceConfig& config, quint16 httpPort)
