@@ -1,5 +1,7 @@
 #include "viewer/sequence/Patterns.h"
 
+#include <algorithm>
+
 namespace viewer::sequence {
 
 PatternNameCheck CheckPatternName(const PatternVector& list, std::string_view name, std::string_view oldName)
@@ -67,6 +69,61 @@ int NamedPatternCount(const PatternVector& list)
     for (const auto& p : list)
         n += p.sName.empty() ? 0 : 1;
     return n;
+}
+
+std::vector<PatternGridRow> PatternGridRows(const PatternVector& list)
+{
+    std::vector<PatternGridRow> rows;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (!list[i].sName.empty())
+            rows.push_back({ list[i].iID, list[i].iSplit, list[i].sName, static_cast<int>(i) });
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return rows;
+}
+
+PatternCommit CommitPatternName(PatternVector& list, const PatternEditor& editor, std::string_view text,
+    std::string_view owner, int16_t split, std::string channels)
+{
+    PatternCommit c;
+    c.check = CheckPatternName(list, text, editor.oldName);
+    if (c.check == PatternNameCheck::Empty)
+        return c;
+    if (c.check != PatternNameCheck::Ok) {
+        c.kind = PatternCommit::Kind::Refused;
+        return c;
+    }
+    if (editor.mode == PatternEditor::Mode::Rename && editor.listIndex >= 0
+        && static_cast<size_t>(editor.listIndex) < list.size()) {
+        c.before = list;
+        auto& entry = list[static_cast<size_t>(editor.listIndex)];
+        c.oldId = entry.iID;
+        c.oldName = entry.sName;
+        entry.sName = text;
+        RedimPattern(list);
+        c.kind = PatternCommit::Kind::Renamed;
+        return c;
+    }
+    AddPattern(list, owner, text, split, std::move(channels));
+    c.kind = PatternCommit::Kind::Created;
+    return c;
+}
+
+PatternDelete DeletePatternAt(PatternVector& list, const PatternEditor& editor, int listIndex)
+{
+    PatternDelete d;
+    if (editor.mode == PatternEditor::Mode::New || listIndex < 0
+        || static_cast<size_t>(listIndex) >= list.size())
+        return d;
+    auto& entry = list[static_cast<size_t>(listIndex)];
+    if (entry.sName.empty())
+        return d;
+    d.before = list;
+    d.oldId = entry.iID;
+    d.name = entry.sName;
+    entry.sName.clear();
+    RedimPattern(list);
+    d.deleted = true;
+    return d;
 }
 
 } // namespace viewer::sequence

@@ -203,3 +203,43 @@ TEST_F(PatternRoundTrip, AddApplyRenameDeleteRewritesReferences)
     GetMyFullscreenSEQByPattern(0, "alice", 0, back);
     EXPECT_EQ(back.PatternList, "1,2");
 }
+
+TEST(PatternEditing, CreateRenameDeleteAndTheNewEditorBlocksDelete)
+{
+    PatternVector list(1);
+    list[0].iID = -1;
+    PatternEditor add { PatternEditor::Mode::New, -1, "" };
+    EXPECT_EQ(CommitPatternName(list, add, "", "alice", 4, "0,1,2,3").kind, PatternCommit::Kind::KeepOpen);
+    const PatternCommit comma = CommitPatternName(list, add, "a,b", "alice", 4, "0,1,2,3");
+    EXPECT_EQ(comma.kind, PatternCommit::Kind::Refused);
+    EXPECT_EQ(comma.check, PatternNameCheck::Comma);
+    EXPECT_EQ(CommitPatternName(list, add, "Yard", "alice", 4, "0,1,2,3").kind, PatternCommit::Kind::Created);
+    EXPECT_EQ(CommitPatternName(list, add, "Gate", "alice", 9, "5").kind, PatternCommit::Kind::Created);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].iID, 1); // the first saved pattern is number 1
+    const auto rows = PatternGridRows(list);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "Gate"); // sorted by name
+    EXPECT_EQ(rows[0].listIndex, 1);
+    EXPECT_EQ(CommitPatternName(list, add, "Gate", "alice", 4, "").kind, PatternCommit::Kind::Refused);
+
+    // A delete while a new pattern is being named is ignored.
+    EXPECT_FALSE(DeletePatternAt(list, add, 0).deleted);
+    EXPECT_EQ(list.size(), 2u);
+
+    PatternEditor rename { PatternEditor::Mode::Rename, 0, "Yard" };
+    const PatternCommit renamed = CommitPatternName(list, rename, "Yard", "alice", 0, "");
+    EXPECT_EQ(renamed.kind, PatternCommit::Kind::Renamed); // its own name is accepted
+    const PatternCommit lane = CommitPatternName(list, rename, "Lane", "alice", 0, "");
+    EXPECT_EQ(lane.oldId, 1);
+    EXPECT_EQ(lane.oldName, "Yard");
+    EXPECT_EQ(lane.before[0].sName, "Yard");
+    EXPECT_EQ(list[0].sName, "Lane");
+
+    const PatternDelete del = DeletePatternAt(list, {}, 0);
+    ASSERT_TRUE(del.deleted);
+    EXPECT_EQ(del.name, "Lane");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].sName, "Gate");
+    EXPECT_EQ(list[0].iID, 1);
+}
