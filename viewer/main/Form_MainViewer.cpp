@@ -31,6 +31,7 @@
 #include "viewer/overview/Form_OverView.h"
 #include "viewer/ptz/PtzPanel.h"
 #include "viewer/sequence/PatternPanel.h"
+#include "viewer/sequence/PatternReferences.h"
 #include "viewer/sequence/SequencePanel.h"
 
 #include <QApplication>

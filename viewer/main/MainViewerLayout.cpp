@@ -35,6 +35,7 @@ constexpr auto kControls = std::to_array<ControlSpec>({
     { "TreeDeviceList", K::Custom, "TabControl_page1", { 90, 840, 3120, 4500 } },
     { "lbPattern", K::Label, "TabControl_page2", { 120, 840, 3000, 270 }, 104 },
     { "Grid_Pattern", K::Grid, "TabControl_page2", { 90, 1170, 3120, 3900 } },
+    { "TxtPatternName", K::Edit, "TabControl_page2", { 90, 1170, 3120, 375 } },
     { "Img_Pattern_0", K::Picture, "TabControl_page2", { 450, 5190, 0, 0 } },
     { "Img_Pattern_1", K::Picture, "TabControl_page2", { 1800, 5190, 0, 0 } },
     { "lbEventList_0", K::Label, "TabControl_page3", { 120, 780, 3060, 240 }, 196 },
