@@ -1,7 +1,7 @@
 #pragma once
 // What the pane tools ask of the recorders through the control host: the online flag, XML
 // action documents (posted, or waited for), the prepared command 6 of the other recorders,
-// and the manual-recording keep-alive's "send now". The defaults reach no device.
+// and the manual-recording lists handed to the keep-alive. The defaults reach no device.
 #include <string>
 
 namespace viewer::live {
@@ -20,8 +20,9 @@ public:
     }
     // Command 6 run for the camera; result parameter `param`, empty on failure.
     virtual std::string RunCommand6(int /*server*/, int /*cameraId*/, int /*param*/) { return {}; }
-    // The keep-alive sends the manual-recording lists at once, then every 10 s.
-    virtual void ManualRecordKeepAliveNow() { }
+    // A recorder's manual-recording list changed ("1,3", counted from 1; empty for none):
+    // the keep-alive sends it at once, then every 10 s.
+    virtual void SetManualRecordList(int /*server*/, const std::string& /*channels*/) { }
 };
 
 } // namespace viewer::live

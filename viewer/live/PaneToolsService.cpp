@@ -76,6 +76,7 @@ void PaneToolsService::Reset()
     enhance_.Reset();
     keepRatio_.Reset();
     manualRec_.Reset();
+    pushManualRecordLists();
     fishServer_ = -1;
     fishChannel_ = -1;
 }
@@ -228,7 +229,18 @@ void PaneToolsService::ManualRecClick(int pane)
         devices_.PostActionXml(click.server,
             Module_XML::Compose_ManualRecord_XML(0, std::to_string(click.channelNumber), false));
     ManualRecIconChange(pane);
-    devices_.ManualRecordKeepAliveNow();
+    pushManualRecordLists();
+}
+
+void PaneToolsService::pushManualRecordLists()
+{
+    for (int s = 0; s < kManualRecServers; ++s) {
+        std::string list = manualRec_.ManualRecCHList(s);
+        if (list == pushedLists_[static_cast<size_t>(s)])
+            continue;
+        pushedLists_[static_cast<size_t>(s)] = list;
+        devices_.SetManualRecordList(s, list);
+    }
 }
 
 void PaneToolsService::ManualRecIconChange(int pane)

@@ -52,6 +52,8 @@ private:
     void GetFishMode(int server, int channel);
     void FishEyeModeIconChange(const std::string& word);
     std::array<int32_t, 64> paneChannels() const;
+    // Hands every list that changed since the last push to the keep-alive.
+    void pushManualRecordLists();
 
     LiveGrid& grid_;
     PaneToolDevices& devices_;
@@ -63,6 +65,7 @@ private:
     ChannelSwitch enhance_;
     ChannelSwitch keepRatio_;
     ManualRecording manualRec_;
+    std::array<std::string, kManualRecServers> pushedLists_ {};
     int fishServer_ = -1;
     int fishChannel_ = -1;
 };

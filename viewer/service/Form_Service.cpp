@@ -309,7 +309,7 @@ QWidget* Form_Service::OpenMainViewer()
         const ViewerPorts& ports = services_.ports;
         viewer::main::MainViewerContext context;
         context.ports = { bridge_.get(), bridge_.get(), ports.resetEvents, ports.eventMonitor, ports.playback,
-            ports.emap, ports.videoWalls, ports.decoderConsole, ports.fullScreen };
+            ports.emap, ports.videoWalls, ports.decoderConsole, ports.fullScreen, ports.paneDevices };
         context.messages = &services_.messages;
         context.controlHost = ports.ControlHost().LoadedHost();
         auto* w = new viewer::main::Form_MainViewer(nullptr, context);
@@ -492,6 +492,16 @@ void Form_Service::HideinSystem()
     deviceSearchCounter_ = kDeviceSearchTicks;
     hideRequest_ = false;
     bSystemMode_ = true;
+}
+
+// ---------------------------------------------------------------- snapshots
+
+void Form_Service::Drumvane_OnGetSnapshot(int32_t id, int32_t index, const std::string& fullFilePath)
+{
+    if (GetCloseState())
+        return;
+    if (auto* viewer = qobject_cast<viewer::main::Form_MainViewer*>(mainViewer_.data()))
+        viewer->Drumvane_OnGetSnapshot(id, index, fullFilePath);
 }
 
 // ---------------------------------------------------------------- device search

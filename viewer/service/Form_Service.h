@@ -102,6 +102,8 @@ public:
 
     // ---- Device-search notice ----
     void ScoutwellCtrl1_ReceiveDevice(int32_t deviceCount);
+    // A snapshot picture written by the kernel: the main viewer's open snapshot viewer takes it.
+    void Drumvane_OnGetSnapshot(int32_t id, int32_t index, const std::string& fullFilePath);
     const std::vector<std::string>& List_KDTSearch() const { return listKDTSearch_; }
 
     // ---- Shutdown ----

@@ -11,6 +11,7 @@
 #include "viewer/events/ResetEvents.h"
 #include "viewer/fullscreen/FullScreenWindows.h"
 #include "viewer/fullscreen/Popups.h"
+#include "viewer/live/PaneToolDevices.h"
 #include "viewer/playback/PlaybackWindow.h"
 #include "viewer/service/Port.h"
 #include "viewer/videowall/VideoWalls.h"
@@ -29,6 +30,7 @@ struct ViewerPorts {
     playback::PlaybackWindow* playback = nullptr;
     videowall::VideoWalls* videoWalls = nullptr;
     decoder::DecoderConsole* decoderConsole = nullptr;
+    live::PaneToolDevices* paneDevices = nullptr;
 
     device::ControlHostPort& ControlHost() const { return OrNone(controlHost); }
     events::AlertSender& Alerts() const { return OrNone(alertSender); }

@@ -83,6 +83,12 @@ void ControlHostRoutes::ScoutwellCtrl1_ReceiveDevice(int32_t deviceCount)
         service->ScoutwellCtrl1_ReceiveDevice(deviceCount);
 }
 
+void ControlHostRoutes::Drumvane_OnGetSnapshot(int32_t id, int32_t index, const std::string& fullFilePath)
+{
+    if (viewer::service::Form_Service* service = service_ ? service_() : nullptr)
+        service->Drumvane_OnGetSnapshot(id, index, fullFilePath);
+}
+
 void ControlHostRoutes::GetTransmitReturn(const std::string& tag, std::string& reply)
 {
     if (const auto target = ParseReplyTag(tag, kOverviewTag))

@@ -34,7 +34,7 @@ public:
 
     void Drumvane_OnIMDetectStart(int32_t channel, int32_t mode, int64_t timeUtc, int32_t trigger) override;
     void Drumvane_OnGetEventPictureResult(int32_t, const std::string&, int32_t, int32_t) override { }
-    void Drumvane_OnGetSnapshot(int32_t, int32_t, const std::string&) override { }
+    void Drumvane_OnGetSnapshot(int32_t id, int32_t index, const std::string& fullFilePath) override;
     void Drumvane_OnConvertToAVIResult(int32_t, int32_t) override { }
     void Drumvane_OnRemoteHostEvent(int32_t connection, int32_t time, int32_t event, int32_t action,
         int32_t actionChannel, int32_t actionTrigger, int32_t channel, int32_t trigger) override;

@@ -22,6 +22,7 @@
 #include "viewer/startup/ControlHostRoutes.h"
 #include "viewer/startup/KernelAnalytics.h"
 #include "viewer/startup/KernelHost.h"
+#include "viewer/startup/PaneDevicesOverHost.h"
 #include "viewer/startup/RecorderServices.h"
 
 namespace viewer::startup {
@@ -30,6 +31,8 @@ ViewerSubsystems::ViewerSubsystems()
     : alertService_(std::make_unique<viewer::events::AlertSenderService>(common::time::TheSystemClock()))
     , playback_(std::make_unique<viewer::playback::PlaybackWindowHost>([this] { return host_.get(); },
           [this] { return playbackKernel_.get(); }, [] { return viewer::service::LoginGroupIndex(); }))
+    , paneDevices_(std::make_unique<PaneDevicesOverHost>([this] { return host_.get(); },
+          [this](int server, const std::string& channels) { SetManualRecordList(server, channels); }))
 {
     analytics_ = std::make_unique<KernelAnalytics>(
         [this]() -> drumvane_nb::_DDrumvane* { return kernel_ ? kernel_->control() : nullptr; });
@@ -87,6 +90,7 @@ viewer::service::ViewerPorts ViewerSubsystems::ports()
     p.popups = popups_;
     p.emap = this;
     p.playback = playback_.get();
+    p.paneDevices = paneDevices_.get();
     return p;
 }
 

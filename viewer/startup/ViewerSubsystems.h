@@ -31,6 +31,7 @@ namespace viewer::startup {
 class ControlHostRoutes;
 class KernelAnalytics;
 class KernelHost;
+class PaneDevicesOverHost;
 
 class ViewerSubsystems : public viewer::device::ControlHostPort,
                          public viewer::events::EventReception,
@@ -98,6 +99,7 @@ private:
     std::unique_ptr<viewer::events::AlertSenderService> alertService_;
     std::unique_ptr<viewer::playback::PlaybackKernel> playbackKernel_;
     std::unique_ptr<viewer::playback::PlaybackWindowHost> playback_;
+    std::unique_ptr<PaneDevicesOverHost> paneDevices_;
 };
 
 } // namespace viewer::startup

@@ -140,13 +140,14 @@ std::shared_ptr<PaneToolRecord> installPaneToolHandlers(DeviceState& state)
         record->setFisheyeMode(ch, word);
         return documentText(makeResponse(cmd, 0));
     });
-    // Command 6: parameter 25 sets the camera's mode; result 25 is the mode.
+    // Command 6: parameter 25 sets the camera's mode; result 25 (results count from 0 after
+    // the "OK" line) is the mode.
     state.setCommandHandler(6, [record](int camera, const std::map<int, QString>& params) {
         const auto it = params.find(kFisheyeParam);
         if (it != params.end() && IsFisheyeWord(it->second.toStdString()))
             record->setFisheyeMode(camera, it->second.toStdString());
         QByteArray reply = "OK\n";
-        for (int k = 1; k < kFisheyeParam; ++k)
+        for (int k = 0; k < kFisheyeParam; ++k)
             reply += "\n";
         return reply + QByteArray::fromStdString(record->fisheyeMode(camera)) + "\n";
     });

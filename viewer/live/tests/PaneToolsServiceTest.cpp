@@ -53,13 +53,16 @@ public:
 class Devices : public PaneToolDevices {
 public:
     std::vector<std::pair<int, std::string>> posted;
-    int kicks = 0;
+    std::vector<std::pair<int, std::string>> lists;
     bool online = true;
     std::string reply = "<RESPONSE><Mode4FishEye>quad</Mode4FishEye></RESPONSE>";
     bool Online(int) override { return online; }
     void PostActionXml(int server, const std::string& doc) override { posted.emplace_back(server, doc); }
     std::string AskActionXml(int, const std::string&) override { return reply; }
-    void ManualRecordKeepAliveNow() override { ++kicks; }
+    void SetManualRecordList(int server, const std::string& channels) override
+    {
+        lists.emplace_back(server, channels);
+    }
 };
 
 class PaneToolsServiceTest : public ::testing::Test {
@@ -152,7 +155,8 @@ TEST_F(PaneToolsServiceTest, ManualRecordingOnAnXmlRecorder)
     show({ 4, 66 });
     tools->IconClick(0, IconManualRec);
     EXPECT_EQ(tools->manualRecordLists().ManualRecCHList(0), "5");
-    EXPECT_EQ(devices.kicks, 1); // the keep-alive sends at once
+    // The keep-alive gets the new list at once.
+    EXPECT_EQ(devices.lists, (std::vector<std::pair<int, std::string>> { { 0, "5" } }));
     EXPECT_EQ(grid->pane(0).iconPicture(IconManualRec), 24);
     // The other family's clicks leave it running.
     tools->IconClick(1, IconManualRec);
@@ -166,6 +170,10 @@ TEST_F(PaneToolsServiceTest, ManualRecordingOnAnXmlRecorder)
         "<CMD ID=\"24580\"><UserData>0</UserData><Param><CHList><CH>5</CH></CHList></Param></CMD>");
     EXPECT_EQ(tools->manualRecordLists().ManualRecCHList(0), "");
     EXPECT_EQ(grid->pane(0).iconPicture(IconManualRec), 23);
+    EXPECT_EQ(devices.lists.back(), (std::pair<int, std::string> { 0, "" }));
+    // The other family's start and stop were pushed for recorder 1 only.
+    EXPECT_EQ(devices.lists[1], (std::pair<int, std::string> { 1, "3" }));
+    EXPECT_EQ(devices.lists[2], (std::pair<int, std::string> { 1, "" }));
 }
 
 TEST_F(PaneToolsServiceTest, SnapshotRefusedWhileConnectingAndGridForwardsClicks)

@@ -80,8 +80,8 @@ TEST(PaneToolHandlers, OneFisheyeModePerCameraForBothForms)
     // Command 6: result 25 is the camera's mode; parameter 25 sets it.
     const auto cmd = state.commandHandler(6);
     const QList<QByteArray> lines = cmd(1, {}).split('\n');
-    ASSERT_GT(lines.size(), 26);
-    EXPECT_EQ(lines[25], "panorama");
+    ASSERT_GT(lines.size(), 27);
+    EXPECT_EQ(lines[26], "panorama");
     cmd(1, { { 25, "triple" } });
     EXPECT_EQ(record->fisheyeMode(1), "triple");
     EXPECT_NE(
