@@ -1,5 +1,4 @@
 #include "tools/simulator/devicehttp/DeviceHandlers.h"
-#include "tools/simulator/devicehttp/PaneToolHandlers.h"
 
 #include "tools/simulator/devicehttp/PictureHandlers.h"
 
@@ -162,7 +161,6 @@ void installDefaultHandlers(DeviceState& state)
         return "OK\n" + QByteArray::number(stateRef->sessionPort()) + "\n";
     });
     installPictureHandlers(state);
-    installPaneToolHandlers(state);
 }
 
 QByteArray deviceDescription(const DeviceConfig& config, quint16 httpPort)

@@ -109,8 +109,8 @@ std::shared_ptr<PaneToolRecord> installPaneToolHandlers(DeviceState& state)
             const auto it = request.query.find(name);
             return it == request.query.end() ? QString() : it->second;
         };
-        if (value("uid").isEmpty() || value("camera").isEmpty())
-            return HttpResponse { 400, "text/plain", "Error: uid and camera required\n" };
+        if (value("uid").isEmpty() || value("camera").isEmpty() || value("action").isEmpty())
+            return HttpResponse { 400, "text/plain", "Error: uid, camera and action expected\n" };
         record->setLastUid(value("uid"));
         const bool start = value("action") == QLatin1String("1");
         for (const QString& item : value("camera").split(QLatin1Char(','), Qt::SkipEmptyParts)) {

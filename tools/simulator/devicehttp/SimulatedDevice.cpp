@@ -1,4 +1,5 @@
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
+#include "tools/simulator/devicehttp/PaneToolHandlers.h"
 
 #include "tools/simulator/devicehttp/EventHandlers.h"
 
@@ -53,6 +54,8 @@ SimulatedDevice::SimulatedDevice(DeviceConfig config)
 {
     installDefaultHandlers(*state_);
     installEventHandlers(*state_);
+    // Manual recording's page with the channels' keep-alive times replaces the plain one.
+    installPaneToolHandlers(*state_);
 }
 
 SimulatedDevice::~SimulatedDevice()
