@@ -71,7 +71,7 @@ std::array<int32_t, 64> PaneToolsService::paneChannels() const
 
 void PaneToolsService::Reset()
 {
-    audio_.Reset();
+    // The audio pane and its state stay, as the service mode leaves them.
     motion_.Reset();
     enhance_.Reset();
     keepRatio_.Reset();

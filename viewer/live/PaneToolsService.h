@@ -36,7 +36,7 @@ public:
     void IconClick(int pane, int icon) override;
     void FisheyeClick(int wordIndex) override;
 
-    // The window's set-up and the service mode: switches and lists empty.
+    // The service mode: switches, slots and lists empty; the audio state stays.
     void Reset();
 
     const ManualRecordLists& manualRecordLists() const { return manualRec_; }

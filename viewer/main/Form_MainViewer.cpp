@@ -705,6 +705,8 @@ void Form_MainViewer::lbManu_Click(int index)
         case 6:
             ports().Service().SetHideInSystem();
             ptz_->Release();
+            if (paneTools_)
+                paneTools_->Reset();
             for (auto& kdt : Module_DB_Access::KDTList())
                 kdt.bSub_CH_DigitalPTZ.fill(false);
             break;

@@ -146,6 +146,9 @@ std::shared_ptr<PaneToolRecord> installPaneToolHandlers(DeviceState& state)
         const auto it = params.find(kFisheyeParam);
         if (it != params.end() && IsFisheyeWord(it->second.toStdString()))
             record->setFisheyeMode(camera, it->second.toStdString());
+        // Other uses of the command (PTZ) get the plain "OK"; a query or a mode set gets the mode.
+        if (!params.empty() && it == params.end())
+            return QByteArray("OK\n");
         QByteArray reply = "OK\n";
         for (int k = 0; k < kFisheyeParam; ++k)
             reply += "\n";

@@ -82,6 +82,7 @@ TEST(PaneToolHandlers, OneFisheyeModePerCameraForBothForms)
     const QList<QByteArray> lines = cmd(1, {}).split('\n');
     ASSERT_GT(lines.size(), 27);
     EXPECT_EQ(lines[26], "panorama");
+    EXPECT_EQ(cmd(1, { { 27, "0" } }), "OK\n"); // a PTZ use of the command
     cmd(1, { { 25, "triple" } });
     EXPECT_EQ(record->fisheyeMode(1), "triple");
     EXPECT_NE(
