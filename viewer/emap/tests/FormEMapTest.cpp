@@ -131,6 +131,43 @@ TEST_F(FormEMap, OpensOnTheTopMapAndNavigates)
     EXPECT_EQ(listeners.size(), 0u);
 }
 
+// Hostile rows: a self-parented map, a camera on no map alerted while a leaf is shown, a
+// Null coordinate, a missing picture. The window keeps running and logs each once.
+TEST_F(FormEMap, HostileDataNeitherCrashesNorFloodsTheLog)
+{
+    auto c = open(db());
+    c.execute("INSERT INTO EMapGroup VALUES (1, 3, 'Self', 'Self', 0, 0, 0, 0, 0, 0, 4, '')");
+    c.execute("INSERT INTO EMapGroup VALUES (1, 4, 'NullX', 'MainMap', NULL, 0, 0, 0, 0, 0, 4, '')");
+    c.execute("INSERT INTO EMapIcon VALUES (1, 5, 'Nowhere', 0, 0, NULL, NULL, 4)");
+    Module_DB_Access::GroupList()[0].Live_all = 1;
+    Form_EMap w(context(nullptr, 0));
+    w.show();
+    w.state().currentGroup = 2; // Yard: a leaf with a missing picture
+    w.state().groupChanged = true;
+    w.Timer150_Timer();
+    const auto logSize = [&] {
+        uintmax_t n = 0;
+        const auto logs = folder().parent_path() / "log";
+        if (std::filesystem::exists(logs))
+            for (const auto& f : std::filesystem::recursive_directory_iterator(logs))
+                if (f.is_regular_file())
+                    n += f.file_size();
+        return n;
+    };
+    const auto before = logSize();
+    w.intake().AnalyticsAlarm(4, 1, 1'700'000'000); // recorder 1, channel 5: on no map
+    for (int i = 0; i < 100; ++i) {
+        clock.advance(std::chrono::milliseconds(150));
+        w.Timer150_Timer();
+    }
+    EXPECT_EQ(logSize(), before);
+    EXPECT_TRUE(w.state().nodes.cameras.back().bAlert);
+    EXPECT_FALSE(w.grab().isNull());
+    // The self-parented map is on no map; the Null row was skipped.
+    EXPECT_EQ(w.state().nodes.groups.size(), 4u);
+    EXPECT_EQ(w.state().nodes.groups[3].iParentIndex, -1);
+}
+
 TEST_F(FormEMap, NotifyEventThroughTheHostOpensTheFrameAndTheFakeClockClosesIt)
 {
     Module_DB_Access::GroupList()[0].Live_all = 1;
