@@ -9,7 +9,7 @@
 namespace viewer::emap::EMapArt {
 namespace {
 
-constexpr int kTop = 44, kSide = 16, kBottom = 16, kCorner = 40;
+constexpr int kTop = 44, kSide = 16, kBottom = 16, kCorner = kSide; // corners as wide as the edges
 
 QColor keyColour(std::string_view key)
 {

@@ -337,6 +337,7 @@ void Form_EMap::applyFrames()
 void Form_EMap::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.fillRect(rect(), QColor(30, 33, 40));
     for (size_t i = 0; i < 9; ++i)
         p.drawPixmap(px(geometry_.pieces[i]), skin_[i]);
     // Header.
