@@ -260,16 +260,7 @@ void Form_EMap::connectVideo(int slot)
     auto& v = f->video();
     v.set_sOsdString({});
     const auto& kdt = Module_DB_Access::KDTList()[static_cast<size_t>(server)];
-    viewer::live::ConnectRequest req;
-    req.lChannelIndex = c.iChannelCode;
-    req.URL = kdt.sKDT_IP;
-    req.lHTTPPort = kdt.iKDT_HttpPort;
-    req.lVtcPort = kdt.iKDT_VideoPort;
-    req.User = kdt.sKDT_UserName;
-    req.Password = kdt.sKDT_Password;
-    req.lCameraID = kdt.iSub_ChannelID[static_cast<size_t>(channel)];
-    req.lChType = viewer::live::StreamTypeFor(kdt.sKDT_DeviceType);
-    req.lUserData = 0;
+    const auto req = viewer::live::LiveConnectRequest(kdt, c.iChannelCode);
     auto* kernel = context_.kernel ? context_.kernel() : nullptr;
     const int32_t result = kernel ? kernel->Connect(req, v) : -1;
     // A refused connect sends no status: say so at once instead of a black frame.

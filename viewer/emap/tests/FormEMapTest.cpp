@@ -11,6 +11,7 @@
 #include "drumvane_nb/ControlFactory.h"
 #include "drumvane_nb/Drumvane.h"
 #include "platform/tessaline/Tessaline.h"
+#include "tests/support/PictureColour.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/QtApp.h"
 #include "tools/simulator/media/MediaSource.h"
@@ -37,28 +38,11 @@ bool WaitUntil(const std::function<bool()>& done, int bound_ms = kWait_ms)
     return done();
 }
 
-QColor MeanColour(const QImage& image)
-{
-    const QImage img = image.convertToFormat(QImage::Format_RGB32);
-    long long r = 0, g = 0, b = 0, n = 0;
-    for (int y = 0; y < img.height(); y += 2)
-        for (int x = 0; x < img.width(); x += 2) {
-            const QColor c = img.pixelColor(x, y);
-            if (c.red() + c.green() + c.blue() < 60)
-                continue;
-            r += c.red();
-            g += c.green();
-            b += c.blue();
-            ++n;
-        }
-    return n == 0 ? QColor(0, 0, 0) : QColor(int(r / n), int(g / n), int(b / n));
-}
+using dv::test::MeanColour;
 
 bool Near(QColor a, simulator::media::Rgb b)
 {
-    constexpr int kTolerance = 48;
-    return std::abs(a.red() - b.r) <= kTolerance && std::abs(a.green() - b.g) <= kTolerance
-        && std::abs(a.blue() - b.b) <= kTolerance;
+    return dv::test::NearColour(a, b.r, b.g, b.b);
 }
 
 class FormEMap : public dbtest::DbFixture {
