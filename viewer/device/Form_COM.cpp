@@ -344,8 +344,9 @@ void Form_COM::Timer1000_Timer()
 // ---- Kernel events ----
 
 void Form_COM::Drumvane_OnIMDetectStart(
-    int32_t channelIndex, int32_t mode, int32_t /*timeInSec*/, int32_t triggerId)
+    int32_t channelIndex, int32_t mode, int32_t timeInSec, int32_t triggerId)
 {
+    eventListeners_.each([&](ControlEventListener& l) { l.AnalyticsAlarm(channelIndex, mode, timeInSec); });
     try {
         const int64_t t = utcNow();
         if (routes_.service)
@@ -381,6 +382,7 @@ void Form_COM::Drumvane_OnConvertToAVIResult(int32_t id, int32_t result)
 void Form_COM::Drumvane_OnRemoteHostEvent(int32_t connectionId, int32_t time, int32_t event, int32_t action,
     int32_t actionChannel, int32_t actionTriggerId, int32_t channel, int32_t triggerId)
 {
+    eventListeners_.each([&](ControlEventListener& l) { l.LinkEvent(connectionId, time, event, channel); });
     try {
         if (routes_.service)
             routes_.service->Drumvane_OnRemoteHostEvent(
@@ -432,6 +434,7 @@ void Form_COM::Zephyrix_OnNotifyEvent(int connectionId, const QString& text)
         const std::string s = text.toStdString();
         routes_.service->Live_Zephyrix_OnNotifyEvent(connectionId, s);
         const CurrentEventRec rec = routes_.service->XMLParser_NotifyEvent(connectionId, s);
+        eventListeners_.each([&](ControlEventListener& l) { l.NotifyEvent(rec); });
         if (rec.lTime > 0)
             procUpdateCurrentEventList(rec.iServer, rec.iChannel, rec.iEventType, rec.lTime, rec.iTriggerID);
     } catch (const std::exception&) {

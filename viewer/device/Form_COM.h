@@ -6,6 +6,7 @@
 // recorders' keep-alive test, the protocol sessions and the two request queues served by
 // its 100 ms timer. Never shown.
 #include "common/time/Clock.h"
+#include "viewer/device/ControlEventListeners.h"
 #include "viewer/device/DeviceRecords.h"
 #include "viewer/device/KeepAlive.h"
 #include "viewer/device/ParameterMain.h"
@@ -63,6 +64,8 @@ public:
     // Seams to the parts of the viewer built elsewhere; none set means nothing is forwarded.
     void setKernel(KernelControl* kernel) { kernel_ = kernel; }
     void setServiceForm(ServiceForm* service) { routes_.service = service; }
+    // Windows that take the control events themselves (the e-map) listen here.
+    ControlEventListeners& eventListeners() { return eventListeners_; }
     // Record-sync segments go to the database's recording index unless another writer is set.
     void setRecordingIndexWriter(RecordingIndexWriter* writer);
     // The control the queue server releases requests with and reads replies from
@@ -162,6 +165,7 @@ private:
     EventPictureReceiver eventPictureReceiver_;
     std::set<int> ownSnapshotRequests_;
     Module_Parameter_Main::ReplyRoutes routes_;
+    ControlEventListeners eventListeners_;
     const common::time::Clock* clock_ = &common::time::TheSystemClock();
     int64_t clockStartMs_ = clock_->monotonicMs();
     bool unloaded_ = false;

@@ -109,6 +109,21 @@ int32_t StreamTypeFor(std::string_view deviceType)
     return deviceType == "KDT" ? 0 : 5;
 }
 
+ConnectRequest LiveConnectRequest(const Module_DB_Access::KDTInfo& kdt, int32_t channelCode)
+{
+    ConnectRequest r;
+    r.lChannelIndex = channelCode;
+    r.URL = kdt.sKDT_IP;
+    r.lHTTPPort = kdt.iKDT_HttpPort;
+    r.lVtcPort = kdt.iKDT_VideoPort;
+    r.User = kdt.sKDT_UserName;
+    r.Password = kdt.sKDT_Password;
+    r.lCameraID = kdt.iSub_ChannelID[static_cast<size_t>(channelCode % kChannelsPerServer)];
+    r.lChType = StreamTypeFor(kdt.sKDT_DeviceType);
+    r.lUserData = 0;
+    return r;
+}
+
 int SplitForChannelCount(int count)
 {
     if (count <= 1)

@@ -3,6 +3,7 @@
 // sequential fill and the list modes, as pure functions over the server table and the
 // live right, so the grid only applies the outcome.
 #include "common/db/Globals.h"
+#include "viewer/live/LiveKernel.h"
 
 #include <array>
 #include <cstdint>
@@ -53,6 +54,8 @@ std::array<PaneOutcome, kPaneCount> FillFromList(
 
 // The stream type Connect takes: 0 for device type "KDT" exactly, 5 otherwise.
 int32_t StreamTypeFor(std::string_view deviceType);
+// The live connection of a channel code on its recorder's record (user data 0).
+ConnectRequest LiveConnectRequest(const Module_DB_Access::KDTInfo& kdt, int32_t channelCode);
 
 // The split a recorder drop shows, by the recorder's count of configured channels.
 int SplitForChannelCount(int count);

@@ -6,14 +6,21 @@
 #include "common/analyticsdb/AnalyticsRecords.h"
 #include "common/app/AppGlobals.h"
 #include "common/db/Globals.h"
+#include "common/db/Module_DB_Access.h"
 #include "common/devicecmd/ModuleCGI.h"
 #include "common/eventdb/EventHandling.h"
 #include "common/log/Module_Log.h"
+#include "common/syslog/SystemLog.h"
+#include "common/system/Module_GetMonitorInfo.h"
 #include "common/time/Clock.h"
+#include "common/views/ViewGlobals.h"
+#include "platform/db/DatabasePassword.h"
 #include "platform/quillon/Quillon.h"
 #include "platform/scoutwell/Scoutwell.h"
 #include "viewer/device/Form_COM.h"
+#include "viewer/emap/EMapMonitor.h"
 #include "viewer/events/AlertSenderService.h"
+#include "viewer/live/HostKernel.h"
 #include "viewer/playback/DrumvanePlaybackKernel.h"
 #include "viewer/playback/PlaybackWindowHost.h"
 #include "viewer/service/Form_Service.h"
@@ -140,6 +147,9 @@ void ViewerSubsystems::SetProToZephyrix()
 
 void ViewerSubsystems::UnloadControlHost()
 {
+    // The e-map listens to the host and holds kernel connections: it goes first.
+    if (emap_)
+        emap_->Unload();
     if (!host_)
         return;
     playback_->Close(); // the window uses the host's controls and the kernel
@@ -242,6 +252,38 @@ void ViewerSubsystems::LoadEMapIcons()
 {
     if (!Module_DB_Access::GetEMapIconEx())
         Module_Log::LogError("ViewerSubsystems - LoadEMapIcons", "the EMapIcon table cannot be read");
+}
+
+// ---- E-map window ----
+
+void ViewerSubsystems::OpenEMap()
+{
+    if (!emap_)
+        emap_ = std::make_unique<viewer::emap::EMapMonitor>([this] {
+            viewer::emap::EMapContext c;
+            c.clock = &common::time::TheSystemClock();
+            c.kernel = [] { return viewer::live::HostLiveKernel(); };
+            c.events = host_ ? &host_->eventListeners() : nullptr;
+            c.appFolder = common::app::AppFolder();
+            c.database = Module_DB_Access::DatabaseFile();
+            c.databaseKey = platform::db::DatabasePassword();
+            c.loginGroup = viewer::service::LoginGroupIndex();
+            c.systemLog = [](const QString& text) {
+                Module_DB_Access::SaveSystemLog(
+                    static_cast<int32_t>(common::time::TheSystemClock().wallSeconds()),
+                    common::app::LoginUserName(), text.toStdString());
+            };
+            // The e-map's monitor from the screen layout; past the last monitor, the first.
+            const auto& monitors = Module_GetMonitorInfo::MonitorList();
+            const int m = Module_DB_Access::ScreenLayoutInfo().Form_EMapView;
+            if (!monitors.empty() && m >= 1) {
+                const auto& r
+                    = monitors[m > static_cast<int>(monitors.size()) ? 0 : static_cast<size_t>(m - 1)];
+                c.monitor = QRect(r.Left, r.Top, r.Width, r.Height);
+            }
+            return c;
+        });
+    emap_->Open();
 }
 
 } // namespace viewer::startup

@@ -15,6 +15,9 @@
 namespace viewer::device {
 class Form_COM;
 }
+namespace viewer::emap {
+class EMapMonitor;
+}
 namespace viewer::events {
 class AlertSenderService;
 }
@@ -86,6 +89,7 @@ public:
     void EventTimerTick() override { events_->EventTimerTick(); }
     void LoadEMapGroups() override;
     void LoadEMapIcons() override;
+    void OpenEMap() override;
 
 private:
     std::function<viewer::service::Form_Service*()> service_;
@@ -100,6 +104,7 @@ private:
     std::unique_ptr<viewer::playback::PlaybackKernel> playbackKernel_;
     std::unique_ptr<viewer::playback::PlaybackWindowHost> playback_;
     std::unique_ptr<PaneDevicesOverHost> paneDevices_;
+    std::unique_ptr<viewer::emap::EMapMonitor> emap_;
 };
 
 } // namespace viewer::startup

@@ -73,6 +73,9 @@ Usage: recorder-sim [options]
   --archive-fault F      stall-first-record, stall-segments, stall-events, stall-pictures
                          or refuse-groups (may be repeated)
   --group-limit N        play groups held at once before RET 2001 (default 4)
+  --event-schedule FILE  push timed events: lines "<seconds> <recorder> <channel> <type>
+                         <notify|link>" ('#' comments): on the protocol sessions or
+                         the event links
   --drop-every S         close every client connection each S seconds
   --help                 this text
 
@@ -243,6 +246,9 @@ ParseResult parseOptions(const std::vector<std::string>& input)
         } else if (opt == "--name") {
             if (!value(o.name) || o.name.empty())
                 return bad("--name needs a name");
+        } else if (opt == "--event-schedule") {
+            if (!value(o.eventSchedule) || o.eventSchedule.empty())
+                return bad("--event-schedule needs a file");
         } else if (opt == "--media-cache") {
             if (!value(o.mediaCache))
                 return bad("--media-cache needs a folder");

@@ -34,6 +34,7 @@ struct SimOptions {
     bool archiveEmpty = false; // no recordings at all instead of the default archive
     archive::ArchiveFaults archiveFaults;
     int dropEverySeconds = 0; // 0: never
+    std::string eventSchedule; // a file of timed events to push (EventSchedule.h); empty: none
     int instance = 0; // internal: this process plays recorder n (1-based)
     bool help = false;
 };

@@ -4,6 +4,7 @@
 #include "tools/simulator/devicehttp/ArchiveHandlers.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
 #include "tools/simulator/program/EventPush.h"
+#include "tools/simulator/program/EventPusher.h"
 #include "tools/simulator/program/SimOptions.h"
 #include "tools/simulator/recorder/Recorder.h"
 
@@ -88,6 +89,9 @@ int runOne(const program::SimOptions& o, int argc, char** argv)
     std::printf("recorder %d address %s transfer-port %u http-port %u session-port %u\n", index + 1,
         address->c_str(), unsigned(rec.port()), unsigned(device.httpPort()), unsigned(device.sessionPort()));
     std::fflush(stdout);
+
+    if (!o.eventSchedule.empty() && !program::scheduleEvents(o.eventSchedule, index + 1, app, device, rec))
+        return 2;
 
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {

@@ -13,6 +13,7 @@
 #include "drumvane_nb/ControlFactory.h"
 #include "drumvane_nb/Drumvane.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PictureColour.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
@@ -50,32 +51,11 @@ constexpr int kVideoWait_ms = 120000; // 64 panes connect one per 100 ms tick, t
 
 const QString kTreeMime = QStringLiteral("application/x-dv-device-node");
 
-// The mean colour of the picture's pixels that are not near black (the moving bar, the
-// keep-ratio bars and the on-screen text are black or nearly).
-QColor MeanColour(const QImage& image)
-{
-    const QImage img = image.convertToFormat(QImage::Format_RGB32);
-    long long r = 0, g = 0, b = 0, n = 0;
-    for (int y = 0; y < img.height(); y += 2)
-        for (int x = 0; x < img.width(); x += 2) {
-            const QColor c = img.pixelColor(x, y);
-            if (c.red() + c.green() + c.blue() < 60)
-                continue;
-            r += c.red();
-            g += c.green();
-            b += c.blue();
-            ++n;
-        }
-    if (n == 0)
-        return QColor(0, 0, 0);
-    return QColor(static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n));
-}
+using dv::test::MeanColour;
 
 bool Near(QColor a, simulator::media::Rgb b)
 {
-    constexpr int kTolerance = 48; // colour conversion of H.264 4:2:0
-    return std::abs(a.red() - b.r) <= kTolerance && std::abs(a.green() - b.g) <= kTolerance
-        && std::abs(a.blue() - b.b) <= kTolerance;
+    return dv::test::NearColour(a, b.r, b.g, b.b);
 }
 
 // Channel i (0 .. 63) of the test is camera i % 16 + 1 of recorder i / 16 + 1.
