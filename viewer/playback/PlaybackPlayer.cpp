@@ -17,11 +17,13 @@ QString q(const std::string& s)
 
 } // namespace
 
-PlaybackPlayer::PlaybackPlayer(PlaybackSession& session, PlaybackKernel* kernel, Panes panes, QObject* parent)
+PlaybackPlayer::PlaybackPlayer(PlaybackSession& session, PlaybackKernel* kernel, Panes panes,
+    std::filesystem::path appFolder, QObject* parent)
     : QObject(parent)
     , session_(session)
     , kernel_(kernel)
     , panes_(panes)
+    , avi_(kernel, session.engine().recorders(), std::move(appFolder))
     , status_(new QTimer(this))
     , reconnect_(new QTimer(this))
 {
@@ -199,6 +201,8 @@ void PlaybackPlayer::disconnectPane(int pane)
     auto* v = panes_[static_cast<size_t>(pane)];
     if (!v)
         return;
+    // A recording ends with its pane's connection.
+    avi_.paneDisconnected(pane, *v);
     if (kernel_)
         kernel_->Disconnect(*v);
     v->CleanVideo();
@@ -263,8 +267,20 @@ void PlaybackPlayer::stopVideo()
     emit changed();
 }
 
+void PlaybackPlayer::toggleRecording(int pane)
+{
+    const auto& s = session_.state();
+    if (pane < 0 || pane > 3 || !panes_[static_cast<size_t>(pane)] || !s.bSearchReady || !t_.bPlaying
+        || s.iCH[static_cast<size_t>(pane)] < 0)
+        return;
+    avi_.toggleRecording(pane, *panes_[static_cast<size_t>(pane)], s.iNVRIndex,
+        static_cast<int16_t>(s.iCH[static_cast<size_t>(pane)] + 1), t_.lFollowTime);
+    emit changed();
+}
+
 void PlaybackPlayer::unload()
 {
+    avi_.unload(panes_);
     status_->stop();
     reconnect_->stop();
     stopPanes();

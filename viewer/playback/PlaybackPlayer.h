@@ -3,6 +3,7 @@
 // to the recorder (XML 20491 or brand-1 command 14), the 990 ms play-time tick that feeds
 // the session's following, and the 900 ms tick that reconnects a lost pane and starts a
 // picked time. Decisions live in PlaybackTransport; this carries them out.
+#include "viewer/playback/AviBackup.h"
 #include "viewer/playback/PlaybackKernel.h"
 #include "viewer/playback/PlaybackSession.h"
 #include "viewer/playback/PlaybackTransport.h"
@@ -22,10 +23,15 @@ class PlaybackPlayer : public QObject, public PanePort {
     Q_OBJECT
 public:
     using Panes = std::array<platform::tessaline::Tessaline*, 4>;
-    PlaybackPlayer(PlaybackSession& session, PlaybackKernel* kernel, Panes panes, QObject* parent = nullptr);
+    // appFolder holds the AVI tree.
+    PlaybackPlayer(PlaybackSession& session, PlaybackKernel* kernel, Panes panes,
+        std::filesystem::path appFolder = {}, QObject* parent = nullptr);
     ~PlaybackPlayer() override;
 
     const TransportState& transport() const { return t_; }
+    AviBackup& avi() { return avi_; }
+    // The pane's AVI icon: starts or ends its recording while it plays.
+    void toggleRecording(int pane);
     std::string playTimeText() const { return t_.labelEmpty ? std::string() : PlayTimeLabel(t_.lFollowTime); }
     const std::array<int16_t, 4>& reconnectMarks() const { return marks_; }
     bool statusTimerActive() const;
@@ -60,6 +66,7 @@ private:
     PlaybackKernel* kernel_;
     Panes panes_;
     TransportState t_;
+    AviBackup avi_;
     std::array<int16_t, 4> marks_ {};
     QTimer* status_ = nullptr;
     QTimer* reconnect_ = nullptr;

@@ -5,6 +5,8 @@
 
 #include "platform/tessaline/Tessaline.h"
 
+#include <set>
+
 namespace viewer::playback::test {
 namespace {
 
@@ -29,7 +31,17 @@ struct PlayKernel final : PlaybackKernel {
     {
         return -1;
     }
+    int32_t StartConvertToAVI(
+        platform::tessaline::Tessaline& video, const std::string&, const std::string&, int32_t) override
+    {
+        recording.insert(&video);
+        return 0;
+    }
+    void StopConvertToAVI(platform::tessaline::Tessaline& video) override { recording.erase(&video); }
+    int32_t RDB_ConvertAVI_Start(const BackupRequest&) override { return 7; }
+    int32_t RDB_ConvertAVI_Stop(int32_t) override { return 0; }
     std::shared_ptr<Archive> archive;
+    std::set<platform::tessaline::Tessaline*> recording;
     std::vector<PlaybackConnect> connects;
     std::map<platform::tessaline::Tessaline*, int32_t> live;
 };
@@ -173,10 +185,17 @@ TEST_F(PlaybackPlayerTest, ALostPaneComesBackOnTheNextTickAndFreeSlotMarksOnlyCl
     EXPECT_EQ(play.connects.size(), connected + 1); // the free slot connected nothing
     EXPECT_EQ(player->reconnectMarks()[3], 0);
 
-    // A stop clears every mark.
+    // A stop clears every mark, and a pane recording ends with its connection.
+    player->click(kPlay);
+    player->toggleRecording(1);
+    ASSERT_TRUE(player->avi().state().bAVIRecord[1]);
     player->onConnectionStatus(1, PaneCode(1), -3);
     player->click(kStop);
     EXPECT_EQ(player->reconnectMarks()[1], 0);
+    session->search();
+    ASSERT_TRUE(runQuery());
+    EXPECT_FALSE(player->avi().state().bAVIRecord[1]);
+    EXPECT_TRUE(play.recording.empty());
 }
 
 TEST_F(PlaybackPlayerTest, ClosingStopsTheGroupAndDisconnectsEveryPane)
@@ -187,8 +206,12 @@ TEST_F(PlaybackPlayerTest, ClosingStopsTheGroupAndDisconnectsEveryPane)
     ASSERT_TRUE(archive->group(group())->playing);
     ASSERT_EQ(play.live.size(), 2u);
     const int id = group();
+    ASSERT_TRUE(runQuery());
+    player->toggleRecording(0);
+    ASSERT_EQ(play.recording.size(), 1u);
     player->unload();
     EXPECT_TRUE(play.live.empty());
+    EXPECT_TRUE(play.recording.empty()); // the pane recording ended with the window
     EXPECT_FALSE(archive->group(id)->playing);
     player.reset();
     session.reset(); // releases the group
