@@ -48,9 +48,14 @@ struct PlayKernel final : PlaybackKernel {
 
 class PlaybackPlayerTest : public ::testing::Test, public PlaybackRig {
 protected:
-    void start(const std::string& deviceType)
+    void start(const std::string& deviceType, bool refuse = false)
     {
         setUpRig(deviceType);
+        if (refuse) {
+            simulator::archive::ArchiveFaults f;
+            f.refuseGroups = true;
+            archive->setFaults(f);
+        }
         play.archive = archive;
         makeSession();
         for (auto& p : panes)
@@ -59,6 +64,8 @@ protected:
             PlaybackPlayer::Panes { panes[0].get(), panes[1].get(), panes[2].get(), panes[3].get() });
         chooseTwoChannels();
         session->search();
+        if (refuse)
+            return;
         ASSERT_TRUE(runQuery());
         ASSERT_GT(session->state().lPlayGroupID, 0);
     }
@@ -196,6 +203,18 @@ TEST_F(PlaybackPlayerTest, ALostPaneComesBackOnTheNextTickAndFreeSlotMarksOnlyCl
     ASSERT_TRUE(runQuery());
     EXPECT_FALSE(player->avi().state().bAVIRecord[1]);
     EXPECT_TRUE(play.recording.empty());
+}
+
+TEST_F(PlaybackPlayerTest, ARefusedGroupConnectsNothingAndTheButtonsStayDead)
+{
+    start("KDT856", true);
+    EXPECT_EQ(session->state().lPlayGroupID, -2001);
+    EXPECT_EQ(messages.shown, (std::vector<int> { 194 }));
+    player->connectPanes(-1);
+    EXPECT_TRUE(play.connects.empty());
+    player->click(kStop);
+    player->click(kPlay);
+    EXPECT_FALSE(saw("20491"));
 }
 
 TEST_F(PlaybackPlayerTest, ClosingStopsTheGroupAndDisconnectsEveryPane)
