@@ -23,6 +23,32 @@ int32_t DrumvanePlaybackKernel::GetCurrentPlayTime(platform::tessaline::Tessalin
     return control_.GetCurrentPlayTime(&video);
 }
 
+int32_t DrumvanePlaybackKernel::StartConvertToAVI(platform::tessaline::Tessaline& video,
+    const std::string& folder, const std::string& prefix, int32_t maxMB)
+{
+    return control_.StartConvertToAVI(&video, folder, prefix, maxMB);
+}
+
+void DrumvanePlaybackKernel::StopConvertToAVI(platform::tessaline::Tessaline& video)
+{
+    control_.StopConvertToAVI(&video);
+}
+
+int32_t DrumvanePlaybackKernel::RDB_ConvertAVI_Start(const BackupRequest& r)
+{
+    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+    if (r.begin < 0 || r.end > kMax || r.end <= r.begin)
+        return -1;
+    return control_.RDB_ConvertAVI_Start(r.channelIndex, r.address, r.httpPort, r.videoPort, r.user,
+        r.password, r.camera, static_cast<int32_t>(r.begin), static_cast<int32_t>(r.end), r.folder, r.prefix,
+        r.maxMB, r.fileMode);
+}
+
+int32_t DrumvanePlaybackKernel::RDB_ConvertAVI_Stop(int32_t converterId)
+{
+    return control_.RDB_ConvertAVI_Stop(converterId);
+}
+
 int32_t DrumvanePlaybackKernel::GetEventPictureToFile(int32_t requestId, const std::string& address,
     int32_t port, const std::string& user, const std::string& password, int32_t channel, int64_t time,
     const std::string& folder, const std::string& name, int32_t flag)

@@ -7,13 +7,17 @@
 #include "common/lang/LangText.h"
 #include "common/time/modTimeZone.h"
 
+#include "platform/tessaline/Tessaline.h"
+
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
 namespace viewer::playback {
 
-Form_PlayBack::Form_PlayBack(SessionDeps deps, common::login::MessageBoxSink& boxes, QWidget* parent)
+Form_PlayBack::Form_PlayBack(
+    SessionDeps deps, common::login::MessageBoxSink& boxes, PlaybackKernel* playKernel, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , boxes_(boxes)
 {
@@ -50,6 +54,27 @@ Form_PlayBack::Form_PlayBack(SessionDeps deps, common::login::MessageBoxSink& bo
     deps.messages = this;
     session_ = std::make_unique<PlaybackSession>(std::move(deps));
     connect(session_.get(), &PlaybackSession::changed, this, &Form_PlayBack::redraw);
+
+    auto* video = controls.get<QWidget>("Frame_Video");
+    PlaybackPlayer::Panes panes {};
+    for (size_t i = 0; i < 4; ++i) {
+        panes_[i] = std::make_unique<platform::tessaline::Tessaline>(video);
+        panes_[i]->setIndex(static_cast<int>(i));
+        panes[i] = panes_[i].get();
+        const int w = video->width() / 2 - 1, h = video->height() / 2 - 1;
+        panes_[i]->setGeometry(static_cast<int>(i % 2) * (w + 1), static_cast<int>(i / 2) * (h + 2), w, h);
+        connect(panes_[i].get(), &platform::tessaline::Tessaline::OnConnectionStatus, this,
+            [this](
+                int index, int channel, int status) { player_->onConnectionStatus(index, channel, status); });
+    }
+    player_ = std::make_unique<PlaybackPlayer>(*session_, playKernel, panes);
+    connect(player_.get(), &PlaybackPlayer::changed, this, &Form_PlayBack::redrawTransport);
+    for (int16_t a = 0; a < 6; ++a) {
+        transport_[static_cast<size_t>(a)] = controls.get<QPushButton>("Img_PlayControl" + std::to_string(a));
+        connect(transport_[static_cast<size_t>(a)], &QPushButton::clicked, this,
+            [this, a] { player_->click(a); });
+    }
+    speed_ = controls.get<QLabel>("lbPlayback_Info_res3");
     connect(combo_, &QComboBox::activated, this, [this](int index) {
         session_->chooseRecorder(index > 0 && index < static_cast<int>(comboRecorders_.size())
                 ? static_cast<int16_t>(comboRecorders_[static_cast<size_t>(index)])
@@ -76,7 +101,32 @@ Form_PlayBack::Form_PlayBack(SessionDeps deps, common::login::MessageBoxSink& bo
     redraw();
 }
 
-Form_PlayBack::~Form_PlayBack() = default;
+Form_PlayBack::~Form_PlayBack()
+{
+    player_->unload();
+    player_.reset();
+}
+
+void Form_PlayBack::closeEvent(QCloseEvent* event)
+{
+    player_->unload();
+    QWidget::closeEvent(event);
+}
+
+void Form_PlayBack::redrawTransport()
+{
+    const TransportState& t = player_->transport();
+    for (size_t a = 0; a < transport_.size(); ++a) {
+        QFont f = transport_[a]->font();
+        f.setBold(static_cast<int16_t>(a) == t.running);
+        transport_[a]->setFont(f);
+    }
+    QString label = Module_PublicFunction::GetLangText(t.label.text);
+    if (t.label.speed >= 0)
+        label += QStringLiteral("x%1").arg(t.label.speed);
+    speed_->setText(label);
+    playTime_->setText(QString::fromStdString(player_->playTimeText()));
+}
 
 void Form_PlayBack::ChangeLanguage()
 {
@@ -136,7 +186,7 @@ void Form_PlayBack::redraw()
         used[k] = s.iCH[k] >= 0;
     }
     hourBar_->setUnits(units, used, HourCursor(s.HourSeg.lBeginTime, s.lSetTime));
-    if (s.lSetTime > 0) {
+    if (s.lSetTime > 0 && !player_->transport().bPlaying) {
         const auto local = modTimeZone::ConvertUTCToLocal(common::time::DateFromStored(s.lSetTime));
         playTime_->setText(QString::fromStdString(common::time::FormatDateTime(local)));
     }

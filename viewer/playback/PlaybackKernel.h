@@ -35,12 +35,36 @@ struct PlaybackConnect {
     int32_t playGroup = -1;
 };
 
+struct BackupRequest {
+    int32_t channelIndex = 0; // channel number - 1
+    std::string address;
+    int32_t httpPort = 0;
+    int32_t videoPort = 0;
+    std::string user;
+    std::string password;
+    int32_t camera = 0;
+    int64_t begin = 0;
+    int64_t end = 0;
+    std::string folder;
+    std::string prefix;
+    int32_t maxMB = 1000;
+    int32_t fileMode = 0;
+};
+
 class PlaybackKernel : public EventPictureKernel {
 public:
     virtual int32_t Connect(const PlaybackConnect& request, platform::tessaline::Tessaline& video) = 0;
     virtual void Disconnect(platform::tessaline::Tessaline& video) = 0;
     // Seconds since 1970 UTC of the picture the pane shows; 0 or below for none.
     virtual int32_t GetCurrentPlayTime(platform::tessaline::Tessaline& video) = 0;
+    // The pane's picture to AVI files; its converter id, or negative when refused.
+    virtual int32_t StartConvertToAVI(platform::tessaline::Tessaline& video, const std::string& folder,
+        const std::string& prefix, int32_t maxMB)
+        = 0;
+    virtual void StopConvertToAVI(platform::tessaline::Tessaline& video) = 0;
+    // A recorded stretch of one channel to AVI files without playing it; its converter id.
+    virtual int32_t RDB_ConvertAVI_Start(const BackupRequest& request) = 0;
+    virtual int32_t RDB_ConvertAVI_Stop(int32_t converterId) = 0;
 };
 
 } // namespace viewer::playback

@@ -28,6 +28,15 @@ constexpr ControlSpec kRows[] = {
     { "Img_Hour", ControlKind::Custom, "Frame_Panel", { 150, 5610, 4320, 300 } },
     { "Img_PaintBar", ControlKind::Custom, "Frame_Panel", { 150, 6060, 5400, 465 } },
     { "lb_PlayTime_KDT", ControlKind::Label, "Frame_Panel", { 150, 6600, 3700, 300 } },
+    // Transport buttons left to right: RF, STOP, PLAY, PAUSE, NEXT, FF; then the speed.
+    { "Img_PlayControl0", ControlKind::Button, "Frame_Panel", { 150, 7000, 585, 525 }, 213 },
+    { "Img_PlayControl1", ControlKind::Button, "Frame_Panel", { 750, 7000, 585, 525 }, 214 },
+    { "Img_PlayControl2", ControlKind::Button, "Frame_Panel", { 1350, 7000, 585, 525 }, 215 },
+    { "Img_PlayControl3", ControlKind::Button, "Frame_Panel", { 1950, 7000, 585, 525 }, 216 },
+    { "Img_PlayControl5", ControlKind::Button, "Frame_Panel", { 2550, 7000, 585, 525 }, 218 },
+    { "Img_PlayControl4", ControlKind::Button, "Frame_Panel", { 3150, 7000, 585, 525 }, 217 },
+    { "lbPlayback_Info_res2", ControlKind::Label, "Frame_Panel", { 150, 7600, 1200, 270 }, 203 },
+    { "lbPlayback_Info_res3", ControlKind::Label, "Frame_Panel", { 1400, 7600, 2300, 270 } },
 };
 
 } // namespace

@@ -111,6 +111,21 @@ std::string XmlChannelList(const Slots& chans)
     return out + "</CHList>";
 }
 
+std::vector<std::string> AddToGroupBodies(std::string_view deviceType, int32_t groupId, const Slots& chans)
+{
+    const std::string head = "<CMD ID=\"20486\" ><Param><GroupID>" + std::to_string(groupId) + "</GroupID>";
+    std::vector<std::string> out;
+    if (deviceType == "KDT856") {
+        out.push_back(head + XmlChannelList(chans) + "</Param></CMD>");
+    } else if (deviceType == "OrlaqPro") {
+        for (int16_t ch : chans) {
+            if (ch >= 0)
+                out.push_back(head + "<CH>" + std::to_string(ch + 1) + "</CH></Param></CMD>");
+        }
+    }
+    return out;
+}
+
 std::string SegmentRequestXml(const std::string& channelPart, int64_t begin, int64_t end, int count)
 {
     return "<CMD ID=\"28675\"><UserData>SegmentData</UserData><Param>" + channelPart + "<BeginTime>"

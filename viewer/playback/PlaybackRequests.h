@@ -30,6 +30,10 @@ inline bool IsPlainCgi(std::string_view deviceType)
     return deviceType == "KDT";
 }
 
+// The 20486 bodies that put the used slots into a play group: one listing them all for a
+// "KDT856", one per slot for an "OrlaqPro", none for any other type.
+std::vector<std::string> AddToGroupBodies(std::string_view deviceType, int32_t groupId, const Slots& chans);
+
 // The local date and time of a UTC instant by the rules of its date; nullopt on failure.
 std::optional<common::time::DateTimeFields> LocalFields(int64_t t);
 // Local midnight and hour start of the instant t by the rules of its own date (a summer-time

@@ -73,6 +73,8 @@ void PlaybackSession::chooseRecorder(int16_t index)
 {
     if (index == s_.iNVRIndex)
         return;
+    if (panes_ && s_.iNVRIndex >= 0)
+        panes_->stopPanes();
     releaseGroup();
     closeOwnSession();
     s_ = PlaybackState {};
@@ -151,24 +153,31 @@ bool PlaybackSession::renewGroup()
             const auto ret = Module_XML::LoadReply(doc, reply)
                 ? Module_XML::ToInt32(Module_XML::NthAttribute(Module_XML::FirstResponse(doc), 2).value())
                 : std::nullopt;
-            if (ret && *ret > 0)
-                s_.lPlayGroupID = -*ret;
+            // A refusal is never a group, whatever the sign of its code.
+            if (ret && *ret != 0)
+                s_.lPlayGroupID = -std::abs(*ret);
             else if (ret)
                 s_.lPlayGroupID = Module_XML::Load_PlaybackGroupID_XML(reply);
         }
-        if (s_.lPlayGroupID > 0) {
-            const std::string add = "<CMD ID=\"20486\" ><Param><GroupID>" + std::to_string(s_.lPlayGroupID)
-                + "</GroupID>" + XmlChannelList(s_.iCH) + "</Param></CMD>";
-            const int a = quillon.PostXML(q(r.sKDT_IP), r.iKDT_HttpPort, q(r.sKDT_UserName),
-                q(r.sKDT_Password), 1, QStringLiteral("type=action&xml=") + q(add), 1, -1);
-            if (a >= 0)
-                quillon.ReleaseRequest(1, a);
-        }
+        if (s_.lPlayGroupID > 0)
+            addToGroup();
     }
     if (s_.lPlayGroupID > 0)
         return true;
     tell(s_.lPlayGroupID == -2001 ? kTextNoGroup : kTextGroupFailed);
     return false;
+}
+
+void PlaybackSession::addToGroup()
+{
+    auto& quillon = deps_.engine.quillon;
+    const auto& r = rec();
+    for (const std::string& body : AddToGroupBodies(r.sKDT_DeviceType, s_.lPlayGroupID, s_.iCH)) {
+        const int a = quillon.PostXML(q(r.sKDT_IP), r.iKDT_HttpPort, q(r.sKDT_UserName), q(r.sKDT_Password),
+            1, QStringLiteral("type=action&xml=") + q(body), 1, -1);
+        if (a >= 0)
+            quillon.ReleaseRequest(1, a);
+    }
 }
 
 void PlaybackSession::releaseGroup()
@@ -232,6 +241,8 @@ void PlaybackSession::search(bool monthMove)
     }
     cleanEvents();
     searchEnabled_ = false;
+    if (panes_)
+        panes_->stopPanes();
     const int32_t r = arm(kMonth, 0);
     if (r == kServiceDown) {
         if (!toldNoSnapshots_)
@@ -243,6 +254,8 @@ void PlaybackSession::search(bool monthMove)
         searchEnabled_ = true;
     }
     s_.iPlayState = 1;
+    if (panes_)
+        panes_->connectPanes(-1);
     emit changed();
 }
 

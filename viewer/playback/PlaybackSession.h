@@ -19,6 +19,14 @@ public:
     virtual void showText(int textNumber) = 0;
 };
 
+// The player's panes as the search needs them: stopped before a query, connected after.
+class PanePort {
+public:
+    virtual ~PanePort() = default;
+    virtual void stopPanes() = 0;
+    virtual void connectPanes(int16_t channel) = 0; // below 0: every used slot
+};
+
 struct SessionDeps {
     EngineDeps engine;
     PlaybackMessages* messages = nullptr; // set by the window
@@ -46,6 +54,11 @@ public:
     {
         return [this](int16_t ch) { return !deps_.mayPlay || deps_.mayPlay(s_.iNVRIndex, ch); };
     }
+
+    void setPanes(PanePort* panes) { panes_ = panes; }
+    // The player's transport writes these.
+    void setPlayState(int16_t state) { s_.iPlayState = state; }
+    void setPlayTime(int64_t t) { s_.lPlayTime = t; }
 
     void chooseRecorder(int16_t index); // -1: none
     void toggleChannel(int16_t channel);
@@ -76,6 +89,7 @@ private:
     void closeOwnSession();
     bool renewGroup();
     void releaseGroup();
+    void addToGroup();
     int32_t arm(int mode, int direction);
     void cleanEvents();
     void refreshEvents(int64_t from, int direction);
@@ -89,6 +103,7 @@ private:
     int32_t ownSession_ = -1;
     int ownStatus_ = 0;
     bool toldNoSnapshots_ = false;
+    PanePort* panes_ = nullptr;
 };
 
 } // namespace viewer::playback

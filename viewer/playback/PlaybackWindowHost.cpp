@@ -62,7 +62,7 @@ void PlaybackWindowHost::OpenPlayBack()
         return Module_PublicFunction::CheckPrivilege(group ? group() : 0, recorder, channel, 2);
     };
     deps.hostSession = [](int16_t recorder) { return Module_PublicFunction::FindProConnection(recorder); };
-    window_ = new Form_PlayBack(std::move(deps), boxes_);
+    window_ = new Form_PlayBack(std::move(deps), boxes_, kernel);
     window_->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<Form_PlayBack> w = window_;
     host->setEventPictureReceiver([w](int32_t id, const std::string& path, int32_t result, int32_t time) {

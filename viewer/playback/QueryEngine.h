@@ -105,6 +105,7 @@ public:
     // The kernel's event-picture result, routed by the control host.
     void onKernelPictureResult(int32_t id, const std::string& path, int32_t result, int32_t timeStamp);
     const Module_DB_Access::KDTArray& recorders() const { return deps_.recorders; }
+    platform::quillon::Quillon& quillon() { return deps_.quillon; }
     bool busy() const { return nextStep_ != 0 || procedure_ != 0 || waiting_ != Waiting::None; }
 
 private:
