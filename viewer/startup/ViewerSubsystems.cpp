@@ -14,6 +14,8 @@
 #include "platform/scoutwell/Scoutwell.h"
 #include "viewer/device/Form_COM.h"
 #include "viewer/events/AlertSenderService.h"
+#include "viewer/fullscreen/PopupWindows.h"
+#include "viewer/live/HostKernel.h"
 #include "viewer/playback/DrumvanePlaybackKernel.h"
 #include "viewer/playback/PlaybackWindowHost.h"
 #include "viewer/service/Form_Service.h"
@@ -30,7 +32,10 @@ ViewerSubsystems::ViewerSubsystems()
     : alertService_(std::make_unique<viewer::events::AlertSenderService>(common::time::TheSystemClock()))
     , playback_(std::make_unique<viewer::playback::PlaybackWindowHost>([this] { return host_.get(); },
           [this] { return playbackKernel_.get(); }, [] { return viewer::service::LoginGroupIndex(); }))
+    , popupWindows_(
+          std::make_unique<viewer::fullscreen::PopupWindows>([] { return viewer::live::HostLiveKernel(); }))
 {
+    popups_ = popupWindows_.get();
     analytics_ = std::make_unique<KernelAnalytics>(
         [this]() -> drumvane_nb::_DDrumvane* { return kernel_ ? kernel_->control() : nullptr; });
     auto service = [this] { return service_ ? service_() : nullptr; };

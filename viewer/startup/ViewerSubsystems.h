@@ -21,6 +21,9 @@ class AlertSenderService;
 namespace viewer::service {
 class Form_Service;
 }
+namespace viewer::fullscreen {
+class PopupWindows;
+}
 namespace viewer::playback {
 class PlaybackKernel;
 class PlaybackWindowHost;
@@ -55,7 +58,7 @@ public:
     viewer::events::EventService& events() { return *events_; }
     // The clock of event reception (the system's unless set before the first event).
     void setClock(const common::time::Clock* clock);
-    // Another alert sender in place of the viewer's own (tests), and the pop-ups once they exist.
+    // Another alert sender or other pop-ups in place of the viewer's own (tests).
     void setAlertSender(viewer::events::AlertSender* alerts) { alerts_ = alerts; }
     viewer::events::AlertSender* alerts() const;
     void setPopups(viewer::fullscreen::Popups* popups) { popups_ = popups; }
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<viewer::events::AlertSenderService> alertService_;
     std::unique_ptr<viewer::playback::PlaybackKernel> playbackKernel_;
     std::unique_ptr<viewer::playback::PlaybackWindowHost> playback_;
+    std::unique_ptr<viewer::fullscreen::PopupWindows> popupWindows_;
 };
 
 } // namespace viewer::startup
