@@ -1,15 +1,12 @@
 #include "viewer/fullscreen/PopupConnect.h"
 
+#include "viewer/live/PaneAssignment.h"
+
 namespace viewer::fullscreen {
 
 bool ValidPopupSlot(int slot)
 {
     return slot >= 0 && slot < kPopupCount;
-}
-
-int32_t PopupChannelType(std::string_view deviceType)
-{
-    return deviceType == "KDT" ? 0 : 5;
 }
 
 viewer::live::ConnectRequest PopupRequest(const PopupStart& start)
@@ -22,7 +19,7 @@ viewer::live::ConnectRequest PopupRequest(const PopupStart& start)
     r.User = start.user;
     r.Password = start.password;
     r.lCameraID = start.cameraId;
-    r.lChType = PopupChannelType(start.deviceType);
+    r.lChType = viewer::live::StreamTypeFor(start.deviceType);
     r.lUserData = 0;
     return r;
 }

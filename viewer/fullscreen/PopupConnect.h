@@ -20,8 +20,6 @@ inline constexpr int kPopupHeight_px = 127;
 inline constexpr char kPopupDefaultCaption[] = "Message";
 
 bool ValidPopupSlot(int slot);
-// 0 for the plain-CGI recorder type "KDT", 5 for every other type.
-int32_t PopupChannelType(std::string_view deviceType);
 viewer::live::ConnectRequest PopupRequest(const PopupStart& start);
 
 } // namespace viewer::fullscreen

@@ -16,4 +16,14 @@ void DrumvaneLiveKernel::Disconnect(platform::tessaline::Tessaline& video)
     control_.Disconnect(&video);
 }
 
+int32_t DrumvaneLiveKernel::GetRPMTry2RemoveCount()
+{
+    return control_.GetRPMTry2RemoveCount();
+}
+
+void DrumvaneLiveKernel::SetJoystickChannel(int32_t channelCode)
+{
+    control_.put_lCh_JoystickCtrl(channelCode);
+}
+
 } // namespace viewer::live

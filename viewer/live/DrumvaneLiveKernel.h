@@ -16,6 +16,8 @@ public:
     }
     int32_t Connect(const ConnectRequest& request, platform::tessaline::Tessaline& video) override;
     void Disconnect(platform::tessaline::Tessaline& video) override;
+    int32_t GetRPMTry2RemoveCount() override;
+    void SetJoystickChannel(int32_t channelCode) override;
 
 private:
     drumvane_nb::_DDrumvane& control_;

@@ -29,6 +29,10 @@ public:
     // -1 unusable or failed, 0 no free connection, 1 bound, 2 started as a replacement.
     virtual int32_t Connect(const ConnectRequest& request, platform::tessaline::Tessaline& video) = 0;
     virtual void Disconnect(platform::tessaline::Tessaline& video) = 0;
+    // Stream modules the kernel still has to remove; a sequence waits for 0.
+    virtual int32_t GetRPMTry2RemoveCount() { return 0; }
+    // The channel code the joystick steers (-1 none).
+    virtual void SetJoystickChannel(int32_t /*channelCode*/) { }
 };
 
 } // namespace viewer::live
