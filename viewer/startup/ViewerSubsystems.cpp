@@ -14,6 +14,7 @@
 #include "platform/scoutwell/Scoutwell.h"
 #include "viewer/device/Form_COM.h"
 #include "viewer/events/AlertSenderService.h"
+#include "viewer/fullscreen/FullScreenWiring.h"
 #include "viewer/fullscreen/PopupWindows.h"
 #include "viewer/live/HostKernel.h"
 #include "viewer/playback/DrumvanePlaybackKernel.h"
@@ -36,6 +37,7 @@ ViewerSubsystems::ViewerSubsystems()
           std::make_unique<viewer::fullscreen::PopupWindows>([] { return viewer::live::HostLiveKernel(); }))
 {
     popups_ = popupWindows_.get();
+    fullScreen_ = viewer::fullscreen::MakeFullScreenHost([] { return viewer::live::HostLiveKernel(); });
     analytics_ = std::make_unique<KernelAnalytics>(
         [this]() -> drumvane_nb::_DDrumvane* { return kernel_ ? kernel_->control() : nullptr; });
     auto service = [this] { return service_ ? service_() : nullptr; };
@@ -90,6 +92,7 @@ viewer::service::ViewerPorts ViewerSubsystems::ports()
     p.resetEvents = events_.get();
     p.alertSender = alerts();
     p.popups = popups_;
+    p.fullScreen = fullScreen_.get();
     p.emap = this;
     p.playback = playback_.get();
     return p;

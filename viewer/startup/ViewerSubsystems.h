@@ -22,8 +22,9 @@ namespace viewer::service {
 class Form_Service;
 }
 namespace viewer::fullscreen {
+class FullScreenHost;
 class PopupWindows;
-}
+} // namespace viewer::fullscreen
 namespace viewer::playback {
 class PlaybackKernel;
 class PlaybackWindowHost;
@@ -102,6 +103,7 @@ private:
     std::unique_ptr<viewer::playback::PlaybackKernel> playbackKernel_;
     std::unique_ptr<viewer::playback::PlaybackWindowHost> playback_;
     std::unique_ptr<viewer::fullscreen::PopupWindows> popupWindows_;
+    std::unique_ptr<viewer::fullscreen::FullScreenHost> fullScreen_;
 };
 
 } // namespace viewer::startup
