@@ -179,18 +179,7 @@ int32_t Form_FullScreen::connectPane(int pane, int32_t code)
     if (!k)
         return 0;
     const auto& kdt = Module_DB_Access::KDTList()[static_cast<size_t>(code / 64)];
-    const auto c = static_cast<size_t>(code % 64);
-    viewer::live::ConnectRequest r;
-    r.lChannelIndex = code;
-    r.URL = kdt.sKDT_IP;
-    r.lHTTPPort = kdt.iKDT_HttpPort;
-    r.lVtcPort = kdt.iKDT_VideoPort;
-    r.User = kdt.sKDT_UserName;
-    r.Password = kdt.sKDT_Password;
-    r.lCameraID = kdt.iSub_ChannelID[c];
-    r.lChType = viewer::live::StreamTypeFor(kdt.sKDT_DeviceType);
-    r.lUserData = 0;
-    return k->Connect(r, *video_[static_cast<size_t>(pane)]);
+    return k->Connect(viewer::live::LiveRequestFor(kdt, code), *video_[static_cast<size_t>(pane)]);
 }
 
 void Form_FullScreen::ConnectTick()

@@ -321,19 +321,8 @@ void LiveGrid::Timer_ChkConnect_Timer()
         if (p < 0)
             return;
         const int32_t k = state_.MainPaneChannel(p);
-        const auto& kdt = Server(k);
-        const int c = k % kChannelsPerServer;
         Video(p).CleanVideo();
-        ConnectRequest r;
-        r.lChannelIndex = k;
-        r.URL = kdt.sKDT_IP;
-        r.lHTTPPort = kdt.iKDT_HttpPort;
-        r.lVtcPort = kdt.iKDT_VideoPort;
-        r.User = kdt.sKDT_UserName;
-        r.Password = kdt.sKDT_Password;
-        r.lCameraID = kdt.iSub_ChannelID[static_cast<size_t>(c)];
-        r.lChType = StreamTypeFor(kdt.sKDT_DeviceType);
-        r.lUserData = 0;
+        const ConnectRequest r = LiveRequestFor(Server(k), k);
         const int32_t result = kernel() ? kernel()->Connect(r, Video(p)) : -1;
         state_.recordResult(p, result);
     });

@@ -3,6 +3,7 @@
 // sequential fill and the list modes, as pure functions over the server table and the
 // live right, so the grid only applies the outcome.
 #include "common/db/Globals.h"
+#include "viewer/live/LiveKernel.h"
 
 #include <array>
 #include <cstdint>
@@ -53,6 +54,9 @@ std::array<PaneOutcome, kPaneCount> FillFromList(
 
 // The stream type Connect takes: 0 for device type "KDT" exactly, 5 otherwise.
 int32_t StreamTypeFor(std::string_view deviceType);
+
+// The live request of channel `code` of its recorder `server`.
+ConnectRequest LiveRequestFor(const Module_DB_Access::KDTInfo& server, int32_t code);
 
 // The split a recorder drop shows, by the recorder's count of configured channels.
 int SplitForChannelCount(int count);
