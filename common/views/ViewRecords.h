@@ -13,6 +13,13 @@ inline constexpr size_t kPaneCount = common::viewformats::kPaneCount;
 using PaneShorts = std::array<int16_t, kPaneCount>;
 using common::viewformats::PaneChannels;
 
+inline PaneChannels EmptyPaneChannels()
+{
+    PaneChannels c;
+    c.fill(common::viewformats::kNoChannel);
+    return c;
+}
+
 // Monitor numbers (counted from 1) of each window kind.
 struct ScreenLayoutRecord {
     int16_t Form_MainViewer = 0;
@@ -29,6 +36,11 @@ struct ScreenLayoutRecord {
 // those windows; the screen-layout reader only sizes and clears the lists.
 struct PaneStateRecord {
     PaneShorts iPaneState {};
+    // A full-screen window's connect queue: the channel queued on or shown by each pane
+    // (-1 none), whether the pane is done (connected or given up), and its attempts.
+    PaneChannels lChannel = EmptyPaneChannels();
+    std::array<bool, kPaneCount> bConnected {};
+    PaneShorts iConnectTry {};
 };
 
 struct PatternInfo {

@@ -241,6 +241,7 @@ void EventService::popupOpen(int32_t channelCode)
         start.top_twips = place.top_twips;
         start.caption = "NVR" + std::to_string(kdt->iKDT_Num) + " CH" + std::to_string(kdt->iSub_Channel[c])
             + " " + kdt->sSub_CH_Name[c];
+        start.deviceType = kdt->sKDT_DeviceType;
         start.address = kdt->sKDT_IP;
         start.httpPort = kdt->iKDT_HttpPort;
         start.videoPort = kdt->iKDT_VideoPort;

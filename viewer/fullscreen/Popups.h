@@ -13,6 +13,7 @@ struct PopupStart {
     int32_t left_twips = 0;
     int32_t top_twips = 0;
     std::string caption;
+    std::string deviceType; // the recorder's device type; "KDT" is the plain-CGI recorder
     std::string address;
     int32_t httpPort = 0;
     int32_t videoPort = 0;

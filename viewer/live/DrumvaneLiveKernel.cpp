@@ -52,4 +52,9 @@ bool DrumvaneLiveKernel::SnapshotToFile(int32_t id, platform::tessaline::Tessali
     return control_.SnapshotToFile(id, &video, folder, name, fileType, count, interval_100ms);
 }
 
+void DrumvaneLiveKernel::SetJoystickChannel(int32_t channelCode)
+{
+    control_.put_lCh_JoystickCtrl(channelCode);
+}
+
 } // namespace viewer::live

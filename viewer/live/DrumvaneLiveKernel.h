@@ -24,6 +24,7 @@ public:
     int32_t GetRPMTry2RemoveCount() override;
     bool SnapshotToFile(int32_t id, platform::tessaline::Tessaline& video, std::string_view folder,
         std::string_view name, int32_t fileType, int32_t count, int32_t interval_100ms) override;
+    void SetJoystickChannel(int32_t channelCode) override;
 
 private:
     drumvane_nb::_DDrumvane& control_;

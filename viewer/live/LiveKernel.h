@@ -50,6 +50,8 @@ public:
     {
         return false;
     }
+    // The channel code the joystick steers (-1 none).
+    virtual void SetJoystickChannel(int32_t /*channelCode*/) { }
 };
 
 } // namespace viewer::live

@@ -20,6 +20,8 @@
 #include "viewer/device/Form_COM.h"
 #include "viewer/emap/EMapMonitor.h"
 #include "viewer/events/AlertSenderService.h"
+#include "viewer/fullscreen/FullScreenWiring.h"
+#include "viewer/fullscreen/PopupWindows.h"
 #include "viewer/live/HostKernel.h"
 #include "viewer/playback/DrumvanePlaybackKernel.h"
 #include "viewer/playback/PlaybackWindowHost.h"
@@ -40,7 +42,11 @@ ViewerSubsystems::ViewerSubsystems()
           [this] { return playbackKernel_.get(); }, [] { return viewer::service::LoginGroupIndex(); }))
     , paneDevices_(std::make_unique<PaneDevicesOverHost>([this] { return host_.get(); },
           [this](int server, const std::string& channels) { SetManualRecordList(server, channels); }))
+    , popupWindows_(
+          std::make_unique<viewer::fullscreen::PopupWindows>([] { return viewer::live::HostLiveKernel(); }))
 {
+    popups_ = popupWindows_.get();
+    fullScreen_ = viewer::fullscreen::MakeFullScreenHost([] { return viewer::live::HostLiveKernel(); });
     analytics_ = std::make_unique<KernelAnalytics>(
         [this]() -> drumvane_nb::_DDrumvane* { return kernel_ ? kernel_->control() : nullptr; });
     auto service = [this] { return service_ ? service_() : nullptr; };
@@ -95,6 +101,7 @@ viewer::service::ViewerPorts ViewerSubsystems::ports()
     p.resetEvents = events_.get();
     p.alertSender = alerts();
     p.popups = popups_;
+    p.fullScreen = fullScreen_.get();
     p.emap = this;
     p.playback = playback_.get();
     p.paneDevices = paneDevices_.get();

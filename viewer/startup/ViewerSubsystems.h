@@ -24,6 +24,10 @@ class AlertSenderService;
 namespace viewer::service {
 class Form_Service;
 }
+namespace viewer::fullscreen {
+class FullScreenHost;
+class PopupWindows;
+} // namespace viewer::fullscreen
 namespace viewer::playback {
 class PlaybackKernel;
 class PlaybackWindowHost;
@@ -59,7 +63,7 @@ public:
     viewer::events::EventService& events() { return *events_; }
     // The clock of event reception (the system's unless set before the first event).
     void setClock(const common::time::Clock* clock);
-    // Another alert sender in place of the viewer's own (tests), and the pop-ups once they exist.
+    // Another alert sender or other pop-ups in place of the viewer's own (tests).
     void setAlertSender(viewer::events::AlertSender* alerts) { alerts_ = alerts; }
     viewer::events::AlertSender* alerts() const;
     void setPopups(viewer::fullscreen::Popups* popups) { popups_ = popups; }
@@ -105,6 +109,8 @@ private:
     std::unique_ptr<viewer::playback::PlaybackWindowHost> playback_;
     std::unique_ptr<PaneDevicesOverHost> paneDevices_;
     std::unique_ptr<viewer::emap::EMapMonitor> emap_;
+    std::unique_ptr<viewer::fullscreen::PopupWindows> popupWindows_;
+    std::unique_ptr<viewer::fullscreen::FullScreenHost> fullScreen_;
 };
 
 } // namespace viewer::startup
