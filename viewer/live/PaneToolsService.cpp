@@ -119,7 +119,7 @@ void PaneToolsService::AudioClick(int pane)
     const int32_t code = grid_.lCurrentChannel(pane);
     if (!grid_.mayUse(code, 3) || AudioCapability(code) < 1)
         return;
-    LiveKernel& kernel = *grid_.kernel();
+    LiveKernel& kernel = this->kernel();
     for (const AudioCall& call : audio_.Click(pane, AudioCapability(code))) {
         auto& video = grid_.Video(call.pane);
         if (call.kind == AudioCall::Post)
@@ -130,9 +130,27 @@ void PaneToolsService::AudioClick(int pane)
     AudioIconChange();
 }
 
+namespace {
+
+// Stands in while the viewer runs without its kernel library: no audio, no motion view,
+// snapshots refused.
+class NoKernel final : public LiveKernel {
+public:
+    int32_t Connect(const ConnectRequest&, platform::tessaline::Tessaline&) override { return -1; }
+    void Disconnect(platform::tessaline::Tessaline&) override { }
+};
+
+} // namespace
+
+LiveKernel& PaneToolsService::kernel()
+{
+    static NoKernel none;
+    return grid_.kernel() ? *grid_.kernel() : none;
+}
+
 void PaneToolsService::AudioIconChange()
 {
-    LiveKernel& kernel = *grid_.kernel();
+    LiveKernel& kernel = this->kernel();
     for (int p = 0; p < kPaneCount; ++p) {
         const int32_t code = grid_.lCurrentChannel(p);
         const int capability = AudioCapability(code);
@@ -148,7 +166,7 @@ void PaneToolsService::MotionClick(int pane)
     const int32_t code = grid_.lCurrentChannel(pane);
     if (!MotionEnabled(code))
         return;
-    if (grid_.kernel()->GetDisplaySourceType(grid_.Video(pane)) == 0)
+    if (kernel().GetDisplaySourceType(grid_.Video(pane)) == 0)
         motion_.OnForPane(pane, code);
     else
         motion_.Off(code);
@@ -157,7 +175,7 @@ void PaneToolsService::MotionClick(int pane)
 
 void PaneToolsService::MotionIconChange()
 {
-    LiveKernel& kernel = *grid_.kernel();
+    LiveKernel& kernel = this->kernel();
     for (int p = 0; p < kPaneCount; ++p) {
         const int32_t code = grid_.lCurrentChannel(p);
         auto& pn = grid_.pane(p);
@@ -268,7 +286,7 @@ void PaneToolsService::SnapshotClick(int pane)
         sp.subChannel = kdt.iSub_Channel[static_cast<size_t>(code % kChannelsPerServer)];
     }
     const int count = snapCount_ ? snapCount_() : 1;
-    switch (snapshots_.Request(*grid_.kernel(), grid_.Video(pane), sp, count)) {
+    switch (snapshots_.Request(kernel(), grid_.Video(pane), sp, count)) {
     case SnapshotRequestOutcome::Refused:
         grid_.showInformation(kTextSnapshotFail);
         break;

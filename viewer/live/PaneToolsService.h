@@ -14,6 +14,7 @@
 namespace viewer::live {
 
 class LiveGrid;
+class LiveKernel;
 class PaneToolDevices;
 class SnapshotSession;
 
@@ -43,6 +44,8 @@ public:
     const AudioState& audio() const { return audio_; }
 
 private:
+    // The grid's kernel, or one that does nothing while no kernel is loaded.
+    LiveKernel& kernel();
     void AudioClick(int pane);
     void MotionClick(int pane);
     void SwitchClick(int pane, ChannelSwitch& which, bool on);
