@@ -179,7 +179,7 @@ int32_t Form_FullScreen::connectPane(int pane, int32_t code)
     if (!k)
         return 0;
     const auto& kdt = Module_DB_Access::KDTList()[static_cast<size_t>(code / 64)];
-    return k->Connect(viewer::live::LiveRequestFor(kdt, code), *video_[static_cast<size_t>(pane)]);
+    return k->Connect(viewer::live::LiveConnectRequest(kdt, code), *video_[static_cast<size_t>(pane)]);
 }
 
 void Form_FullScreen::ConnectTick()

@@ -164,19 +164,4 @@ int32_t FirstConfiguredChannel(const Module_DB_Access::KDTArray& kdt, int server
     return kNoChannel;
 }
 
-ConnectRequest LiveRequestFor(const Module_DB_Access::KDTInfo& server, int32_t code)
-{
-    ConnectRequest r;
-    r.lChannelIndex = code;
-    r.URL = server.sKDT_IP;
-    r.lHTTPPort = server.iKDT_HttpPort;
-    r.lVtcPort = server.iKDT_VideoPort;
-    r.User = server.sKDT_UserName;
-    r.Password = server.sKDT_Password;
-    r.lCameraID = server.iSub_ChannelID[static_cast<size_t>(code % kChannelsPerServer)];
-    r.lChType = StreamTypeFor(server.sKDT_DeviceType);
-    r.lUserData = 0;
-    return r;
-}
-
 } // namespace viewer::live

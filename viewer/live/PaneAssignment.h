@@ -57,9 +57,6 @@ int32_t StreamTypeFor(std::string_view deviceType);
 // The live connection of a channel code on its recorder's record (user data 0).
 ConnectRequest LiveConnectRequest(const Module_DB_Access::KDTInfo& kdt, int32_t channelCode);
 
-// The live request of channel `code` of its recorder `server`.
-ConnectRequest LiveRequestFor(const Module_DB_Access::KDTInfo& server, int32_t code);
-
 // The split a recorder drop shows, by the recorder's count of configured channels.
 int SplitForChannelCount(int count);
 
