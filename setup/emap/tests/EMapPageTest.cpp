@@ -1,0 +1,207 @@
+#include "setup/emap/EMapPage.h"
+#include "setup/emap/EMapPicture.h"
+
+#include "common/app/AppGlobals.h"
+#include "common/db/tests/DbFixture.h"
+#include "setup/configdb/EMapWriter.h"
+#include "setup/configdb/SaveSteps.h"
+#include "setup/configdb/WorkingCopies.h"
+#include "setup/emap/tests/EMapSeed.h"
+#include "tests/support/QtApp.h"
+#include "viewer/emap/EMapLoad.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <fstream>
+#include <sstream>
+
+namespace setup::emap {
+namespace {
+
+namespace db = Module_DB_Access;
+
+class EMapPageDb : public dbtest::DbFixture {
+protected:
+    void SetUp() override
+    {
+        dv::test::qtApp();
+        dbtest::DbFixture::SetUp();
+        test::Seed seed;
+        db::EMapGroupList() = seed.groups;
+        db::EMapIconList() = seed.icons;
+        db::KDTList() = seed.kdt;
+        ASSERT_TRUE(db::SaveEMapGroup());
+        ASSERT_TRUE(db::SaveEMapIcon());
+        db::InitialSetValue();
+        setup::configdb::AddSaveSteps(routine, {});
+        auto ports = ProgramPorts([this] { routine.SaveCheck(); },
+            [this](int text, bool) {
+                messages.push_back(text);
+                return true;
+            });
+        ports.chooseFile = [this](const std::filesystem::path&) { return chosen; };
+        page = std::make_unique<EMapPage>(ports, nullptr);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        dbtest::DbFixture::TearDown();
+    }
+    void setName(const QString& name) { page->findChild<QLineEdit*>("Text_EmapGroupName")->setText(name); }
+    bool applyEnabled() const { return page->findChild<QPushButton*>("lbEmapApply_0")->isEnabled(); }
+    int activeElement() const
+    {
+        const auto& els = page->scene().elements;
+        for (size_t i = 0; i < els.size(); ++i)
+            if (els[i].active)
+                return static_cast<int>(i);
+        return -1;
+    }
+    std::string tables() const
+    {
+        return shell(db(),
+            "SELECT * FROM EMapGroup ORDER BY iMap_Type, iMap_ID; SELECT * FROM EMapIcon ORDER BY iKDT, "
+            "iChannel;");
+    }
+    int logRecords(const std::string& label) const
+    {
+        int n = 0;
+        const auto logs = common::app::AppFolder() / "log";
+        if (!std::filesystem::exists(logs))
+            return 0;
+        for (const auto& f : std::filesystem::recursive_directory_iterator(logs)) {
+            std::ifstream in(f.path());
+            for (std::string line; std::getline(in, line);)
+                n += line.find(label) != std::string::npos;
+        }
+        return n;
+    }
+    std::filesystem::path pictureOf(uintmax_t bytes)
+    {
+        const auto file = dir / ("map" + std::to_string(bytes) + ".png");
+        QImage img(320, 200, QImage::Format_RGB32);
+        img.fill(Qt::darkGreen);
+        EXPECT_TRUE(img.save(QString::fromStdString(file.string()), "PNG"));
+        std::filesystem::resize_file(file, bytes); // zeros after the end chunk
+        return file;
+    }
+
+    setup::shell::SaveRoutine routine;
+    std::vector<int> messages;
+    std::filesystem::path chosen;
+    std::unique_ptr<EMapPage> page;
+};
+
+TEST_F(EMapPageDb, AddingANameTwiceIsRefused)
+{
+    setName("West");
+    page->groupCommand(0);
+    EXPECT_TRUE(messages.empty());
+    setName("West");
+    page->groupCommand(0);
+    EXPECT_EQ(messages, std::vector<int> { 141 });
+    EXPECT_TRUE(applyEnabled());
+}
+
+TEST_F(EMapPageDb, OkWritesRowsThatTheViewerLoads)
+{
+    page->pressNode("G2", Qt::LeftButton);
+    setName("Sud");
+    page->groupCommand(1);
+    page->pressNode("C_4_1", Qt::LeftButton);
+    page->dropOnNode("T6");
+    // The recorder map's icon on its group map, pushed against the top-left corner.
+    page->pressNode("S4", Qt::LeftButton);
+    page->switchTab(1);
+    EXPECT_EQ(page->state().selKey, "G2");
+    const int e = activeElement();
+    ASSERT_GE(e, 0);
+    page->dragElement(e, false, { 100, 100 }, { -300, -300 });
+    EXPECT_TRUE(applyEnabled());
+    page->apply(0);
+    EXPECT_FALSE(applyEnabled());
+    EXPECT_EQ(page->state().selKey, "MainMap");
+
+    EXPECT_EQ(shell(db(),
+                  "SELECT sName, sParent, dMapX, dMapY FROM EMapGroup WHERE iMap_Type = 2 ORDER BY iMap_ID;"),
+        "Lobby|Sud|0.025|0.0343\nYard|MainMap|0.0|0.0\n");
+    EXPECT_EQ(shell(db(), "SELECT sParent FROM EMapIcon WHERE iKDT = 4 AND iChannel = 1;"), "Door\n");
+
+    const auto read = viewer::emap::ReadEMapTables(db(), dbtest::kKey);
+    ASSERT_TRUE(read.opened);
+    EXPECT_EQ(read.skippedRows, 0);
+    const auto nodes = viewer::emap::BuildNodes(read.groups, read.icons);
+    auto named = [&](std::string_view name) {
+        for (const auto& g : nodes.groups)
+            if (g.sName == " " + std::string(name) + " ")
+                return &g;
+        return static_cast<const viewer::emap::EMapGroupNode*>(nullptr);
+    };
+    const auto* lobby = named("Lobby");
+    ASSERT_TRUE(lobby);
+    ASSERT_GE(lobby->iParentIndex, 0);
+    EXPECT_EQ(nodes.groups[lobby->iParentIndex].sName, " Sud ");
+    EXPECT_DOUBLE_EQ(lobby->dMapX, 0.025);
+    const auto cam
+        = std::ranges::find_if(nodes.cameras, [](const auto& c) { return c.iKDT == 4 && c.iChannel == 1; });
+    ASSERT_NE(cam, nodes.cameras.end());
+    ASSERT_GE(cam->iGroupIndex, 0);
+    EXPECT_EQ(nodes.groups[cam->iGroupIndex].sName, " Door ");
+}
+
+TEST_F(EMapPageDb, CancelRestoresTheSavedListsAndWritesNothing)
+{
+    const std::string before = tables();
+    const auto saved = db::EMapGroupList();
+    setName("West");
+    page->groupCommand(0);
+    page->pressNode("S4", Qt::LeftButton);
+    page->dropOnNode("MainMap");
+    page->switchTab(1);
+    chosen = pictureOf(2000);
+    page->chooseMapPicture();
+    ASSERT_NE(db::EMapGroupEditList(), saved);
+    page->apply(1);
+    EXPECT_EQ(db::EMapGroupEditList(), saved);
+    EXPECT_FALSE(routine.HasUnsavedChanges());
+    EXPECT_FALSE(applyEnabled());
+    EXPECT_EQ(tables(), before);
+    EXPECT_EQ(page->state().tab, 0);
+}
+
+TEST_F(EMapPageDb, APictureOfTenMillionBytesIsTakenAndOneByteMoreIsRefused)
+{
+    page->switchTab(1); // the main map
+    chosen = pictureOf(10'000'001);
+    page->chooseMapPicture();
+    EXPECT_EQ(messages, std::vector<int> { kTextFileTooLarge });
+    EXPECT_FALSE(db::EMapGroupEditList()[0].bChanged);
+    EXPECT_FALSE(applyEnabled());
+
+    chosen = pictureOf(10'000'000);
+    page->chooseMapPicture();
+    EXPECT_EQ(db::EMapGroupEditList()[0].sMap_Path, chosen.string());
+    EXPECT_TRUE(db::EMapGroupEditList()[0].bChanged);
+    EXPECT_TRUE(applyEnabled());
+}
+
+TEST_F(EMapPageDb, UndecodableAndOddFilesAreRefusedWithOneLogRecord)
+{
+    page->switchTab(1);
+    const auto text = dir / "notes.jpg";
+    std::ofstream(text) << "not a picture";
+    const std::string path = db::EMapGroupEditList()[0].sMap_Path;
+    for (const auto& bad : { text, dir.path() }) {
+        chosen = bad;
+        page->chooseMapPicture();
+    }
+    EXPECT_EQ(messages, (std::vector<int> { 822, 822 }));
+    EXPECT_EQ(logRecords("Form_Initial - ImgMapBG_DblClick"), 2);
+    EXPECT_EQ(db::EMapGroupEditList()[0].sMap_Path, path);
+    EXPECT_FALSE(db::EMapGroupEditList()[0].bChanged);
+}
+
+} // namespace
+} // namespace setup::emap
