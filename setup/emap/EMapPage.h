@@ -72,6 +72,12 @@ private:
     void showTree();
     void showPanel();
     void paint();
+
+public:
+    // Paints the chosen map again (the map tab's painting).
+    void PaintSubCHIcon() { paint(); }
+
+private:
     void clearCanvas();
     void afterMapChoice();
     SizeF measure(const std::string& caption) const;
