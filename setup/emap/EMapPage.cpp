@@ -503,7 +503,7 @@ void EMapPage::canvasMouse(QObject* watched, QEvent* e)
 {
     auto* me = static_cast<QMouseEvent*>(e);
     auto* w = qobject_cast<QWidget*>(watched);
-    if (!w || w == mapPicture_)
+    if (!w || w == mapPicture_ || !w->isEnabled())
         return;
     const bool smallMap = w == small_;
     const int element = smallMap ? -1 : w->property("element").toInt();

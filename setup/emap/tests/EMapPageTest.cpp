@@ -1,4 +1,5 @@
 #include "setup/emap/EMapPage.h"
+#include "setup/emap/EMapDrag.h"
 #include "setup/emap/EMapPicture.h"
 
 #include "common/app/AppGlobals.h"
@@ -10,9 +11,13 @@
 #include "tests/support/QtApp.h"
 #include "viewer/emap/EMapLoad.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include <fstream>
 #include <sstream>
@@ -201,6 +206,80 @@ TEST_F(EMapPageDb, UndecodableAndOddFilesAreRefusedWithOneLogRecord)
     EXPECT_EQ(logRecords("Form_Initial - ImgMapBG_DblClick"), 2);
     EXPECT_EQ(db::EMapGroupEditList()[0].sMap_Path, path);
     EXPECT_FALSE(db::EMapGroupEditList()[0].bChanged);
+}
+
+} // namespace
+} // namespace setup::emap
+
+namespace setup::emap {
+namespace {
+
+void mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// The pointer at a screen point: the element under it may have moved with it.
+void mouseAt(QWidget* w, QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    mouse(w, type, w->mapFromGlobal(global), button, held);
+}
+
+QPoint itemAt(QTreeWidget* tree, const QString& key)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toString() == key)
+            return tree->visualItemRect(*it).center();
+    ADD_FAILURE() << "no node " << key.toStdString();
+    return {};
+}
+
+TEST_F(EMapPageDb, TheTreeAndTheCanvasForwardTheMouse)
+{
+    page->resize(700, 700);
+    page->show();
+    auto* tree = page->findChild<QTreeWidget*>("TreeView_Emap");
+    ASSERT_TRUE(tree);
+    auto* vp = tree->viewport();
+    // A recorder map dragged from its group onto the main map.
+    mouse(vp, QEvent::MouseButtonPress, itemAt(tree, "S4"), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(page->state().selKey, "S4");
+    EXPECT_TRUE(page->state().treeDrag);
+    mouse(vp, QEvent::MouseMove, itemAt(tree, "MainMap"), Qt::NoButton, Qt::LeftButton);
+    mouse(vp, QEvent::MouseButtonRelease, itemAt(tree, "MainMap"), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(db::EMapGroupEditList()[4].sParent, "MainMap");
+    EXPECT_EQ(page->state().selKey, "MainMap");
+
+    // Its icon on the main map, the only enabled one, dragged 20 pixels right.
+    mouse(vp, QEvent::MouseButtonPress, itemAt(tree, "S4"), Qt::LeftButton, Qt::LeftButton);
+    mouse(vp, QEvent::MouseButtonRelease, itemAt(tree, "S4"), Qt::LeftButton, Qt::NoButton);
+    page->switchTab(1);
+    const int e = activeElement();
+    ASSERT_GE(e, 0);
+    const RectF before = page->scene().elements[e].icon;
+    QLabel* icon = nullptr;
+    for (auto* l : page->findChildren<QLabel*>())
+        if (l->isEnabled() && l->property("element").isValid() && l->property("element").toInt() == e
+            && l->property("part").toInt() == 0)
+            icon = l;
+    ASSERT_TRUE(icon);
+    const QPoint grab = icon->mapToGlobal(QPoint(5, 5));
+    mouseAt(icon, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+    mouseAt(icon, QEvent::MouseMove, grab + QPoint(20, 0), Qt::NoButton, Qt::LeftButton);
+    mouseAt(icon, QEvent::MouseButtonRelease, grab + QPoint(20, 0), Qt::LeftButton, Qt::NoButton);
+    const auto& row = db::EMapGroupEditList()[4];
+    EXPECT_DOUBLE_EQ(row.dMapX, Fraction(before.left + 300 + 240, 9615));
+    EXPECT_DOUBLE_EQ(row.dMapY, Fraction(before.top + 240, 7005));
+    EXPECT_TRUE(applyEnabled());
+
+    // A right-button drag moves nothing.
+    const double x = row.dMapX;
+    const QPoint again = icon->mapToGlobal(QPoint(5, 5));
+    mouseAt(icon, QEvent::MouseButtonPress, again, Qt::RightButton, Qt::RightButton);
+    mouseAt(icon, QEvent::MouseMove, again + QPoint(40, 0), Qt::NoButton, Qt::RightButton);
+    mouseAt(icon, QEvent::MouseButtonRelease, again + QPoint(40, 0), Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(db::EMapGroupEditList()[4].dMapX, x);
 }
 
 } // namespace
