@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -187,6 +188,13 @@ void EMapPage::OpenEMapConfigFrame()
     filling_ = false;
     clearCanvas();
     showState();
+}
+
+void EMapPage::showEvent(QShowEvent* e)
+{
+    QFrame::showEvent(e);
+    if (!e->spontaneous())
+        OpenEMapConfigFrame();
 }
 
 void EMapPage::showState()

@@ -65,6 +65,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // Each opening of the page starts afresh on the main map.
+    void showEvent(QShowEvent* e) override;
 
 private:
     void build();

@@ -284,3 +284,40 @@ TEST_F(EMapPageDb, TheTreeAndTheCanvasForwardTheMouse)
 
 } // namespace
 } // namespace setup::emap
+
+namespace setup::emap {
+namespace {
+
+TEST_F(EMapPageDb, AMapPictureThatFailsToLoadShowsTheFallbackAndKeepsItsPath)
+{
+    std::filesystem::create_directories(dir / "MAP");
+    QImage sub(64, 48, QImage::Format_RGB32);
+    sub.fill(Qt::blue);
+    ASSERT_TRUE(sub.save(QString::fromStdString((dir / "MAP" / "Sub_Map.jpg").string())));
+    QImage good(64, 48, QImage::Format_RGB32);
+    good.fill(Qt::red);
+    ASSERT_TRUE(good.save(QString::fromStdString((dir / "red.png").string())));
+    db::EMapGroupEditList()[0].sMap_Path = (dir / "red.png").string();
+    std::ofstream(dir / "broken.jpg") << "garbage";
+    db::EMapGroupEditList()[4].sMap_Path = (dir / "broken.jpg").string();
+
+    auto* map = page->findChild<QLabel*>("ImgMapBG");
+    auto centre = [map] {
+        const QImage img = map->pixmap().toImage();
+        return img.isNull() ? QColor() : img.pixelColor(img.width() / 2, img.height() / 2);
+    };
+    page->switchTab(1); // the main map, red
+    EXPECT_GT(centre().red(), 200);
+    page->pressNode("S4", Qt::LeftButton);
+    page->switchTab(0);
+    page->pressNode("C_4_1", Qt::LeftButton);
+    page->switchTab(1); // the recorder map: its picture is broken
+    ASSERT_EQ(page->state().selKey, "S4");
+    EXPECT_GT(centre().blue(), 200);
+    EXPECT_LT(centre().red(), 60) << "not the previous map's picture";
+    EXPECT_EQ(db::EMapGroupEditList()[4].sMap_Path, (dir / "broken.jpg").string());
+    EXPECT_FALSE(db::EMapGroupEditList()[4].bChanged);
+}
+
+} // namespace
+} // namespace setup::emap
