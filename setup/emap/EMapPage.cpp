@@ -11,9 +11,9 @@
 #include "setup/emap/EMapPicture.h"
 #include "setup/emap/EMapTabs.h"
 #include "setup/emap/EMapTreeDrop.h"
+#include "setup/grids/FileChooser.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <cmath>
@@ -103,9 +104,12 @@ EMapPage::EMapPage(EMapPagePorts ports, QWidget* parent)
     setObjectName("Frame_EMap");
     if (!ports_.chooseFile)
         ports_.chooseFile = [this](const std::filesystem::path& start) {
-            const QString f = QFileDialog::getOpenFileName(this, GetLangText(kTextSelectImage),
-                q(start.string()), QStringLiteral("Pictures (%1)").arg(kPicturePatterns));
-            return std::filesystem::path(f.toStdString());
+            QString chosen;
+            setup::grids::Form_OpenFile chooser(this);
+            chooser.setWindowTitle(GetLangText(kTextSelectImage));
+            chooser.GetFileSelect(&chosen, q(start.string()), QString::fromLatin1(kPicturePatterns));
+            chooser.exec();
+            return std::filesystem::path(chosen.toStdString());
         };
     state_.mainText = GetLangText(437).toStdString();
     build();
@@ -234,13 +238,10 @@ void EMapPage::showPanel()
     members_->clear();
     for (const auto& m : p.members)
         new QTreeWidgetItem(members_, { memberType(m.type), q(m.name) });
-    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-        // Keep the tree's highlight on the chosen node.
-        QTreeWidgetItemIterator it(tree_);
-        for (; *it; ++it)
-            if ((*it)->data(0, kKeyRole).toString() == q(state_.selKey))
-                tree_->setCurrentItem(*it);
-    }
+    // Keep the tree's highlight on the chosen node.
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
+        if ((*it)->data(0, kKeyRole).toString() == q(state_.selKey))
+            tree_->setCurrentItem(*it);
     apply_[0]->setEnabled(state_.applyEnabled);
     apply_[1]->setEnabled(state_.applyEnabled);
 }

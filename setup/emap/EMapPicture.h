@@ -8,7 +8,7 @@ namespace setup::emap {
 
 inline constexpr int kTextFileTooLarge = 640;
 inline constexpr int kTextSelectImage = 643;
-inline constexpr const char* kPicturePatterns = "*.bmp *.jpg *.gif *.png";
+inline constexpr const char* kPicturePatterns = "*.bmp;*.jpg;*.gif;*.png";
 
 enum class PictureOutcome : uint8_t {
     NoFile, // the chooser was cancelled
