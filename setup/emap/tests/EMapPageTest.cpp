@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <fstream>
@@ -317,6 +318,30 @@ TEST_F(EMapPageDb, AMapPictureThatFailsToLoadShowsTheFallbackAndKeepsItsPath)
     EXPECT_LT(centre().red(), 60) << "not the previous map's picture";
     EXPECT_EQ(db::EMapGroupEditList()[4].sMap_Path, (dir / "broken.jpg").string());
     EXPECT_FALSE(db::EMapGroupEditList()[4].bChanged);
+}
+
+} // namespace
+} // namespace setup::emap
+
+namespace setup::emap {
+namespace {
+
+TEST_F(EMapPageDb, TwoMapChoicesBeforeTheTickPaintTheLastOne)
+{
+    page->switchTab(1);
+    ASSERT_EQ(page->scene().kind, 0);
+    const auto& combo = page->state().combo;
+    const auto at = [&](std::string_view key) {
+        return static_cast<int>(std::ranges::find(combo, key, &ComboEntry::key) - combo.begin());
+    };
+    page->chooseMap(at("G2"));
+    page->chooseMap(at("T6"));
+    EXPECT_EQ(page->scene().kind, 0) << "painted only on the tick";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->scene().kind != 0; }, 10000));
+    EXPECT_EQ(page->scene().kind, 3);
+    EXPECT_EQ(page->state().selKey, "T6");
+    EXPECT_TRUE(page->state().panel.modify);
+    EXPECT_EQ(page->findChild<QLineEdit*>("Text_EmapGroupName")->text(), "Door");
 }
 
 } // namespace
