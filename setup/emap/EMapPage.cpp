@@ -412,8 +412,8 @@ void EMapPage::paint()
                 wdg->setProperty("element", static_cast<int>(i));
             }
         if (s.info)
-            s.info->setProperty("part", 1);
-        s.icon->setProperty("part", 0);
+            s.info->setProperty("layer", 1);
+        s.icon->setProperty("layer", 0);
         shown_.push_back(s);
     }
     if (scene_.smallVisible) {
@@ -516,7 +516,7 @@ void EMapPage::canvasMouse(QObject* watched, QEvent* e)
         return;
     const bool smallMap = w == small_;
     const int element = smallMap ? -1 : w->property("element").toInt();
-    const bool info = w->property("part").toInt() == 1;
+    const bool info = w->property("layer").toInt() == 1;
     const QPoint at = canvas_->mapFromGlobal(me->globalPosition().toPoint());
     // Only the left button alone moves anything.
     if (e->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton

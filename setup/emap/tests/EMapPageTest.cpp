@@ -262,7 +262,7 @@ TEST_F(EMapPageDb, TheTreeAndTheCanvasForwardTheMouse)
     QLabel* icon = nullptr;
     for (auto* l : page->findChildren<QLabel*>())
         if (l->isEnabled() && l->property("element").isValid() && l->property("element").toInt() == e
-            && l->property("part").toInt() == 0)
+            && l->property("layer").toInt() == 0)
             icon = l;
     ASSERT_TRUE(icon);
     const QPoint grab = icon->mapToGlobal(QPoint(5, 5));
