@@ -102,6 +102,7 @@ void ShowPanel(EditorState& s, const Working& w)
         break;
     }
     p.members = Members(w, s.tree, s.selKey);
+    p.focusNameBox = kind != NodeKind::Channel && kind != NodeKind::Other;
     s.panel = std::move(p);
 }
 

@@ -26,6 +26,7 @@ struct PanelView {
     int16_t editKind = 1; // the map type Add creates and Modify/Remove act on: 1 or 3
     bool add = false, modify = false, remove = false;
     std::vector<MemberRow> members; // in the order added, never re-sorted
+    bool focusNameBox = false; // a map node: the name box may take the focus
 };
 
 struct ComboEntry {

@@ -3,6 +3,7 @@
 #include "common/app/AppGlobals.h"
 #include "common/lang/LangText.h"
 #include "common/mappicture/MapPictures.h"
+#include "common/views/Edition.h"
 #include "setup/configdb/WorkingCopies.h"
 #include "setup/emap/EMapApply.h"
 #include "setup/emap/EMapEditorArt.h"
@@ -94,6 +95,7 @@ EMapPagePorts ProgramPorts(std::function<void()> save, std::function<bool(int, b
     ports.save = std::move(save);
     ports.message = std::move(message);
     ports.appFolder = common::app::AppFolder();
+    ports.videoWallEdition = Module_DB_Access::kVideoWallEdition;
     return ports;
 }
 
@@ -145,6 +147,7 @@ void EMapPage::build()
     auto* modify = make<QGroupBox>(frame, PageLayout::GroupModify);
     make<QLabel>(modify, PageLayout::GroupNameCaption)->setText(GetLangText(630) + ":");
     groupName_ = make<QLineEdit>(modify, PageLayout::GroupName);
+    groupName_->installEventFilter(this);
     const PageLayout::Control* cmds[] = { &PageLayout::Add, &PageLayout::Modify, &PageLayout::Remove };
     for (int i = 0; i < 3; ++i) {
         commands_[i] = make<QPushButton>(modify, *cmds[i]);
@@ -244,6 +247,8 @@ void EMapPage::showPanel()
             tree_->setCurrentItem(*it);
     apply_[0]->setEnabled(state_.applyEnabled);
     apply_[1]->setEnabled(state_.applyEnabled);
+    if (ports_.videoWallEdition && p.focusNameBox)
+        groupName_->setFocus(Qt::OtherFocusReason);
 }
 
 void EMapPage::pressNode(const QString& key, Qt::MouseButton button)
@@ -495,6 +500,12 @@ bool EMapPage::eventFilter(QObject* watched, QEvent* e)
         default:
             return false;
         }
+    }
+    if (watched == groupName_) {
+        // The whole name is selected on entry, so typing replaces it.
+        if (e->type() == QEvent::FocusIn)
+            QTimer::singleShot(0, groupName_, [box = groupName_] { box->selectAll(); });
+        return false;
     }
     if (watched == mapPicture_ && e->type() == QEvent::MouseButtonDblClick) {
         chooseMapPicture();

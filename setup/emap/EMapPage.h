@@ -36,6 +36,7 @@ struct EMapPagePorts {
     // The picture chooser: the chosen file or nothing.
     std::function<std::filesystem::path(const std::filesystem::path& startFolder)> chooseFile;
     std::filesystem::path appFolder;
+    bool videoWallEdition = false; // the name box takes the focus when a map is chosen
 };
 
 // The ports over the program's working and saved copies; `save` and `message` from the caller.

@@ -346,3 +346,33 @@ TEST_F(EMapPageDb, TwoMapChoicesBeforeTheTickPaintTheLastOne)
 
 } // namespace
 } // namespace setup::emap
+
+namespace setup::emap {
+namespace {
+
+TEST_F(EMapPageDb, InTheVideoWallEditionAChosenMapsNameIsSelectedForTyping)
+{
+    auto ports = ProgramPorts([] {}, [](int, bool) { return true; });
+    ports.videoWallEdition = true;
+    EMapPage edition(ports, nullptr);
+    edition.show();
+    edition.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edition, 10000));
+    auto* box = edition.findChild<QLineEdit*>("Text_EmapGroupName");
+    edition.pressNode("G2", Qt::LeftButton);
+    EXPECT_TRUE(box->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->selectedText() == "South"; }, 10000));
+    edition.pressNode("C_4_1", Qt::LeftButton);
+    EXPECT_FALSE(box->isEnabled());
+    // Without the edition the focus stays where it was.
+    page->show();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get(), 10000));
+    auto* tree = page->findChild<QTreeWidget*>("TreeView_Emap");
+    tree->setFocus();
+    page->pressNode("G2", Qt::LeftButton);
+    EXPECT_TRUE(tree->hasFocus());
+}
+
+} // namespace
+} // namespace setup::emap
