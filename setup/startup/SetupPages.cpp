@@ -12,7 +12,8 @@
 
 namespace setup::startup {
 
-setup::shell::PageTable BuildPageTable(setup::shell::SystemPagePorts systemPage)
+setup::shell::PageTable BuildPageTable(
+    setup::shell::SystemPagePorts systemPage, setup::emap::EMapPagePorts emap)
 {
     setup::shell::PageTable table;
     setup::shell::AddPages(table, std::move(systemPage));
@@ -20,7 +21,7 @@ setup::shell::PageTable BuildPageTable(setup::shell::SystemPagePorts systemPage)
     setup::analytics::AddPages(table);
     setup::users::AddPages(table);
     setup::events::AddPages(table);
-    setup::emap::AddPages(table);
+    setup::emap::AddPages(table, std::move(emap));
     setup::layout::AddPages(table);
     setup::decoder::AddPages(table);
     setup::tools::AddPages(table);

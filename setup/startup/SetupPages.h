@@ -1,11 +1,13 @@
 #pragma once
 // Where the families meet: every folder's menu rows gathered into one page table.
+#include "setup/emap/EMapPage.h"
 #include "setup/shell/PageTable.h"
 #include "setup/shell/SystemPage.h"
 
 namespace setup::startup {
 
-// `systemPage`: the System page's ports (the placeholder without them).
-setup::shell::PageTable BuildPageTable(setup::shell::SystemPagePorts systemPage = {});
+// `systemPage`, `emap`: the pages' ports (the placeholder without them).
+setup::shell::PageTable BuildPageTable(
+    setup::shell::SystemPagePorts systemPage = {}, setup::emap::EMapPagePorts emap = {});
 
 } // namespace setup::startup

@@ -38,18 +38,21 @@ SetupProgram::SetupProgram(common::login::MessageBoxSink& messages, const common
           .login = std::move(login),
           .monitors = monitors,
           .videoWallEdition = Module_DB_Access::kVideoWallEdition })
-    , pages_(BuildPageTable({ .edit
-          = []() -> Module_DB_Access::BasicDefaultRecord& { return Module_DB_Access::BasicDefaultEdit(); },
-          .applied =
-              [this] {
-                  Module_DB_Access::BasicDefaultInfo().iLanguage
-                      = Module_DB_Access::BasicDefaultEdit().iLanguage;
-                  Module_DB_Access::BasicDefaultEdit().bModified = true;
-                  if (window_)
-                      window_->ChangeLanguage();
-                  SaveCheck();
-              },
-          .clock = &clock }))
+    , pages_(BuildPageTable({ .edit = []() -> Module_DB_Access::BasicDefaultRecord& {
+                                 return Module_DB_Access::BasicDefaultEdit();
+                             },
+                                .applied =
+                                    [this] {
+                                        Module_DB_Access::BasicDefaultInfo().iLanguage
+                                            = Module_DB_Access::BasicDefaultEdit().iLanguage;
+                                        Module_DB_Access::BasicDefaultEdit().bModified = true;
+                                        if (window_)
+                                            window_->ChangeLanguage();
+                                        SaveCheck();
+                                    },
+                                .clock = &clock },
+          setup::emap::ProgramPorts([this] { SaveCheck(); },
+              [this](int text, bool question) { return ask(text, question) == common::login::kAnswerYes; })))
     , actions_(queues_, clock,
           { .saveSystemLog = [](int32_t t, std::string_view user,
                                  std::string_view text) { Module_DB_Access::SaveSystemLog(t, user, text); },

@@ -4,11 +4,11 @@
 #include "common/db/Globals.h"
 #include "common/lang/LangText.h"
 #include "common/log/Module_Log.h"
+#include "common/mappicture/MapPictures.h"
 #include "platform/tessaline/Tessaline.h"
 #include "viewer/emap/EMapArt.h"
 #include "viewer/emap/EMapEventTypes.h"
 #include "viewer/emap/EMapLoad.h"
-#include "viewer/emap/MapPictures.h"
 #include "viewer/emap/VideoFrame.h"
 #include "viewer/live/LiveKernel.h"
 #include "viewer/live/PaneAssignment.h"
@@ -165,8 +165,8 @@ const QImage& Form_EMap::mapPicture(int group)
     const auto g = static_cast<size_t>(group);
     if (!pictureLoaded_[g]) {
         pictureLoaded_[g] = true;
-        pictures_[g]
-            = LoadMapPicture(state_.nodes.groups[g].sMap_Path, context_.appFolder, px(geometry_.map).size());
+        pictures_[g] = common::mappicture::LoadMapPicture(state_.nodes.groups[g].sMap_Path,
+            context_.appFolder, px(geometry_.map).size(), "Form_EMap - LoadMapPicture");
     }
     return pictures_[g];
 }

@@ -1,4 +1,4 @@
-#include "viewer/emap/MapPictures.h"
+#include "common/mappicture/MapPictures.h"
 
 #include "common/app/AppGlobals.h"
 #include "tests/support/QtApp.h"
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace viewer::emap {
+namespace common::mappicture {
 namespace {
 
 class MapPictures : public ::testing::Test {
@@ -49,10 +49,11 @@ TEST_F(MapPictures, ChoiceOfTheFile)
 TEST_F(MapPictures, DecodedOnceAtTheSizeOfTheMapArea)
 {
     save(dir / "site.png", Qt::green, { 800, 600 });
-    const QImage img = LoadMapPicture((dir / "site.png").string(), dir.path(), area);
+    const QImage img
+        = LoadMapPicture((dir / "site.png").string(), dir.path(), area, "Form_EMap - LoadMapPicture");
     EXPECT_EQ(img.size(), area);
     EXPECT_TRUE(isColour(img, 0, 255, 0));
-    EXPECT_TRUE(isColour(LoadMapPicture("", dir.path(), area), 255, 0, 0));
+    EXPECT_TRUE(isColour(LoadMapPicture("", dir.path(), area, "Form_EMap - LoadMapPicture"), 255, 0, 0));
 }
 
 TEST_F(MapPictures, UnusableFilesFallBackToTheSubMapThenToNone)
@@ -65,12 +66,14 @@ TEST_F(MapPictures, UnusableFilesFallBackToTheSubMapThenToNone)
         big.put('x');
     }
     for (const char* name : { "folder.jpg", "broken.jpg", "big.jpg", "gone.jpg" }) {
-        const QImage img = LoadMapPicture((dir / name).string(), dir.path(), area);
+        const QImage img
+            = LoadMapPicture((dir / name).string(), dir.path(), area, "Form_EMap - LoadMapPicture");
         EXPECT_TRUE(isColour(img, 0, 0, 255)) << name;
     }
     std::filesystem::remove(dir / "MAP" / "Sub_Map.jpg");
-    EXPECT_TRUE(LoadMapPicture((dir / "broken.jpg").string(), dir.path(), area).isNull());
+    EXPECT_TRUE(LoadMapPicture((dir / "broken.jpg").string(), dir.path(), area, "Form_EMap - LoadMapPicture")
+                    .isNull());
 }
 
 } // namespace
-} // namespace viewer::emap
+} // namespace common::mappicture

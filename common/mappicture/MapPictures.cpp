@@ -1,4 +1,4 @@
-#include "viewer/emap/MapPictures.h"
+#include "common/mappicture/MapPictures.h"
 
 #include "common/log/Module_Log.h"
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-namespace viewer::emap {
+namespace common::mappicture {
 namespace {
 
 std::filesystem::path mapFolder(const std::filesystem::path& app)
@@ -25,15 +25,23 @@ std::filesystem::path storedPath(std::string_view stored)
     return s;
 }
 
-QImage decode(const std::filesystem::path& file, QSize area, std::string& why)
+std::optional<std::string> sizeProblem(const std::filesystem::path& file)
 {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
-        why = "not a file";
-        return {};
-    }
-    if (std::filesystem::file_size(file, ec) > kMaxMapFileBytes || ec) {
-        why = "larger than 10 MB";
+    if (!std::filesystem::is_regular_file(file, ec))
+        return "not a file";
+    const auto bytes = std::filesystem::file_size(file, ec);
+    if (ec)
+        return "length unreadable: " + ec.message();
+    if (bytes > kMaxMapFileBytes)
+        return "larger than 10 MB";
+    return std::nullopt;
+}
+
+QImage decode(const std::filesystem::path& file, QSize area, std::string& why)
+{
+    if (auto problem = sizeProblem(file)) {
+        why = std::move(*problem);
         return {};
     }
     QImageReader reader(QString::fromStdString(file.string()));
@@ -64,21 +72,30 @@ std::filesystem::path ChooseMapFile(std::string_view stored, const std::filesyst
     return mapFolder(appFolder) / "Sub_Map.jpg";
 }
 
-QImage LoadMapPicture(std::string_view stored, const std::filesystem::path& appFolder, QSize area)
+QImage LoadMapPicture(
+    std::string_view stored, const std::filesystem::path& appFolder, QSize area, std::string_view logLabel)
 {
     const auto first = ChooseMapFile(stored, appFolder);
     std::string why;
     QImage img = decode(first, area, why);
     if (!img.isNull())
         return img;
-    Module_Log::LogError("Form_EMap - LoadMapPicture", first.string() + ": " + why);
+    Module_Log::LogError(logLabel, first.string() + ": " + why);
     const auto fallback = mapFolder(appFolder) / "Sub_Map.jpg";
     if (first == fallback)
         return {};
     img = decode(fallback, area, why);
     if (img.isNull())
-        Module_Log::LogError("Form_EMap - LoadMapPicture", fallback.string() + ": " + why);
+        Module_Log::LogError(logLabel, fallback.string() + ": " + why);
     return img;
 }
 
-} // namespace viewer::emap
+std::optional<std::string> MapFileProblem(const std::filesystem::path& file)
+{
+    std::string why;
+    if (decode(file, QSize(), why).isNull())
+        return why;
+    return std::nullopt;
+}
+
+} // namespace common::mappicture
