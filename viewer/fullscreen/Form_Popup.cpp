@@ -31,6 +31,8 @@ Form_Popup::Form_Popup(KernelSource kernel, QWidget* parent)
     video_ = new platform::tessaline::Tessaline(this);
     layout->addWidget(video_);
     connectTimer_.setSingleShot(true);
+    // A coarse timer may fire up to 5% early; the recorder needs the full pause.
+    connectTimer_.setTimerType(Qt::PreciseTimer);
     connectTimer_.setInterval(kPopupConnectDelay_ms);
     connect(&connectTimer_, &QTimer::timeout, this, [this] { connectVideo(); });
 }
