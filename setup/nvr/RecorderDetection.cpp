@@ -203,9 +203,8 @@ DetectionResult DetectNVR(platform::quillon::Quillon& control, const DetectionCo
     context.progress(kChannelInfo);
     const ChannelReadOutcome channels
         = DetectResultProcess(link, cap.iMaxChannelSupport, total, in.redetect, family, rec, out.pro);
-    // A device gone silent answers nothing further; any other failed read goes on, and a
-    // recorder left without channels is refused below.
-    if (!channels.ok && link.silent())
+    // A failed channel read ends the detection: nothing of it is kept.
+    if (!channels.ok)
         return fail(channels.failure);
     rec.bModified = wasModified; // set below, with the rest of the record
     context.progress(kRecorderInfo);

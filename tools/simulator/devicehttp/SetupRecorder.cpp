@@ -583,7 +583,7 @@ std::vector<QString> loginAccounts(const DeviceState& state)
 {
     std::vector<QString> accounts;
     for (const LoggedRequest& r : state.requestLog())
-        if (r.requestLine.contains(" /login.cgi"))
+        if (r.requestLine.contains(" /login.cgi") && !r.claimedUser.isEmpty())
             accounts.push_back(r.claimedUser);
     return accounts;
 }

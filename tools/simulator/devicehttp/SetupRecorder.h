@@ -130,7 +130,8 @@ private:
 std::shared_ptr<SetupRecorderStore> installSetupRecorderHandlers(
     DeviceState& state, SetupRecorderConfig config = {});
 
-// The account each /login.cgi request named, in the order they arrived (refused ones too).
+// The account each /login.cgi request named, in the order they arrived (refused ones too;
+// a client's probe without credentials names none and is left out).
 std::vector<QString> loginAccounts(const DeviceState& state);
 
 } // namespace simulator::devicehttp
