@@ -1,12 +1,15 @@
 // Detection and batch detection of simulated recorders, each on its own loopback port.
 #include "setup/nvr/BatchDetection.h"
 #include "setup/nvr/ChannelList.h"
+#include "setup/nvr/NetworkSearch.h"
 #include "setup/nvr/RecorderDetection.h"
 
 #include "common/analyticsdb/AnalyticsRecords.h"
 #include "common/emapdb/EMap.h"
 #include "common/lang/LangText.h"
 #include "platform/quillon/Quillon.h"
+#include "platform/scoutwell/Scoutwell.h"
+#include "platform/scoutwell/SsdpSearch.h"
 #include "setup/configdb/WorkingCopies.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
 #include "tools/simulator/devicehttp/SetupRecorder.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -296,6 +300,47 @@ TEST_F(DetectionSim, ASixteenChannelRecorderIsDetectedWithABoundedNumberOfReques
     for (const auto& r : rec.device.state().requestLog())
         answered += r.status == 401 ? 0 : 1;
     EXPECT_LE(answered, 1u + 1 + 1 + 1 + 16 + 2 * 16 + 1);
+}
+
+} // namespace
+
+namespace {
+
+// Three recorders answer the search from their own loopback addresses; the one already in
+// the working table is marked and cannot be ticked.
+TEST(NetworkSearchSim, ThreeRecordersFoundOneAlreadyConfigured)
+{
+    coreApp();
+    db::ResetGlobals();
+    std::vector<std::unique_ptr<SimulatedDevice>> devices;
+    for (int i = 0; i < 3; ++i) {
+        DeviceConfig c;
+        c.address = QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i));
+        c.ssdp = true;
+        c.ssdpAddress = c.address;
+        c.name = QStringLiteral("NVR-%1").arg(i + 1);
+        devices.push_back(std::make_unique<SimulatedDevice>(c));
+        ASSERT_TRUE(devices.back()->start());
+    }
+    platform::scoutwell::Scoutwell search;
+    search.setMxSeconds(1);
+    std::vector<platform::scoutwell::SearchTarget> targets;
+    for (const auto& d : devices)
+        targets.push_back({ d->state().config().address, d->ssdpPort() });
+    search.setSearchTargets(targets);
+    db::KDTEditList()[4].sKDT_IP = "127.0.0.3";
+    db::KDTEditList()[4].iKDT_HttpPort = devices[1]->httpPort();
+
+    auto found = setup::nvr::SearchRecorders(search);
+    ASSERT_EQ(found.size(), 3u);
+    std::ranges::sort(found, {}, &setup::nvr::FoundDevice::address);
+    EXPECT_EQ(found[0].name, "NVR-1");
+    auto list = setup::nvr::BuildSearchList(found, db::KDTEditList());
+    EXPECT_EQ(list.rows[1].tick, setup::nvr::Tick::Configured);
+    setup::nvr::ClickRow(list, 1, db::KDTEditList());
+    EXPECT_EQ(list.rows[1].tick, setup::nvr::Tick::Configured);
+    setup::nvr::SelectAll(list, true, db::KDTEditList());
+    EXPECT_EQ(setup::nvr::CandidatesFromSearch(list).size(), 2u);
 }
 
 } // namespace
