@@ -66,10 +66,14 @@ protected:
             node.sName = k.sKDT_Name;
             db::EMapGroupEditList().push_back(node);
         }
-        db::EMapGroupEditList().insert(
-            db::EMapGroupEditList().begin(), db::EMapGroupInfo { .sName = "MainMap" });
-        db::MotionROIEditList()
-            = { { .iServerNo = 1, .iChannelNo = 2 }, { .iServerNo = 2, .iChannelNo = 2 } };
+        db::EMapGroupInfo home;
+        home.sName = "MainMap";
+        db::EMapGroupEditList().insert(db::EMapGroupEditList().begin(), home);
+        db::MotionROIEditList().assign(2, {});
+        db::MotionROIEditList()[0].iServerNo = 1;
+        db::MotionROIEditList()[1].iServerNo = 2;
+        for (auto& r : db::MotionROIEditList())
+            r.iChannelNo = 2;
         db::IntelligentSettingEditList()[0].bMotionEnable[1] = true;
         db::IntelligentSettingEditList()[0].bTripwireEnable[1] = true;
         db::PatternEditList() = {

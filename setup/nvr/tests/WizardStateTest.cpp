@@ -73,6 +73,15 @@ TEST(SearchList, WithFourteenConfiguredOnlyTwoCanBeTicked)
     EXPECT_TRUE(CandidatesFromSearch(fresh).empty());
 }
 
+ManualEntry Typed(std::string name, std::string address, std::string port)
+{
+    ManualEntry e;
+    e.name = std::move(name);
+    e.address = std::move(address);
+    e.port = std::move(port);
+    return e;
+}
+
 TEST(ManualEntry, TheChecksRunInOrder)
 {
     const auto resolves = [](const std::string& name) { return name == "nvr.local" ? "10.9.9.9" : ""; };
@@ -83,12 +92,12 @@ TEST(ManualEntry, TheChecksRunInOrder)
         EntryBox focus;
     };
     const std::vector<Case> cases = {
-        { { "", "10.0.0.1", "80" }, false, 553, EntryBox::Name },
-        { { "A", "", "80" }, false, 491, EntryBox::Address },
-        { { "A", "no.such.host", "80" }, false, 554, EntryBox::Address },
-        { { "A", "127.0.0.1", "80" }, false, 554, EntryBox::Address },
-        { { "A", "10.0.0.1", "  " }, false, 492, EntryBox::Port },
-        { { "A", "nvr.local", "80" }, true, 0, EntryBox::Name },
+        { Typed("", "10.0.0.1", "80"), false, 553, EntryBox::Name },
+        { Typed("A", "", "80"), false, 491, EntryBox::Address },
+        { Typed("A", "no.such.host", "80"), false, 554, EntryBox::Address },
+        { Typed("A", "127.0.0.1", "80"), false, 554, EntryBox::Address },
+        { Typed("A", "10.0.0.1", "  "), false, 492, EntryBox::Port },
+        { Typed("A", "nvr.local", "80"), true, 0, EntryBox::Name },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry.name + "/" + c.entry.address);
