@@ -5,9 +5,9 @@
 #include "setup/deviceproto/ChannelCommands.h"
 #include "setup/deviceproto/ChannelDetail.h"
 #include "setup/deviceproto/ChannelParams.h"
+#include "setup/nvr/Readings.h"
 #include "setup/nvr/RecorderLink.h"
 
-#include <charconv>
 #include <memory>
 
 namespace setup::nvr {
@@ -22,11 +22,7 @@ constexpr int16_t kOnvifBrand = 55;
 
 template <class T> void readNumber(const std::string& text, T& field)
 {
-    T value {};
-    const auto* end = text.data() + text.size();
-    const auto [at, ec] = std::from_chars(text.data(), end, value);
-    if (ec == std::errc {} && at == end && !text.empty())
-        field = value;
+    field = WholeNumber<T>(text).value_or(field);
 }
 
 std::string codecWord(const std::string& code, const std::string& kept)
@@ -38,11 +34,6 @@ std::string codecWord(const std::string& code, const std::string& kept)
     if (code == "1024")
         return "H.264";
     return kept;
-}
-
-std::string text(int id)
-{
-    return Module_PublicFunction::GetLangText(id).toStdString();
 }
 
 std::string group(int ch, const char* name)
@@ -96,7 +87,7 @@ ChannelReadOutcome readXmlChannels(
     // A refusal is no channel list either: reading it as "no cameras" would commit the
     // recorder's channels empty.
     if (reply.empty() || !holdsZeroResult(reply))
-        return { false, text(7) };
+        return { false, LangString(7) };
     Module_XML::Load_ChannelDetailInfo_XML(reply, detect, detectPro);
     for (int ch = 0; ch < db::kMaxChannel; ++ch) {
         if (ch < n) {

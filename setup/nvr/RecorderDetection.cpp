@@ -4,6 +4,7 @@
 #include "setup/deviceproto/RecorderCgi.h"
 #include "setup/deviceproto/ServiceCommands.h"
 #include "setup/nvr/ChannelList.h"
+#include "setup/nvr/Readings.h"
 #include "setup/nvr/RecorderLink.h"
 
 #include <charconv>
@@ -38,7 +39,7 @@ enum Text : int16_t {
 
 std::string text(int16_t id)
 {
-    return Module_PublicFunction::GetLangText(id).toStdString();
+    return LangString(id);
 }
 
 std::string loginText(int32_t result)
@@ -59,9 +60,7 @@ bool passes(const std::string& reply)
 
 template <class T> T number(const std::string& s, T fallback)
 {
-    T value {};
-    const auto [at, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    return ec == std::errc {} && !s.empty() ? value : fallback;
+    return WholeNumber<T>(s).value_or(fallback);
 }
 
 char after(std::string_view reply, std::string_view key)
