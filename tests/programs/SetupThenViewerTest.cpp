@@ -98,6 +98,45 @@ protected:
         common::app::setLoginUserName("");
     }
 
+    // Exit in the set-up program's menu, run to its end.
+    static bool exitSetup(setup::startup::SetupProgram& program)
+    {
+        auto* window = program.window();
+        window->lbMenu_Click(setup::shell::kExitEntry);
+        for (int i = 0; i < 50 && window->exitMachine().state() != setup::shell::CloseState::Done; ++i)
+            window->TimerCloseSystem_Timer();
+        return window->exitMachine().state() == setup::shell::CloseState::Done;
+    }
+
+    // The viewer on the same folder, with the real tables behind its ports.
+    struct RunningViewer {
+        explicit RunningViewer(SetupThenViewer& test)
+            : startup({ test.answers, subsystems.ports(), launcher, monitors,
+                [] { return std::make_unique<common::tray::NullTrayIcon>(); },
+                test.app / "config" / "registry.ini", false })
+        {
+            subsystems.setServiceForm([this] { return startup.service(); });
+        }
+        // Started and through its loading steps.
+        bool start()
+        {
+            if (!startup.start())
+                return false;
+            for (int i = 0; i < 100 && !startup.ended(); ++i) {
+                auto* loading = startup.loadingForm();
+                if (!loading || loading->LoadingStep() == 0)
+                    break;
+                loading->Timer100_Timer();
+                QCoreApplication::processEvents();
+            }
+            return !startup.ended() && startup.service() != nullptr;
+        }
+        NoLaunch launcher;
+        const common::system::FakeMonitorProvider monitors = common::system::FakeMonitorProvider::single();
+        viewer::startup::ViewerSubsystems subsystems;
+        viewer::startup::ViewerStartup startup;
+    };
+
     dv::test::TempDir app;
     Answers answers;
 };
@@ -136,32 +175,14 @@ TEST_F(SetupThenViewer, ARecorderAndAnEMapSavedInTheSetupProgramAreWhatTheViewer
         EXPECT_EQ(
             areas, (std::vector { setup::shell::SettingsArea::Recorders, setup::shell::SettingsArea::EMap }));
 
-        auto* window = setupProgram.window();
-        window->lbMenu_Click(setup::shell::kExitEntry);
-        for (int i = 0; i < 50 && window->exitMachine().state() != setup::shell::CloseState::Done; ++i)
-            window->TimerCloseSystem_Timer();
-        ASSERT_EQ(window->exitMachine().state(), setup::shell::CloseState::Done);
+        ASSERT_TRUE(exitSetup(setupProgram));
     }
     EXPECT_TRUE(fs::exists(app / "Database" / "Database_Backup1.mdb"));
 
     fresh();
-    NoLaunch launcher;
-    const auto monitors = common::system::FakeMonitorProvider::single();
-    viewer::startup::ViewerSubsystems subsystems; // the real tables behind the viewer's ports
-    viewer::startup::ViewerStartup viewer({ answers, subsystems.ports(), launcher, monitors,
-        [] { return std::make_unique<common::tray::NullTrayIcon>(); }, app / "config" / "registry.ini",
-        false });
-    subsystems.setServiceForm([&viewer] { return viewer.service(); });
-    ASSERT_TRUE(viewer.start());
-    for (int i = 0; i < 100 && !viewer.ended(); ++i) {
-        auto* loading = viewer.loadingForm();
-        if (!loading || loading->LoadingStep() == 0)
-            break;
-        loading->Timer100_Timer();
-        QCoreApplication::processEvents();
-    }
-    ASSERT_FALSE(viewer.ended());
-    ASSERT_NE(viewer.service(), nullptr);
+    RunningViewer running(*this);
+    auto& viewer = running.startup;
+    ASSERT_TRUE(running.start());
 
     const auto& rec = db::KDTList()[0];
     EXPECT_EQ(rec.sKDT_Name, "Gate");
@@ -261,30 +282,13 @@ TEST_F(SetupThenViewer, ARecorderAddedThroughTheWizardIsWatchedInTheViewer)
             Count("SELECT COUNT(*) FROM EMapGroup WHERE iMap_Type = 2 AND iMap_ID = 1 AND sName = 'Gate'"),
             1);
 
-        auto* window = setupProgram.window();
-        window->lbMenu_Click(setup::shell::kExitEntry);
-        for (int i = 0; i < 50 && window->exitMachine().state() != setup::shell::CloseState::Done; ++i)
-            window->TimerCloseSystem_Timer();
-        ASSERT_EQ(window->exitMachine().state(), setup::shell::CloseState::Done);
+        ASSERT_TRUE(exitSetup(setupProgram));
     }
 
     fresh();
-    NoLaunch launcher;
-    const auto monitors = common::system::FakeMonitorProvider::single();
-    viewer::startup::ViewerSubsystems subsystems;
-    viewer::startup::ViewerStartup viewer({ answers, subsystems.ports(), launcher, monitors,
-        [] { return std::make_unique<common::tray::NullTrayIcon>(); }, app / "config" / "registry.ini",
-        false });
-    subsystems.setServiceForm([&viewer] { return viewer.service(); });
-    ASSERT_TRUE(viewer.start());
-    for (int i = 0; i < 100 && !viewer.ended(); ++i) {
-        auto* loading = viewer.loadingForm();
-        if (!loading || loading->LoadingStep() == 0)
-            break;
-        loading->Timer100_Timer();
-        QCoreApplication::processEvents();
-    }
-    ASSERT_FALSE(viewer.ended());
+    RunningViewer running(*this);
+    auto& viewer = running.startup;
+    ASSERT_TRUE(running.start());
     const db::KDTInfo loaded = db::KDTList()[0];
     EXPECT_EQ(loaded.sKDT_Name, "Gate");
     EXPECT_EQ(loaded.iKDT_VideoPort, rec.port());
