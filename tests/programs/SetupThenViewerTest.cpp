@@ -13,7 +13,6 @@
 #include "common/time/Clock.h"
 #include "common/tray/TrayIcon.h"
 #include "common/views/ViewGlobals.h"
-#include "drumvane_nb/ControlFactory.h"
 #include "drumvane_nb/Drumvane.h"
 #include "platform/db/DatabasePassword.h"
 #include "platform/quillon/Quillon.h"
@@ -24,6 +23,7 @@
 #include "setup/nvr/WizardState.h"
 #include "setup/shell/Form_Initial.h"
 #include "setup/startup/SetupProgram.h"
+#include "tests/support/BuiltKernel.h"
 #include "tests/support/PictureColour.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/QtApp.h"
@@ -41,7 +41,6 @@
 #include "viewer/startup/ViewerStartup.h"
 #include "viewer/startup/ViewerSubsystems.h"
 
-#include <QLibrary>
 #include <QTest>
 #include <QTimer>
 
@@ -299,15 +298,9 @@ TEST_F(SetupThenViewer, ARecorderAddedThroughTheWizardIsWatchedInTheViewer)
     db::ReleaseDB();
 
     // The viewer's live request for channel 1 of what it loaded, through the kernel.
-    QLibrary library(QString::fromStdString(dv::test::binaryDir() + "/bin/libdrumvane_nb.so"));
-    ASSERT_TRUE(library.load()) << library.errorString().toStdString();
-    using GetClassObject = int32_t (*)(const char*, drumvane_nb::ClassFactory**);
-    auto get = reinterpret_cast<GetClassObject>(library.resolve("DllGetClassObject"));
-    ASSERT_NE(get, nullptr);
-    drumvane_nb::ClassFactory* factory = nullptr;
-    ASSERT_EQ(get(drumvane_nb::kDrumvaneClassId, &factory), drumvane_nb::kSOk);
-    auto kernelControl = factory->CreateControl();
-    ASSERT_NE(kernelControl, nullptr);
+    std::string why;
+    auto kernelControl = dv::test::CreateBuiltKernelControl(why);
+    ASSERT_NE(kernelControl, nullptr) << why;
     viewer::live::DrumvaneLiveKernel kernel(*kernelControl);
     QTimer pump;
     QObject::connect(&pump, &QTimer::timeout, [&] { kernelControl->OnTimer(); });
