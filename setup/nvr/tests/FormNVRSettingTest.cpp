@@ -1,6 +1,7 @@
 // The recorder form driven like an operator: search list, detection against the simulator,
 // page 2 that closes only through OK, and the detail page's commit.
 #include "setup/nvr/Form_NVRSetting.h"
+#include "setup/nvr/RecorderOverviewPage.h"
 
 #include "common/emapdb/EMap.h"
 #include "common/lang/LangText.h"
@@ -163,6 +164,34 @@ TEST_F(FormNVRSetting, HostedPagesJoinTheForm)
     EXPECT_EQ(built, 1);
     form.LoadFrame(4);
     EXPECT_EQ(form.page(), 4);
+}
+
+TEST_F(FormNVRSetting, TheOverviewRefusesASeventeenthRecorderAndRemovesOnYes)
+{
+    for (int s = 0; s < 16; ++s) {
+        auto& k = db::KDTEditList()[s];
+        k.sKDT_IP = "10.0.5." + std::to_string(s);
+        k.iKDT_Num = static_cast<int16_t>(s + 1);
+        k.iKDT_Maxchannel = 1;
+        k.sSub_CH_IP[0] = "10.0.6.1";
+    }
+    db::KDTList() = db::KDTEditList();
+    RecorderOverviewPage page(ports, nullptr);
+    auto* grid = page.findChild<platform::flexgrid::FlexGrid*>(QStringLiteral("Grid_KDTsList"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->Rows(), 17);
+    page.lbAdd_Click();
+    EXPECT_EQ(messages.shown.back(), Module_PublicFunction::GetLangText(715) + QStringLiteral("(16)"));
+
+    page.Remove(4); // answered No
+    EXPECT_EQ(saves, 0);
+    EXPECT_FALSE(db::KDTEditList()[3].sKDT_IP.empty());
+    messages.answer = common::login::kAnswerYes;
+    page.Remove(4);
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(db::KDTEditList()[3].sKDT_IP.empty());
+    EXPECT_TRUE(db::KDTEditList()[3].bModified);
+    EXPECT_EQ(messages.shown.back(), Module_PublicFunction::GetLangText(483));
 }
 
 } // namespace
