@@ -37,6 +37,7 @@ int main(int argc, char* argv[])
     setup::controlhost::SetupControlHost controls;
     controls.LoadKernel(common::app::AppFolder() / "libdrumvane_nb.so");
     controls.quillon().Initialize();
+    program.setDeviceControls(&controls.quillon(), &controls.scoutwell());
 
     auto* window = program.window();
     QObject::connect(

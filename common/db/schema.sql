@@ -530,6 +530,12 @@ CREATE TABLE "NVRAccount" (
     "sPass" TEXT
 );
 
+-- The login the recorder detection's login check uses for an empty user name or password.
+CREATE TABLE "NVRDefaultLogin" (
+    "sUser" TEXT,
+    "sPass" TEXT
+);
+
 -- Saved window states.
 CREATE TABLE "FormExistRec" (
     "Formname" TEXT,
@@ -895,6 +901,7 @@ INSERT INTO "BasicDefault" ("iAlertPort", "sBrand", "iDBCount", "sDBVer", "iHttp
     "iResolutionSum", "iPreAlarmTime", "iPostAlarmTime", "sCpu", "iSyncTime", "iVideoWallStyle", "iSnapCount")
 VALUES (5000, 'Drumvane', 0, '1.0.2.1', 80, 14, 0, 5, 1, 554, 0, 0, '', 'Tarvex', 0, 0, 5, 5, '', 60, 0, 1);
 
+INSERT INTO "NVRDefaultLogin" ("sUser", "sPass") VALUES ('kovel', 'kovel');
 INSERT INTO "ListenServer" ("aID", "lMailPort", "iFTPPort", "iAlertPort") VALUES (1, 25, 21, 5000);
 INSERT INTO "ListenServer" ("aID", "lMailPort", "iFTPPort", "iAlertPort") VALUES (2, 25, 21, 5000);
 INSERT INTO "ListenServer" ("aID", "lMailPort", "iFTPPort", "iAlertPort") VALUES (3, 25, 21, 5000);

@@ -23,7 +23,17 @@ inline constexpr int kPictureColumnTwips = 480;
 inline constexpr int kScrollBarTwips = 288;
 
 // The pictures of the grids, by role; the widget layer maps them to artwork.
-enum class Picture { None, Modify, Remove, RightGranted, RightDenied };
+enum class Picture {
+    None,
+    Modify,
+    Remove,
+    RightGranted,
+    RightDenied,
+    Unticked, // a list row that may be ticked
+    Ticked,
+    Configured, // a found device that is already configured
+    RemoveFixed, // the remove picture of a recorder whose cameras are set on the device
+};
 
 struct Cell {
     Cell() = default;

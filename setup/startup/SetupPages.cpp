@@ -13,11 +13,11 @@
 namespace setup::startup {
 
 setup::shell::PageTable BuildPageTable(
-    setup::shell::SystemPagePorts systemPage, setup::emap::EMapPagePorts emap)
+    setup::shell::SystemPagePorts systemPage, setup::emap::EMapPagePorts emap, setup::nvr::NvrPorts recorders)
 {
     setup::shell::PageTable table;
     setup::shell::AddPages(table, std::move(systemPage));
-    setup::nvr::AddPages(table);
+    setup::nvr::AddPages(table, std::move(recorders));
     setup::analytics::AddPages(table);
     setup::users::AddPages(table);
     setup::events::AddPages(table);

@@ -11,6 +11,7 @@
 #include "setup/configdb/DatabaseBackup.h"
 #include "setup/configdb/SaveSteps.h"
 #include "setup/configdb/WorkingCopies.h"
+#include "setup/nvr/NetworkSearch.h"
 #include "setup/shell/Form_Initial.h"
 #include "setup/startup/SetupPages.h"
 
@@ -52,7 +53,8 @@ SetupProgram::SetupProgram(common::login::MessageBoxSink& messages, const common
                                     },
                                 .clock = &clock },
           setup::emap::ProgramPorts([this] { SaveCheck(); },
-              [this](int text, bool question) { return ask(text, question) == common::login::kAnswerYes; })))
+              [this](int text, bool question) { return ask(text, question) == common::login::kAnswerYes; }),
+          recorderPorts()))
     , actions_(queues_, clock,
           { .saveSystemLog = [](int32_t t, std::string_view user,
                                  std::string_view text) { Module_DB_Access::SaveSystemLog(t, user, text); },
@@ -65,6 +67,18 @@ SetupProgram::SetupProgram(common::login::MessageBoxSink& messages, const common
 }
 
 SetupProgram::~SetupProgram() = default;
+
+setup::nvr::NvrPorts SetupProgram::recorderPorts()
+{
+    setup::nvr::NvrPorts ports;
+    ports.messages = &messages_;
+    ports.control = [this] { return control_; };
+    ports.search = [this] {
+        return search_ ? setup::nvr::SearchRecorders(*search_) : std::vector<setup::nvr::FoundDevice> {};
+    };
+    ports.saveCheck = [this] { SaveCheck(); };
+    return ports;
+}
 
 bool SetupProgram::start()
 {

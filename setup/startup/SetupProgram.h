@@ -4,6 +4,7 @@
 // ports. The one place where all of it is wired together.
 #include "common/notify/AlertQueues.h"
 #include "common/notify/EventActions.h"
+#include "setup/nvr/RecorderPages.h"
 #include "setup/shell/ExitMachine.h"
 #include "setup/shell/PageTable.h"
 #include "setup/shell/SaveRoutine.h"
@@ -13,6 +14,12 @@
 
 namespace setup::shell {
 class Form_Initial;
+}
+namespace platform::quillon {
+class Quillon;
+}
+namespace platform::scoutwell {
+class Scoutwell;
 }
 
 namespace setup::startup {
@@ -29,6 +36,12 @@ public:
     const SetupSession& session() const { return session_; }
     setup::shell::Form_Initial* window() const { return window_.get(); }
     setup::shell::SaveRoutine& saveRoutine() { return save_; }
+    // The control host's CGI command and device-search controls, once they are up.
+    void setDeviceControls(platform::quillon::Quillon* control, platform::scoutwell::Scoutwell* search)
+    {
+        control_ = control;
+        search_ = search;
+    }
 
     // SaveCheck: the pending areas written in the fixed order, then each written area
     // announced once (system-log row, configuration-change notification).
@@ -53,6 +66,8 @@ private:
     void unload(bool configSaved, bool startViewer) override;
 
     int32_t ask(int text, bool question);
+    // What the recorder pages use of the program.
+    setup::nvr::NvrPorts recorderPorts();
 
     common::login::MessageBoxSink& messages_;
     const common::time::Clock& clock_;
@@ -65,6 +80,8 @@ private:
     common::notify::AlertQueues queues_;
     common::notify::EventActions actions_;
     std::unique_ptr<setup::shell::Form_Initial> window_;
+    platform::quillon::Quillon* control_ = nullptr;
+    platform::scoutwell::Scoutwell* search_ = nullptr;
 };
 
 } // namespace setup::startup

@@ -1,6 +1,7 @@
-// Both programs on one database, in one process: the set-up program starts, a recorder and
-// an e-map are entered and saved, the set-up program exits; then the viewer starts on the
-// same folder and shows what was saved. (Both GUIs run offscreen; their loaders and
+// Both programs on one database, in one process: the set-up program starts, recorders and
+// an e-map are entered (by hand, or through the add-recorder wizard against the simulator)
+// and saved, the set-up program exits; then the viewer starts on the same folder and shows
+// what was saved. (Both GUIs run offscreen; their loaders and
 // start-ups are the real ones.)
 #include "common/app/AppGlobals.h"
 #include "common/db/Globals.h"
@@ -12,13 +13,27 @@
 #include "common/time/Clock.h"
 #include "common/tray/TrayIcon.h"
 #include "common/views/ViewGlobals.h"
+#include "drumvane_nb/Drumvane.h"
 #include "platform/db/DatabasePassword.h"
+#include "platform/quillon/Quillon.h"
+#include "platform/tessaline/Tessaline.h"
 #include "setup/configdb/WorkingCopies.h"
+#include "setup/nvr/BatchDetection.h"
+#include "setup/nvr/DefaultLogin.h"
+#include "setup/nvr/WizardState.h"
 #include "setup/shell/Form_Initial.h"
 #include "setup/startup/SetupProgram.h"
+#include "tests/support/BuiltKernel.h"
+#include "tests/support/PictureColour.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
+#include "tools/simulator/devicehttp/SetupRecorder.h"
+#include "tools/simulator/devicehttp/SimulatedDevice.h"
+#include "tools/simulator/media/MediaSource.h"
+#include "tools/simulator/recorder/Recorder.h"
+#include "viewer/live/DrumvaneLiveKernel.h"
+#include "viewer/live/PaneAssignment.h"
 #include "viewer/service/Form_Service.h"
 #include "viewer/service/ProgramLauncher.h"
 #include "viewer/service/SessionGlobals.h"
@@ -27,6 +42,7 @@
 #include "viewer/startup/ViewerSubsystems.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +50,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace db = Module_DB_Access;
+using namespace simulator::devicehttp;
 
 // Yes to leaving the set-up program, No to every other question.
 class Answers : public common::login::MessageBoxSink {
@@ -80,6 +97,45 @@ protected:
         common::app::setLoginUserName("");
     }
 
+    // Exit in the set-up program's menu, run to its end.
+    static bool exitSetup(setup::startup::SetupProgram& program)
+    {
+        auto* window = program.window();
+        window->lbMenu_Click(setup::shell::kExitEntry);
+        for (int i = 0; i < 50 && window->exitMachine().state() != setup::shell::CloseState::Done; ++i)
+            window->TimerCloseSystem_Timer();
+        return window->exitMachine().state() == setup::shell::CloseState::Done;
+    }
+
+    // The viewer on the same folder, with the real tables behind its ports.
+    struct RunningViewer {
+        explicit RunningViewer(SetupThenViewer& test)
+            : startup({ test.answers, subsystems.ports(), launcher, monitors,
+                [] { return std::make_unique<common::tray::NullTrayIcon>(); },
+                test.app / "config" / "registry.ini", false })
+        {
+            subsystems.setServiceForm([this] { return startup.service(); });
+        }
+        // Started and through its loading steps.
+        bool start()
+        {
+            if (!startup.start())
+                return false;
+            for (int i = 0; i < 100 && !startup.ended(); ++i) {
+                auto* loading = startup.loadingForm();
+                if (!loading || loading->LoadingStep() == 0)
+                    break;
+                loading->Timer100_Timer();
+                QCoreApplication::processEvents();
+            }
+            return !startup.ended() && startup.service() != nullptr;
+        }
+        NoLaunch launcher;
+        const common::system::FakeMonitorProvider monitors = common::system::FakeMonitorProvider::single();
+        viewer::startup::ViewerSubsystems subsystems;
+        viewer::startup::ViewerStartup startup;
+    };
+
     dv::test::TempDir app;
     Answers answers;
 };
@@ -118,32 +174,14 @@ TEST_F(SetupThenViewer, ARecorderAndAnEMapSavedInTheSetupProgramAreWhatTheViewer
         EXPECT_EQ(
             areas, (std::vector { setup::shell::SettingsArea::Recorders, setup::shell::SettingsArea::EMap }));
 
-        auto* window = setupProgram.window();
-        window->lbMenu_Click(setup::shell::kExitEntry);
-        for (int i = 0; i < 50 && window->exitMachine().state() != setup::shell::CloseState::Done; ++i)
-            window->TimerCloseSystem_Timer();
-        ASSERT_EQ(window->exitMachine().state(), setup::shell::CloseState::Done);
+        ASSERT_TRUE(exitSetup(setupProgram));
     }
     EXPECT_TRUE(fs::exists(app / "Database" / "Database_Backup1.mdb"));
 
     fresh();
-    NoLaunch launcher;
-    const auto monitors = common::system::FakeMonitorProvider::single();
-    viewer::startup::ViewerSubsystems subsystems; // the real tables behind the viewer's ports
-    viewer::startup::ViewerStartup viewer({ answers, subsystems.ports(), launcher, monitors,
-        [] { return std::make_unique<common::tray::NullTrayIcon>(); }, app / "config" / "registry.ini",
-        false });
-    subsystems.setServiceForm([&viewer] { return viewer.service(); });
-    ASSERT_TRUE(viewer.start());
-    for (int i = 0; i < 100 && !viewer.ended(); ++i) {
-        auto* loading = viewer.loadingForm();
-        if (!loading || loading->LoadingStep() == 0)
-            break;
-        loading->Timer100_Timer();
-        QCoreApplication::processEvents();
-    }
-    ASSERT_FALSE(viewer.ended());
-    ASSERT_NE(viewer.service(), nullptr);
+    RunningViewer running(*this);
+    auto& viewer = running.startup;
+    ASSERT_TRUE(running.start());
 
     const auto& rec = db::KDTList()[0];
     EXPECT_EQ(rec.sKDT_Name, "Gate");
@@ -160,6 +198,129 @@ TEST_F(SetupThenViewer, ARecorderAndAnEMapSavedInTheSetupProgramAreWhatTheViewer
     EXPECT_TRUE(QTest::qWaitFor([&] { return viewer.service()->ended(); }, 20000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     db::ReleaseDB();
+}
+
+constexpr const char* kUser = "viewer";
+constexpr const char* kPassword = "sim-secret";
+
+int64_t Count(const std::string& sql)
+{
+    auto row = db::DBConnection()->prepare(sql);
+    return row.step() ? row.column(0).toInt64() : -1;
+}
+
+// The new administrator's road, with no prepared configuration: the set-up program finds a
+// simulated recorder, detects it with the account book (a wrong account, then the right one),
+// OK saves; the viewer then starts on the same folder, loads the recorder, and its live
+// request for channel 1 shows the channel's colour.
+TEST_F(SetupThenViewer, ARecorderAddedThroughTheWizardIsWatchedInTheViewer)
+{
+    // The recorder: its video side, and its HTTP side answering on the same address.
+    simulator::recorder::Options o;
+    o.user = kUser;
+    o.password = kPassword;
+    o.channels.assign(
+        2, simulator::recorder::ChannelOptions { simulator::media::VideoCodec::H264, 176, 120, 10 });
+    o.mediaCache = dv::test::binaryDir() + "/media-cache/simulator";
+    simulator::recorder::Recorder rec(o);
+    std::string error;
+    ASSERT_TRUE(rec.start(&error)) << error;
+    DeviceConfig dc;
+    dc.user = kUser;
+    dc.password = kPassword;
+    dc.channels = 2;
+    SimulatedDevice device(dc);
+    SetupRecorderConfig sc;
+    sc.deviceType = QStringLiteral("KDT");
+    sc.channels = 2;
+    sc.videoPort = rec.port();
+    auto store = installSetupRecorderHandlers(device.state(), sc);
+    for (int n = 1; n <= 2; ++n) {
+        SimChannel c;
+        c.used = true;
+        c.name = QStringLiteral("Door %1").arg(n);
+        c.ip = QStringLiteral("10.0.0.%1").arg(n);
+        store->setChannel(n, c);
+    }
+    ASSERT_TRUE(device.start());
+
+    {
+        common::time::FakeClock clock;
+        setup::startup::SetupProgram setupProgram(answers, clock, [] { return std::nullopt; });
+        ASSERT_TRUE(setupProgram.start());
+        ASSERT_TRUE(db::KDTEditList()[0].sKDT_IP.empty()); // nothing prepared
+        // The default login is a setting of the encrypted database.
+        EXPECT_EQ(setup::nvr::ReadDefaultLogin().user, "kovel");
+        EXPECT_TRUE(setup::nvr::SaveDefaultLogin({ "operator", "other" }));
+        EXPECT_EQ(setup::nvr::ReadDefaultLogin().password, "other");
+
+        // Found by the search, ticked, handed to detection.
+        auto list = setup::nvr::BuildSearchList(
+            { { "Gate", "127.0.0.1", device.httpPort(), "Simulated", "SIM-NVR" } }, db::KDTEditList());
+        setup::nvr::ClickRow(list, 0, db::KDTEditList());
+        auto candidates = setup::nvr::CandidatesFromSearch(list);
+        ASSERT_EQ(candidates.size(), 1u);
+        platform::quillon::Quillon control;
+        control.Initialize();
+        const std::vector<db::NVRAccountInfo> book { { "wrong", "guess" }, { kUser, kPassword } };
+        setup::nvr::BatchPorts ports { control, book, { "kovel", "kovel" } };
+        auto rows = setup::nvr::StatusRows(candidates);
+        setup::nvr::BatchDetect(ports, candidates, rows);
+        EXPECT_EQ(rows[0].status, Module_PublicFunction::GetLangText(297).toStdString());
+        EXPECT_EQ(loginAccounts(device.state()), (std::vector<QString> { "wrong", kUser }));
+
+        std::vector<setup::shell::SettingsArea> areas;
+        EXPECT_TRUE(setup::nvr::FinishWizard([&] { areas = setupProgram.SaveCheck(); }));
+        EXPECT_EQ(areas,
+            (std::vector { setup::shell::SettingsArea::Recorders, setup::shell::SettingsArea::Analytics,
+                setup::shell::SettingsArea::EMap }));
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM KDT"), 2); // the two channels with an address
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM KDT WHERE iKDT_VideoPort = " + std::to_string(rec.port())), 2);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM NVRPrivilege WHERE NVRID = 1"), 7);
+        EXPECT_EQ(
+            Count("SELECT COUNT(*) FROM EMapGroup WHERE iMap_Type = 2 AND iMap_ID = 1 AND sName = 'Gate'"),
+            1);
+
+        ASSERT_TRUE(exitSetup(setupProgram));
+    }
+
+    fresh();
+    RunningViewer running(*this);
+    auto& viewer = running.startup;
+    ASSERT_TRUE(running.start());
+    const db::KDTInfo loaded = db::KDTList()[0];
+    EXPECT_EQ(loaded.sKDT_Name, "Gate");
+    EXPECT_EQ(loaded.iKDT_VideoPort, rec.port());
+    EXPECT_EQ(loaded.sSub_CH_Name[0], "Door 1");
+    viewer.service()->SetCloseSystem();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer.service()->ended(); }, 20000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    db::ReleaseDB();
+
+    // The viewer's live request for channel 1 of what it loaded, through the kernel.
+    std::string why;
+    auto kernelControl = dv::test::CreateBuiltKernelControl(why);
+    ASSERT_NE(kernelControl, nullptr) << why;
+    viewer::live::DrumvaneLiveKernel kernel(*kernelControl);
+    QTimer pump;
+    QObject::connect(&pump, &QTimer::timeout, [&] { kernelControl->OnTimer(); });
+    pump.start(drumvane_nb::kControlTimerMs);
+    {
+        platform::tessaline::Tessaline video;
+        video.resize(176, 120);
+        video.show();
+        ASSERT_GE(kernel.Connect(viewer::live::LiveConnectRequest(loaded, 0), video), 0);
+        const auto colour = simulator::media::channelColour(1);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return dv::test::NearColour(
+                    dv::test::MeanColour(video.grab().toImage()), colour.r, colour.g, colour.b);
+            },
+            30000))
+            << dv::test::MeanColour(video.grab().toImage()).name().toStdString();
+        kernel.Disconnect(video);
+    }
+    pump.stop();
 }
 
 } // namespace

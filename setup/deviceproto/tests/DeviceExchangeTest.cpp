@@ -260,7 +260,7 @@ TEST_F(PlainCgiRecorderTest, LoginCapabilityDetectionAndParameterGroups)
     wrong.password = "nope";
     EXPECT_EQ(ModuleCGI::LoginResultText(ModuleCGI::CheckKDTLogin(control, wrong, answer)), 44);
     EXPECT_EQ(ModuleCGI::CheckKDTLogin(control, target(), answer), ModuleCGI::kLoginAccepted);
-    EXPECT_EQ(answer, "OK\n");
+    EXPECT_EQ(answer, "OK\nsecuritylevel=7\ngroup=7\n"); // the rights of a "KDT" recorder
 
     ModuleCGI::KDTCapability cap;
     EXPECT_EQ(ModuleCGI::GetKDTCapability(control, target(), cap), 1);

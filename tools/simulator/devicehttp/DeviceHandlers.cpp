@@ -101,6 +101,8 @@ HttpResponse answerCommand(const DeviceState& state, const HttpRequest& request)
         }
     }
     const QByteArray reply = handler(value("camera").toInt(), params);
+    if (reply == kCommandRefused)
+        return { 500, "text/plain", reply };
     return { 200, "text/plain", reply, reply.isEmpty() };
 }
 

@@ -73,6 +73,8 @@ using XmlHandler = std::function<std::string(const pugi::xml_node& cmd)>;
 // Gets the camera and the numbered parameters; returns the reply text ("OK" and results;
 // empty: no answer).
 using CommandHandler = std::function<QByteArray(int camera, const std::map<int, QString>& params)>;
+// A command handler's reply that the device answers with a server error (the command failed).
+inline const QByteArray kCommandRefused = "Error: command refused\n";
 
 // A protocol session's recorded picture: a JPEG (result 0), a failure result, or no answer.
 struct SnapshotAnswer {

@@ -52,6 +52,17 @@ std::vector<int> SetupRecorderStore::motionFailures() const
     return copyUnder(mutex_, motionFailures_);
 }
 
+void SetupRecorderStore::setDetectionFaults(DetectionFaults faults)
+{
+    std::lock_guard lock(mutex_);
+    detectionFaults_ = faults;
+}
+
+DetectionFaults SetupRecorderStore::detectionFaults() const
+{
+    return copyUnder(mutex_, detectionFaults_);
+}
+
 int SetupRecorderStore::detectRet() const
 {
     return copyUnder(mutex_, detectRet_);
@@ -170,6 +181,8 @@ private:
             const XmlFault fault = store->xmlFault(id);
             if (fault == XmlFault::Silent)
                 return {};
+            if (fault == XmlFault::Empty)
+                return " ";
             if (fault == XmlFault::Refuse)
                 return documentText(makeResponse(cmd, -1));
             auto doc = makeResponse(cmd, 0);
@@ -300,7 +313,17 @@ void SetupRecorderHandlers::install(DeviceState& state, const Store& store)
             return HttpResponse { 200, "text/plain", body(*store, request) };
         });
     };
-    cgi("/login.cgi", [](SetupRecorderStore&, const HttpRequest&) { return QByteArray("OK\n"); });
+    state.setCgiHandler("/login.cgi", [store](const HttpRequest&) {
+        std::lock_guard lock(store->mutex_);
+        const SetupRecorderConfig& c = store->config_;
+        const bool xmlType = c.deviceType != QLatin1String("KDT") && c.deviceType != QLatin1String("KDT700")
+            && !c.deviceType.isEmpty();
+        const int group = c.loginGroup >= 0 ? c.loginGroup : (xmlType ? 1 : 7);
+        return HttpResponse { 200, "text/plain",
+            "OK\nsecuritylevel=" + QByteArray::number(c.securityLevel)
+                + "\ngroup=" + QByteArray::number(group) + "\n",
+            store->detectionFaults_.stallLogin };
+    });
     cgi("/getkdtcapability.cgi", [](SetupRecorderStore& s, const HttpRequest&) {
         const SetupRecorderConfig& c = s.config_;
         return ("OK\nmodelname=" + c.modelName + "\nbrand=" + c.brand + "\nfirmwareversion=" + c.firmware
@@ -325,7 +348,11 @@ void SetupRecorderHandlers::install(DeviceState& state, const Store& store)
         return QByteArray("OK\n192.168.1.20,80,Simulated,SIM-CAM\n192.168.1.21,8080,Simulated,SIM-DOME\n");
     });
     cgi("/event/basicevent.cgi", &SetupRecorderHandlers::basicEvent);
-    cgi("/param.cgi", &SetupRecorderHandlers::param);
+    state.setCgiHandler("/param.cgi", [store](const HttpRequest& request) {
+        std::lock_guard lock(store->mutex_);
+        return HttpResponse { 200, "text/plain", param(*store, request),
+            store->detectionFaults_.stallParameters };
+    });
 
     xml(state, store, 4100, [](SetupRecorderStore& s, const pugi::xml_node&, pugi::xml_node r) {
         add(r, "Name", QStringLiteral("Recorder-1"));
@@ -508,6 +535,9 @@ void SetupRecorderHandlers::install(DeviceState& state, const Store& store)
     // Command 15: one channel as numbered results.
     state.setCommandHandler(15, [store](int camera, const std::map<int, QString>&) {
         std::lock_guard lock(store->mutex_);
+        const int refuseFrom = store->detectionFaults_.refuseChannelFrom;
+        if (refuseFrom > 0 && camera >= refuseFrom)
+            return kCommandRefused;
         if (camera < 1 || camera > static_cast<int>(store->channels_.size()))
             return QByteArray("NG\n");
         const SimChannel& c = store->channels_[camera - 1];
@@ -516,17 +546,28 @@ void SetupRecorderHandlers::install(DeviceState& state, const Store& store)
         results[1] = QString::number(c.httpPort);
         results[2] = c.user;
         results[3] = c.password;
-        results[4] = QStringLiteral("1024");
+        results[4] = c.fmt == QLatin1String("jpeg") ? QStringLiteral("256")
+            : c.fmt == QLatin1String("mpeg4")       ? QStringLiteral("768")
+                                                    : QStringLiteral("1024");
         results[5] = c.size;
         results[6] = c.name;
         results[7] = QString::number(c.brandCode);
         results[8] = QStringLiteral("1");
-        results[15] = QStringLiteral("1");
+        results[15] = c.ptz ? QStringLiteral("1") : QStringLiteral("0");
+        results[19] = c.fisheyeModes;
         results[17] = QString::number(c.videoNumber);
         QByteArray body = "OK\n";
         for (const QString& r : results)
             body += r.toUtf8() + "\n";
         return body;
+    });
+    const DeviceState* device = &state;
+    state.setCommandHandler(26, [store, device](int, const std::map<int, QString>&) {
+        std::lock_guard lock(store->mutex_);
+        if (store->detectionFaults_.refuseVideoPort)
+            return kCommandRefused;
+        const int port = store->config_.videoPort > 0 ? store->config_.videoPort : device->sessionPort();
+        return "OK\n" + QByteArray::number(port) + "\n";
     });
 }
 
@@ -536,6 +577,15 @@ std::shared_ptr<SetupRecorderStore> installSetupRecorderHandlers(
     auto store = std::make_shared<SetupRecorderStore>(std::move(config));
     SetupRecorderHandlers::install(state, store);
     return store;
+}
+
+std::vector<QString> loginAccounts(const DeviceState& state)
+{
+    std::vector<QString> accounts;
+    for (const LoggedRequest& r : state.requestLog())
+        if (r.requestLine.contains(" /login.cgi") && !r.claimedUser.isEmpty())
+            accounts.push_back(r.claimedUser);
+    return accounts;
 }
 
 } // namespace simulator::devicehttp

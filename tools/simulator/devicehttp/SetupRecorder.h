@@ -27,6 +27,20 @@ struct SetupRecorderConfig {
     QString brand = QStringLiteral("Simulated");
     int timeZone = 32;
     int summerTime = 1;
+    // The login page's rights: "securitylevel=" and "group=" (-1: 1 for the XML device
+    // types, 7 for "KDT" and "KDT700").
+    int securityLevel = 7;
+    int loginGroup = -1;
+    // What command 26 answers as the video port (0: the device's session port).
+    int videoPort = 0;
+};
+
+// Faults of a detection, any time.
+struct DetectionFaults {
+    bool stallLogin = false; // /login.cgi is read and never answered
+    int refuseChannelFrom = 0; // command 15 for this channel number and above fails (0: never)
+    bool refuseVideoPort = false; // command 26 fails
+    bool stallParameters = false; // /param.cgi is read and never answered
 };
 
 // One channel as the recorder keeps it (24581, command 15, 24582).
@@ -42,6 +56,8 @@ struct SimChannel {
     QString fmt = QStringLiteral("h264"), size = QStringLiteral("1280x720");
     int fps = 30, quality = 3, rateControl = 0, bitrate = 2048, gop = 30;
     QString audioFmt = QStringLiteral("g711");
+    bool ptz = true; // command 15's PTZ capability "1" (else "0")
+    QString fisheyeModes; // command 15's result 19
 };
 
 struct SimAction {
@@ -50,7 +66,8 @@ struct SimAction {
 };
 
 // How an XML command of the set-up recorder is answered instead of normally.
-enum class XmlFault { None, Refuse, Silent }; // Refuse: RET -1; Silent: an empty reply
+// Refuse: RET -1; Silent: never answered; Empty: answered with a blank body.
+enum class XmlFault { None, Refuse, Silent, Empty };
 
 class SetupRecorderStore {
 public:
@@ -71,6 +88,8 @@ public:
     int detectRet() const;
     void setXmlFault(int commandId, XmlFault fault);
     XmlFault xmlFault(int commandId) const;
+    void setDetectionFaults(DetectionFaults faults);
+    DetectionFaults detectionFaults() const;
 
     // /event/basicevent.cgi
     QString kdtValue() const;
@@ -97,6 +116,7 @@ private:
     std::vector<int> motionFailures_;
     int detectRet_ = 0;
     std::map<int, XmlFault> xmlFaults_;
+    DetectionFaults detectionFaults_;
     QString kdtValue_ = QStringLiteral("7");
     std::map<int, QString> triggers_;
     std::map<int, QString> customEvents_;
@@ -109,5 +129,9 @@ private:
 // Installs the recorder's pages and commands; the store outlives the handlers that use it.
 std::shared_ptr<SetupRecorderStore> installSetupRecorderHandlers(
     DeviceState& state, SetupRecorderConfig config = {});
+
+// The account each /login.cgi request named, in the order they arrived (refused ones too;
+// a client's probe without credentials names none and is left out).
+std::vector<QString> loginAccounts(const DeviceState& state);
 
 } // namespace simulator::devicehttp

@@ -49,6 +49,8 @@ Usage: recorder-sim [options]
   --session-port P       protocol-session port of the device side (default 0)
   --ssdp                 answer device searches (on the recorder's loopback address)
   --ssdp-port P          port for device searches (default 0)
+  --setup-pages          answer the set-up program's detection (login rights, capability,
+                         channel list, video port) so prelune can add the recorder
   --channels N           cameras per recorder, 1-64 (default 4)
   --codec C[,C...]       h264, mpeg4 or mjpeg per channel; the last one repeats (default h264)
   --size WxH             picture size (default 352x288)
@@ -178,6 +180,8 @@ ParseResult parseOptions(const std::vector<std::string>& input)
                 = uint16_t(n);
         } else if (opt == "--ssdp") {
             o.ssdp = true;
+        } else if (opt == "--setup-pages") {
+            o.setupPages = true;
         } else if (opt == "--channels") {
             if (!number(1, 64))
                 return bad("--channels needs 1 to 64");

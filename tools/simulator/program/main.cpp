@@ -2,6 +2,7 @@
 // a process of its own, because the transfer channel is one module per process; with
 // several recorders this process starts one child per recorder and waits for them.
 #include "tools/simulator/devicehttp/ArchiveHandlers.h"
+#include "tools/simulator/devicehttp/SetupRecorder.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
 #include "tools/simulator/program/EventPush.h"
 #include "tools/simulator/program/EventPusher.h"
@@ -44,6 +45,26 @@ void catchSignals()
     sigaction(SIGTERM, &sa, nullptr);
 }
 
+// The recorder as the set-up program detects it: "KDT" family, one camera per channel,
+// command 26 naming the transfer port the viewer connects to.
+void installSetupPages(devicehttp::SimulatedDevice& device, const program::SimOptions& o,
+    const std::string& address, quint16 transfer)
+{
+    devicehttp::SetupRecorderConfig config;
+    config.deviceType = QStringLiteral("KDT");
+    config.channels = o.channels;
+    config.videoPort = transfer;
+    config.modelName = QStringLiteral("SIM-NVR%1").arg(o.channels);
+    auto store = devicehttp::installSetupRecorderHandlers(device.state(), config);
+    for (int n = 1; n <= o.channels; ++n) {
+        devicehttp::SimChannel c;
+        c.used = true;
+        c.name = QStringLiteral("Camera %1").arg(n);
+        c.ip = QString::fromStdString(address);
+        store->setChannel(n, c);
+    }
+}
+
 int runOne(const program::SimOptions& o, int argc, char** argv)
 {
     const int index = o.instance > 0 ? o.instance - 1 : 0;
@@ -80,6 +101,8 @@ int runOne(const program::SimOptions& o, int argc, char** argv)
     dc.channels = o.channels;
     devicehttp::SimulatedDevice device(dc);
     devicehttp::installArchiveHandlers(device.state(), recordings);
+    if (o.setupPages)
+        installSetupPages(device, o, *address, rec.port());
     if (!device.start()) {
         std::fprintf(stderr, "recorder-sim: recorder %d: the device side cannot listen on %s\n", index + 1,
             address->c_str());
