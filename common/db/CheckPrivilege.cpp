@@ -19,6 +19,25 @@ int64_t numberOr0(const std::string& text)
 
 } // namespace
 
+bool PrivilegeAllFlag(std::string_view text)
+{
+    return numberOr0(std::string(text.substr(0, text.find(':')))) == 1;
+}
+
+int16_t PrivilegeValue(std::string_view text, int channel)
+{
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos || channel < 0)
+        return 0;
+    const auto end = text.find(':', colon + 1);
+    const auto values = Module_DB_Access::detail::split(
+        text.substr(colon + 1, end == std::string_view::npos ? std::string_view::npos : end - colon - 1), ',');
+    if (static_cast<size_t>(channel) >= values.size())
+        return 0;
+    const int64_t v = numberOr0(values[channel]);
+    return (v < -32768 || v > 32767) ? int16_t { 0 } : static_cast<int16_t>(v);
+}
+
 bool CheckPrivilege(int16_t group, int16_t recorder, int16_t channel, int16_t right)
 {
     using namespace Module_DB_Access;
@@ -30,19 +49,9 @@ bool CheckPrivilege(int16_t group, int16_t recorder, int16_t channel, int16_t ri
     if (recorder < 0 || recorder >= kMaxKDT || g.CHPrivilege[recorder].empty())
         return false;
     const std::string& text = g.CHPrivilege[recorder];
-    const auto colon = text.find(':');
-    if (numberOr0(text.substr(0, colon)) == 1)
+    if (PrivilegeAllFlag(text))
         return true;
-    if (colon == std::string::npos || channel < 0)
-        return false;
-    const auto end = text.find(':', colon + 1);
-    const auto values = detail::split(
-        text.substr(colon + 1, end == std::string::npos ? std::string::npos : end - colon - 1), ',');
-    if (static_cast<size_t>(channel) >= values.size())
-        return false;
-    int64_t v = numberOr0(values[channel]);
-    if (v < -32768 || v > 32767)
-        v = 0;
+    const int16_t v = PrivilegeValue(text, channel);
     switch (right) {
     case RightLive:
         return (v & 8) != 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 namespace Module_PublicFunction {
 
@@ -14,5 +15,10 @@ enum PrivilegeRight : int16_t {
 // GroupList: Live_all, else the group's CHPrivilege text "<all>:<v0>,<v1>,...".
 // Anything it cannot read answers false.
 bool CheckPrivilege(int16_t group, int16_t recorder, int16_t channel, int16_t right);
+
+// The parts of one CHPrivilege text as the check reads them: an unreadable all-flag is not
+// 1; a missing, unreadable or out-of-range channel value is 0 (no right).
+bool PrivilegeAllFlag(std::string_view text);
+int16_t PrivilegeValue(std::string_view text, int channel);
 
 } // namespace Module_PublicFunction

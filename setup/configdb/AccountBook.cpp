@@ -41,10 +41,11 @@ bool SaveMyAccount()
         if (book.size() > 32767)
             throw std::runtime_error("the account book holds more than 32767 accounts");
         auto insert = db.prepare("INSERT INTO NVRAccount (iIndex, sUser, sPass) VALUES (?,?,?)");
-        for (size_t i = 0; i < book.size(); ++i) {
-            if (book[i].sUser.empty())
+        int index = 0; // the stored accounts are numbered 1..n, free elements leave no gap
+        for (const auto& account : book) {
+            if (account.sUser.empty())
                 continue;
-            const platform::db::Value row[] = { static_cast<int>(i + 1), book[i].sUser, book[i].sPass };
+            const platform::db::Value row[] = { ++index, account.sUser, account.sPass };
             insert.reset();
             insert.bindAll(row);
             insert.step();

@@ -17,7 +17,7 @@ std::vector<NVRAccountInfo>& NVRAccountBook();
 // Replaces the book by the table's rows in iIndex order (one free element for an empty
 // table). False when the table cannot be read (book unchanged).
 bool GetMyAccount();
-// Replaces the table by the named accounts (iIndex = book position + 1) in one transaction.
+// Replaces the table by the named accounts (iIndex 1..n in book order) in one transaction.
 bool SaveMyAccount();
 
 } // namespace Module_DB_Access

@@ -26,6 +26,7 @@ inline constexpr int kScrollBarTwips = 288;
 enum class Picture {
     None,
     Modify,
+    ModifyLocked, // the modify picture of a row that takes no clicks
     Remove,
     RightGranted,
     RightDenied,

@@ -74,7 +74,7 @@ GridModel UserOverview(
 {
     GridModel m;
     const auto shown = std::count_if(
-        users.begin(), users.end(), [](const EditedUser& u) { return !u.user.sUser.empty(); });
+        users.begin(), users.end(), [](const Module_DB_Access::UserInfo& u) { return !u.sUser.empty(); });
     m.scrollBar = shown >= 8;
     const int available = gridWidthTwips - 2 * kPictureColumnTwips - (m.scrollBar ? kScrollBarTwips : 0);
     const auto w = ShareWidths(available, { 0.4, 0.6 });
@@ -82,14 +82,14 @@ GridModel UserOverview(
         { GetLangText(423), w[1], kAlignLeft }, picture(), picture() };
     adminCount = 0;
     for (size_t i = 0; i < users.size(); ++i) {
-        const auto& u = users[i].user;
+        const auto& u = users[i];
         if (u.sUser.empty() || u.sUser == "Empty")
             continue;
         const bool known = u.iGroup >= 0 && u.iGroup < static_cast<int>(groups.size());
         const QString group = known ? q(groups[u.iGroup].Name) : QString();
         m.rows.push_back({ { QString::number(i) }, { q(u.sUser) }, { group }, { {}, Picture::Modify },
             { {}, Picture::Remove } });
-        if (known && group.toUpper() == QLatin1String("ADMIN"))
+        if (u.iGroup == 0)
             ++adminCount;
     }
     return m;

@@ -13,12 +13,8 @@
 
 namespace setup::grids {
 
-// One user of the working list with its modified marker.
-struct EditedUser {
-    Module_DB_Access::UserInfo user;
-    bool bModified = false;
-};
-using TmpUserList = std::vector<EditedUser>;
+// The working user list: the users as loaded, each with its modified marker (bModified).
+using TmpUserList = std::vector<Module_DB_Access::UserInfo>;
 
 // The recorder overview: one packed row per used slot (an address set), 8 columns.
 GridModel RecorderOverview(const Module_DB_Access::KDTArray& recorders, int gridWidthTwips);
@@ -28,8 +24,8 @@ QString RecorderModelCell(const Module_DB_Access::KDTInfo& recorder);
 int ConfiguredChannels(const Module_DB_Access::KDTInfo& recorder);
 
 // The user overview: hidden index column, name, group, edit and delete pictures; users named
-// "" or "Empty" are not shown. adminCount receives the shown users whose group is "ADMIN"
-// in capitals.
+// "" or "Empty" are not shown. adminCount receives the shown users of group index 0 (the
+// administrators, whatever that group is called).
 GridModel UserOverview(const TmpUserList& users, const std::array<Module_DB_Access::GroupInfo, 7>& groups,
     int gridWidthTwips, int32_t& adminCount);
 // The group overview: name, four rights as granted/denied pictures, edit picture.

@@ -7,7 +7,7 @@ namespace setup::grids {
 int16_t SetUser_TotalNum(const TmpUserList& users)
 {
     return static_cast<int16_t>(
-        std::count_if(users.begin(), users.end(), [](const EditedUser& u) { return !u.user.sUser.empty(); }));
+        std::count_if(users.begin(), users.end(), [](const Module_DB_Access::UserInfo& u) { return !u.sUser.empty(); }));
 }
 
 bool SetUser_CheckName(const TmpUserList& users, const UserEditState& state, std::string_view name)
@@ -15,11 +15,11 @@ bool SetUser_CheckName(const TmpUserList& users, const UserEditState& state, std
     if (state.modifying) {
         if (state.editIndex < 0)
             return true;
-        if (state.editIndex < static_cast<int>(users.size()) && users[state.editIndex].user.sUser == name)
+        if (state.editIndex < static_cast<int>(users.size()) && users[state.editIndex].sUser == name)
             return true;
     }
     return std::none_of(
-        users.begin(), users.end(), [name](const EditedUser& u) { return u.user.sUser == name; });
+        users.begin(), users.end(), [name](const Module_DB_Access::UserInfo& u) { return u.sUser == name; });
 }
 
 void SetUser_Delete(TmpUserList& users, int index)
@@ -27,17 +27,19 @@ void SetUser_Delete(TmpUserList& users, int index)
     if (index < 0 || index >= static_cast<int>(users.size()))
         return;
     auto& u = users[index];
-    const bool enabled = u.user.bEnable;
-    u.user = {};
-    u.user.bEnable = enabled;
+    const bool enabled = u.bEnable;
+    u = {};
+    u.bEnable = enabled;
     u.bModified = true;
 }
 
-void SetUser_Modify(TmpUserList& users, std::vector<Module_DB_Access::UserInfo>& loaded, UserEditState& state,
+int16_t SetUser_Modify(TmpUserList& users, std::vector<Module_DB_Access::UserInfo>& loaded, UserEditState& state,
     const UserFields& f)
 {
+    bool added = false;
     if (state.editIndex == kNewUser) {
-        if (users.size() == 1 && users[0].user.sUser.empty()) {
+        added = true;
+        if (users.size() == 1 && users[0].sUser.empty()) {
             state.editIndex = 0;
         } else {
             users.emplace_back();
@@ -45,20 +47,27 @@ void SetUser_Modify(TmpUserList& users, std::vector<Module_DB_Access::UserInfo>&
             state.editIndex = static_cast<int16_t>(users.size() - 1);
         }
     }
+    int16_t written = -1;
     if (state.editIndex >= 0 && state.editIndex < static_cast<int>(users.size())) {
         auto& u = users[state.editIndex];
-        u.user.sUser = f.sUser;
-        u.user.sPSWD = f.sPSWD;
-        u.user.sCorp = f.sCorp;
-        u.user.sPhone = f.sPhone;
-        u.user.sMainEmail = f.sMainEmail;
-        u.user.sSubEmail = f.sSubEmail;
-        u.user.sMobile = f.sMobile;
-        u.user.iGroup = f.iGroup;
-        u.user.sPhoto = f.sPhoto;
+        u.sUser = f.sUser;
+        if (!f.sPSWD.empty())
+            u.sPSWD = f.sPSWD;
+        u.sCorp = f.sCorp;
+        u.sPhone = f.sPhone;
+        u.sMainEmail = f.sMainEmail;
+        u.sSubEmail = f.sSubEmail;
+        u.sMobile = f.sMobile;
+        u.iGroup = f.iGroup;
+        u.sPhoto = f.sPhoto;
+        // The login refuses disabled accounts: a new user must be able to log in.
+        if (added)
+            u.bEnable = true;
         u.bModified = true;
+        written = state.editIndex;
     }
     state.editIndex = kNewUser;
+    return written;
 }
 
 bool MyGroup_GetList(

@@ -36,7 +36,8 @@ QPixmap RecorderArtwork(grids::Picture picture)
         p.drawPolyline(QPolygonF({ QPointF(4.5, 8), QPointF(7, 11), QPointF(12, 4.5) }));
         break;
     case Picture::Modify:
-        p.setPen(QPen(QColor(64, 64, 64), 2));
+    case Picture::ModifyLocked:
+        p.setPen(QPen(picture == Picture::Modify ? QColor(64, 64, 64) : QColor(176, 176, 176), 2));
         p.drawLine(QPointF(3, 13), QPointF(12, 4));
         p.drawLine(QPointF(3, 13), QPointF(6, 13));
         break;

@@ -12,14 +12,14 @@
 
 namespace setup::startup {
 
-setup::shell::PageTable BuildPageTable(
-    setup::shell::SystemPagePorts systemPage, setup::emap::EMapPagePorts emap, setup::nvr::NvrPorts recorders)
+setup::shell::PageTable BuildPageTable(setup::shell::SystemPagePorts systemPage, setup::emap::EMapPagePorts emap,
+    setup::nvr::NvrPorts recorders, setup::users::UsersPorts users)
 {
     setup::shell::PageTable table;
     setup::shell::AddPages(table, std::move(systemPage));
     setup::nvr::AddPages(table, std::move(recorders));
     setup::analytics::AddPages(table);
-    setup::users::AddPages(table);
+    setup::users::AddPages(table, std::move(users));
     setup::events::AddPages(table);
     setup::emap::AddPages(table, std::move(emap));
     setup::layout::AddPages(table);

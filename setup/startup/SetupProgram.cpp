@@ -14,6 +14,7 @@
 #include "setup/nvr/NetworkSearch.h"
 #include "setup/shell/Form_Initial.h"
 #include "setup/startup/SetupPages.h"
+#include "setup/users/Form_AccountEdit.h"
 
 #include <QProcess>
 
@@ -54,7 +55,7 @@ SetupProgram::SetupProgram(common::login::MessageBoxSink& messages, const common
                                 .clock = &clock },
           setup::emap::ProgramPorts([this] { SaveCheck(); },
               [this](int text, bool question) { return ask(text, question) == common::login::kAnswerYes; }),
-          recorderPorts()))
+          recorderPorts(), { .messages = &messages_, .saveCheck = [this] { SaveCheck(); } }))
     , actions_(queues_, clock,
           { .saveSystemLog = [](int32_t t, std::string_view user,
                                  std::string_view text) { Module_DB_Access::SaveSystemLog(t, user, text); },
@@ -77,6 +78,12 @@ setup::nvr::NvrPorts SetupProgram::recorderPorts()
         return search_ ? setup::nvr::SearchRecorders(*search_) : std::vector<setup::nvr::FoundDevice> {};
     };
     ports.saveCheck = [this] { SaveCheck(); };
+    ports.editAccountBook = [this](QWidget* parent) {
+        setup::users::Form_AccountEdit book(
+            { .messages = &messages_, .book = &Module_DB_Access::NVRAccountBook(), .save = Module_DB_Access::SaveMyAccount },
+            parent);
+        book.exec();
+    };
     return ports;
 }
 

@@ -1,13 +1,15 @@
 #include "setup/users/Pages.h"
 
+#include <memory>
+
 namespace setup::users {
 
-using setup::shell::MenuRule;
-using setup::shell::OpenRule;
-
-void AddPages(setup::shell::PageTable& table)
+void AddPages(setup::shell::PageTable& table, UsersPorts ports)
 {
-    table.add({ { .entry = 3, .menuText = 308, .family = "users" }, {} });
+    // The page and the dialogs it opens keep the ports as long as the table lives.
+    auto shared = std::make_shared<UsersPorts>(std::move(ports));
+    table.add({ { .entry = 3, .menuText = 308, .family = "users" },
+        [shared](QWidget* parent) -> QWidget* { return new UsersPage(*shared, parent); } });
 }
 
 } // namespace setup::users

@@ -78,10 +78,25 @@ TEST_F(OtherWriters, TheAccountBookSkipsFreeElementsAndLoadsInBookOrder)
     EXPECT_EQ(NVRAccountBook(), std::vector<NVRAccountInfo>(1));
     NVRAccountBook() = { { "Admin", " pass " }, {}, { "b", "x" } };
     ASSERT_TRUE(SaveMyAccount());
-    EXPECT_EQ(shell(db(), "SELECT iIndex, sUser, sPass FROM NVRAccount;"), "1|Admin| pass \n3|b|x\n");
+    EXPECT_EQ(shell(db(), "SELECT iIndex, sUser, sPass FROM NVRAccount;"), "1|Admin| pass \n2|b|x\n");
     NVRAccountBook().clear();
     ASSERT_TRUE(GetMyAccount());
     EXPECT_EQ(NVRAccountBook(), (std::vector<NVRAccountInfo> { { "Admin", " pass " }, { "b", "x" } }));
+}
+
+TEST_F(OtherWriters, AFailedAccountBookWriteKeepsTheOldRowsAndLogsNoSecret)
+{
+    NVRAccountBook() = { { "old", "old-secret" }, { "two", "x" } };
+    ASSERT_TRUE(SaveMyAccount());
+    const auto before = shell(db(), "SELECT iIndex, sUser, sPass FROM NVRAccount;");
+    NVRAccountBook() = { { "new", "new-secret-1" }, { "two", "x" }, { "three", "y" } };
+    int inserts = 0;
+    probeInserts("NVRAccount", [&] { return ++inserts < 2; }); // the old rows are gone by then
+    EXPECT_FALSE(SaveMyAccount());
+    EXPECT_EQ(shell(db(), "SELECT iIndex, sUser, sPass FROM NVRAccount;"), before);
+    EXPECT_EQ(errorRecords("Module_DB_Access - SaveMyAccount"), 1);
+    EXPECT_EQ(errorRecords("new-secret-1"), 0);
+    EXPECT_EQ(errorRecords("old-secret"), 0);
 }
 
 TEST_F(OtherWriters, SystemLogQueriesAreBoundedNewestFirstAndLeaveListsOnEmptyAnswers)

@@ -83,13 +83,13 @@ TEST(UserList, AddDeleteCheckAndGroups)
     SetUser_Delete(users, 2);
     EXPECT_EQ(users.size(), 5u);
     EXPECT_TRUE(users[2].bModified);
-    EXPECT_TRUE(users[2].user.sUser.empty());
-    EXPECT_EQ(users[3].user.sUser, "dee");
+    EXPECT_TRUE(users[2].sUser.empty());
+    EXPECT_EQ(users[3].sUser, "dee");
     EXPECT_EQ(SetUser_TotalNum(users), 4);
     SetUser_Delete(users, 9);
     SetUser_Modify(users, loaded, state, named("eve"));
     EXPECT_EQ(users.size(), 6u);
-    EXPECT_TRUE(users[2].user.sUser.empty());
+    EXPECT_TRUE(users[2].sUser.empty());
 
     UserEditState modifying { 0, true };
     EXPECT_TRUE(SetUser_CheckName(users, modifying, "Bob"));
@@ -120,6 +120,45 @@ TEST(UserList, AddDeleteCheckAndGroups)
     names.resize(7);
     EXPECT_TRUE(MyGroup_GetList(names, groups));
     EXPECT_EQ(names[0], "Admin");
+}
+
+TEST(UserList, NewUsersAreEnabledAndAnEmptyPasswordKeepsTheStoredOne)
+{
+    TmpUserList users(1);
+    std::vector<Module_DB_Access::UserInfo> loaded(1);
+    UserEditState state;
+    UserFields f = named("ann", 2);
+    f.sPSWD = "$argon2id$first";
+    EXPECT_EQ(SetUser_Modify(users, loaded, state, f), 0);
+    EXPECT_TRUE(users[0].bEnable);
+    EXPECT_EQ(users[0].sPSWD, "$argon2id$first");
+
+    users[0].bEnable = false; // disabled elsewhere: a modify keeps that
+    state = { 0, true };
+    f.sPSWD.clear();
+    f.sCorp = "Acme";
+    EXPECT_EQ(SetUser_Modify(users, loaded, state, f), 0);
+    EXPECT_FALSE(users[0].bEnable);
+    EXPECT_EQ(users[0].sPSWD, "$argon2id$first");
+    EXPECT_EQ(users[0].sCorp, "Acme");
+    state = { 7, true };
+    EXPECT_EQ(SetUser_Modify(users, loaded, state, f), -1);
+    EXPECT_EQ(state.editIndex, kNewUser);
+}
+
+TEST(UserList, AdministratorsAreTheUsersOfTheFirstGroupWhateverItsName)
+{
+    TmpUserList users(3);
+    users[0].sUser = "root";
+    users[1].sUser = "Empty"; // never listed, never counted
+    users[2].sUser = "op";
+    users[2].iGroup = 1;
+    std::array<Module_DB_Access::GroupInfo, 7> groups {};
+    groups[0].Name = "Administrator";
+    groups[1].Name = "Admin";
+    int32_t admins = -1;
+    EXPECT_EQ(UserOverview(users, groups, 9855, admins).rows.size(), 2u);
+    EXPECT_EQ(admins, 1);
 }
 
 TEST(EventServerGrids, RowsFollowTheirTestValues)
