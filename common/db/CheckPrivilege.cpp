@@ -31,7 +31,8 @@ int16_t PrivilegeValue(std::string_view text, int channel)
         return 0;
     const auto end = text.find(':', colon + 1);
     const auto values = Module_DB_Access::detail::split(
-        text.substr(colon + 1, end == std::string_view::npos ? std::string_view::npos : end - colon - 1), ',');
+        text.substr(colon + 1, end == std::string_view::npos ? std::string_view::npos : end - colon - 1),
+        ',');
     if (static_cast<size_t>(channel) >= values.size())
         return 0;
     const int64_t v = numberOr0(values[channel]);

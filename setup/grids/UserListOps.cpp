@@ -6,8 +6,8 @@ namespace setup::grids {
 
 int16_t SetUser_TotalNum(const TmpUserList& users)
 {
-    return static_cast<int16_t>(
-        std::count_if(users.begin(), users.end(), [](const Module_DB_Access::UserInfo& u) { return !u.sUser.empty(); }));
+    return static_cast<int16_t>(std::count_if(
+        users.begin(), users.end(), [](const Module_DB_Access::UserInfo& u) { return !u.sUser.empty(); }));
 }
 
 bool SetUser_CheckName(const TmpUserList& users, const UserEditState& state, std::string_view name)
@@ -33,8 +33,8 @@ void SetUser_Delete(TmpUserList& users, int index)
     u.bModified = true;
 }
 
-int16_t SetUser_Modify(TmpUserList& users, std::vector<Module_DB_Access::UserInfo>& loaded, UserEditState& state,
-    const UserFields& f)
+int16_t SetUser_Modify(TmpUserList& users, std::vector<Module_DB_Access::UserInfo>& loaded,
+    UserEditState& state, const UserFields& f)
 {
     bool added = false;
     if (state.editIndex == kNewUser) {

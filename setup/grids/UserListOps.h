@@ -30,8 +30,8 @@ void SetUser_Delete(TmpUserList& users, int index);
 // A new user takes slot 0 of a list of one blank record, else a new last slot; the loaded
 // list grows with it so the save can copy the record to the same index. A new user is
 // enabled; a modified one keeps its flag. Gives the slot written, -1 for none.
-int16_t SetUser_Modify(TmpUserList& users, std::vector<Module_DB_Access::UserInfo>& loaded, UserEditState& state,
-    const UserFields& fields);
+int16_t SetUser_Modify(TmpUserList& users, std::vector<Module_DB_Access::UserInfo>& loaded,
+    UserEditState& state, const UserFields& fields);
 // The seven group names into a list of exactly seven slots; false (nothing written) otherwise.
 bool MyGroup_GetList(
     std::vector<std::string>& names, const std::array<Module_DB_Access::GroupInfo, 7>& groups);

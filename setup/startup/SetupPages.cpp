@@ -12,8 +12,8 @@
 
 namespace setup::startup {
 
-setup::shell::PageTable BuildPageTable(setup::shell::SystemPagePorts systemPage, setup::emap::EMapPagePorts emap,
-    setup::nvr::NvrPorts recorders, setup::users::UsersPorts users)
+setup::shell::PageTable BuildPageTable(setup::shell::SystemPagePorts systemPage,
+    setup::emap::EMapPagePorts emap, setup::nvr::NvrPorts recorders, setup::users::UsersPorts users)
 {
     setup::shell::PageTable table;
     setup::shell::AddPages(table, std::move(systemPage));

@@ -11,6 +11,7 @@ namespace setup::startup {
 // `systemPage`, `emap`: the pages' ports (the placeholder without them); `recorders`: what the
 // recorder pages use of the program; `users`: the Users page's.
 setup::shell::PageTable BuildPageTable(setup::shell::SystemPagePorts systemPage = {},
-    setup::emap::EMapPagePorts emap = {}, setup::nvr::NvrPorts recorders = {}, setup::users::UsersPorts users = {});
+    setup::emap::EMapPagePorts emap = {}, setup::nvr::NvrPorts recorders = {},
+    setup::users::UsersPorts users = {});
 
 } // namespace setup::startup

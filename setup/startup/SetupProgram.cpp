@@ -55,7 +55,8 @@ SetupProgram::SetupProgram(common::login::MessageBoxSink& messages, const common
                                 .clock = &clock },
           setup::emap::ProgramPorts([this] { SaveCheck(); },
               [this](int text, bool question) { return ask(text, question) == common::login::kAnswerYes; }),
-          recorderPorts(), { .messages = &messages_, .saveCheck = [this] { SaveCheck(); } }))
+          recorderPorts(),
+          { .messages = &messages_, .saveCheck = [this] { SaveCheck(); }, .choosePhoto = {} }))
     , actions_(queues_, clock,
           { .saveSystemLog = [](int32_t t, std::string_view user,
                                  std::string_view text) { Module_DB_Access::SaveSystemLog(t, user, text); },
@@ -79,8 +80,9 @@ setup::nvr::NvrPorts SetupProgram::recorderPorts()
     };
     ports.saveCheck = [this] { SaveCheck(); };
     ports.editAccountBook = [this](QWidget* parent) {
-        setup::users::Form_AccountEdit book(
-            { .messages = &messages_, .book = &Module_DB_Access::NVRAccountBook(), .save = Module_DB_Access::SaveMyAccount },
+        setup::users::Form_AccountEdit book({ .messages = &messages_,
+                                                .book = &Module_DB_Access::NVRAccountBook(),
+                                                .save = Module_DB_Access::SaveMyAccount },
             parent);
         book.exec();
     };

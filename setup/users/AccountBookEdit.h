@@ -25,7 +25,8 @@ struct AccountEditState {
 std::vector<int> ListedAccounts(const std::vector<Module_DB_Access::NVRAccountInfo>& book);
 
 void AddAccount(AccountEditState& s);
-void EditAccount(AccountEditState& s, const std::vector<Module_DB_Access::NVRAccountInfo>& book, int position);
+void EditAccount(
+    AccountEditState& s, const std::vector<Module_DB_Access::NVRAccountInfo>& book, int position);
 // Deletes at once and returns to viewing; the caller saves the book.
 void DeleteAccount(AccountEditState& s, std::vector<Module_DB_Access::NVRAccountInfo>& book, int position);
 // The operator clears or ticks the mask box; refused while a stored password is shown.

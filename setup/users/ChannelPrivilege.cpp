@@ -101,7 +101,8 @@ std::string PrivilegeTextOf(const ChannelPrivilegeState& s)
 int16_t LiveAllOf(const db::GroupInfo& group, const db::KDTArray& recorders)
 {
     for (int slot = 0; slot < db::kMaxKDT; ++slot)
-        if (!recorders[slot].sKDT_IP.empty() && !Module_PublicFunction::PrivilegeAllFlag(group.CHPrivilege[slot]))
+        if (!recorders[slot].sKDT_IP.empty()
+            && !Module_PublicFunction::PrivilegeAllFlag(group.CHPrivilege[slot]))
             return 0;
     return 1;
 }

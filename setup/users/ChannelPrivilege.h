@@ -39,9 +39,8 @@ struct ChannelPrivilegeState {
     bool locked = false; // the first group: shown, never changed
 };
 
-ChannelPrivilegeState OpenChannelPrivilege(
-    const Module_DB_Access::GroupInfo& group, int16_t groupIndex, const Module_DB_Access::KDTInfo& recorder,
-    int16_t slot);
+ChannelPrivilegeState OpenChannelPrivilege(const Module_DB_Access::GroupInfo& group, int16_t groupIndex,
+    const Module_DB_Access::KDTInfo& recorder, int16_t slot);
 
 // Whether a channel shows marks (within the count, with an address).
 bool ShowsMarks(const ChannelPrivilegeState& s, int channel);

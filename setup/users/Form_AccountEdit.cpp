@@ -18,20 +18,6 @@ namespace setup::users {
 using Module_PublicFunction::GetLangText;
 namespace L = Layout::Account;
 
-namespace {
-
-template <typename W>
-W* control(QWidget* parent, const Layout::Control& c)
-{
-    auto* w = new W(parent);
-    Layout::Place(*w, c);
-    if (c.text != 0)
-        w->setProperty(Module_PublicFunction::kTagProperty, QStringLiteral("Caption:%1").arg(c.text));
-    return w;
-}
-
-} // namespace
-
 Form_AccountEdit::Form_AccountEdit(AccountBookPorts ports, QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , ports_(std::move(ports))
@@ -39,30 +25,30 @@ Form_AccountEdit::Form_AccountEdit(AccountBookPorts ports, QWidget* owner)
     setObjectName(QStringLiteral("Form_AccountEdit"));
     setModal(true);
     setFixedSize(Layout::SizeOf(L::Window));
-    grid_ = control<platform::flexgrid::FlexGrid>(this, L::Grid);
+    grid_ = Layout::Make<platform::flexgrid::FlexGrid>(this, L::Grid);
     connect(grid_, &platform::flexgrid::FlexGrid::MouseDown, this, [this](int button, int, int, int) {
         if (button == 1)
             Grid_Account_Click(grid_->MouseRow(), grid_->MouseCol());
     });
-    userCaption_ = control<QLabel>(this, L::UserCaption);
-    passwordCaption_ = control<QLabel>(this, L::PasswordCaption);
-    user_ = control<QLineEdit>(this, L::User);
-    password_ = control<QLineEdit>(this, L::Password);
+    userCaption_ = Layout::Make<QLabel>(this, L::UserCaption);
+    passwordCaption_ = Layout::Make<QLabel>(this, L::PasswordCaption);
+    user_ = Layout::Make<QLineEdit>(this, L::User);
+    password_ = Layout::Make<QLineEdit>(this, L::Password);
     for (QLineEdit* field : { user_, password_ })
         field->setMaxLength(kAccountFieldLength);
     connect(user_, &QLineEdit::textEdited, this, [this](const QString& t) { state_.user = t.toStdString(); });
     connect(password_, &QLineEdit::textEdited, this,
         [this](const QString& t) { state_.password = t.toStdString(); });
-    mask_ = control<QCheckBox>(this, L::Mask);
+    mask_ = Layout::Make<QCheckBox>(this, L::Mask);
     connect(mask_, &QCheckBox::toggled, this, [this](bool ticked) {
         if (filling_)
             return;
         SetMask(state_, ticked);
         present(state_);
     });
-    add_ = control<QPushButton>(this, L::Add);
-    ok_ = control<QPushButton>(this, L::Ok);
-    auto* cancel = control<QPushButton>(this, L::Cancel);
+    add_ = Layout::Make<QPushButton>(this, L::Add);
+    ok_ = Layout::Make<QPushButton>(this, L::Ok);
+    auto* cancel = Layout::Make<QPushButton>(this, L::Cancel);
     int index = 0;
     for (QPushButton* b : { add_, ok_, cancel }) {
         b->setCursor(Qt::PointingHandCursor);

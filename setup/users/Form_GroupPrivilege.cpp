@@ -21,19 +21,9 @@ namespace db = Module_DB_Access;
 
 namespace {
 
-template <typename W>
-W* control(QWidget* parent, const Layout::Control& c)
-{
-    auto* w = new W(parent);
-    Layout::Place(*w, c);
-    if (c.text != 0)
-        w->setProperty(Module_PublicFunction::kTagProperty, QStringLiteral("Caption:%1").arg(c.text));
-    return w;
-}
-
 QPushButton* labelButton(QWidget* parent, const Layout::Control& c)
 {
-    auto* b = control<QPushButton>(parent, c);
+    auto* b = Layout::Make<QPushButton>(parent, c);
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoDefault(false);
     return b;
@@ -52,40 +42,42 @@ Form_GroupPrivilege::Form_GroupPrivilege(GroupPrivilegePorts ports, QWidget* own
     Layout::Place(*pages_, L::Page0);
 
     auto* page0 = new QWidget;
-    control<QLabel>(page0, L::Title0);
-    control<QLabel>(page0, L::GroupCaption);
-    groupName_ = control<QLabel>(page0, L::GroupName);
+    Layout::Make<QLabel>(page0, L::Title0);
+    Layout::Make<QLabel>(page0, L::GroupCaption);
+    groupName_ = Layout::Make<QLabel>(page0, L::GroupName);
     groupName_->setFrameShape(QFrame::Box);
-    const std::array<const Layout::Control*, kRightBoxes> boxPlaces { &L::SettingBox, &L::ExportBox, &L::LiveBox,
-        &L::AllBox, &L::KDVBox };
+    const std::array<const Layout::Control*, kRightBoxes> boxPlaces { &L::SettingBox, &L::ExportBox,
+        &L::LiveBox, &L::AllBox, &L::KDVBox };
     for (int i = 0; i < kRightBoxes; ++i) {
-        boxes_[i] = control<QCheckBox>(page0, *boxPlaces[i]);
-        connect(boxes_[i], &QCheckBox::clicked, this, [this, i](bool ticked) { Chk_GroupPrivilege_Click(i, ticked); });
+        boxes_[i] = Layout::Make<QCheckBox>(page0, *boxPlaces[i]);
+        connect(boxes_[i], &QCheckBox::clicked, this,
+            [this, i](bool ticked) { Chk_GroupPrivilege_Click(i, ticked); });
     }
     boxes_[BoxKDV]->setText(QStringLiteral("KDV"));
-    control<QLabel>(page0, L::RecorderCaption);
-    recorders_ = control<FlexGrid>(page0, L::Recorders);
+    Layout::Make<QLabel>(page0, L::RecorderCaption);
+    recorders_ = Layout::Make<FlexGrid>(page0, L::Recorders);
     connect(recorders_, &FlexGrid::MouseDown, this, [this](int button, int, int, int) {
         if (button == 1)
             Grid_NVRList_Click(recorders_->MouseRow(), recorders_->MouseCol());
     });
     ok0_ = labelButton(page0, L::Ok0);
     connect(ok0_, &QPushButton::clicked, this, [this] { lbGroupPrivilege_Click(0); });
-    connect(labelButton(page0, L::Cancel0), &QPushButton::clicked, this, [this] { lbGroupPrivilege_Click(1); });
+    connect(
+        labelButton(page0, L::Cancel0), &QPushButton::clicked, this, [this] { lbGroupPrivilege_Click(1); });
     pages_->addWidget(page0);
 
     auto* page1 = new QWidget;
-    control<QLabel>(page1, L::Title1);
-    control<QLabel>(page1, L::IdCaption);
-    recorderId_ = control<QLabel>(page1, L::Id);
-    control<QLabel>(page1, L::NameCaption);
-    recorderName_ = control<QLabel>(page1, L::Name);
+    Layout::Make<QLabel>(page1, L::Title1);
+    Layout::Make<QLabel>(page1, L::IdCaption);
+    recorderId_ = Layout::Make<QLabel>(page1, L::Id);
+    Layout::Make<QLabel>(page1, L::NameCaption);
+    recorderName_ = Layout::Make<QLabel>(page1, L::Name);
     for (QLabel* l : { recorderId_, recorderName_ })
         l->setFrameShape(QFrame::Box);
-    control<QLabel>(page1, L::ChannelCaption);
-    channelAll_ = control<QCheckBox>(page1, L::ChannelAll);
+    Layout::Make<QLabel>(page1, L::ChannelCaption);
+    channelAll_ = Layout::Make<QCheckBox>(page1, L::ChannelAll);
     connect(channelAll_, &QCheckBox::clicked, this, &Form_GroupPrivilege::Chk_NVRPrivilege_Click);
-    channelGrid_ = control<FlexGrid>(page1, L::Channels);
+    channelGrid_ = Layout::Make<FlexGrid>(page1, L::Channels);
     connect(channelGrid_, &FlexGrid::MouseDown, this, [this](int button, int, int, int) {
         if (button == 1)
             Grid_ChannelPrivilege_Click(channelGrid_->MouseRow(), channelGrid_->MouseCol());
@@ -93,8 +85,8 @@ Form_GroupPrivilege::Form_GroupPrivilege(GroupPrivilegePorts ports, QWidget* own
     // The legend of a channel's four columns.
     const std::array<int, 4> legend { 187, 431, 102, 150 };
     for (int i = 0; i < 4; ++i) {
-        auto* demo = control<QCheckBox>(page1,
-            { "Chk_Demo", { L::Channels.rect.left + i * 2400, L::kLegendTop, 2300, 300 }, legend[i] });
+        auto* demo = Layout::Make<QCheckBox>(
+            page1, { "Chk_Demo", { L::Channels.rect.left + i * 2400, L::kLegendTop, 2300, 300 }, legend[i] });
         demo->setObjectName(QStringLiteral("Chk_Demo_%1").arg(i));
         demo->setEnabled(false);
     }

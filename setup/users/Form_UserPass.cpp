@@ -18,10 +18,8 @@ namespace {
 
 QLabel* caption(QWidget* parent, const Layout::Control& c)
 {
-    auto* label = new QLabel(parent);
-    Layout::Place(*label, c);
+    auto* label = Layout::Make<QLabel>(parent, c);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setProperty(Module_PublicFunction::kTagProperty, QStringLiteral("Caption:%1").arg(c.text));
     return label;
 }
 
@@ -46,9 +44,7 @@ Form_UserPass::Form_UserPass(DecoderLogin& login, QWidget* owner)
     text2_->setEchoMode(QLineEdit::Password);
     for (QLineEdit* box : { text1_, text2_ })
         box->installEventFilter(this);
-    ok_ = new QPushButton(this);
-    Layout::Place(*ok_, L::Ok);
-    ok_->setProperty(Module_PublicFunction::kTagProperty, QStringLiteral("Caption:755"));
+    ok_ = Layout::Make<QPushButton>(this, L::Ok);
     ok_->setCursor(Qt::PointingHandCursor);
     // Enter confirms from the password box only, never through a default button.
     ok_->setAutoDefault(false);

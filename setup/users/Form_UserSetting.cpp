@@ -24,16 +24,6 @@ constexpr const char* kLabel = "Form_UserSetting - ";
 // A picture's decoded size is bounded, so a hostile file fails cleanly.
 constexpr int kPhotoDecodeLimitMb = 256;
 
-template <typename W>
-W* control(QWidget* parent, const Layout::Control& c)
-{
-    auto* w = new W(parent);
-    Layout::Place(*w, c);
-    if (c.text != 0)
-        w->setProperty(Module_PublicFunction::kTagProperty, QStringLiteral("Caption:%1").arg(c.text));
-    return w;
-}
-
 QString q(const std::string& s)
 {
     return QString::fromStdString(s);
@@ -49,21 +39,21 @@ Form_UserSetting::Form_UserSetting(UserSettingPorts ports, int16_t chosen, QWidg
     setModal(true);
     setFixedSize(Layout::SizeOf(L::Window));
     setStyleSheet(QStringLiteral("QDialog { background: #D5D5D5; }"));
-    for (const auto* c : { &L::PhotoCaption, &L::NameCaption, &L::PasswordCaption, &L::ConfirmCaption,
-             &L::GroupCaption, &L::CompanyCaption, &L::PhoneCaption, &L::MobileCaption, &L::Mail1Caption,
-             &L::Mail2Caption })
-        control<QLabel>(this, *c);
+    for (const auto* c :
+        { &L::PhotoCaption, &L::NameCaption, &L::PasswordCaption, &L::ConfirmCaption, &L::GroupCaption,
+            &L::CompanyCaption, &L::PhoneCaption, &L::MobileCaption, &L::Mail1Caption, &L::Mail2Caption })
+        Layout::Make<QLabel>(this, *c);
     for (const auto* c : { &L::PhotoHint, &L::Necessary })
-        control<QLabel>(this, *c)->setStyleSheet(QStringLiteral("color: red;"));
-    photo_ = control<QLabel>(this, L::Photo);
+        Layout::Make<QLabel>(this, *c)->setStyleSheet(QStringLiteral("color: red;"));
+    photo_ = Layout::Make<QLabel>(this, L::Photo);
     photo_->setFrameShape(QFrame::Box);
     photo_->setScaledContents(true);
     photo_->installEventFilter(this);
     // The txtUser array by index: 0 name, 1 password, 2-6 details, 7 confirmation.
-    const std::array<const Layout::Control*, 8> places { &L::Name, &L::Password, &L::Company, &L::Phone, &L::Mail1,
-        &L::Mail2, &L::Mobile, &L::Confirm };
+    const std::array<const Layout::Control*, 8> places { &L::Name, &L::Password, &L::Company, &L::Phone,
+        &L::Mail1, &L::Mail2, &L::Mobile, &L::Confirm };
     for (size_t i = 0; i < places.size(); ++i) {
-        auto* box = control<QLineEdit>(this, *places[i]);
+        auto* box = Layout::Make<QLineEdit>(this, *places[i]);
         box->setMaxLength(i == 0 ? kNameLength : (i == 1 || i == 7) ? kPasswordLength : kDetailLength);
         box->installEventFilter(this);
         connect(box, &QLineEdit::textChanged, this, [this] {
@@ -74,15 +64,15 @@ Form_UserSetting::Form_UserSetting(UserSettingPorts ports, int16_t chosen, QWidg
     }
     boxes_[1]->setEchoMode(QLineEdit::Password);
     boxes_[7]->setEchoMode(QLineEdit::Password);
-    group_ = control<QComboBox>(this, L::Group);
+    group_ = Layout::Make<QComboBox>(this, L::Group);
     connect(group_, &QComboBox::activated, this, [this] {
         if (!filling_)
             ok_->setEnabled(true);
     });
-    auto* check = control<QPushButton>(this, L::NameCheck);
+    auto* check = Layout::Make<QPushButton>(this, L::NameCheck);
     connect(check, &QPushButton::clicked, this, &Form_UserSetting::lbUserCheck_Click);
-    ok_ = control<QPushButton>(this, L::Ok);
-    auto* cancel = control<QPushButton>(this, L::Cancel);
+    ok_ = Layout::Make<QPushButton>(this, L::Ok);
+    auto* cancel = Layout::Make<QPushButton>(this, L::Cancel);
     connect(ok_, &QPushButton::clicked, this, [this] { lbUserApply_Click(0); });
     connect(cancel, &QPushButton::clicked, this, [this] { lbUserApply_Click(1); });
     for (QPushButton* b : { check, ok_, cancel }) {
@@ -135,8 +125,8 @@ void Form_UserSetting::fill()
 void Form_UserSetting::readInput()
 {
     auto& in = state_.input;
-    const std::array<std::string*, 8> texts { &in.name, &in.password, &in.company, &in.phone, &in.mail1, &in.mail2,
-        &in.mobile, &in.confirm };
+    const std::array<std::string*, 8> texts { &in.name, &in.password, &in.company, &in.phone, &in.mail1,
+        &in.mail2, &in.mobile, &in.confirm };
     for (size_t i = 0; i < texts.size(); ++i)
         *texts[i] = boxes_[i]->text().toStdString();
     in.group = static_cast<int16_t>(std::max(0, group_->currentIndex()));

@@ -40,11 +40,11 @@ void StoreGroupRights(const GroupRightsState& s, db::GroupInfo& working)
 
 std::vector<int16_t> ListedRecorders(const db::KDTArray& recorders)
 {
-    std::vector<int16_t> slots;
+    std::vector<int16_t> listed;
     for (int s = 0; s < db::kMaxKDT; ++s)
         if (!recorders[s].sKDT_IP.empty())
-            slots.push_back(static_cast<int16_t>(s));
-    return slots;
+            listed.push_back(static_cast<int16_t>(s));
+    return listed;
 }
 
 } // namespace setup::users

@@ -72,7 +72,7 @@ std::optional<int16_t> NameCheckText(const UserSettingState& s, const grids::Tmp
         return std::nullopt;
     const bool reserved = !s.modifying() && s.input.name == kHiddenName;
     return !reserved && grids::SetUser_CheckName(users, editState(s), s.input.name) ? int16_t { 652 }
-                                                                                      : int16_t { 653 };
+                                                                                    : int16_t { 653 };
 }
 
 int16_t StoreUser(UserSettingState& s, grids::TmpUserList& users, std::vector<db::UserInfo>& loaded)

@@ -55,7 +55,8 @@ std::optional<int16_t> NameCheckText(const UserSettingState& s, const grids::Tmp
 // Store after the checks: the fields into the working entry (new users enabled), the typed
 // password as its hash, the typed text dropped. Gives the entry written, -1 for none.
 // Throws std::runtime_error when the password cannot be hashed.
-int16_t StoreUser(UserSettingState& s, grids::TmpUserList& users, std::vector<Module_DB_Access::UserInfo>& loaded);
+int16_t StoreUser(
+    UserSettingState& s, grids::TmpUserList& users, std::vector<Module_DB_Access::UserInfo>& loaded);
 
 // The photo limit: text 640 for a file over 10,000,000 bytes or of unreadable length.
 std::optional<int16_t> PhotoSizeRefusal(const std::filesystem::path& file);

@@ -14,16 +14,18 @@ using Module_PublicFunction::GetLangText;
 GridModel RecorderListGrid(const Module_DB_Access::KDTArray& recorders, int gridWidthTwips, bool locked)
 {
     GridModel m;
-    const auto slots = ListedRecorders(recorders);
-    m.scrollBar = slots.size() >= 7;
-    const int available = gridWidthTwips - grids::kPictureColumnTwips - (m.scrollBar ? grids::kScrollBarTwips : 0);
+    const auto listed = ListedRecorders(recorders);
+    m.scrollBar = listed.size() >= 7;
+    const int available
+        = gridWidthTwips - grids::kPictureColumnTwips - (m.scrollBar ? grids::kScrollBarTwips : 0);
     const auto w = grids::ShareWidths(available, { 0.1, 0.9 });
-    m.columns = { { QStringLiteral("NVR"), w[0], grids::kAlignCentre }, { GetLangText(362), w[1], grids::kAlignLeft },
+    m.columns = { { QStringLiteral("NVR"), w[0], grids::kAlignCentre },
+        { GetLangText(362), w[1], grids::kAlignLeft },
         { QString(), grids::kPictureColumnTwips, grids::kAlignCentre } };
-    for (const int16_t slot : slots)
-        m.rows.push_back({ { QString::number(slot + 1) },
-            { QString::fromStdString(recorders[slot].sKDT_Name) },
-            { {}, locked ? Picture::ModifyLocked : Picture::Modify } });
+    for (const int16_t slot : listed)
+        m.rows.push_back(
+            { { QString::number(slot + 1) }, { QString::fromStdString(recorders[slot].sKDT_Name) },
+                { {}, locked ? Picture::ModifyLocked : Picture::Modify } });
     return m;
 }
 

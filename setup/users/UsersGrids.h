@@ -11,7 +11,8 @@ namespace setup::users {
 
 // The recorder list of the group rights dialog: NVR number, name, modify mark (the locked
 // mark while "All" is ticked). Column 0 holds the slot number, not the row.
-grids::GridModel RecorderListGrid(const Module_DB_Access::KDTArray& recorders, int gridWidthTwips, bool locked);
+grids::GridModel RecorderListGrid(
+    const Module_DB_Access::KDTArray& recorders, int gridWidthTwips, bool locked);
 // The account book: user names with edit and delete marks; passwords are never shown.
 grids::GridModel AccountGrid(const std::vector<Module_DB_Access::NVRAccountInfo>& book, int gridWidthTwips);
 

@@ -1,6 +1,7 @@
 #pragma once
 // Where the controls of this folder's dialogs stand, in twips inside their window: the one
 // place of their geometry.
+#include "common/lang/FormCaptions.h"
 #include "setup/shell/ShellLayout.h"
 
 #include <QWidget>
@@ -21,7 +22,17 @@ inline void Place(QWidget& w, const Control& c)
 {
     using setup::shell::ToPixels;
     w.setObjectName(QString::fromUtf8(c.name.data(), static_cast<qsizetype>(c.name.size())));
-    w.setGeometry(ToPixels(c.rect.left), ToPixels(c.rect.top), ToPixels(c.rect.width), ToPixels(c.rect.height));
+    w.setGeometry(
+        ToPixels(c.rect.left), ToPixels(c.rect.top), ToPixels(c.rect.width), ToPixels(c.rect.height));
+}
+// A control of a dialog in its place, with its caption tag.
+template <typename W> W* Make(QWidget* parent, const Control& c)
+{
+    auto* w = new W(parent);
+    Place(*w, c);
+    if (c.text != 0)
+        w->setProperty(Module_PublicFunction::kTagProperty, QStringLiteral("Caption:%1").arg(c.text));
+    return w;
 }
 inline QSize SizeOf(TwipsRect r)
 {

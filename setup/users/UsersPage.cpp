@@ -30,16 +30,6 @@ namespace {
 constexpr int kGroupModifyColumn = 5;
 constexpr int kUserModifyColumn = 3, kUserDeleteColumn = 4;
 
-template <typename W>
-W* control(QWidget* parent, const Layout::Control& c)
-{
-    auto* w = new W(parent);
-    Layout::Place(*w, c);
-    if (c.text != 0)
-        w->setProperty(Module_PublicFunction::kTagProperty, QStringLiteral("Caption:%1").arg(c.text));
-    return w;
-}
-
 } // namespace
 
 QString ChoosePhotoFile(QWidget* owner)
@@ -58,18 +48,18 @@ UsersPage::UsersPage(UsersPorts& ports, QWidget* parent)
     , ports_(ports)
 {
     setObjectName(QStringLiteral("Frame_Setting3"));
-    control<QLabel>(this, L::GroupTitle);
-    groups_ = control<FlexGrid>(this, L::Groups);
+    Layout::Make<QLabel>(this, L::GroupTitle);
+    groups_ = Layout::Make<FlexGrid>(this, L::Groups);
     connect(groups_, &FlexGrid::MouseDown, this, [this](int button, int, int, int) {
         const int row = groups_->MouseRow();
         if (button == 1 && row >= 1 && row < groups_->Rows() && groups_->MouseCol() == kGroupModifyColumn)
             ModifyGroup(static_cast<int16_t>(row - 1));
     });
-    control<QLabel>(this, L::UserTitle);
-    auto* add = control<QPushButton>(this, L::Add);
+    Layout::Make<QLabel>(this, L::UserTitle);
+    auto* add = Layout::Make<QPushButton>(this, L::Add);
     add->setCursor(Qt::PointingHandCursor);
     connect(add, &QPushButton::clicked, this, &UsersPage::lbUserAdd_Click);
-    users_ = control<FlexGrid>(this, L::Users);
+    users_ = Layout::Make<FlexGrid>(this, L::Users);
     connect(users_, &FlexGrid::MouseDown, this, [this](int button, int, int, int) {
         if (button == 1)
             Grid_UsersList_Click(users_->MouseRow(), users_->MouseCol());
@@ -81,12 +71,14 @@ UsersPage::UsersPage(UsersPorts& ports, QWidget* parent)
 
 void UsersPage::Group_Table_Set()
 {
-    grids::FillGrid(*groups_, grids::GroupOverview(db::GroupList(), L::Groups.rect.width), &setup::nvr::RecorderArtwork);
+    grids::FillGrid(
+        *groups_, grids::GroupOverview(db::GroupList(), L::Groups.rect.width), &setup::nvr::RecorderArtwork);
 }
 
 void UsersPage::User_Table_Set()
 {
-    grids::FillGrid(*users_, grids::UserOverview(db::UserEditList(), db::GroupList(), L::Users.rect.width, adminCount_),
+    grids::FillGrid(*users_,
+        grids::UserOverview(db::UserEditList(), db::GroupList(), L::Users.rect.width, adminCount_),
         &setup::nvr::RecorderArtwork);
 }
 
@@ -138,7 +130,8 @@ void UsersPage::DeleteUser(int16_t index)
 {
     const auto style = [](bool question) {
         const int16_t language = Module_PublicFunction::CurrentLanguage();
-        return question ? common::login::QuestionBoxStyleFor(language) : common::login::InfoBoxStyleFor(language);
+        return question ? common::login::QuestionBoxStyleFor(language)
+                        : common::login::InfoBoxStyleFor(language);
     };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (DeleteDecision(db::UserEditList(), index) == DeleteStep::Refuse) {

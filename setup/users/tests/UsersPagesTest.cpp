@@ -9,6 +9,7 @@
 #include "common/app/AppGlobals.h"
 #include "common/db/CheckPrivilege.h"
 #include "common/db/tests/DbFixture.h"
+#include "common/lang/LangText.h"
 #include "common/login/LoginCheck.h"
 #include "common/login/MessageBoxSink.h"
 #include "platform/flexgrid/FlexGrid.h"
@@ -155,8 +156,9 @@ TEST_F(UsersDb, RefusingOneLiveRightStoresTheTextAndClearsLiveAll)
     EXPECT_FALSE(dialog.channelAllBox()->isChecked());
     dialog.lbNVRPrivilege_Click(0);
     EXPECT_EQ(dialog.page(), 0);
-    EXPECT_EQ(shell(db(), "SELECT CHPrivilege FROM NVRPrivilege WHERE GroupID = 2 AND NVRID = 1;"
-                          "SELECT Live_all FROM GroupPrivilege WHERE GroupID = 2;"),
+    EXPECT_EQ(shell(db(),
+                  "SELECT CHPrivilege FROM NVRPrivilege WHERE GroupID = 2 AND NVRID = 1;"
+                  "SELECT Live_all FROM GroupPrivilege WHERE GroupID = 2;"),
         "0:15,0,15,15\n0\n");
 
     db::GetGroupPrivilege();
@@ -200,7 +202,8 @@ TEST_F(UsersDb, AnAddedUserIsStoredAsAHashThatTheViewerAccepts)
     EXPECT_FALSE(modify.box(0)->isEnabled());
     modify.box(2)->setText("Other");
     modify.lbUserApply_Click(0);
-    EXPECT_EQ(shell(db(), "SELECT sPSWD, sCorp FROM UserData;"), hash.substr(0, hash.size() - 1) + "|Other\n");
+    EXPECT_EQ(
+        shell(db(), "SELECT sPSWD, sCorp FROM UserData;"), hash.substr(0, hash.size() - 1) + "|Other\n");
 
     userDialog(ann, "ann", "Next-Word-7");
     EXPECT_EQ(viewerLogin("ann", "Secret-Word-42"), common::login::LoginOutcome::WrongPassword);
@@ -221,7 +224,8 @@ TEST_F(UsersDb, RefusedInputKeepsTheDialogAndStoresNothing)
     form.lbUserApply_Click(0);
     EXPECT_TRUE(form.box(1)->text().isEmpty()); // an empty name also empties the passwords
     EXPECT_EQ(messages.shown,
-        (std::vector<QString> { Module_PublicFunction::GetLangText(653), Module_PublicFunction::GetLangText(606) }));
+        (std::vector<QString> {
+            Module_PublicFunction::GetLangText(653), Module_PublicFunction::GetLangText(606) }));
     EXPECT_EQ(shell(db(), "SELECT COUNT(*) FROM UserData;"), "1\n");
 }
 

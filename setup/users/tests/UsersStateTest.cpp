@@ -107,9 +107,9 @@ TEST(ChannelPrivilege, MalformedOrShortTextsReadAsRefusedAndOkWritesAWellFormedT
         uint8_t first, second;
         bool all;
     };
-    for (const Case& c : { Case { "", 0, 0, false }, Case { "garbage", 0, 0, false }, Case { "1", 0, 0, true },
-             Case { "0:8", 8, 0, false }, Case { "x:abc,12", 0, 12, false }, Case { "0:99999,-1", 0, 15, false },
-             Case { "0:8,,", 8, 0, false } }) {
+    for (const Case& c : { Case { "", 0, 0, false }, Case { "garbage", 0, 0, false },
+             Case { "1", 0, 0, true }, Case { "0:8", 8, 0, false }, Case { "x:abc,12", 0, 12, false },
+             Case { "0:99999,-1", 0, 15, false }, Case { "0:8,,", 8, 0, false } }) {
         SCOPED_TRACE(c.stored);
         auto s = open(c.stored, recorder(3));
         EXPECT_EQ(s.marks[0], c.first);
@@ -208,6 +208,15 @@ TEST(UserPage, TheOnlyAdministratorStaysWhileOthersAreListed)
     EXPECT_EQ(DeleteDecision(alone, 0), DeleteStep::Ask);
 }
 
+UserInput typed(std::string name, std::string password, std::string confirm)
+{
+    UserInput in;
+    in.name = std::move(name);
+    in.password = std::move(password);
+    in.confirm = std::move(confirm);
+    return in;
+}
+
 TEST(UserSetting, LocksFollowTheAdministrators)
 {
     auto none = usersOf({ { "op", 1 } });
@@ -227,7 +236,8 @@ TEST(UserSetting, LocksFollowTheAdministrators)
     std::vector<db::UserInfo> loaded(users.size());
     EXPECT_EQ(StoreUser(root, users, loaded), 0);
     EXPECT_EQ(users[0].iGroup, 0);
-    add.input = { .name = "new", .password = "pw", .confirm = "pw", .group = 4 };
+    add.input = typed("new", "pw", "pw");
+    add.input.group = 4;
     EXPECT_EQ(StoreUser(add, none, loaded), 1);
     EXPECT_EQ(none[1].iGroup, 0);
 }
@@ -242,15 +252,15 @@ TEST(UserSetting, TheChecksOfOkInTheirOrder)
         UserBox focus;
     };
     const Case cases[] = {
-        { -3, { .name = "", .password = "a", .confirm = "a" }, 606, UserBox::Name },
-        { -3, { .name = "Bob", .password = "a", .confirm = "a" }, 653, UserBox::Name },
-        { -3, { .name = "Empty", .password = "a", .confirm = "a" }, 653, UserBox::Name },
-        { -3, { .name = "bob", .password = "", .confirm = "" }, 607, UserBox::Password },
-        { -3, { .name = "bob", .password = "Pw", .confirm = "pw" }, 359, UserBox::Confirm },
-        { -3, { .name = "  ", .password = "pw", .confirm = "pw" }, 0, UserBox::Name },
-        { 0, { .name = "Bob", .password = "", .confirm = "" }, 0, UserBox::Name }, // keeps the hash
-        { 0, { .name = "Bob", .password = "", .confirm = "x" }, 607, UserBox::Password },
-        { 0, { .name = "Bob", .password = "x", .confirm = "" }, 359, UserBox::Confirm },
+        { -3, typed("", "a", "a"), 606, UserBox::Name },
+        { -3, typed("Bob", "a", "a"), 653, UserBox::Name },
+        { -3, typed("Empty", "a", "a"), 653, UserBox::Name },
+        { -3, typed("bob", "", ""), 607, UserBox::Password },
+        { -3, typed("bob", "Pw", "pw"), 359, UserBox::Confirm },
+        { -3, typed("  ", "pw", "pw"), 0, UserBox::Name },
+        { 0, typed("Bob", "", ""), 0, UserBox::Name }, // keeps the hash
+        { 0, typed("Bob", "", "x"), 607, UserBox::Password },
+        { 0, typed("Bob", "x", ""), 359, UserBox::Confirm },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input.name + "/" + c.input.password + "/" + c.input.confirm);
@@ -280,7 +290,8 @@ TEST(UserSetting, AStoreHashesTheTypedPasswordOnceAndKeepsItOtherwise)
     users[0].bEnable = false;
     std::vector<db::UserInfo> loaded(1);
     auto s = OpenUserSetting(users, grids::kNewUser);
-    s.input = { .name = "ann", .password = "s3cret", .confirm = "s3cret", .company = "Acme" };
+    s.input = typed("ann", "s3cret", "s3cret");
+    s.input.company = "Acme";
     ASSERT_EQ(StoreUser(s, users, loaded), 0);
     EXPECT_TRUE(db::IsPasswordHash(users[0].sPSWD));
     EXPECT_EQ(users[0].sPSWD.find("s3cret"), std::string::npos);
@@ -322,9 +333,10 @@ TEST(AccountBook, DuplicatesAreSameUserAndSamePasswordExactly)
     EXPECT_FALSE(s.typing);
     EXPECT_EQ(s.editIndex, -1);
 
-    for (const auto& [user, password, result] :
-        { std::tuple { "admin", "two", AccountOk::Stored }, std::tuple { "admin", "one", AccountOk::Duplicate },
-            std::tuple { "Admin", "one", AccountOk::Stored }, std::tuple { "admin", "ONE", AccountOk::Stored } }) {
+    for (const auto& [user, password, result] : { std::tuple { "admin", "two", AccountOk::Stored },
+             std::tuple { "admin", "one", AccountOk::Duplicate },
+             std::tuple { "Admin", "one", AccountOk::Stored },
+             std::tuple { "admin", "ONE", AccountOk::Stored } }) {
         AddAccount(s);
         s.user = user;
         s.password = password;
