@@ -8,6 +8,7 @@
 #include "common/db/Module_DB_Access.h"
 #include "common/emapdb/EMap.h"
 #include "common/lang/LangText.h"
+#include "common/login/Form_Login.h"
 #include "common/login/MessageBoxSink.h"
 #include "common/system/FakeMonitorProvider.h"
 #include "common/time/Clock.h"
@@ -23,6 +24,8 @@
 #include "setup/nvr/WizardState.h"
 #include "setup/shell/Form_Initial.h"
 #include "setup/startup/SetupProgram.h"
+#include "setup/users/Form_UserSetting.h"
+#include "setup/users/UsersPage.h"
 #include "tests/support/BuiltKernel.h"
 #include "tests/support/PictureColour.h"
 #include "tests/support/ProcessRunner.h"
@@ -41,6 +44,8 @@
 #include "viewer/startup/ViewerStartup.h"
 #include "viewer/startup/ViewerSubsystems.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -321,6 +326,94 @@ TEST_F(SetupThenViewer, ARecorderAddedThroughTheWizardIsWatchedInTheViewer)
         kernel.Disconnect(video);
     }
     pump.stop();
+}
+
+// Yes to every question: the Users page's delete.
+class YesToAll : public common::login::MessageBoxSink {
+public:
+    int32_t Show(QWidget*, const QString&, const QString&, int32_t style) override
+    {
+        return (style & common::login::kBoxYesNo) ? common::login::kAnswerYes : common::login::kAnswerOk;
+    }
+};
+
+// A user added in the set-up program logs in to the viewer with the typed password (a wrong
+// one is refused, the stored hash is what both check); with the last user deleted the viewer
+// starts without a login.
+TEST_F(SetupThenViewer, AUserAddedInTheSetupProgramLogsInToTheViewerUntilNoUserIsLeft)
+{
+    YesToAll yes;
+    {
+        common::time::FakeClock clock;
+        setup::startup::SetupProgram setupProgram(answers, clock, [] { return std::nullopt; });
+        ASSERT_TRUE(setupProgram.start());
+        setup::users::Form_UserSetting add({ .messages = &yes,
+                                               .users = &db::UserEditList(),
+                                               .loaded = &db::UserList(),
+                                               .groups = &db::GroupList(),
+                                               .saveCheck = [&setupProgram] { setupProgram.SaveCheck(); },
+                                               .choosePhoto = {} },
+            setup::grids::kNewUser);
+        add.box(0)->setText("keeper");
+        add.box(1)->setText("Gate-Word-9");
+        add.box(7)->setText("Gate-Word-9");
+        add.lbUserApply_Click(0);
+        ASSERT_EQ(db::UserEditList().at(0).sUser, "keeper");
+        ASSERT_TRUE(exitSetup(setupProgram));
+    }
+
+    // The login dialog is modal inside the loading steps: a timer fills it when it shows.
+    bool loginShown = false, wrongRefused = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* form = qobject_cast<common::login::Form_Login*>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        watch.stop();
+        loginShown = true;
+        form->userField()->setText("keeper");
+        form->passwordField()->setText("gate-word-9");
+        wrongRefused = !form->imgBtn_OK_Click();
+        form->passwordField()->setText("Gate-Word-9");
+        form->imgBtn_OK_Click();
+    });
+    const auto runViewer = [&] {
+        fresh();
+        RunningViewer running(*this);
+        watch.start();
+        const bool started = running.start();
+        watch.stop();
+        const std::string user = common::app::LoginUserName();
+        if (running.startup.service()) {
+            running.startup.service()->SetCloseSystem();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return running.startup.service()->ended(); }, 20000));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        db::ReleaseDB();
+        return started ? user : std::string("(not started)");
+    };
+    EXPECT_EQ(runViewer(), "keeper");
+    EXPECT_TRUE(loginShown);
+    EXPECT_TRUE(wrongRefused);
+
+    fresh();
+    {
+        common::time::FakeClock clock;
+        setup::startup::SetupProgram setupProgram(answers, clock, [] {
+            return setup::startup::LoginAnswer { 0, "keeper" };
+        });
+        ASSERT_TRUE(setupProgram.start());
+        setup::users::UsersPorts ports {
+            .messages = &yes, .saveCheck = [&setupProgram] { setupProgram.SaveCheck(); }, .choosePhoto = {}
+        };
+        setup::users::UsersPage page(ports, nullptr);
+        page.DeleteUser(0);
+        ASSERT_TRUE(exitSetup(setupProgram));
+    }
+    loginShown = false;
+    EXPECT_EQ(runViewer(), common::app::kAnonymousUser);
+    EXPECT_FALSE(loginShown);
 }
 
 } // namespace
