@@ -5,6 +5,14 @@
 
 namespace viewer::playback {
 
+std::string AviMessageText(const AviMessage& m, std::string_view languageText)
+{
+    std::string out = m.text ? std::string(languageText) : std::string();
+    if (m.lineBreak)
+        out += "\r\n";
+    return out + m.fixed;
+}
+
 std::optional<AviMessage> AviBackup::chooseChannel(const std::string& label)
 {
     if (s_.bAVIStart)
@@ -86,7 +94,7 @@ AviMessage AviBackup::onResult(int32_t converterId, int32_t result)
 }
 
 bool AviBackup::toggleRecording(
-    int pane, platform::tessaline::Tessaline& video, int16_t nvrIndex, int16_t channelNumber, int64_t time)
+    int pane, platform::tessaline::Tessaline& video, int16_t nvrIndex, int16_t channelNumber)
 {
     if (pane < 0 || pane > 3 || !kernel_)
         return false;
@@ -100,7 +108,8 @@ bool AviBackup::toggleRecording(
     std::filesystem::create_directories(folder, ec);
     if (ec)
         return false;
-    if (kernel_->StartConvertToAVI(video, folder.string(), BackupPrefix(channelNumber, time), kAviMaxFileMB)
+    if (kernel_->StartConvertToAVI(
+            video, folder.string(), PaneRecordingName(nvrIndex, channelNumber), kPaneRecordingMaxMB)
         < 0)
         return false;
     s_.bAVIRecord[i] = true;

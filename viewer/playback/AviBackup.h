@@ -18,6 +18,9 @@ struct AviMessage {
     bool lineBreak = false;
 };
 
+// The message's words: the language text (given), a line break, then the fixed text.
+std::string AviMessageText(const AviMessage& m, std::string_view languageText);
+
 class AviBackup {
 public:
     AviBackup(
@@ -39,6 +42,8 @@ public:
     // START while none runs opens the start panel at the followed time with "5m" chosen.
     void openStart(int64_t followTime);
     void setDuration(int index) { durationIndex_ = index; }
+    // The return click: the start panel closes; a running back-up goes on.
+    void closeStartPanel() { startPanel_ = false; }
     // Convert: only while no query runs. Creates the folder first; a refusal, or a start
     // before 2000, gives "Convert Error !" and keeps the panel open.
     std::optional<AviMessage> convert(int16_t nvrIndex, bool searchReady);
@@ -48,8 +53,8 @@ public:
     AviMessage onResult(int32_t converterId, int32_t result);
 
     // A pane's own recording: starts, or ends one that runs.
-    bool toggleRecording(int pane, platform::tessaline::Tessaline& video, int16_t nvrIndex,
-        int16_t channelNumber, int64_t time);
+    bool toggleRecording(
+        int pane, platform::tessaline::Tessaline& video, int16_t nvrIndex, int16_t channelNumber);
     // The pane's connection ends: its recording ends with it.
     void paneDisconnected(int pane, platform::tessaline::Tessaline& video);
     int iconTick(int pane) { return AviIconTick(s_, pane); }

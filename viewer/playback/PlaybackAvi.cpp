@@ -33,6 +33,11 @@ std::string BackupPrefix(int16_t channel, int64_t startTime)
     return out;
 }
 
+std::string PaneRecordingName(int16_t nvrIndex, int16_t channel)
+{
+    return "Rec_KDT" + std::to_string(nvrIndex + 1) + "_CH" + std::to_string(channel);
+}
+
 bool BackupStartAllowed(int64_t startTime)
 {
     return startTime >= 946684800; // 2000-01-01 00:00:00 UTC

@@ -14,6 +14,7 @@ namespace viewer::playback {
 inline constexpr std::array<std::string_view, 7> kAviDurations { "1m", "2m", "3m", "4m", "5m", "10m", "15m" };
 inline constexpr int kDefaultAviDuration = 4; // "5m"
 inline constexpr int32_t kAviMaxFileMB = 1000;
+inline constexpr int32_t kPaneRecordingMaxMB = 650;
 inline constexpr int kTextConverting = 229;
 inline constexpr int kTextStopConversion = 227;
 inline constexpr int kTextAviStart = 117;
@@ -37,6 +38,8 @@ std::optional<int> DurationSeconds(std::string_view entry);
 std::filesystem::path AviFolder(const std::filesystem::path& appFolder, int16_t nvrIndex, int16_t channel);
 // "CH<channel>_yyyymmdd_hhmmss-Created_" of the start's local time.
 std::string BackupPrefix(int16_t channel, int64_t startTime);
+// "Rec_KDT<recorder number>_CH<channel>", a pane recording's name; the kernel numbers the parts.
+std::string PaneRecordingName(int16_t nvrIndex, int16_t channel);
 // A back-up asks for a stretch from 2000 on (a stopped window's start is 0).
 bool BackupStartAllowed(int64_t startTime);
 // A button caption: longer than seven characters keeps six and "..".

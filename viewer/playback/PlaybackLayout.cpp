@@ -37,6 +37,27 @@ constexpr ControlSpec kRows[] = {
     { "Img_PlayControl4", ControlKind::Button, "Frame_Panel", { 3150, 7000, 585, 525 }, 217 },
     { "lbPlayback_Info_res2", ControlKind::Label, "Frame_Panel", { 150, 7600, 1200, 270 }, 203 },
     { "lbPlayback_Info_res3", ControlKind::Label, "Frame_Panel", { 1400, 7600, 2300, 270 } },
+    // The back-up of recorded video: its channel labels and START/STOP, then the start panel
+    // laid over it while a start is being chosen.
+    { "Frame_AviConverter", ControlKind::Group, "Frame_Panel", { 150, 7950, 3645, 1215 }, 0, {},
+        "AVI Conversion" },
+    { "lbAviCH0", ControlKind::Button, "Frame_AviConverter", { 90, 270, 450, 300 }, 0, {}, "-" },
+    { "lbAviCH1", ControlKind::Button, "Frame_AviConverter", { 570, 270, 450, 300 }, 0, {}, "-" },
+    { "lbAviCH2", ControlKind::Button, "Frame_AviConverter", { 1050, 270, 450, 300 }, 0, {}, "-" },
+    { "lbAviCH3", ControlKind::Button, "Frame_AviConverter", { 1530, 270, 450, 300 }, 0, {}, "-" },
+    { "cmdAVI", ControlKind::Button, "Frame_AviConverter", { 2100, 255, 900, 330 }, 117 },
+    { "Cmd_OpenAVI", ControlKind::Button, "Frame_AviConverter", { 3060, 255, 480, 330 }, 0, {}, "..." },
+    { "progressSviState", ControlKind::Progress, "Frame_AviConverter", { 90, 660, 3450, 150 } },
+    { "lbAviState0", ControlKind::Label, "Frame_AviConverter", { 90, 870, 1800, 270 }, 0, {},
+        "Finished Duration" },
+    { "lbAviState1", ControlKind::Label, "Frame_AviConverter", { 1950, 870, 600, 270 }, 0, {}, "0" },
+    { "FrameGetStartTime", ControlKind::Group, "Frame_Panel", { 150, 7950, 3645, 1215 }, 0, {},
+        "Start Time" },
+    { "lbTimeStamp", ControlKind::Label, "FrameGetStartTime", { 90, 270, 3000, 270 } },
+    { "imgRetBtn1", ControlKind::Button, "FrameGetStartTime", { 3150, 240, 390, 300 }, 0, {}, "x" },
+    { "lbAVI_Convert", ControlKind::Label, "FrameGetStartTime", { 90, 690, 1000, 270 }, 0, {}, "Duration :" },
+    { "cmbAviConvert", ControlKind::Combo, "FrameGetStartTime", { 1100, 660, 1000, 315 } },
+    { "cmdConvert", ControlKind::Button, "FrameGetStartTime", { 2200, 645, 1000, 330 }, 0, {}, "Convert" },
 };
 
 } // namespace

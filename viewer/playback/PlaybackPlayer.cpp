@@ -4,6 +4,7 @@
 #include "platform/tessaline/Tessaline.h"
 
 #include "common/devicecmd/PlaybackCommands.h"
+#include "common/lang/LangText.h"
 
 #include <QTimer>
 
@@ -170,29 +171,37 @@ void PlaybackPlayer::onConnectionStatus(int pane, int32_t channel, int32_t statu
 {
     if (pane < 0 || pane > 3 || !panes_[static_cast<size_t>(pane)])
         return;
-    auto& v = *panes_[static_cast<size_t>(pane)];
+    const auto i = static_cast<size_t>(pane);
+    auto& v = *panes_[i];
     v.set_lOsdSize(24);
     v.SetOsdColor(255, 0, 0, -1, -1, -1);
     v.set_lOsdPosition(4);
     v.set_bOsdStatusStyle(true);
-    switch (status) {
-    case 1:
-        v.set_sOsdString({});
-        if (session_.state().iPlayState == kPlay)
-            click(kPlay);
+    const PaneStatusEffect e = PaneStatus(status, channel, v.lCurrentChannel(), session_.state().iPlayState);
+    if (e.videoOn) {
+        for (size_t k = 0; k < 4; ++k)
+            if (panes_[k] && panes_[k]->lCurrentChannel() == channel)
+                videoOn_[k] = true;
+    }
+    switch (e.osd) {
+    case OsdChange::Keep:
         break;
-    case 5:
+    case OsdChange::Clear:
         v.set_sOsdString({});
         break;
-    case -1:
-    case -3:
+    case OsdChange::PaneNumber:
         v.set_sOsdString(QString::number(pane + 1));
-        if (status == -3 && v.lCurrentChannel() == channel)
-            marks_[static_cast<size_t>(pane)] = 1;
         break;
-    default:
+    case OsdChange::Text:
+        v.set_sOsdString(Module_PublicFunction::GetLangText(e.text));
         break;
     }
+    if (e.lampChanges)
+        lamps_[i] = e.lamp;
+    if (e.reconnect)
+        marks_[i] = 1;
+    if (e.pressPlay)
+        click(kPlay);
     emit changed();
 }
 
@@ -232,6 +241,11 @@ void PlaybackPlayer::stopPanes()
 void PlaybackPlayer::connectPanes(int16_t channel)
 {
     const auto& s = session_.state();
+    // The search writes the titles of its channels.
+    if (channel < 0 && titlesReset_) {
+        titlesReset_ = false;
+        emit changed();
+    }
     if (!kernel_ || s.iNVRIndex < 0 || s.lPlayGroupID <= 0)
         return;
     const auto& r = session_.engine().recorders()[static_cast<size_t>(s.iNVRIndex)];
@@ -267,6 +281,25 @@ void PlaybackPlayer::stopVideo()
     emit changed();
 }
 
+void PlaybackPlayer::selectionChanged()
+{
+    stopVideo();
+    resetView();
+}
+
+void PlaybackPlayer::resetView()
+{
+    for (size_t i = 0; i < 4; ++i) {
+        lamps_[i] = Lamp::Idle;
+        if (panes_[i])
+            panes_[i]->CleanVideo();
+    }
+    titlesReset_ = true;
+    t_.labelEmpty = true;
+    emit viewReset();
+    emit changed();
+}
+
 void PlaybackPlayer::toggleRecording(int pane)
 {
     const auto& s = session_.state();
@@ -274,7 +307,7 @@ void PlaybackPlayer::toggleRecording(int pane)
         || s.iCH[static_cast<size_t>(pane)] < 0)
         return;
     avi_.toggleRecording(pane, *panes_[static_cast<size_t>(pane)], s.iNVRIndex,
-        static_cast<int16_t>(s.iCH[static_cast<size_t>(pane)] + 1), t_.lFollowTime);
+        static_cast<int16_t>(s.iCH[static_cast<size_t>(pane)] + 1));
     emit changed();
 }
 

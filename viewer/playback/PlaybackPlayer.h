@@ -5,6 +5,7 @@
 // picked time. Decisions live in PlaybackTransport; this carries them out.
 #include "viewer/playback/AviBackup.h"
 #include "viewer/playback/PlaybackKernel.h"
+#include "viewer/playback/PlaybackPanes.h"
 #include "viewer/playback/PlaybackSession.h"
 #include "viewer/playback/PlaybackTransport.h"
 
@@ -34,6 +35,11 @@ public:
     void toggleRecording(int pane);
     std::string playTimeText() const { return t_.labelEmpty ? std::string() : PlayTimeLabel(t_.lFollowTime); }
     const std::array<int16_t, 4>& reconnectMarks() const { return marks_; }
+    const std::array<Lamp, 4>& lamps() const { return lamps_; }
+    // The pane has once shown video (a snapshot needs it); never cleared while the window lives.
+    bool paneVideoOn(int pane) const { return pane >= 0 && pane < 4 && videoOn_[static_cast<size_t>(pane)]; }
+    // After a full view reset the titles read "PlayBack-n" until a search writes them.
+    bool titlesReset() const { return titlesReset_; }
     bool statusTimerActive() const;
 
     // A transport button (Img_PlayControl_Click).
@@ -47,13 +53,18 @@ public:
     void stopVideo();
     // The window closes: stop the group and disconnect every pane.
     void unload();
+    // The full view reset: lamps black, titles "PlayBack-n", pictures cleared.
+    void resetView();
 
     // PanePort: the session's search stops before and connects after its query.
     void stopPanes() override;
     void connectPanes(int16_t channel) override;
+    void selectionChanged() override;
 
 signals:
     void changed();
+    // The panes' tools go back to off (sound, the display switches).
+    void viewReset();
 
 private:
     void send(int16_t action);
@@ -68,6 +79,9 @@ private:
     TransportState t_;
     AviBackup avi_;
     std::array<int16_t, 4> marks_ {};
+    std::array<Lamp, 4> lamps_ {};
+    std::array<bool, 4> videoOn_ {};
+    bool titlesReset_ = false;
     QTimer* status_ = nullptr;
     QTimer* reconnect_ = nullptr;
 };

@@ -81,6 +81,8 @@ void PlaybackSession::chooseRecorder(int16_t index)
     s_.EventList.assign(static_cast<size_t>(std::max<int16_t>(0, deps_.eventSnapshotCount)), {});
     searchEnabled_ = false;
     toldNoSnapshots_ = false;
+    if (panes_)
+        panes_->selectionChanged();
     if (index < 0 || index >= static_cast<int16_t>(deps_.engine.recorders.size())) {
         emit changed();
         return;
@@ -124,6 +126,8 @@ void PlaybackSession::toggleChannel(int16_t channel)
     if (!RemoveChannel(s_.iCH, channel) && !AddChannel(s_.iCH, channel))
         return;
     searchEnabled_ = std::any_of(s_.iCH.begin(), s_.iCH.end(), [](int16_t c) { return c >= 0; });
+    if (panes_)
+        panes_->selectionChanged();
     emit changed();
 }
 

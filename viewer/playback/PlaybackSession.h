@@ -25,6 +25,8 @@ public:
     virtual ~PanePort() = default;
     virtual void stopPanes() = 0;
     virtual void connectPanes(int16_t channel) = 0; // below 0: every used slot
+    // The recorder or the channel choice changed.
+    virtual void selectionChanged() { }
 };
 
 struct SessionDeps {

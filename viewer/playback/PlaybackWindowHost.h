@@ -28,6 +28,9 @@ public:
     ~PlaybackWindowHost() override;
 
     void OpenPlayBack() override;
+    // The open window shows the result; with none open it only reaches the log.
+    void OnConvertToAVIResult(int32_t id, int32_t result) override;
+    void OnGetSnapshot(int32_t id, int32_t index, const std::string& path) override;
     // Closes the window (before the control host goes).
     void Close();
     Form_PlayBack* window() const;

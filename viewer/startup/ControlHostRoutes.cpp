@@ -2,6 +2,7 @@
 
 #include "viewer/events/EventService.h"
 #include "viewer/overview/Form_OverView.h"
+#include "viewer/playback/PlaybackWindow.h"
 #include "viewer/service/Form_Service.h"
 
 #include <charconv>
@@ -87,6 +88,14 @@ void ControlHostRoutes::Drumvane_OnGetSnapshot(int32_t id, int32_t index, const 
 {
     if (viewer::service::Form_Service* service = service_ ? service_() : nullptr)
         service->Drumvane_OnGetSnapshot(id, index, fullFilePath);
+    if (playback_)
+        playback_->OnGetSnapshot(id, index, fullFilePath);
+}
+
+void ControlHostRoutes::Drumvane_OnConvertToAVIResult(int32_t id, int32_t result)
+{
+    if (playback_)
+        playback_->OnConvertToAVIResult(id, result);
 }
 
 void ControlHostRoutes::GetTransmitReturn(const std::string& tag, std::string& reply)

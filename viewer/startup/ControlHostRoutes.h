@@ -15,6 +15,9 @@ class EventService;
 namespace viewer::service {
 class Form_Service;
 }
+namespace viewer::playback {
+class PlaybackWindow;
+}
 
 namespace viewer::startup {
 
@@ -35,7 +38,7 @@ public:
     void Drumvane_OnIMDetectStart(int32_t channel, int32_t mode, int64_t timeUtc, int32_t trigger) override;
     void Drumvane_OnGetEventPictureResult(int32_t, const std::string&, int32_t, int32_t) override { }
     void Drumvane_OnGetSnapshot(int32_t id, int32_t index, const std::string& fullFilePath) override;
-    void Drumvane_OnConvertToAVIResult(int32_t, int32_t) override { }
+    void Drumvane_OnConvertToAVIResult(int32_t id, int32_t result) override;
     void Drumvane_OnRemoteHostEvent(int32_t connection, int32_t time, int32_t event, int32_t action,
         int32_t actionChannel, int32_t actionTrigger, int32_t channel, int32_t trigger) override;
     void Live_Zephyrix_OnNotifyEvent(int32_t connection, const std::string& text) override;
@@ -43,10 +46,13 @@ public:
     void ScoutwellCtrl1_ReceiveDevice(int32_t deviceCount) override;
     void GetTransmitReturn(const std::string& tag, std::string& reply) override;
     void SetProEventSnapshotState(int16_t) override { }
+    // The playback window's AVI and snapshot results.
+    void setPlayback(viewer::playback::PlaybackWindow* playback) { playback_ = playback; }
 
 private:
     std::function<viewer::service::Form_Service*()> service_;
     viewer::events::EventService* events_ = nullptr;
+    viewer::playback::PlaybackWindow* playback_ = nullptr;
 };
 
 } // namespace viewer::startup

@@ -74,6 +74,7 @@ ViewerSubsystems::ViewerSubsystems()
     c.clock = nullptr;
     events_ = std::make_unique<viewer::events::EventService>(std::move(c));
     routes_ = std::make_unique<ControlHostRoutes>(service, events_.get());
+    routes_->setPlayback(playback_.get());
 }
 
 viewer::events::AlertSender* ViewerSubsystems::alerts() const

@@ -1,49 +1,48 @@
 // The player against the simulator's archive: the group commands the recorder receives, the
 // transport and the play time. The kernel stand-in shows what the recorder's group plays.
 #include "viewer/playback/PlaybackPlayer.h"
+#include "viewer/playback/PlaybackPaneTools.h"
 #include "viewer/playback/tests/PlaybackRig.h"
 
-#include "platform/tessaline/Tessaline.h"
+#include "viewer/live/LiveKernel.h"
+#include "viewer/live/SnapshotSession.h"
 
-#include <set>
+#include "common/lang/LangText.h"
+
+#include "platform/tessaline/Tessaline.h"
 
 namespace viewer::playback::test {
 namespace {
 
-struct PlayKernel final : PlaybackKernel {
-    int32_t Connect(const PlaybackConnect& r, platform::tessaline::Tessaline& video) override
-    {
-        connects.push_back(r);
-        live[&video] = r.playGroup;
-        return 0;
-    }
-    void Disconnect(platform::tessaline::Tessaline& video) override { live.erase(&video); }
-    int32_t GetCurrentPlayTime(platform::tessaline::Tessaline& video) override
-    {
-        auto it = live.find(&video);
-        if (it == live.end())
-            return 0;
-        const auto g = archive->group(it->second);
-        return g ? static_cast<int32_t>(g->position) : 0;
-    }
-    int32_t GetEventPictureToFile(int32_t, const std::string&, int32_t, const std::string&,
-        const std::string&, int32_t, int64_t, const std::string&, const std::string&, int32_t) override
+// The kernel's sound (one channel at a time) and snapshot series.
+struct ToolKernel final : viewer::live::LiveKernel {
+    int32_t Connect(const viewer::live::ConnectRequest&, platform::tessaline::Tessaline&) override
     {
         return -1;
     }
-    int32_t StartConvertToAVI(
-        platform::tessaline::Tessaline& video, const std::string&, const std::string&, int32_t) override
+    void Disconnect(platform::tessaline::Tessaline&) override { }
+    int32_t SetAudioEnable(platform::tessaline::Tessaline& video, bool on) override
     {
-        recording.insert(&video);
+        if (on)
+            sounding = video.lCurrentChannel();
+        else if (sounding == video.lCurrentChannel())
+            sounding = -1;
         return 0;
     }
-    void StopConvertToAVI(platform::tessaline::Tessaline& video) override { recording.erase(&video); }
-    int32_t RDB_ConvertAVI_Start(const BackupRequest&) override { return 7; }
-    int32_t RDB_ConvertAVI_Stop(int32_t) override { return 0; }
-    std::shared_ptr<Archive> archive;
-    std::set<platform::tessaline::Tessaline*> recording;
-    std::vector<PlaybackConnect> connects;
-    std::map<platform::tessaline::Tessaline*, int32_t> live;
+    int32_t GetCurrentAudioChannel() override { return sounding; }
+    bool SnapshotToFile(int32_t id, platform::tessaline::Tessaline&, std::string_view folder,
+        std::string_view, int32_t, int32_t count, int32_t) override
+    {
+        snapshots.push_back({ id, std::string(folder), count });
+        return true;
+    }
+    struct Snap {
+        int32_t id;
+        std::string folder;
+        int32_t count;
+    };
+    int32_t sounding = -1;
+    std::vector<Snap> snapshots;
 };
 
 class PlaybackPlayerTest : public ::testing::Test, public PlaybackRig {
@@ -60,8 +59,7 @@ protected:
         makeSession();
         for (auto& p : panes)
             p = std::make_unique<platform::tessaline::Tessaline>();
-        player = std::make_unique<PlaybackPlayer>(*session, &play,
-            PlaybackPlayer::Panes { panes[0].get(), panes[1].get(), panes[2].get(), panes[3].get() });
+        player = std::make_unique<PlaybackPlayer>(*session, &play, paneList(), pictures.path());
         chooseTwoChannels();
         session->search();
         if (refuse)
@@ -85,6 +83,11 @@ protected:
         const auto seen = requestsSeen();
         return static_cast<int>(std::count_if(seen.begin(), seen.end(),
             [&](const std::string& s) { return s.find(what) != std::string::npos; }));
+    }
+
+    std::array<platform::tessaline::Tessaline*, 4> paneList() const
+    {
+        return { panes[0].get(), panes[1].get(), panes[2].get(), panes[3].get() };
     }
 
     PlayKernel play;
@@ -235,6 +238,153 @@ TEST_F(PlaybackPlayerTest, ClosingStopsTheGroupAndDisconnectsEveryPane)
     player.reset();
     session.reset(); // releases the group
     EXPECT_FALSE(archive->group(id).has_value());
+}
+
+TEST_F(PlaybackPlayerTest, StatusesLightTheLampsAndAChangedChoiceStopsAndResetsTheView)
+{
+    start("KDT856");
+    EXPECT_FALSE(player->titlesReset());
+    player->onConnectionStatus(0, PaneCode(0), 3);
+    EXPECT_EQ(player->lamps()[0], Lamp::Connecting);
+    EXPECT_EQ(panes[0]->sOsdString(), Module_PublicFunction::GetLangText(kTextConnecting));
+    player->onConnectionStatus(0, PaneCode(0), 1);
+    EXPECT_EQ(player->lamps()[0], Lamp::Running);
+    EXPECT_TRUE(panes[0]->sOsdString().isEmpty());
+    EXPECT_TRUE(player->paneVideoOn(0));
+    EXPECT_FALSE(player->paneVideoOn(1));
+    player->onConnectionStatus(1, PaneCode(1), 4);
+    EXPECT_EQ(panes[1]->sOsdString(), Module_PublicFunction::GetLangText(kTextVideoLoss));
+    EXPECT_EQ(player->lamps()[1], Lamp::Idle);
+
+    // A pane back while the group plays sends PLAY again; not while stopped.
+    const int stoppedSends = countSeen("20491");
+    player->onConnectionStatus(1, PaneCode(1), 1);
+    EXPECT_EQ(countSeen("20491"), stoppedSends);
+    player->click(kPlay);
+    const int sends = countSeen("20491");
+    player->onConnectionStatus(1, PaneCode(1), 1);
+    EXPECT_EQ(countSeen("20491"), sends + 1);
+    EXPECT_TRUE(archive->group(group())->playing);
+
+    // Another channel choice stops the group, frees the panes and resets the view.
+    int resets = 0;
+    QObject::connect(player.get(), &PlaybackPlayer::viewReset, [&] { ++resets; });
+    const int id = group();
+    session->toggleChannel(1);
+    EXPECT_FALSE(archive->group(id)->playing);
+    EXPECT_TRUE(play.live.empty());
+    EXPECT_EQ(resets, 1);
+    EXPECT_TRUE(player->titlesReset());
+    EXPECT_EQ(player->lamps()[0], Lamp::Idle);
+    EXPECT_TRUE(player->paneVideoOn(0)); // once shown, always allowed a snapshot
+    session->search();
+    ASSERT_TRUE(runQuery());
+    EXPECT_FALSE(player->titlesReset());
+    EXPECT_EQ(play.live.size(), 1u);
+}
+
+TEST_F(PlaybackPlayerTest, PaneToolsActOnlyWhilePlayingOnTheirOwnPane)
+{
+    start("KDT856");
+    recorders[0].iSub_CH_Audio[0] = 1;
+    recorders[0].iSub_CH_Audio[1] = 1;
+    ToolKernel live;
+    viewer::live::SnapshotSession snaps(clock, pictures.path());
+    bool mayAudio = true;
+    int opened = 0;
+    PaneToolsDeps d;
+    d.session = session.get();
+    d.player = player.get();
+    d.panes = paneList();
+    d.kernel = &live;
+    d.snapshots = &snaps;
+    d.messages = &messages;
+    d.mayAudio = [&](int16_t, int16_t) { return mayAudio; };
+    d.snapCount = [] { return 3; };
+    d.openSnapshotViewer = [&] { ++opened; };
+    PlaybackPaneTools tools(std::move(d));
+
+    // Stopped: the tools do nothing, but the sound right is still asked.
+    tools.click(0, PaneTool::Enhance);
+    EXPECT_FALSE(panes[0]->bImageEnhance());
+    mayAudio = false;
+    tools.click(0, PaneTool::Audio);
+    EXPECT_EQ(messages.shown, (std::vector<int> { kTextUnauthorised }));
+    mayAudio = true;
+
+    player->click(kPlay);
+    ASSERT_TRUE(player->transport().bPlaying);
+    const struct {
+        PaneTool tool;
+        DisplayTool display;
+        bool (platform::tessaline::Tessaline::*get)() const;
+    } switches[] = { { PaneTool::Enhance, DisplayTool::Enhance,
+                         &platform::tessaline::Tessaline::bImageEnhance },
+        { PaneTool::KeepRatio, DisplayTool::KeepRatio, &platform::tessaline::Tessaline::bKeepRatio },
+        { PaneTool::DigitalZoom, DisplayTool::DigitalZoom, &platform::tessaline::Tessaline::bDigitalPTZ } };
+    for (const auto& sw : switches) {
+        tools.click(1, sw.tool);
+        EXPECT_TRUE((panes[1].get()->*sw.get)());
+        EXPECT_EQ(tools.displayIcon(1, sw.display), DisplayToolIcon(sw.display, true));
+        EXPECT_FALSE((panes[0].get()->*sw.get)());
+        tools.click(1, sw.tool);
+        EXPECT_FALSE((panes[1].get()->*sw.get)());
+        EXPECT_EQ(tools.displayIcon(1, sw.display), DisplayToolIcon(sw.display, false));
+    }
+
+    tools.click(0, PaneTool::Audio);
+    EXPECT_EQ(tools.audioPane(), 0);
+    EXPECT_EQ(tools.audioIcon(0), kAudioOn);
+    tools.click(1, PaneTool::Audio); // pane 0 falls silent in the kernel
+    EXPECT_EQ(tools.audioPane(), 1);
+    EXPECT_EQ(tools.audioIcon(0), kAudioOff);
+    EXPECT_EQ(tools.audioIcon(1), kAudioOn);
+    EXPECT_EQ(tools.audioIcon(2), kAudioNone); // a free pane
+    tools.click(1, PaneTool::Audio);
+    EXPECT_EQ(tools.audioPane(), -1);
+    EXPECT_EQ(live.sounding, -1);
+
+    // A snapshot needs a pane that has shown video once.
+    tools.click(0, PaneTool::Snapshot);
+    EXPECT_EQ(messages.shown.back(), kTextSnapshotFail);
+    EXPECT_EQ(opened, 0);
+    player->onConnectionStatus(0, PaneCode(0), 1);
+    tools.click(0, PaneTool::Snapshot);
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(live.snapshots.size(), 1u);
+    EXPECT_EQ(live.snapshots[0].id, viewer::live::kPlaybackSnapshotIdFirst); // channel 1
+    EXPECT_EQ(live.snapshots[0].count, 3);
+    EXPECT_TRUE(std::filesystem::is_directory(live.snapshots[0].folder));
+    EXPECT_TRUE(snaps.pending().pending);
+
+    // The pane's own recording under its recorder's and channel's folder.
+    tools.click(1, PaneTool::Avi);
+    EXPECT_TRUE(player->avi().state().bAVIRecord[1]);
+    EXPECT_TRUE(std::filesystem::is_directory(pictures.path() / "AVI" / "KDT1" / "CH2"));
+
+    // The view reset silences the sound pane and turns the switches off.
+    tools.click(0, PaneTool::Audio);
+    tools.click(0, PaneTool::KeepRatio);
+    tools.reset();
+    EXPECT_EQ(tools.audioPane(), -1);
+    EXPECT_EQ(live.sounding, -1);
+    EXPECT_FALSE(panes[0]->bKeepRatio());
+}
+
+TEST_F(PlaybackPlayerTest, PlayingOverTheEndOfAnHourMovesTheBarsToTheNextHour)
+{
+    start("KDT856");
+    session->clickHour(19);
+    ASSERT_TRUE(runQuery());
+    const int64_t hour = session->state().HourSeg.lBeginTime;
+    ASSERT_EQ(hour, LocalToUtc(2026, 5, 28, 19));
+    session->releaseHourBar(359); // 19:59:50
+    player->reconnectTick();
+    ASSERT_TRUE(archive->group(group())->playing);
+    for (int i = 0; i < 15 && session->state().HourSeg.lBeginTime == hour; ++i)
+        second();
+    EXPECT_GE(shown(), hour + 3600);
+    EXPECT_EQ(session->state().HourSeg.lBeginTime, hour + 3600);
 }
 
 } // namespace

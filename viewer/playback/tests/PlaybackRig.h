@@ -1,6 +1,7 @@
 #pragma once
 // A recorder of the simulator with its archive, the CGI and protocol controls, a fake clock
 // and a stand-in for the kernel's event pictures, for the playback tests.
+#include "viewer/playback/PlaybackKernel.h"
 #include "viewer/playback/PlaybackSession.h"
 
 #include "tools/simulator/devicehttp/ArchiveHandlers.h"
@@ -13,11 +14,16 @@
 
 #include "common/time/LocalZone.h"
 
+#include "platform/tessaline/Tessaline.h"
+
 #include "tests/support/ChildProcess.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
 
 #include <QImage>
+
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +64,59 @@ struct FakeKernel final : EventPictureKernel {
     };
     std::shared_ptr<Archive> archive;
     std::vector<Result> pending;
+};
+
+// The kernel's side of the panes: the play time is the position of the recorder's group the
+// pane was connected to.
+struct PlayKernel final : PlaybackKernel {
+    int32_t Connect(const PlaybackConnect& r, platform::tessaline::Tessaline& video) override
+    {
+        connects.push_back(r);
+        live[&video] = r.playGroup;
+        video.set_lCurrentChannel(PaneCode(r.pane));
+        return 0;
+    }
+    void Disconnect(platform::tessaline::Tessaline& video) override
+    {
+        live.erase(&video);
+        video.set_lCurrentChannel(-1);
+    }
+    int32_t GetCurrentPlayTime(platform::tessaline::Tessaline& video) override
+    {
+        auto it = live.find(&video);
+        if (it == live.end())
+            return 0;
+        const auto g = archive->group(it->second);
+        return g ? static_cast<int32_t>(g->position) : 0;
+    }
+    int32_t GetEventPictureToFile(int32_t, const std::string&, int32_t, const std::string&,
+        const std::string&, int32_t, int64_t, const std::string&, const std::string&, int32_t) override
+    {
+        return -1;
+    }
+    int32_t StartConvertToAVI(
+        platform::tessaline::Tessaline& video, const std::string&, const std::string&, int32_t) override
+    {
+        recording.insert(&video);
+        return 0;
+    }
+    void StopConvertToAVI(platform::tessaline::Tessaline& video) override { recording.erase(&video); }
+    int32_t RDB_ConvertAVI_Start(const BackupRequest& r) override
+    {
+        backups.push_back(r);
+        return 7;
+    }
+    int32_t RDB_ConvertAVI_Stop(int32_t id) override
+    {
+        stopped.push_back(id);
+        return 0;
+    }
+    std::vector<BackupRequest> backups;
+    std::vector<int32_t> stopped;
+    std::shared_ptr<Archive> archive;
+    std::set<platform::tessaline::Tessaline*> recording;
+    std::vector<PlaybackConnect> connects;
+    std::map<platform::tessaline::Tessaline*, int32_t> live;
 };
 
 inline QApplication& guiApp()

@@ -12,11 +12,13 @@
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
 #include "viewer/device/Form_COM.h"
 #include "viewer/overview/Form_OverView.h"
+#include "viewer/playback/PlaybackWindow.h"
 #include "viewer/startup/ViewerSubsystems.h"
 
 #include <QTimer>
 
 #include <algorithm>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,28 @@ TEST(ControlHostRoutesTest, WithNoReceiverEverythingIsDropped)
     routes.GetTransmitReturn("camstatus_overview,0-0", reply); // no overview window open
     routes.ScoutwellCtrl1_ReceiveDevice(2); // no service form yet
     EXPECT_EQ(routes.XMLParser_NotifyEvent(1, "<Event/>").lTime, -1);
+}
+
+TEST(ControlHostRoutesTest, AviAndSnapshotResultsReachThePlaybackWindow)
+{
+    dv::test::qtApp();
+    struct Playback final : viewer::playback::PlaybackWindow {
+        void OnConvertToAVIResult(int32_t id, int32_t result) override { avi.emplace_back(id, result); }
+        void OnGetSnapshot(int32_t id, int32_t index, const std::string& path) override
+        {
+            snapshots.emplace_back(id, index, path);
+        }
+        std::vector<std::pair<int32_t, int32_t>> avi;
+        std::vector<std::tuple<int32_t, int32_t, std::string>> snapshots;
+    } playback;
+    ControlHostRoutes routes;
+    routes.Drumvane_OnConvertToAVIResult(1, 257); // nothing to reach yet
+    routes.setPlayback(&playback);
+    routes.Drumvane_OnConvertToAVIResult(7, 258);
+    routes.Drumvane_OnGetSnapshot(2114, 2, "/tmp/s_2.bmp");
+    EXPECT_EQ(playback.avi, (std::vector<std::pair<int32_t, int32_t>> { { 7, 258 } }));
+    ASSERT_EQ(playback.snapshots.size(), 1u);
+    EXPECT_EQ(std::get<0>(playback.snapshots[0]), 2114);
 }
 
 TEST(ControlHostRoutesTest, OverviewRepliesReachTheOpenOverviewThroughTheHost)
