@@ -1,8 +1,8 @@
 #pragma once
 // Where the control host forwards recorder events and finished tagged CGI requests: events
 // and trigger replies to event reception, the overview's status replies to the open overview
-// window, device-search results to the service form. The other events have no receiver in
-// the viewer yet and are dropped.
+// window, device-search results to the service form, AVI and snapshot results to the
+// playback window. The other events have no receiver in the viewer yet and are dropped.
 #include "viewer/device/ServiceForm.h"
 
 #include <functional>

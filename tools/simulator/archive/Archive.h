@@ -33,6 +33,7 @@ struct ArchiveFaults {
     bool stallPictures = false; // snapshot requests of protocol sessions
     bool refuseGroups = false; // 20481 and command 11 answer the resource error
     int groupLimit = 4; // play groups held at once; one more answers RET 2001
+    int refusalCode = 2001; // RET of a refused 20481 (some recorders answer negative codes)
 };
 
 // What a play group does; position moves by speed and direction while it plays.

@@ -231,7 +231,7 @@ void installArchiveHandlers(DeviceState& state, std::shared_ptr<Archive> archive
     state.setXmlHandler(20481, [archive](const pugi::xml_node& cmd) {
         const int id = archive->createGroup();
         if (id < 0)
-            return documentText(makeResponse(cmd, -id));
+            return documentText(makeResponse(cmd, archive->faults().refusalCode));
         auto doc = makeResponse(cmd, 0);
         addText(doc.document_element(), "GroupID", std::to_string(id));
         return documentText(doc);

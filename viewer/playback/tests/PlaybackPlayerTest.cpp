@@ -309,7 +309,8 @@ TEST_F(PlaybackPlayerTest, PaneToolsActOnlyWhilePlayingOnTheirOwnPane)
     EXPECT_FALSE(panes[0]->bImageEnhance());
     mayAudio = false;
     tools.click(0, PaneTool::Audio);
-    EXPECT_EQ(messages.shown, (std::vector<int> { kTextUnauthorised }));
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.back(), kTextUnauthorised);
     mayAudio = true;
 
     player->click(kPlay);

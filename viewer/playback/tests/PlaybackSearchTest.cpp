@@ -128,6 +128,23 @@ TEST_P(PlaybackSearchTest, NoPlaybackResourceShowsText194AndAnOfflineRecorderTex
     EXPECT_EQ(session->state().iNVRIndex, -1);
 }
 
+TEST_P(PlaybackSearchTest, ANegativeRefusalOfTheGroupIsNoGroupAndShowsText195)
+{
+    if (GetParam() == "KDT")
+        GTEST_SKIP() << "the plain-CGI family answers its group on command 11";
+    simulator::archive::ArchiveFaults f;
+    f.refuseGroups = true;
+    f.refusalCode = -5;
+    archive->setFaults(f);
+    makeSession();
+    chooseTwoChannels();
+    session->search();
+    EXPECT_EQ(session->state().lPlayGroupID, -5);
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.back(), kTextGroupFailed);
+    EXPECT_FALSE(saw("20486")); // nothing joins a refused group
+}
+
 // The calendar and the day bar in local time: a half-hour zone and a summer-time day.
 class PlaybackZoneTest : public ::testing::Test, protected PlaybackRig {
 protected:
