@@ -56,8 +56,8 @@ std::vector<LiveEvent> ReadLiveLog(const std::filesystem::path& log)
         std::string w1, w2, w4, what;
         int recorder = 0;
         LiveEvent e;
-        if (words >> w1 >> w2 >> recorder >> w4 >> e.camera >> what >> e.ms && w1 == "live" && w2 == "recorder"
-            && w4 == "camera" && (what == "start" || what == "stop")) {
+        if (words >> w1 >> w2 >> recorder >> w4 >> e.camera >> what >> e.ms && w1 == "live"
+            && w2 == "recorder" && w4 == "camera" && (what == "start" || what == "stop")) {
             e.start = what == "start";
             out.push_back(e);
         }
@@ -101,11 +101,12 @@ TEST(SequenceReal, SeqAllPagesOfFourStepAfterThePreviousStreamsStopped)
     }
     const auto simLog = dir / "sim.log";
     dv::test::ChildProcess sim;
-    ASSERT_TRUE(sim.start({ dv::test::binaryDir() + "/bin/recorder-sim", "--channels", std::to_string(kCameras),
-                              "--size", "176x120", "--fps", "10", "--user", "viewer", "--password-file",
-                              (dir / "pw").string(), "--unique-colours", "--live-log", "--media-cache",
-                              dv::test::binaryDir() + "/media-cache/simulator" },
-        simLog));
+    ASSERT_TRUE(
+        sim.start({ dv::test::binaryDir() + "/bin/recorder-sim", "--channels", std::to_string(kCameras),
+                      "--size", "176x120", "--fps", "10", "--user", "viewer", "--password-file",
+                      (dir / "pw").string(), "--unique-colours", "--live-log", "--media-cache",
+                      dv::test::binaryDir() + "/media-cache/simulator" },
+            simLog));
     std::vector<viewer::live::test::SimRecorder> recorders;
     ASSERT_TRUE(viewer::live::test::WaitForRecorders(simLog, sim, 1, recorders, kStartWait_ms));
 
@@ -160,11 +161,12 @@ TEST(SequenceReal, SeqAllPagesOfFourStepAfterThePreviousStreamsStopped)
                 return false;
             for (size_t p = 0; p < cameras.size(); ++p) {
                 const int pane = static_cast<int>(p);
-                if (!grid.connectState().MainPaneConnected(pane) || grid.Video(pane).currentPicture().isNull())
+                if (!grid.connectState().MainPaneConnected(pane)
+                    || grid.Video(pane).currentPicture().isNull())
                     return false;
                 const QColor c = dv::test::MeanColour(grid.Video(pane).grab().toImage());
-                const simulator::media::Rgb mean { static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
-                    static_cast<uint8_t>(c.blue()) };
+                const simulator::media::Rgb mean { static_cast<uint8_t>(c.red()),
+                    static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.blue()) };
                 if (simulator::media::nearestUniqueColour(mean, kCameras) != cameras[p] - 1)
                     return false;
             }
