@@ -250,6 +250,7 @@ struct Recorder::Impl {
     void announceIFrame(uint16_t session, int camera);
     void liveStarted(Stream& s);
     void liveStopped(Stream& s);
+    void logLive(Stream& s, bool start);
     void markGone(Stream& s);
     void pumpStream(Stream& s, Clock::time_point now);
     template <class T> bool toVtc(uint16_t code, const T& payload)
@@ -939,20 +940,21 @@ void Recorder::Impl::liveStarted(Stream& s)
     const bool liveKind = s.cmdType == RCTL_CMD_LiveStart || s.cmdType == RCTL_CMD_MultiStreamStart;
     if (s.live || s.post || s.gone || !s.replied || !liveKind)
         return;
-    s.live = true;
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
-    liveLog.push_back({ s.camera, true, ms.count(), s.handle });
-    if (options.onLiveSession)
-        options.onLiveSession(liveLog.back());
+    logLive(s, true);
 }
 
 void Recorder::Impl::liveStopped(Stream& s)
 {
     if (!s.live)
         return;
-    s.live = false;
+    logLive(s, false);
+}
+
+void Recorder::Impl::logLive(Stream& s, bool start)
+{
+    s.live = start;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
-    liveLog.push_back({ s.camera, false, ms.count(), s.handle });
+    liveLog.push_back({ s.camera, start, ms.count(), s.handle });
     if (options.onLiveSession)
         options.onLiveSession(liveLog.back());
 }

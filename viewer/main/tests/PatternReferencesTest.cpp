@@ -10,12 +10,10 @@
 #include "common/views/tests/ViewTestSupport.h"
 #include "platform/flexgrid/FlexGrid.h"
 #include "tests/support/QtApp.h"
-#include "viewer/device/Form_COM.h"
 #include "viewer/live/tests/LiveTestSupport.h"
+#include "viewer/main/tests/MainViewerRig.h"
 #include "viewer/sequence/PatternPanel.h"
 #include "viewer/sequence/Patterns.h"
-
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -54,15 +52,10 @@ TEST_F(MainViewerPatterns, ADeleteRewritesAFullScreenSequenceAndReloadsItsWindow
     SaveDefaultStart();
 
     ReloadSpy spy;
-    viewer::live::test::FakeKernel kernel;
-    auto host = std::make_unique<device::Form_COM>();
-    MainViewerContext ctx;
-    ctx.controlHost = host.get();
-    ctx.monitor = QRect(0, 0, 1024, 768);
-    ctx.kernel = &kernel;
-    ctx.ports.fullScreen = &spy;
-    auto* w = new Form_MainViewer(nullptr, ctx);
-    auto& panel = w->patternPanel();
+    MainViewerPorts ports;
+    ports.fullScreen = &spy;
+    test::MainViewerRig rig(ports);
+    auto& panel = rig.window->patternPanel();
     panel.Grid_Pattern_Set();
     int row = 1;
     while (row < panel.grid().Rows() && panel.grid().TextMatrix(row, 2) != QStringLiteral("Door"))
@@ -79,13 +72,6 @@ TEST_F(MainViewerPatterns, ADeleteRewritesAFullScreenSequenceAndReloadsItsWindow
     EXPECT_EQ(back.PatternList, "1,2");
     GetDefaultStart(2); // what was saved
     EXPECT_EQ(DefaultStartInfo().iFullScreenStartSEQ, (std::vector<int16_t> { 0, 3 }));
-
-    w->Unload();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    host.reset();
-    Module_DB_Access::ResetGlobals();
-    Module_DB_Access::ResetViewGlobals();
 }
 
 } // namespace

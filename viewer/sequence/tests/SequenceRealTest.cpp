@@ -12,6 +12,7 @@
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
+#include "tools/simulator/devicehttp/LoopbackTestSupport.h"
 #include "tools/simulator/media/MediaSource.h"
 #include "viewer/live/DrumvaneLiveKernel.h"
 #include "viewer/live/LiveGrid.h"
@@ -20,7 +21,6 @@
 #include "viewer/sequence/tests/SeqPage.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTimer>
@@ -28,12 +28,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 
 namespace {
+
+using simulator::devicehttp::waitUntil;
 
 constexpr int kCameras = 10;
 constexpr int kStartWait_ms = 120000; // the first run encodes the clips
@@ -76,15 +77,6 @@ std::set<int> Streaming(const std::vector<LiveEvent>& log)
         if (n > 0)
             out.insert(camera);
     return out;
-}
-
-bool WaitUntil(const std::function<bool()>& done, int bound_ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < bound_ms && !done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 } // namespace
@@ -177,7 +169,7 @@ TEST(SequenceReal, SeqAllPagesOfFourStepAfterThePreviousStreamsStopped)
         panel.optSEQViewCH_Click(1);
         const std::vector<int> first { 1, 2, 3, 4 };
         ASSERT_TRUE(shows(first));
-        ASSERT_TRUE(WaitUntil([&] { return settled(first); }, kVideoWait_ms))
+        ASSERT_TRUE(waitUntil([&] { return settled(first); }, kVideoWait_ms))
             << "streaming " << Streaming(ReadLiveLog(simLog)).size();
 
         page->findChild<QLineEdit*>("txtSEQ")->setText("5");
@@ -199,11 +191,11 @@ TEST(SequenceReal, SeqAllPagesOfFourStepAfterThePreviousStreamsStopped)
                 panel.timeSEQ_Timer();
                 if (!shows(next)) {
                     ++waited;
-                    WaitUntil([] { return false; }, 50); // the kernel removes in its own time
+                    waitUntil([] { return false; }, 50); // the kernel removes in its own time
                 }
             }
             ASSERT_TRUE(shows(next)) << "no step after " << waited << " ticks of waiting";
-            ASSERT_TRUE(WaitUntil([&] { return settled(next); }, kVideoWait_ms))
+            ASSERT_TRUE(waitUntil([&] { return settled(next); }, kVideoWait_ms))
                 << "streaming " << Streaming(ReadLiveLog(simLog)).size();
 
             // Since the mark: the old page's cameras stopped, the new page's started, and no
