@@ -14,6 +14,8 @@ public:
     virtual void ShowFullScreen(int /*n*/) { }
     // A full-screen window covers the main viewer's monitor.
     virtual bool FullScreenOnMainMonitor() { return false; }
+    // Window n's stored pattern sequence changed: an open window running it reads it again.
+    virtual void ReloadPatternSequence(int16_t /*n*/) { }
     virtual void ReleaseWindowObjects() { }
 };
 

@@ -879,6 +879,16 @@ void Form_MainViewer::wireLiveGrid()
     });
     liveGrid_->setPorts(
         { .paneTools = paneTools_.get(), .sequences = sequence_, .notices = gridNotices_.get() });
+    patterns_->setLiveGrid(liveGrid_);
+    viewer::sequence::PatternPanelHooks patternHooks;
+    patternHooks.systemLog = [this](const QString& text) { SystemLogRec(text); };
+    patternHooks.information = [this](int32_t id) { gridNotices_->ShowInformation(id); };
+    patternHooks.hasRecorders = [this] { return ptz_->RecorderCount() > 0; };
+    patternHooks.references = [this] {
+        return viewer::sequence::DatabasePatternReferences(ports().CurrentSession().MonitorCount(),
+            [this](int window) { ports().FullScreen().ReloadPatternSequence(static_cast<int16_t>(window)); });
+    };
+    patterns_->setHooks(std::move(patternHooks));
     liveGrid_->setKernel(context_.kernel);
     const auto privilege = [this](int s, int c, int right) {
         return Module_PublicFunction::CheckPrivilege(ports().CurrentSession().LoggedInGroup(),

@@ -99,6 +99,7 @@ public:
     viewer::live::PaneToolsService& paneTools() const { return *paneTools_; }
     viewer::live::SnapshotSession& snapshots() const { return *snapshots_; }
     viewer::sequence::SequencePanel& sequencePanel() const { return *sequence_; }
+    viewer::sequence::PatternPanel& patternPanel() const { return *patterns_; }
 
     // System log, event lists.
     void SystemLogRec(const QString& sEvent);

@@ -31,6 +31,11 @@ PtzPanel::PtzPanel(QStackedWidget& tab)
     ButtonsAtRest();
 }
 
+int PtzPanel::RecorderCount() const
+{
+    return recorders_ ? recorders_->count() : 0;
+}
+
 void PtzPanel::FillRecorders(const Module_DB_Access::KDTArray& servers)
 {
     for (int s = 0; s < Module_DB_Access::kMaxKDT; ++s) {

@@ -30,6 +30,8 @@ public:
 
     // The PTZ-capable channels of the configured recorders, none chosen.
     void FillRecorders(const Module_DB_Access::KDTArray& servers);
+    // Entries of the recorder list.
+    int RecorderCount() const;
     // Lets go of the bound channel and hides the lens choice.
     void Release();
     // Page 0 (pad) or 1 (preset). The preset page picks the first recorder and channel when

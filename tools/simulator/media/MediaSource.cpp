@@ -233,6 +233,50 @@ Rgb channelColour(int channel)
     return kColours[i];
 }
 
+namespace {
+
+// The grid's colours whose components add up to at least 128: dark ones would be taken for
+// the moving black bar.
+std::vector<Rgb> uniqueGrid()
+{
+    static constexpr uint8_t kLevels[] = { 0, 64, 128, 192, 255 };
+    std::vector<Rgb> grid;
+    for (uint8_t r : kLevels)
+        for (uint8_t g : kLevels)
+            for (uint8_t b : kLevels)
+                if (r + g + b >= 128)
+                    grid.push_back({ r, g, b });
+    return grid;
+}
+
+} // namespace
+
+Rgb uniqueColour(int index)
+{
+    static const std::vector<Rgb> grid = uniqueGrid();
+    static_assert(kUniqueColours == 121);
+    const int n = kUniqueColours;
+    // 47 is prime to 121: consecutive cameras land far apart on the grid.
+    const int i = ((index % n + n) % n) * 47 % n;
+    return grid[std::size_t(i)];
+}
+
+int nearestUniqueColour(Rgb c, int count)
+{
+    int best = -1;
+    long bestDistance = 0;
+    for (int k = 0; k < std::min(count, kUniqueColours); ++k) {
+        const Rgb u = uniqueColour(k);
+        const long dr = long(c.r) - u.r, dg = long(c.g) - u.g, db = long(c.b) - u.b;
+        const long d = dr * dr + dg * dg + db * db;
+        if (best < 0 || d < bestDistance) {
+            best = k;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
 fs::path defaultCacheDir()
 {
     if (const char* d = std::getenv("DV_SIM_CACHE"); d && *d)
@@ -261,7 +305,8 @@ std::optional<Clip> loadClip(const ClipParams& wanted, const fs::path& cacheDir,
     if (ec)
         return fail("cannot make the media cache " + cacheDir.string() + ": " + ec.message());
 
-    const Rgb c = channelColour(wanted.channel);
+    const bool unique = wanted.colourIndex >= 0;
+    const Rgb c = unique ? uniqueColour(wanted.colourIndex) : channelColour(wanted.channel);
     const std::string size = std::to_string(wanted.width) + "x" + std::to_string(wanted.height);
     const std::string rate = std::to_string(wanted.fps);
     const int frames = wanted.fps * wanted.seconds;
@@ -295,7 +340,8 @@ std::optional<Clip> loadClip(const ClipParams& wanted, const fs::path& cacheDir,
     const bool bFrames = wanted.bFrames && wanted.codec != VideoCodec::Mjpeg;
     const fs::path videoFile = cacheDir
         / (std::string("ch") + std::to_string(wanted.channel) + "_" + codecName(wanted.codec) + "_" + size
-            + "_" + rate + "_" + std::to_string(wanted.seconds) + (bFrames ? "_bf" : "") + ext);
+            + "_" + rate + "_" + std::to_string(wanted.seconds) + (bFrames ? "_bf" : "")
+            + (unique ? "_u" + std::to_string(wanted.colourIndex % kUniqueColours) : "") + ext);
     if (!makeOnce(videoFile, args, error))
         return fail("cannot make " + videoFile.string());
 

@@ -47,6 +47,14 @@ struct Rgb {
 };
 // Channel 1.. -> red, green, blue, yellow, magenta, cyan, white, grey, then round again.
 Rgb channelColour(int channel);
+// Colours that tell up to kUniqueColours cameras apart, of several recorders too: index k
+// (counted from 0, e.g. (recorder - 1) * cameras + camera - 1) -> a colour of a 5-level grid
+// without the darkest, neighbouring indices far apart; round again after the last.
+constexpr int kUniqueColours = 121;
+Rgb uniqueColour(int index);
+// The index whose colour lies nearest to `c` among the first `count` (a decoded picture's
+// mean colour gives its camera back).
+int nearestUniqueColour(Rgb c, int count = kUniqueColours);
 
 struct ClipParams {
     VideoCodec codec = VideoCodec::H264;
@@ -54,6 +62,7 @@ struct ClipParams {
     int height = 288;
     int fps = 25;
     int channel = 1; // picks the colour
+    int colourIndex = -1; // >= 0: uniqueColour(colourIndex) instead of the channel's colour
     int seconds = 2; // length of the loop
     bool audio = false; // also make an audio track
     AudioCodec audioCodec = AudioCodec::G711;

@@ -2,6 +2,7 @@
 
 #include <asio/ip/address_v4.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <functional>
@@ -56,6 +57,11 @@ Usage: recorder-sim [options]
   --size WxH             picture size (default 352x288)
   --fps N                frames per second, 1-60 (default 25)
   --b-frames             H.264 and MPEG-4 with B-frames (as encoders make them by default)
+  --unique-colours       each camera of each recorder a colour of its own (121 before they
+                         repeat): colour (recorder - 1) * channels + camera - 1 of the
+                         simulator's unique colours
+  --live-log             print each live stream's start and stop:
+                         live recorder N camera C start|stop T (T: monotonic ms)
   --capability N         answer to the client's capability query: 0, 1 or 2 (default 2)
   --audio                send audio with the video (G.711 mu-law unless --audio-codec)
   --audio-codec A[,A...] audio per channel, 8 kHz in 20 ms blocks; the last one repeats;
@@ -213,6 +219,10 @@ ParseResult parseOptions(const std::vector<std::string>& input)
             o.fps = int(n);
         } else if (opt == "--b-frames") {
             o.bFrames = true;
+        } else if (opt == "--unique-colours") {
+            o.uniqueColours = true;
+        } else if (opt == "--live-log") {
+            o.liveLog = true;
         } else if (opt == "--capability") {
             if (!number(0, 2))
                 return bad("--capability needs 0, 1 or 2");
@@ -331,6 +341,8 @@ recorder::Options recorderOptions(const SimOptions& o, const std::string& addres
         c.height = o.height;
         c.fps = o.fps;
         c.bFrames = o.bFrames;
+        if (o.uniqueColours)
+            c.colourIndex = (std::max(o.instance, 1) - 1) * o.channels + i;
         c.audio = o.audio;
         c.audioCodec = o.audioCodecs[std::min<std::size_t>(std::size_t(i), o.audioCodecs.size() - 1)];
         r.channels.push_back(c);

@@ -24,6 +24,8 @@ struct SimOptions {
     int height = 288;
     int fps = 25;
     bool bFrames = false; // H.264 and MPEG-4 with B-frames
+    bool uniqueColours = false; // every camera of every recorder a colour of its own
+    bool liveLog = false; // print each live stream's start and stop
     int capability = 2; // the capability query's answer: 0, 1 or 2
     bool audio = false;
     std::vector<media::AudioCodec> audioCodecs { media::AudioCodec::G711 }; // per channel, the last repeats

@@ -82,6 +82,12 @@ int runOne(const program::SimOptions& o, int argc, char** argv)
     recordings->setFaults(o.archiveFaults);
     recorder::Options ro = program::recorderOptions(o, *address);
     ro.archive = recordings;
+    if (o.liveLog)
+        ro.onLiveSession = [recorderNumber = index + 1](const recorder::LiveSessionEvent& e) {
+            std::printf("live recorder %d camera %d %s %lld\n", recorderNumber, e.camera,
+                e.start ? "start" : "stop", static_cast<long long>(e.monotonicMs));
+            std::fflush(stdout);
+        };
     recorder::Recorder rec(ro);
     std::string error;
     if (!rec.start(&error)) {

@@ -93,6 +93,7 @@ struct Stream {
     bool replied = false;
     bool flowing = false; // the client started the channel and frames go out
     bool gone = false;
+    bool live = false; // its live start is logged and its stop not yet
     uint16_t seq = 0;
     std::unique_ptr<media::FramePacer> pacer;
     uint32_t group = 0; // the archive's play group of a playback stream, 0 for live
@@ -216,6 +217,7 @@ struct Recorder::Impl {
     uint32_t nextCookie = 1;
     Stats stats;
     std::vector<PostedAudio> posted; // one per camera
+    std::vector<LiveSessionEvent> liveLog;
     std::vector<RetiredCache> retired;
     std::vector<HeldAnswer> held;
     bool poolsStarted = false;
@@ -246,6 +248,10 @@ struct Recorder::Impl {
     void releaseRetired(bool (*match)(const RetiredCache&, uint32_t), uint32_t key);
     bool releaseCache(int32_t cache, int32_t reader);
     void announceIFrame(uint16_t session, int camera);
+    void liveStarted(Stream& s);
+    void liveStopped(Stream& s);
+    void logLive(Stream& s, bool start);
+    void markGone(Stream& s);
     void pumpStream(Stream& s, Clock::time_point now);
     template <class T> bool toVtc(uint16_t code, const T& payload)
     {
@@ -286,6 +292,7 @@ bool Recorder::Impl::start(std::string* error)
         wanted.audio = c.audio;
         wanted.audioCodec = c.audioCodec;
         wanted.bFrames = c.bFrames;
+        wanted.colourIndex = c.colourIndex;
         std::string why;
         auto clip = media::loadClip(wanted, cache, &why);
         if (!clip)
@@ -384,6 +391,8 @@ void Recorder::Impl::stop()
         ownsRole = false;
     }
     std::lock_guard lk(lock);
+    for (auto& [handle, st] : streams)
+        liveStopped(st);
     sessions.clear();
     streams.clear();
     running = false;
@@ -438,7 +447,7 @@ void Recorder::Impl::handle(uint16_t code, const uint8_t* buf, uint16_t len)
         if (auto it = sessions.find(n.session); it != sessions.end()) {
             if (it->second.stream)
                 if (auto st = streams.find(it->second.stream); st != streams.end())
-                    st->second.gone = true;
+                    markGone(st->second);
             if (it->second.up && stats.upSessions)
                 --stats.upSessions;
             sessions.erase(it);
@@ -476,6 +485,7 @@ void Recorder::Impl::handle(uint16_t code, const uint8_t* buf, uint16_t len)
         cmd.body.CamID = uint16_t(s.camera);
         respond(s.session, s.replyKey, replyCodeFor, streamAnswer(s.cmdType, s, cmd));
         s.replied = true;
+        liveStarted(s);
         if (s.post) {
             PostedAudio& p = posted[std::size_t(s.camera - 1)];
             ++p.posts;
@@ -488,7 +498,7 @@ void Recorder::Impl::handle(uint16_t code, const uint8_t* buf, uint16_t len)
         VTCCodeHandle r {};
         if (take(r)) {
             if (auto it = streams.find(r.handle); it != streams.end())
-                it->second.gone = true;
+                markGone(it->second);
             releaseRetired([](const RetiredCache& c, uint32_t h) { return c.handle == h; }, r.handle);
         }
         return;
@@ -497,7 +507,7 @@ void Recorder::Impl::handle(uint16_t code, const uint8_t* buf, uint16_t len)
         VTCServerCloseChannelResult r {};
         if (take(r)) {
             if (auto it = streams.find(r.requesterChannelHandle); it != streams.end())
-                it->second.gone = true;
+                markGone(it->second);
             releaseRetired(
                 [](const RetiredCache& c, uint32_t h) { return c.handle == h; }, r.requesterChannelHandle);
         }
@@ -576,7 +586,9 @@ void Recorder::Impl::onRequest(const VTCServerRequestNotice& n, uint16_t replyCo
         if (!cameraOk || st == streams.end() || st->second.gone)
             break;
         Stream& s = st->second;
+        liveStopped(s);
         s.camera = camera;
+        liveStarted(s);
         s.pacer = std::make_unique<media::FramePacer>(clips[std::size_t(camera - 1)]);
         s.queue.clear();
         s.nextDue = Clock::now();
@@ -728,6 +740,7 @@ void Recorder::Impl::endStream(uint32_t handle)
     if (it == streams.end())
         return;
     Stream& s = it->second;
+    liveStopped(s);
     if (s.channelId && !s.gone) {
         VTCServerCloseChannelRecord r { s.channelId, handle };
         toVtc(VTC_Msg_ServerCloseChannel, r);
@@ -917,9 +930,39 @@ void Recorder::Impl::pumpStream(Stream& s, Clock::time_point now)
             }
             return;
         }
-        s.gone = true; // the channel no longer exists
+        markGone(s); // the channel no longer exists
         return;
     }
+}
+
+void Recorder::Impl::liveStarted(Stream& s)
+{
+    const bool liveKind = s.cmdType == RCTL_CMD_LiveStart || s.cmdType == RCTL_CMD_MultiStreamStart;
+    if (s.live || s.post || s.gone || !s.replied || !liveKind)
+        return;
+    logLive(s, true);
+}
+
+void Recorder::Impl::liveStopped(Stream& s)
+{
+    if (!s.live)
+        return;
+    logLive(s, false);
+}
+
+void Recorder::Impl::logLive(Stream& s, bool start)
+{
+    s.live = start;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
+    liveLog.push_back({ s.camera, start, ms.count(), s.handle });
+    if (options.onLiveSession)
+        options.onLiveSession(liveLog.back());
+}
+
+void Recorder::Impl::markGone(Stream& s)
+{
+    liveStopped(s);
+    s.gone = true;
 }
 
 void Recorder::Impl::senderLoop()
@@ -1077,6 +1120,12 @@ std::vector<PostedAudio> Recorder::postedAudio() const
         if (s.post)
             impl_->drainPost(s);
     return impl_->posted;
+}
+
+std::vector<LiveSessionEvent> Recorder::liveSessions() const
+{
+    std::lock_guard lk(impl_->lock);
+    return impl_->liveLog;
 }
 
 Stats Recorder::stats() const

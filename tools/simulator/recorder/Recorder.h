@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,16 @@ struct ChannelOptions {
     bool audio = false; // audio next to the video
     media::AudioCodec audioCodec = media::AudioCodec::G711;
     bool bFrames = false; // H.264 / MPEG-4 with B-frames (media::ClipParams::bFrames)
+    int colourIndex = -1; // >= 0: the picture is media::uniqueColour(colourIndex)
+};
+
+// One end of a live stream of a camera: a live start is logged once its channel is open and
+// answered, its stop when the client stops it, switches away or its session or channel goes.
+struct LiveSessionEvent {
+    int camera = 0; // counted from 1
+    bool start = false; // false: stop
+    int64_t monotonicMs = 0; // steady clock, comparable between processes of one machine
+    uint32_t stream = 0; // pairs a stop with its start
 };
 
 // Faults a test or the program switches on and off while the recorder runs.
@@ -59,6 +70,8 @@ struct Options {
     // reference names one of its play groups streams only while that group plays, frames
     // stamped with the group's position. Without it playback streams like live video.
     std::shared_ptr<archive::Archive> archive;
+    // Told each live session event as it happens, on the recorder's thread (keep it short).
+    std::function<void(const LiveSessionEvent&)> onLiveSession;
 };
 
 struct Stats {
@@ -121,6 +134,8 @@ public:
     int pushEvent(int channel, uint32_t event, uint32_t time);
     // One entry per camera; the counts stay after a post ends.
     std::vector<PostedAudio> postedAudio() const;
+    // Every live start and stop so far, in the order they happened.
+    std::vector<LiveSessionEvent> liveSessions() const;
 
 private:
     struct Impl;

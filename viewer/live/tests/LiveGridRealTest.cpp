@@ -1,7 +1,8 @@
 // The grid against the real kernel control and the recorder simulator (four simulated
 // recorders of 16 channels each, on 127.0.0.1 .. 127.0.0.4). For splits 1, 4, 16 and 64
 // channels are dragged from the device tree onto the panes; each pane then reports
-// connecting, connected and pictures in that order, shows its camera's colour as painted
+// connecting, connected and pictures in that order, shows its camera's own colour (unique
+// over the four recorders) as painted
 // and its title as dropped and as the frame rate recomposes it. A channel dropped on a
 // pane that shows another releases the old stream in the control before the new one is
 // connected.
@@ -53,9 +54,13 @@ const QString kTreeMime = QStringLiteral("application/x-dv-device-node");
 
 using dv::test::MeanColour;
 
-bool Near(QColor a, simulator::media::Rgb b)
+// Whether the painted colour is channel i's own among all 64 (each camera of each recorder
+// has a colour of its own).
+bool ShowsChannel(QColor painted, int i)
 {
-    return dv::test::NearColour(a, b.r, b.g, b.b);
+    const simulator::media::Rgb mean { static_cast<uint8_t>(painted.red()),
+        static_cast<uint8_t>(painted.green()), static_cast<uint8_t>(painted.blue()) };
+    return simulator::media::nearestUniqueColour(mean, kChannels) == i;
 }
 
 // Channel i (0 .. 63) of the test is camera i % 16 + 1 of recorder i / 16 + 1.
@@ -66,10 +71,6 @@ int32_t CodeOf(int i)
 std::string NameOf(int i)
 {
     return "cam" + std::to_string(i);
-}
-simulator::media::Rgb ColourOf(int i)
-{
-    return simulator::media::channelColour(i % kChannelsEach + 1);
 }
 ChannelNames NamesOf(int i)
 {
@@ -144,8 +145,8 @@ TEST(LiveGridReal, ChannelsDroppedOntoPanesInEverySplit)
     ASSERT_TRUE(
         sim.start({ dv::test::binaryDir() + "/bin/recorder-sim", "--recorders", std::to_string(kRecorders),
                       "--channels", std::to_string(kChannelsEach), "--size", "176x120", "--fps", "10",
-                      "--user", "viewer", "--password-file", (dir / "pw").string(), "--media-cache",
-                      dv::test::binaryDir() + "/media-cache/simulator" },
+                      "--unique-colours", "--user", "viewer", "--password-file", (dir / "pw").string(),
+                      "--media-cache", dv::test::binaryDir() + "/media-cache/simulator" },
             dir / "sim.log"));
     std::vector<viewer::live::test::SimRecorder> recorders;
     ASSERT_TRUE(
@@ -312,7 +313,7 @@ TEST(LiveGridReal, ChannelsDroppedOntoPanesInEverySplit)
                 const int i = ChannelForPane(sc, p);
                 auto seen = coloured[static_cast<size_t>(p)];
                 if (!seen && !grid.Video(p).currentPicture().isNull())
-                    coloured[static_cast<size_t>(p)] = seen = Near(paintedColour(p), ColourOf(i));
+                    coloured[static_cast<size_t>(p)] = seen = ShowsChannel(paintedColour(p), i);
                 return seen && grid.connectState().MainPaneConnected(p)
                     && ConnectsInOrder(logs[static_cast<size_t>(p)], CodeOf(i));
             };
@@ -383,7 +384,7 @@ TEST(LiveGridReal, ChannelsDroppedOntoPanesInEverySplit)
                 waitUntil(
                     [&] {
                         if (!recoloured && !video.currentPicture().isNull())
-                            recoloured = Near(paintedColour(q), ColourOf(newI));
+                            recoloured = ShowsChannel(paintedColour(q), newI);
                         return recoloured && releasedThenConnected();
                     },
                     kVideoWait_ms);

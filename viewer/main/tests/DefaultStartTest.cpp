@@ -5,9 +5,9 @@
 #include "common/db/Globals.h"
 #include "common/views/ViewGlobals.h"
 #include "tests/support/QtApp.h"
-#include "viewer/device/Form_COM.h"
 #include "viewer/live/LiveGrid.h"
 #include "viewer/live/tests/LiveTestSupport.h"
+#include "viewer/main/tests/MainViewerRig.h"
 #include "viewer/sequence/SequencePanel.h"
 
 #include <QCoreApplication>
@@ -69,24 +69,13 @@ TEST_P(DefaultStartTest, OpensTheUsersLayout)
     Module_DB_Access::PatternList()[0].iSplit = 4;
     Module_DB_Access::PatternList()[0].sCHSequence = "130,-1,0";
 
-    viewer::live::test::FakeKernel kernel;
-    auto host = std::make_unique<device::Form_COM>();
-    MainViewerContext ctx;
-    ctx.controlHost = host.get();
-    ctx.monitor = QRect(0, 0, 1024, 768);
-    ctx.kernel = &kernel;
-    auto* w = new Form_MainViewer(nullptr, ctx);
+    test::MainViewerRig rig;
+    auto* w = rig.window;
     auto& g = w->liveGrid();
     EXPECT_EQ(g.layout().currentSplit(), k.expectedSplit);
     EXPECT_EQ(g.layout().returnSplit(), k.expectedSplit);
     for (size_t p = 0; p < k.expectedPanes.size(); ++p)
         EXPECT_EQ(g.connectState().MainPaneChannel(static_cast<int>(p)), k.expectedPanes[p]) << p;
-    w->Unload();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    host.reset();
-    Module_DB_Access::ResetGlobals();
-    Module_DB_Access::ResetViewGlobals();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DefaultStartTest,
@@ -117,13 +106,8 @@ TEST(DefaultStartSequence, StartsTheStoredRecorderSequence)
     d.sSEQKDTList = "1,3,9"; // recorder 9 is not configured: passed over
     Module_DB_Access::PatternList() = { {} };
 
-    viewer::live::test::FakeKernel kernel;
-    auto host = std::make_unique<device::Form_COM>();
-    MainViewerContext ctx;
-    ctx.controlHost = host.get();
-    ctx.monitor = QRect(0, 0, 1024, 768);
-    ctx.kernel = &kernel;
-    auto* w = new Form_MainViewer(nullptr, ctx);
+    test::MainViewerRig rig;
+    auto* w = rig.window;
     auto& seq = w->sequencePanel();
     EXPECT_TRUE(seq.running());
     EXPECT_EQ(seq.state().mode, viewer::sequence::SeqMode::Recorder);
@@ -135,12 +119,6 @@ TEST(DefaultStartSequence, StartsTheStoredRecorderSequence)
         seq.timeSEQ_Timer();
     EXPECT_EQ(seq.state().row, 3);
     EXPECT_EQ(w->liveGrid().connectState().MainPaneChannel(0), 128);
-    w->Unload();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    host.reset();
-    Module_DB_Access::ResetGlobals();
-    Module_DB_Access::ResetViewGlobals();
 }
 
 } // namespace

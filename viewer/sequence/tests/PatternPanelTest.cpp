@@ -9,6 +9,8 @@
 #include "viewer/live/LiveGrid.h"
 #include "viewer/live/tests/LiveTestSupport.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -58,6 +60,10 @@ TEST(PatternPanelWidget, MakeApplyAndRefuseCommas)
     EXPECT_EQ(panel.editorState().mode, PatternEditor::Mode::New);
     QTest::keyClicks(&panel.editor(), "Ga,te");
     EXPECT_EQ(panel.editor().text(), "Gate"); // the comma never reaches the name
+    // Nor a pasted one: the paste is refused whole.
+    QGuiApplication::clipboard()->setText(QStringLiteral("Ya,rd"));
+    panel.editor().paste();
+    EXPECT_EQ(panel.editor().text(), "Gate");
     // Delete while the new pattern is being named does nothing.
     flex->setRow(0);
     panel.Img_Pattern_Click(1);

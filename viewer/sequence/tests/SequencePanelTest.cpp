@@ -8,6 +8,7 @@
 #include "tests/support/QtApp.h"
 #include "viewer/live/LiveGrid.h"
 #include "viewer/live/tests/LiveTestSupport.h"
+#include "viewer/sequence/tests/SeqPage.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -33,24 +34,6 @@ public:
     int32_t GetRPMTry2RemoveCount() override { return pending; }
 };
 
-std::unique_ptr<QWidget> SeqPage()
-{
-    auto page = std::make_unique<QWidget>();
-    auto* f0 = new QGroupBox(page.get());
-    f0->setObjectName("frameSEQ_0");
-    auto* f1 = new QGroupBox(page.get());
-    f1->setObjectName("frameSEQ_1");
-    for (int i = 0; i < 6; ++i)
-        (new QRadioButton(f0))->setObjectName(QStringLiteral("optSEQViewCH_%1").arg(i));
-    (new QLineEdit(QStringLiteral("10"), f0))->setObjectName("txtSEQ");
-    for (int i = 0; i < 3; ++i)
-        (new QRadioButton(f1))->setObjectName(QStringLiteral("optSEQMode_%1").arg(i));
-    (new QListWidget(f1))->setObjectName("ListKdtSEQ");
-    (new QListWidget(f1))->setObjectName("ListPatternSEQ");
-    (new QPushButton(page.get()))->setObjectName("cmdSEQ");
-    return page;
-}
-
 class SequencePanelTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -62,7 +45,7 @@ protected:
         grid->resize(800, 600);
         grid->setKernel(&kernel);
         grid->setPrivilege([this](int s, int c, int) { return !denied.count(s * 64 + c); });
-        page = SeqPage();
+        page = viewer::sequence::test::SeqPage();
         panel = std::make_unique<SequencePanel>(*page, *grid);
         viewer::live::LiveGridPorts ports;
         ports.sequences = panel.get();

@@ -249,5 +249,51 @@ TEST(MediaClips, CodecNamesAndColours)
     EXPECT_EQ(channelColour(2).g, 255);
 }
 
+// Every unique colour is told apart from the others by the nearest one, also after H.264
+// made a picture of it: far more than the tolerance of a decoded picture lies between two.
+TEST(MediaClips, UniqueColoursAreToldApart)
+{
+    int closest = 255 * 255 * 3;
+    for (int a = 0; a < kUniqueColours; ++a) {
+        const Rgb ca = uniqueColour(a);
+        EXPECT_GE(ca.r + ca.g + ca.b, 128) << a; // never taken for the black bar
+        EXPECT_EQ(nearestUniqueColour(ca), a);
+        for (int b = a + 1; b < kUniqueColours; ++b) {
+            const Rgb cb = uniqueColour(b);
+            const int dr = ca.r - cb.r, dg = ca.g - cb.g, db = ca.b - cb.b;
+            closest = std::min(closest, dr * dr + dg * dg + db * db);
+        }
+    }
+    EXPECT_GE(closest, 63 * 63);
+    EXPECT_EQ(nearestUniqueColour(uniqueColour(kUniqueColours + 5)), 5); // round again
+
+    for (int index : { 0, 17, 63 }) {
+        ClipParams wanted;
+        wanted.width = 160;
+        wanted.height = 120;
+        wanted.fps = 10;
+        wanted.seconds = 1;
+        wanted.colourIndex = index;
+        std::string error;
+        const auto clip = loadClip(wanted, cacheDir(), &error);
+        ASSERT_TRUE(clip) << error;
+        dv::test::TempDir dir;
+        const auto es = dir.path() / "frames.es";
+        {
+            std::ofstream out(es, std::ios::binary);
+            const auto& f = clip->video.front();
+            out.write(reinterpret_cast<const char*>(f.bytes.data()), std::streamsize(f.bytes.size()));
+        }
+        const auto raw = dir.path() / "frame.rgb";
+        const auto r = dv::test::runProcess({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "h264",
+            "-i", es.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", raw.string() });
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const auto pixels = dv::test::readBytes(raw);
+        ASSERT_EQ(pixels.size(), 160u * 120u * 3u);
+        const uint8_t* p = &pixels[(60 * 160 + 150) * 3]; // right of the bar in the first frame
+        EXPECT_EQ(nearestUniqueColour({ p[0], p[1], p[2] }, 64), index);
+    }
+}
+
 } // namespace
 } // namespace simulator::media

@@ -62,6 +62,23 @@ TEST(SimOptions, DefaultsAndValues)
     EXPECT_FALSE(parseOptions({}).options->archiveEmpty);
 }
 
+// With unique colours camera c of recorder n gets colour (n - 1) * channels + c - 1.
+TEST(SimOptions, UniqueColoursCountOnOverTheRecorders)
+{
+    auto r = parseOptions(
+        { "--recorders", "4", "--channels", "16", "--unique-colours", "--live-log", "--instance", "3" });
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_TRUE(r.options->liveLog);
+    const auto rec = recorderOptions(*r.options, "127.0.0.3");
+    ASSERT_EQ(rec.channels.size(), 16u);
+    EXPECT_EQ(rec.channels[0].colourIndex, 32);
+    EXPECT_EQ(rec.channels[15].colourIndex, 47);
+    r = parseOptions({ "--channels", "2" });
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_FALSE(r.options->liveLog);
+    EXPECT_EQ(recorderOptions(*r.options, "127.0.0.1").channels[1].colourIndex, -1);
+}
+
 TEST(SimOptions, BadValuesAreRefusedWithAReason)
 {
     const std::vector<std::vector<std::string>> cases = { { "--address", "192.168.1.10" },

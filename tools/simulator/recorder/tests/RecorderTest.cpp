@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 namespace simulator::recorder {
 namespace {
@@ -184,6 +186,54 @@ TEST(Recorder, AnswersTheCommandsOfALiveClient)
     auto audio = c.command(conn.session, RCTL_CMD_AudioPostStart, 1);
     ASSERT_TRUE(audio);
     EXPECT_EQ(audio->Result, -1); // audio post is not simulated
+}
+
+// The live log: a start once the stream's channel is answered, a switch stops the old camera
+// and starts the new one, the stop command and a dropped connection end it; every event also
+// reaches the callback, in the same order.
+TEST(Recorder, LogsEachLiveSessionsStartAndStop)
+{
+    std::mutex lock;
+    std::vector<LiveSessionEvent> told;
+    Options o = smallRecorder();
+    o.onLiveSession = [&](const LiveSessionEvent& e) {
+        std::lock_guard lk(lock);
+        told.push_back(e);
+    };
+    Recorder rec(o);
+    std::string error;
+    ASSERT_TRUE(rec.start(&error)) << error;
+    Client c;
+    const auto conn = c.connect(rec.port(), "viewer", "s3cret-Pass");
+    ASSERT_EQ(conn.result, 0);
+    ASSERT_EQ(c.command(conn.session, RCTL_CMD_LiveStart, 1)->Result, 0);
+    ASSERT_EQ(c.command(conn.session, RCTL_CMD_SwitchChannel, 2)->Result, 0);
+    ASSERT_EQ(c.command(conn.session, RCTL_CMD_LiveStop, 2)->Result, 0);
+    ASSERT_EQ(c.command(conn.session, RCTL_CMD_LiveStart, 1)->Result, 0);
+    rec.dropConnections();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (rec.liveSessions().size() < 6 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    const auto log = rec.liveSessions();
+    struct Want {
+        int camera;
+        bool start;
+    };
+    const Want want[] = { { 1, true }, { 1, false }, { 2, true }, { 2, false }, { 1, true }, { 1, false } };
+    ASSERT_EQ(log.size(), std::size(want));
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(log[i].camera, want[i].camera);
+        EXPECT_EQ(log[i].start, want[i].start);
+        if (i > 0)
+            EXPECT_GE(log[i].monotonicMs, log[i - 1].monotonicMs);
+        if (!log[i].start)
+            EXPECT_EQ(log[i].stream, log[i - 1].stream); // the stop of the start before it
+    }
+    std::lock_guard lk(lock);
+    ASSERT_EQ(told.size(), log.size());
+    for (std::size_t i = 0; i < log.size(); ++i)
+        EXPECT_EQ(told[i].monotonicMs, log[i].monotonicMs);
 }
 
 // Events go only to sessions that registered for them, as kind-2 notifications the
