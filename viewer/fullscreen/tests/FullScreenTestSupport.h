@@ -84,7 +84,7 @@ protected:
             viewer::live::test::AddChannel(code, "cam" + std::to_string(code));
     }
     // The host, made after the channels: the channel menu lists what exists at start-up.
-    Form_FullScreen& open(int slot, int16_t mode = 0)
+    void makeHost()
     {
         FullScreenContext c;
         c.kernel = [this] { return &kernel; };
@@ -94,8 +94,15 @@ protected:
         c.messages = &boxes;
         c.ptz = &ptz;
         c.openSequenceSetup = [this](int s, int page) { setups.push_back({ s, page }); };
+        c.systemLog = [this](const QString& s) { log.push_back(s.toStdString()); };
+        c.mainMonitor = [this] { return mainMonitor; };
+        c.mainVideoStop = [this](bool stop) { mainStops.push_back(stop); };
         host.setContext(c);
         host.CreateFullScreenWindows(2);
+    }
+    Form_FullScreen& open(int slot, int16_t mode = 0)
+    {
+        makeHost();
         host.OpenFullScreen(static_cast<int16_t>(slot), mode);
         return *host.Window(slot);
     }
@@ -142,6 +149,9 @@ protected:
     RecordingPtz ptz;
     std::set<int32_t> denied, ptzDenied;
     std::vector<std::pair<int, int>> setups;
+    std::vector<std::string> log;
+    std::vector<bool> mainStops;
+    int mainMonitor = 1;
     FullScreenHost host { {} };
 };
 
