@@ -87,7 +87,11 @@ protected:
     void makeHost()
     {
         FullScreenContext c;
-        c.kernel = [this] { return &kernel; };
+        c.kernel = [this]() -> viewer::live::LiveKernel* {
+            if (realKernel)
+                return realKernel;
+            return &kernel;
+        };
         c.permitted = [this](int32_t code) { return !denied.contains(code); };
         c.ptzPermitted = [this](int32_t code) { return !ptzDenied.contains(code); };
         c.clock = &clock;
@@ -144,6 +148,7 @@ protected:
     }
 
     RemovingKernel kernel;
+    viewer::live::LiveKernel* realKernel = nullptr; // the kernel control, in place of the fake
     common::time::FakeClock clock;
     Boxes boxes;
     RecordingPtz ptz;
