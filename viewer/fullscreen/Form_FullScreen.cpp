@@ -53,11 +53,19 @@ Form_FullScreen::Form_FullScreen(FullScreenContext context, QWidget* parent)
 {
     if (!context_.clock)
         context_.clock = &common::time::TheSystemClock();
+    // The service form finds its full-screen windows by this name (lock, language, system mode).
+    setObjectName("Form_FullScreen");
     setAttribute(Qt::WA_DeleteOnClose, false);
     setStyleSheet("background-color: black;");
     for (int i = 0; i < kFullScreenPanes; ++i) {
         auto* v = new platform::tessaline::Tessaline(this);
         v->setIndex(i);
+        // A new pane shows its number until the window writes its text.
+        v->set_lOsdPosition(platform::tessaline::OsdCenter);
+        v->set_lOsdSize(24);
+        v->set_bOsdStatusStyle(true);
+        v->SetOsdColor(30, 30, 30, -1, -1, -1);
+        v->set_sOsdString(QString::number(i + 1));
         v->hide();
         connectPaneEvents(*v);
         video_[static_cast<size_t>(i)] = v;
@@ -108,6 +116,7 @@ int Form_FullScreen::Monitor() const
 void Form_FullScreen::SetFullscreenIndex(int slot)
 {
     slot_ = slot;
+    setProperty("FullscreenIndex", slot);
     if (!open_)
         osdFlags_.fill(false); // a window opens with every caption off
     try {

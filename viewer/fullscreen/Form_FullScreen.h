@@ -32,7 +32,8 @@ public:
     // Every pane disconnected and cleared; the panes of the split queued again.
     void VideoConnect();
     // Closes the window: saves its row, disconnects every pane, gives the main video back.
-    void Unload();
+    // The service form unloads windows by this name (system mode, shutdown).
+    Q_INVOKABLE void Unload();
 
     int FullscreenIndex() const { return slot_; }
     int Monitor() const;

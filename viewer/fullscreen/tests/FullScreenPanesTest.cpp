@@ -66,6 +66,16 @@ TEST_F(FullScreenPanesTest, CaptionsPaneNumbersAndStatusTexts)
     EXPECT_FALSE(w.Video(20).borderColor());
 }
 
+TEST_F(FullScreenPanesTest, TheServiceFormFindsAndUnloadsTheWindowByName)
+{
+    auto& w = open(1);
+    EXPECT_EQ(w.objectName(), QString("Form_FullScreen"));
+    EXPECT_EQ(w.property("FullscreenIndex").toInt(), 1);
+    EXPECT_TRUE(viewer::service::FullScreenOpenFlags()[1]);
+    ASSERT_TRUE(QMetaObject::invokeMethod(&w, "Unload", Qt::DirectConnection));
+    EXPECT_FALSE(viewer::service::FullScreenOpenFlags()[1]);
+}
+
 TEST_F(FullScreenPanesTest, APatternTakesItsSplitAndChannels)
 {
     auto& patterns = Module_DB_Access::PatternList();
