@@ -38,11 +38,6 @@ bool configured(int32_t code)
     return viewer::live::ChannelConfigured(Module_DB_Access::KDTList(), code);
 }
 
-template <class T> T* entry(std::vector<T>& list, int slot)
-{
-    return slot >= 0 && static_cast<size_t>(slot) < list.size() ? &list[static_cast<size_t>(slot)] : nullptr;
-}
-
 void setOpen(int slot, bool open)
 {
     auto& flags = viewer::service::FullScreenOpenFlags();
@@ -58,12 +53,21 @@ Form_FullScreen::Form_FullScreen(FullScreenContext context, QWidget* parent)
 {
     if (!context_.clock)
         context_.clock = &common::time::TheSystemClock();
+    // The service form finds its full-screen windows by this name (lock, language, system mode).
+    setObjectName("Form_FullScreen");
     setAttribute(Qt::WA_DeleteOnClose, false);
     setStyleSheet("background-color: black;");
     for (int i = 0; i < kFullScreenPanes; ++i) {
         auto* v = new platform::tessaline::Tessaline(this);
         v->setIndex(i);
+        // A new pane shows its number until the window writes its text.
+        v->set_lOsdPosition(platform::tessaline::OsdCenter);
+        v->set_lOsdSize(24);
+        v->set_bOsdStatusStyle(true);
+        v->SetOsdColor(30, 30, 30, -1, -1, -1);
+        v->set_sOsdString(QString::number(i + 1));
         v->hide();
+        connectPaneEvents(*v);
         video_[static_cast<size_t>(i)] = v;
     }
     connectTimer_.setTimerType(Qt::PreciseTimer);
@@ -112,6 +116,9 @@ int Form_FullScreen::Monitor() const
 void Form_FullScreen::SetFullscreenIndex(int slot)
 {
     slot_ = slot;
+    setProperty("FullscreenIndex", slot);
+    if (!open_)
+        osdFlags_.fill(false); // a window opens with every caption off
     try {
         const int m = Monitor();
         const auto& monitors = Module_GetMonitorInfo::MonitorList();
@@ -130,10 +137,13 @@ void Form_FullScreen::SetFullscreenIndex(int slot)
         saved().iSplit = static_cast<int16_t>(split_);
         BuildChannelList(saved().Channel, split_, configured);
         layoutPanes();
+        validChannelCount_ = CountTotalCH(Module_DB_Access::KDTList());
+        LoadFullscreenSEQSettings();
         connectDone_ = false;
         VideoConnect();
         connectTimer_.start();
         sequenceTimer_.start();
+        UpdateOSDonVideo();
     } catch (const std::exception& e) {
         logError("SetFullscreenIndex", e);
     }
@@ -141,7 +151,12 @@ void Form_FullScreen::SetFullscreenIndex(int slot)
 
 void Form_FullScreen::layoutPanes()
 {
-    const auto rects = PaneRects(split_, width(), height());
+    changePosition(split_);
+}
+
+void Form_FullScreen::changePosition(int split)
+{
+    const auto rects = PaneRects(split, width(), height());
     for (int i = 0; i < kFullScreenPanes; ++i) {
         auto* v = video_[static_cast<size_t>(i)];
         v->CleanVideo();
@@ -198,8 +213,10 @@ void Form_FullScreen::ConnectTick()
         });
         if (t.kind == ConnectTick::Idle)
             connectDone_ = true;
-        else if (t.kind == ConnectTick::Done)
+        else if (t.kind == ConnectTick::Done) {
             saved().Channel[static_cast<size_t>(t.pane)] = paneState().lChannel[static_cast<size_t>(t.pane)];
+            UpdateOSDonVideo();
+        }
     } catch (const std::exception& e) {
         logError("Timer_ChkConnect_Timer", e);
     }
@@ -209,11 +226,31 @@ void Form_FullScreen::SequenceTick()
 {
     if (!open_)
         return;
-    const auto* mode = entry(viewer::service::FullScreenSEQMode(), slot_);
-    if (mode && *mode > 0)
-        return; // the sequence owns the panes; no reconnect while it runs
-    if (ReconnectDue(reconnectBoundary_, localSeconds(*context_.clock)))
-        reconnectAll();
+    const int16_t mode = SEQMode();
+    if (mode <= 0) {
+        if (ReconnectDue(reconnectBoundary_, localSeconds(*context_.clock)))
+            reconnectAll();
+        return;
+    }
+    if (mode > SeqByPattern || !CheckSEQContent(mode))
+        return;
+    // Dwell on the monotonic time: setting the clock or summer time neither freezes
+    // nor hurries a sequence.
+    const int64_t now = context_.clock->monotonicMs();
+    const auto& settings = seq_[static_cast<size_t>(mode - 1)];
+    if (lastStepMs_ && now - *lastStepMs_ < int64_t { settings.DurationTime } * 1000)
+        return;
+    if (!connectDone_)
+        return;
+    auto* k = context_.kernel ? context_.kernel() : nullptr;
+    if (k && k->GetRPMTry2RemoveCount() != 0)
+        return;
+    lastStepMs_ = now;
+    try {
+        stepSequence(mode);
+    } catch (const std::exception& e) {
+        logError("Timer1000_Timer", e);
+    }
 }
 
 void Form_FullScreen::reconnectAll()
@@ -255,8 +292,8 @@ void Form_FullScreen::Unload()
     } catch (const std::exception& e) {
         logError("Form_Unload", e);
     }
-    if (auto* mode = entry(viewer::service::FullScreenSEQMode(), slot_))
-        *mode = 0;
+    if (SEQMode() != 0)
+        StopSEQ();
     if (auto* k = context_.kernel ? context_.kernel() : nullptr)
         for (auto* v : video_)
             k->Disconnect(*v);

@@ -2,6 +2,8 @@
 
 #include "viewer/service/SessionGlobals.h"
 
+#include <QPoint>
+
 namespace viewer::fullscreen {
 
 FullScreenHost::FullScreenHost(FullScreenContext context)
@@ -14,6 +16,15 @@ FullScreenHost::~FullScreenHost() = default;
 void FullScreenHost::CreateFullScreenWindows(int16_t count)
 {
     windows_.resize(static_cast<size_t>(std::max<int16_t>(count, 0)));
+    if (!context_.messages)
+        context_.messages = &boxes_;
+    FullScreenMenuContext m;
+    m.window = [this](int slot) { return Window(slot); };
+    m.messages = context_.messages;
+    m.openSequenceSetup = context_.openSequenceSetup;
+    menu_ = std::make_unique<FullScreenMenu>(std::move(m));
+    context_.showMenu = [this](Form_FullScreen& w, int pane, const QPoint& at) { menu_->Popup(w, pane, at); };
+    context_.tickSequence = [this](int16_t mode) { menu_->UpdateFullscreenSEQPopmenu(mode, true); };
 }
 
 Form_FullScreen* FullScreenHost::Window(int slot) const
@@ -31,9 +42,7 @@ void FullScreenHost::OpenFullScreen(int16_t index, int16_t seqMode)
     if (!w)
         w = std::make_unique<Form_FullScreen>(context_);
     w->SetFullscreenIndex(index);
-    auto& modes = viewer::service::FullScreenSEQMode();
-    if (static_cast<size_t>(index) < modes.size())
-        modes[static_cast<size_t>(index)] = seqMode;
+    w->StartSEQ(seqMode);
     w->show();
 }
 
@@ -60,6 +69,7 @@ void FullScreenHost::ReleaseWindowObjects()
         if (w)
             w->Unload();
     windows_.clear();
+    menu_.reset();
 }
 
 } // namespace viewer::fullscreen

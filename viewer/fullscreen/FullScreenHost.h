@@ -1,7 +1,9 @@
 #pragma once
 // The full-screen port as the viewer uses it: one window per slot, made on first use and
 // kept until the viewer releases its windows.
+#include "common/login/MessageBoxSink.h"
 #include "viewer/fullscreen/Form_FullScreen.h"
+#include "viewer/fullscreen/FullScreenMenu.h"
 #include "viewer/fullscreen/FullScreenWindows.h"
 
 #include <memory>
@@ -27,9 +29,13 @@ public:
 
     // The slot's window, null before its first opening.
     Form_FullScreen* Window(int slot) const;
+    // The pop-up menu of every window, made with the windows.
+    FullScreenMenu* Menu() const { return menu_.get(); }
 
 private:
     FullScreenContext context_;
+    std::unique_ptr<FullScreenMenu> menu_;
+    common::login::QtMessageBoxSink boxes_; // when the context names none
     std::vector<std::unique_ptr<Form_FullScreen>> windows_;
 };
 

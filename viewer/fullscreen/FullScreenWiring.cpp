@@ -14,16 +14,28 @@
 
 namespace viewer::fullscreen {
 
+namespace {
+
+constexpr int16_t kLiveRight = 0;
+constexpr int16_t kPtzRight = 1;
+
+// The logged-in user's group may use this right on the channel.
+bool mayUse(int32_t code, int16_t right)
+{
+    const int16_t group = viewer::service::LoggedInGroupIndex(
+        viewer::service::LoginUserIndex(), viewer::service::LoginGroupIndex());
+    return Module_PublicFunction::CheckPrivilege(
+        group, static_cast<int16_t>(code / 64), static_cast<int16_t>(code % 64), right);
+}
+
+} // namespace
+
 std::unique_ptr<FullScreenHost> MakeFullScreenHost(std::function<viewer::live::LiveKernel*()> kernel)
 {
     FullScreenContext c;
     c.kernel = std::move(kernel);
-    c.permitted = [](int32_t code) {
-        const int16_t group = viewer::service::LoggedInGroupIndex(
-            viewer::service::LoginUserIndex(), viewer::service::LoginGroupIndex());
-        return Module_PublicFunction::CheckPrivilege(
-            group, static_cast<int16_t>(code / 64), static_cast<int16_t>(code % 64), 0);
-    };
+    c.permitted = [](int32_t code) { return mayUse(code, kLiveRight); };
+    c.ptzPermitted = [](int32_t code) { return mayUse(code, kPtzRight); };
     c.titleWord = [] { return Module_PublicFunction::GetLangText(438); };
     c.systemLog = [](const QString& text) {
         Module_DB_Access::SaveSystemLog(

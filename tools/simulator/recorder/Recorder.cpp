@@ -993,7 +993,9 @@ void Recorder::Impl::senderLoop()
                     ++it;
                     continue;
                 }
-                if (s.channelId && !s.gone && !faults.stall) {
+                const bool paused = !s.group && s.camera >= 1 && s.camera <= 64
+                    && ((faults.pausedCameras >> (s.camera - 1)) & 1U);
+                if (s.channelId && !s.gone && !faults.stall && !paused) {
                     pumpStream(s, now);
                     if (s.queue.size() > kMaxQueuedMessages)
                         s.queue.resize(kMaxQueuedMessages);

@@ -46,6 +46,7 @@ struct Faults {
     bool garbageFrames = false; // frames keep their headers but carry random bytes
     bool refuseAudioPost = false; // audio-post starts and switches are refused
     uint32_t switchAnswerDelayMs = 0; // camera switches are made at once but answered this late
+    uint64_t pausedCameras = 0; // bit c - 1: camera c sends no live frames (video loss)
 };
 
 struct Options {

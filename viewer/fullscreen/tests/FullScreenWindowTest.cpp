@@ -1,15 +1,6 @@
 // A full-screen window on the second of two monitors: placement, title, log line, the
 // connect loop's pace, the saved row and the main viewer's video.
-#include "viewer/fullscreen/FullScreenHost.h"
-
-#include "common/system/FakeMonitorProvider.h"
-#include "common/system/Module_GetMonitorInfo.h"
-#include "common/views/FullScreen.h"
-#include "common/views/tests/ViewTestSupport.h"
-#include "platform/tessaline/Tessaline.h"
-#include "tests/support/QtApp.h"
-#include "viewer/live/tests/LiveTestSupport.h"
-#include "viewer/service/SessionGlobals.h"
+#include "viewer/fullscreen/tests/FullScreenTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -19,49 +10,22 @@
 namespace viewer::fullscreen {
 namespace {
 
-using viewer::live::test::FakeKernel;
-
-class FullScreenWindowTest : public viewtest::ViewFixture {
+class FullScreenWindowTest : public test::FullScreenFixture {
 protected:
     void SetUp() override
     {
-        viewtest::ViewFixture::SetUp();
-        dv::test::qtApp();
-        Module_DB_Access::ResetGlobals();
-        viewer::service::ResetSessionGlobals();
-        Module_GetMonitorInfo::FillMonitorTable(common::system::FakeMonitorProvider::twoPrimaryRight());
-        Module_DB_Access::ScreenLayoutInfo().Form_FullScreen = { 1, 2 };
-        Module_DB_Access::GetFullScreen(2, false);
-        viewer::service::FullScreenOpenFlags().assign(2, false);
-        viewer::service::FullScreenSEQMode().assign(2, 0);
-        for (int32_t code : { 0, 1, 2, 3, 64, 65 })
-            viewer::live::test::AddChannel(code, "cam" + std::to_string(code));
+        test::FullScreenFixture::SetUp();
+        addChannels({ 0, 1, 2, 3, 64, 65 });
         kernel.result = [this](const viewer::live::ConnectRequest&) {
             connectAt.push_back(since.elapsed());
             return 1;
         };
         since.start();
-        FullScreenContext c;
-        c.kernel = [this] { return &kernel; };
-        c.systemLog = [this](const QString& s) { log.push_back(s.toStdString()); };
-        c.mainMonitor = [this] { return mainMonitor; };
-        c.mainVideoStop = [this](bool stop) { mainStops.push_back(stop); };
-        host.setContext(c);
-        host.CreateFullScreenWindows(2);
-    }
-    void TearDown() override
-    {
-        host.ReleaseWindowObjects();
-        viewtest::ViewFixture::TearDown();
+        makeHost();
     }
 
-    FakeKernel kernel;
     QElapsedTimer since;
     std::vector<qint64> connectAt;
-    std::vector<std::string> log;
-    std::vector<bool> mainStops;
-    int mainMonitor = 1;
-    FullScreenHost host { {} };
 };
 
 TEST_F(FullScreenWindowTest, OpensOnItsMonitorAndConnectsOnePanePerTick)
