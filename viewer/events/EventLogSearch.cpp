@@ -128,16 +128,16 @@ bool Searchable(const Module_DB_Access::KDTInfo& slot)
     return !slot.sKDT_IP.empty() && slot.bKDT_Reachable;
 }
 
-void SetConditions(SearchState& s, std::span<const Module_DB_Access::KDTInfo> slots, int server,
+void SetConditions(SearchState& s, std::span<const Module_DB_Access::KDTInfo> kdts, int server,
     int64_t startUtc, int16_t eventType, int gridRows)
 {
     s.iSearchNVR = server;
     std::vector<SearchNVRRec> queue;
     if (server < 0) {
-        for (size_t k = 0; k < slots.size() && k < static_cast<size_t>(Module_DB_Access::kMaxKDT); ++k)
-            if (Searchable(slots[k]))
+        for (size_t k = 0; k < kdts.size() && k < static_cast<size_t>(Module_DB_Access::kMaxKDT); ++k)
+            if (Searchable(kdts[k]))
                 queue.push_back({ static_cast<int16_t>(k), kStateSend, 0 });
-    } else if (server < static_cast<int>(slots.size()) && server < Module_DB_Access::kMaxKDT) {
+    } else if (server < static_cast<int>(kdts.size()) && server < Module_DB_Access::kMaxKDT) {
         queue.push_back({ static_cast<int16_t>(server), kStateSend, 0 });
     }
     if (queue.empty())

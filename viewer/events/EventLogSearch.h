@@ -59,8 +59,8 @@ void InitHistory(SearchState& s, int gridRows);
 
 // Whether a slot takes part in "Search All": it has an address and answers.
 bool Searchable(const Module_DB_Access::KDTInfo& slot);
-// getSearchCondition: server -1 searches every searchable slot of `slots`.
-void SetConditions(SearchState& s, std::span<const Module_DB_Access::KDTInfo> slots, int server,
+// getSearchCondition: server -1 searches every searchable slot of `kdts`.
+void SetConditions(SearchState& s, std::span<const Module_DB_Access::KDTInfo> kdts, int server,
     int64_t startUtc, int16_t eventType, int gridRows);
 
 // getRunningNVRIndex.

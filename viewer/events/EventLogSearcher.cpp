@@ -21,10 +21,10 @@ QString q(const std::string& s)
 
 } // namespace
 
-EventLogSearcher::EventLogSearcher(platform::quillon::Quillon& control, Slots slots, QObject* parent)
+EventLogSearcher::EventLogSearcher(platform::quillon::Quillon& control, Recorders kdts, QObject* parent)
     : QObject(parent)
     , control_(control)
-    , slots_(std::move(slots))
+    , kdts_(std::move(kdts))
 {
     S::InitHistory(state_, 1);
     connect(&control_, &platform::quillon::Quillon::TransmitCommandReceive, this, &EventLogSearcher::OnReply);
@@ -41,7 +41,13 @@ void EventLogSearcher::Search(int server, int64_t startUtc, int16_t eventType, i
 {
     forgetOutstanding();
     S::InitHistory(state_, gridRows);
-    S::SetConditions(state_, slots_(), server, startUtc, eventType, gridRows);
+    S::SetConditions(state_, kdts_(), server, startUtc, eventType, gridRows);
+}
+
+void EventLogSearcher::Reset(int gridRows)
+{
+    forgetOutstanding();
+    S::InitHistory(state_, gridRows);
 }
 
 bool EventLogSearcher::Next()
@@ -70,7 +76,7 @@ bool EventLogSearcher::Tick()
 
 void EventLogSearcher::send(S::SearchNVRRec& entry)
 {
-    const auto list = slots_();
+    const auto list = kdts_();
     if (entry.iNVRIndex < 0 || static_cast<size_t>(entry.iNVRIndex) >= list.size())
         return;
     const KDTInfo& slot = list[static_cast<size_t>(entry.iNVRIndex)];

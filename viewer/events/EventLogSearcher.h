@@ -19,14 +19,16 @@ namespace viewer::events {
 class EventLogSearcher : public QObject {
     Q_OBJECT
 public:
-    using Slots = std::function<std::span<const Module_DB_Access::KDTInfo>()>;
-    EventLogSearcher(platform::quillon::Quillon& control, Slots slots, QObject* parent = nullptr);
+    using Recorders = std::function<std::span<const Module_DB_Access::KDTInfo>()>;
+    EventLogSearcher(platform::quillon::Quillon& control, Recorders kdts, QObject* parent = nullptr);
 
     EventLogSearch::SearchState& state() { return state_; }
     const EventLogSearch::SearchState& state() const { return state_; }
 
     // lbSearch_Click: server -1 searches every reachable recorder.
     void Search(int server, int64_t startUtc, int16_t eventType, int gridRows);
+    // A search that names no recorder: the list emptied, nothing asked.
+    void Reset(int gridRows);
     // lbSearchNext_Click; false when nothing is asked.
     bool Next();
     // The search half of the 100 ms tick: true when the grid is to be redrawn now.
@@ -44,7 +46,7 @@ private:
     void send(EventLogSearch::SearchNVRRec& entry);
 
     platform::quillon::Quillon& control_;
-    Slots slots_;
+    Recorders kdts_;
     EventLogSearch::SearchState state_;
     std::set<int> stale_; // XML requests of an earlier page, released when they end
     int sent_ = 0;

@@ -23,9 +23,9 @@ std::string text(int n)
     return Module_PublicFunction::GetLangText(n).toStdString();
 }
 
-bool inSlots(int server, int channel, size_t slots)
+bool inSlots(int server, int channel, size_t kdts)
 {
-    return server >= 0 && server < kMaxKDT && static_cast<size_t>(server) < slots && channel >= 0
+    return server >= 0 && server < kMaxKDT && static_cast<size_t>(server) < kdts && channel >= 0
         && channel < kMaxChannel;
 }
 
@@ -51,11 +51,11 @@ std::string LocalTimeWithDst(int64_t utc)
     return out;
 }
 
-std::optional<EventRow> RowOf(int number, const CurrentEventRec& e, std::span<const Module_DB_Access::KDTInfo> slots)
+std::optional<EventRow> RowOf(int number, const CurrentEventRec& e, std::span<const Module_DB_Access::KDTInfo> kdts)
 {
-    if (!inSlots(e.iServer, e.iChannel, slots.size()))
+    if (!inSlots(e.iServer, e.iChannel, kdts.size()))
         return std::nullopt;
-    const auto& slot = slots[static_cast<size_t>(e.iServer)];
+    const auto& slot = kdts[static_cast<size_t>(e.iServer)];
     char key[16];
     std::snprintf(key, sizeof key, "%03d%03d-", e.iServer + 1, e.iChannel + 1);
     EventRow row;
@@ -72,7 +72,7 @@ std::optional<EventRow> RowOf(int number, const CurrentEventRec& e, std::span<co
 }
 
 std::vector<EventRow> RowsOf(
-    std::span<const CurrentEventRec> list, std::span<const Module_DB_Access::KDTInfo> slots, size_t maxRows)
+    std::span<const CurrentEventRec> list, std::span<const Module_DB_Access::KDTInfo> kdts, size_t maxRows)
 {
     std::vector<EventRow> rows;
     for (const CurrentEventRec& e : list) {
@@ -80,7 +80,7 @@ std::vector<EventRow> RowsOf(
             break;
         if (e.lTime < 1)
             continue;
-        if (auto row = RowOf(static_cast<int>(rows.size()) + 1, e, slots))
+        if (auto row = RowOf(static_cast<int>(rows.size()) + 1, e, kdts))
             rows.push_back(std::move(*row));
     }
     return rows;
@@ -146,11 +146,11 @@ std::array<std::string, kPanelRows> PanelLabels()
 }
 
 std::optional<std::array<std::string, kPanelRows>> PanelValues(int server, int channel, int16_t eventType,
-    int64_t eventTime, std::span<const Module_DB_Access::KDTInfo> slots, const std::optional<Contact>& contact)
+    int64_t eventTime, std::span<const Module_DB_Access::KDTInfo> kdts, const std::optional<Contact>& contact)
 {
-    if (!inSlots(server - 1, channel - 1, slots.size()))
+    if (!inSlots(server - 1, channel - 1, kdts.size()))
         return std::nullopt;
-    const auto& slot = slots[static_cast<size_t>(server - 1)];
+    const auto& slot = kdts[static_cast<size_t>(server - 1)];
     std::array<std::string, kPanelRows> v;
     v[0] = std::to_string(server);
     v[1] = slot.sKDT_Name;

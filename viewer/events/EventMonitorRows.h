@@ -34,13 +34,13 @@ struct EventRow {
 };
 
 // The row of an event: row number, "SSSCCC-time", time text, recorder, channel, on-line
-// state of the slot at drawing time, channel name, type code. Events outside 16 slots or
+// state of the slot at drawing time, channel name, type code. Events outside 16 kdts or
 // 64 channels give no row.
 std::optional<EventRow> RowOf(
-    int number, const CurrentEventRec& e, std::span<const Module_DB_Access::KDTInfo> slots);
+    int number, const CurrentEventRec& e, std::span<const Module_DB_Access::KDTInfo> kdts);
 // The rows of a list in order, entries with a time below 1 skipped, at most maxRows.
 std::vector<EventRow> RowsOf(std::span<const CurrentEventRec> list,
-    std::span<const Module_DB_Access::KDTInfo> slots, size_t maxRows = SIZE_MAX);
+    std::span<const Module_DB_Access::KDTInfo> kdts, size_t maxRows = SIZE_MAX);
 
 // What a clicked row gives the pane.
 struct RowEvent {
@@ -67,7 +67,7 @@ struct Contact {
 };
 // ChangeInfo's column 1 (server and channel 1-based); nullopt outside 1-16 and 1-64.
 std::optional<std::array<std::string, kPanelRows>> PanelValues(int server, int channel, int16_t eventType,
-    int64_t eventTime, std::span<const Module_DB_Access::KDTInfo> slots, const std::optional<Contact>& contact);
+    int64_t eventTime, std::span<const Module_DB_Access::KDTInfo> kdts, const std::optional<Contact>& contact);
 // ClearChannelDetail's column 1.
 std::array<std::string, kPanelRows> ClearedPanel(const std::optional<Contact>& contact);
 

@@ -25,11 +25,11 @@ QString q(const std::string& s)
     return QString::fromStdString(s);
 }
 
-const KDTInfo* slotAt(std::span<const KDTInfo> slots, int server)
+const KDTInfo* slotAt(std::span<const KDTInfo> kdts, int server)
 {
-    if (server < 0 || server >= Module_DB_Access::kMaxKDT || static_cast<size_t>(server) >= slots.size())
+    if (server < 0 || server >= Module_DB_Access::kMaxKDT || static_cast<size_t>(server) >= kdts.size())
         return nullptr;
-    return &slots[static_cast<size_t>(server)];
+    return &kdts[static_cast<size_t>(server)];
 }
 
 int cameraOf(const KDTInfo& slot, int channel)
@@ -88,10 +88,10 @@ EventPlayGroups::EventPlayGroups(platform::quillon::Quillon& control)
     control_.setTimeout(kPlayGroupTimeoutSeconds);
 }
 
-void EventPlayGroups::Release(std::span<const KDTInfo> slots, int64_t playStart)
+void EventPlayGroups::Release(std::span<const KDTInfo> kdts, int64_t playStart)
 {
     const HeldGroup old = std::exchange(held_, HeldGroup {});
-    const KDTInfo* slot = slotAt(slots, old.server);
+    const KDTInfo* slot = slotAt(kdts, old.server);
     if (old.id < 1 || !slot)
         return;
     if (Module_XML::IsXmlFamily(slot->sKDT_DeviceType))
@@ -100,10 +100,10 @@ void EventPlayGroups::Release(std::span<const KDTInfo> slots, int64_t playStart)
         kdtControl(*slot, old.id, 0, GroupStopTimeText(playStart));
 }
 
-int32_t EventPlayGroups::SetUp(std::span<const KDTInfo> slots, int server, int channel, int64_t playStart)
+int32_t EventPlayGroups::SetUp(std::span<const KDTInfo> kdts, int server, int channel, int64_t playStart)
 {
-    Release(slots, playStart);
-    const KDTInfo* slot = slotAt(slots, server);
+    Release(kdts, playStart);
+    const KDTInfo* slot = slotAt(kdts, server);
     if (!slot)
         return 0;
     channel_ = channel;
@@ -121,9 +121,9 @@ int32_t EventPlayGroups::SetUp(std::span<const KDTInfo> slots, int server, int c
     return id;
 }
 
-bool EventPlayGroups::SendPlay(std::span<const KDTInfo> slots, int64_t playStart)
+bool EventPlayGroups::SendPlay(std::span<const KDTInfo> kdts, int64_t playStart)
 {
-    const KDTInfo* slot = slotAt(slots, held_.server);
+    const KDTInfo* slot = slotAt(kdts, held_.server);
     if (!slot)
         return false;
     if (Module_XML::IsXmlFamily(slot->sKDT_DeviceType)) {

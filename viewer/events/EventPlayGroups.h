@@ -42,12 +42,12 @@ public:
 
     // Releases the held group at its recorder, then asks slot `server` for a new group
     // holding channel index `channel`. Returns the new id (below 1: none came).
-    int32_t SetUp(std::span<const Module_DB_Access::KDTInfo> slots, int server, int channel, int64_t playStart);
+    int32_t SetUp(std::span<const Module_DB_Access::KDTInfo> kdts, int server, int channel, int64_t playStart);
     // The play command once the playback connection is up. True when a numbered command
     // went out (the clip's time then runs from now).
-    bool SendPlay(std::span<const Module_DB_Access::KDTInfo> slots, int64_t playStart);
+    bool SendPlay(std::span<const Module_DB_Access::KDTInfo> kdts, int64_t playStart);
     // Releases the held group, if any, at the recorder that issued it.
-    void Release(std::span<const Module_DB_Access::KDTInfo> slots, int64_t playStart = 0);
+    void Release(std::span<const Module_DB_Access::KDTInfo> kdts, int64_t playStart = 0);
 
     HeldGroup held() const { return held_; }
     int lastChannel() const { return channel_; }

@@ -124,17 +124,17 @@ TEST(EventLogSearchTest, XmlRequestForm)
 
 TEST(EventLogSearchTest, QueueOfSearchAllAndPaging)
 {
-    std::array<KDTInfo, 16> slots {};
-    slots[1].sKDT_IP = "10.0.0.1";
-    slots[1].bKDT_Reachable = true;
-    slots[5].sKDT_IP = "10.0.0.5";
-    slots[5].bKDT_Reachable = true;
-    slots[7].sKDT_IP = "10.0.0.7"; // not reachable
+    std::array<KDTInfo, 16> kdts {};
+    kdts[1].sKDT_IP = "10.0.0.1";
+    kdts[1].bKDT_Reachable = true;
+    kdts[5].sKDT_IP = "10.0.0.5";
+    kdts[5].bKDT_Reachable = true;
+    kdts[7].sKDT_IP = "10.0.0.7"; // not reachable
     S::SearchState s;
     S::InitHistory(s, 24);
     EXPECT_EQ(s.results.size(), 25u);
     EXPECT_FALSE(s.nextEnabled); // not before the first page is shown
-    S::SetConditions(s, slots, -1, 5000, 0, 24);
+    S::SetConditions(s, kdts, -1, 5000, 0, 24);
     ASSERT_EQ(s.queue.size(), 2u);
     EXPECT_EQ(s.queue[0].iNVRIndex, 1);
     EXPECT_EQ(s.queue[1].iNVRIndex, 5);
@@ -208,7 +208,7 @@ TEST(EventLogRepliesTest, BrandOneReplies)
     EXPECT_EQ(list[0].iEventType, 12290);
     EXPECT_EQ(list[0].iTriggerID, -1);
     EXPECT_EQ(R::EventCodeOfWord("WHATEVER"), 0);
-    // A server outside the 16 slots adds nothing.
+    // A server outside the 16 kdts adds nothing.
     std::vector<CurrentEventRec> other(3);
     R::MergeCgiReply(other, 16, "OK\n3:MD:2023:5:17:8:15:0\n");
     EXPECT_EQ(other[0].lTime, -1);
@@ -257,12 +257,12 @@ TEST(EventLogRepliesTest, XmlReplies)
 
 TEST(EventLogRepliesTest, EndTestAndNext)
 {
-    std::array<KDTInfo, 16> slots {};
-    slots[2].sKDT_IP = "10.0.0.2";
-    slots[2].bKDT_Reachable = true;
+    std::array<KDTInfo, 16> kdts {};
+    kdts[2].sKDT_IP = "10.0.0.2";
+    kdts[2].bKDT_Reachable = true;
     S::SearchState s;
     S::InitHistory(s, 4);
-    S::SetConditions(s, slots, 2, 100, 0, 4);
+    S::SetConditions(s, kdts, 2, 100, 0, 4);
     s.queue[0].iSearchState = 0; // sent
     s.results[0] = ev(2, 0, 100);
     s.results[1] = ev(2, 0, 110);
@@ -288,11 +288,11 @@ TEST(EventLogRepliesTest, EndTestAndNext)
 
 TEST(EventMonitorRowsTest, RowsOfTheLists)
 {
-    std::array<KDTInfo, 16> slots {};
-    slots[2].bKDT_Reachable = true;
-    slots[2].sSub_CH_Name[11] = "Gate";
+    std::array<KDTInfo, 16> kdts {};
+    kdts[2].bKDT_Reachable = true;
+    kdts[2].sSub_CH_Name[11] = "Gate";
     std::array<CurrentEventRec, 4> list { ev(2, 11, 1000, 2001), ev(0, 0, 0), ev(1, 0, 900, 1), ev(2, 64, 800) };
-    const auto rows = Rows::RowsOf(list, slots);
+    const auto rows = Rows::RowsOf(list, kdts);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].cells[Rows::kColItem], "1");
     EXPECT_EQ(rows[0].cells[Rows::kColEventId], "003012-1000");
@@ -333,17 +333,17 @@ TEST(EventMonitorRowsTest, TimesAreReadAtTheEventsInstant)
     EXPECT_EQ(Rows::LocalTimeWithDst(1719835200), "2024/07/01 14:00:00(DST)");
     EXPECT_EQ(Rows::LocalTimeWithDst(1705320000), "2024/01/15 13:00:00");
     EXPECT_EQ(Rows::ListTimeText(1719835200), "2024/07/01 14:00:00");
-    std::array<KDTInfo, 16> slots {};
-    slots[0].sKDT_Name = "Hall";
-    const auto v = Rows::PanelValues(1, 2, 8193, 1705320000, slots, std::nullopt);
+    std::array<KDTInfo, 16> kdts {};
+    kdts[0].sKDT_Name = "Hall";
+    const auto v = Rows::PanelValues(1, 2, 8193, 1705320000, kdts, std::nullopt);
     ASSERT_TRUE(v);
     EXPECT_EQ((*v)[0], "1");
     EXPECT_EQ((*v)[1], "Hall");
     EXPECT_EQ((*v)[2], "2");
     EXPECT_EQ((*v)[5], "2024/01/15 13:00:00");
     EXPECT_EQ((*v)[6], "");
-    EXPECT_FALSE(Rows::PanelValues(17, 1, 0, 0, slots, std::nullopt));
-    EXPECT_FALSE(Rows::PanelValues(1, 65, 0, 0, slots, std::nullopt));
+    EXPECT_FALSE(Rows::PanelValues(17, 1, 0, 0, kdts, std::nullopt));
+    EXPECT_FALSE(Rows::PanelValues(1, 65, 0, 0, kdts, std::nullopt));
     const auto cleared = Rows::ClearedPanel(Rows::Contact { "Ann", "123" });
     EXPECT_EQ(cleared[6], "  Ann");
     EXPECT_EQ(cleared[7], "  123");

@@ -95,7 +95,7 @@ protected:
         return rows;
     }
 
-    std::array<KDTInfo, 16> slots {};
+    std::array<KDTInfo, 16> kdts {};
     platform::quillon::Quillon quillon;
 };
 
@@ -113,8 +113,8 @@ TEST_F(EventMonitorSimTest, PagesOfBothFamiliesEndWithNextOff)
         SCOPED_TRACE(type);
         auto rec = startRecorder(50);
         ASSERT_TRUE(rec);
-        slots[3] = slotOf(*rec, type);
-        EventLogSearcher searcher(quillon, [this] { return std::span<const KDTInfo>(slots); });
+        kdts[3] = slotOf(*rec, type);
+        EventLogSearcher searcher(quillon, [this] { return std::span<const KDTInfo>(kdts); });
         EXPECT_FALSE(searcher.state().nextEnabled);
         searcher.Search(3, kFirstEvent - 100, 0, kGridRows);
         EXPECT_FALSE(searcher.state().nextEnabled);
@@ -129,7 +129,7 @@ TEST_F(EventMonitorSimTest, PagesOfBothFamiliesEndWithNextOff)
         EXPECT_EQ(page(searcher), eventTimes(38, 49));
         EXPECT_FALSE(searcher.state().nextEnabled);
         EXPECT_EQ(searcher.state().results[0].iServer, 3);
-        slots[3] = {};
+        kdts[3] = {};
     }
 }
 
@@ -138,9 +138,9 @@ TEST_F(EventMonitorSimTest, SearchAllAsksBrandOneForItsOwnCodes)
     auto kdt = startRecorder(6);
     auto xml = startRecorder(6, true);
     ASSERT_TRUE(kdt && xml);
-    slots[0] = slotOf(*kdt, "KDT");
-    slots[2] = slotOf(*xml, "KDT856");
-    EventLogSearcher searcher(quillon, [this] { return std::span<const KDTInfo>(slots); });
+    kdts[0] = slotOf(*kdt, "KDT");
+    kdts[2] = slotOf(*xml, "KDT856");
+    EventLogSearcher searcher(quillon, [this] { return std::span<const KDTInfo>(kdts); });
 
     // Motion (2001): brand 1 is asked for 8193; both recorders' motion events are merged.
     searcher.Search(-1, kFirstEvent - 100, 2001, kGridRows);
@@ -171,8 +171,8 @@ TEST_F(EventMonitorSimTest, XmlRefusalAddsNothing)
     auto faults = rec->archive->faults();
     faults.eventsRet = 5;
     rec->archive->setFaults(faults);
-    slots[1] = slotOf(*rec, "OrlaqPro");
-    EventLogSearcher searcher(quillon, [this] { return std::span<const KDTInfo>(slots); });
+    kdts[1] = slotOf(*rec, "OrlaqPro");
+    EventLogSearcher searcher(quillon, [this] { return std::span<const KDTInfo>(kdts); });
     searcher.Search(1, kFirstEvent - 100, 0, kGridRows);
     ASSERT_TRUE(waitUntil([&] {
         searcher.Tick();
@@ -207,30 +207,30 @@ TEST_F(EventMonitorSimTest, PlayGroupsAreReleasedWhereTheyCameFrom)
     auto xml = startRecorder(4);
     auto kdt = startRecorder(4);
     ASSERT_TRUE(xml && kdt);
-    slots[0] = slotOf(*xml, "OrlaqPro");
-    slots[4] = slotOf(*kdt, "KDT");
+    kdts[0] = slotOf(*xml, "OrlaqPro");
+    kdts[4] = slotOf(*kdt, "KDT");
     EventPlayGroups groups(quillon);
     EXPECT_EQ(quillon.Timeout(), 5);
 
     // The XML recorder: 20481, then 20486 with the channel; the play command 20491 starts
     // the group three seconds before the event.
     const int64_t start = kFirstEvent + 120 - 3;
-    const int32_t first = groups.SetUp(slots, 0, 1, start);
+    const int32_t first = groups.SetUp(kdts, 0, 1, start);
     ASSERT_GE(first, 1);
     EXPECT_EQ(xmlCommands(xml->device), (std::vector<int> { 20481, 20486 }));
     ASSERT_TRUE(xml->archive->group(first));
     EXPECT_EQ(xml->archive->group(first)->channels, (std::vector<int> { 2 }));
-    EXPECT_FALSE(groups.SendPlay(slots, start));
+    EXPECT_FALSE(groups.SendPlay(kdts, start));
     ASSERT_TRUE(waitUntil([&] { return xml->archive->group(first) && xml->archive->group(first)->playing; }));
     EXPECT_EQ(xml->archive->group(first)->position, start);
 
     // The next event is on the brand-1 recorder: the old group goes at the XML recorder.
-    const int32_t second = groups.SetUp(slots, 4, 0, start);
+    const int32_t second = groups.SetUp(kdts, 4, 0, start);
     ASSERT_GE(second, 1);
     EXPECT_EQ(xmlCommands(xml->device).back(), 20482);
     EXPECT_FALSE(xml->archive->group(first));
     EXPECT_EQ(groups.held().server, 4);
-    EXPECT_TRUE(groups.SendPlay(slots, start));
+    EXPECT_TRUE(groups.SendPlay(kdts, start));
     ASSERT_TRUE(kdt->archive->group(second));
     EXPECT_TRUE(kdt->archive->group(second)->playing);
     EXPECT_EQ(kdt->archive->group(second)->position, start);
@@ -240,7 +240,7 @@ TEST_F(EventMonitorSimTest, PlayGroupsAreReleasedWhereTheyCameFrom)
     EXPECT_TRUE(bodies[1].startsWith("cmd=14&camera=1")) << bodies[1].toStdString();
 
     // Closing releases it at the brand-1 recorder: the stop command for that group.
-    groups.Release(slots, start);
+    groups.Release(kdts, start);
     EXPECT_EQ(groups.held().id, 0);
     const auto after = commandBodies(kdt->device);
     ASSERT_EQ(after.size(), 3u);
@@ -256,13 +256,13 @@ TEST_F(EventMonitorSimTest, RefusedBrandOneGroupTriesFourTimesWithoutPause)
     auto faults = kdt->archive->faults();
     faults.refuseGroups = true;
     kdt->archive->setFaults(faults);
-    slots[2] = slotOf(*kdt, "KDT");
+    kdts[2] = slotOf(*kdt, "KDT");
     EventPlayGroups groups(quillon);
-    EXPECT_LT(groups.SetUp(slots, 2, 0, kFirstEvent), 1);
+    EXPECT_LT(groups.SetUp(kdts, 2, 0, kFirstEvent), 1);
     EXPECT_EQ(commandBodies(kdt->device).size(), 4u);
     // A group below 1 is not released at the next play.
     kdt->device.state().clearReceived();
-    groups.Release(slots, kFirstEvent);
+    groups.Release(kdts, kFirstEvent);
     EXPECT_TRUE(commandBodies(kdt->device).empty());
 }
 
