@@ -776,7 +776,7 @@ void Form_EventMonitor::picBorderBtn_Click(int index)
         P::ViewSwitched(pane_);
         initVideoMapInfo();
         SearchPanelDisplay(pane_.listMode == P::LogView ? 2 : 0);
-        const bool log = panel_->isVisible();
+        const bool log = !panel_->isHidden();
         lists_[1]->setVisible(log);
         nextButton_->setVisible(log);
         next_->setVisible(log);

@@ -110,7 +110,7 @@ public:
     const EventPane::PaneState& pane() const { return pane_; }
     EventLogSearcher& searcher() const { return *searcher_; }
     EventPlayGroups& playGroups() const { return *groups_; }
-    const EventMonitorLayout::Geometry& geometry() const { return geometry_; }
+    const EventMonitorLayout::Geometry& layoutGeometry() const { return geometry_; }
     int searchPanelState() const { return panelState_; }
 
 protected:

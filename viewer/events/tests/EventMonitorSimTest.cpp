@@ -11,6 +11,8 @@
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
 
+#include "tests/support/QtApp.h"
+
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -73,7 +75,8 @@ class EventMonitorSimTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        simulator::devicehttp::coreApp();
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        dv::test::qtApp();
         quillon.setTimeout(5);
     }
 
