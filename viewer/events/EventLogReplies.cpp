@@ -188,7 +188,8 @@ EndOutcome EndTest(SearchState& s, int server)
 
 int RowsShown(const std::vector<CurrentEventRec>& list, int gridRows)
 {
-    const auto filled = std::count_if(list.begin(), list.end(), [](const CurrentEventRec& e) { return e.lTime > 0; });
+    const auto filled
+        = std::count_if(list.begin(), list.end(), [](const CurrentEventRec& e) { return e.lTime > 0; });
     return std::min(static_cast<int>(filled), std::max(gridRows - 1, 0));
 }
 

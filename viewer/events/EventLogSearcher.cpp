@@ -94,8 +94,8 @@ void EventLogSearcher::send(S::SearchNVRRec& entry)
         return;
     }
     const std::string body = std::string(Module_XML::kActionXmlPrefix)
-        + S::XmlSearchCommand(state_.lSearchTime, channels, state_.iSearchEventType, state_.lSearchCount,
-            S::kSearchUserData);
+        + S::XmlSearchCommand(
+            state_.lSearchTime, channels, state_.iSearchEventType, state_.lSearchCount, S::kSearchUserData);
     const int h = control_.PostXML(
         q(slot.sKDT_IP), slot.iKDT_HttpPort, q(slot.sKDT_UserName), q(slot.sKDT_Password), 1, q(body), 0, 1);
     ++sent_;
@@ -127,7 +127,8 @@ void EventLogSearcher::OnReply(int handle, int status)
                 const std::string reply = control_.GetCGIReply(handle).toStdString();
                 const auto outcome = R::MergeXmlReply(state_.results, server, reply);
                 if (outcome == R::XmlOutcome::Failed)
-                    Module_Log::LogError("Form_EventMonitor - proEventListXMLReturn", "an event attribute is no number");
+                    Module_Log::LogError(
+                        "Form_EventMonitor - proEventListXMLReturn", "an event attribute is no number");
                 if (outcome == R::XmlOutcome::Merged)
                     R::EndTest(state_, server);
             }
@@ -141,7 +142,8 @@ void EventLogSearcher::OnReply(int handle, int status)
             if (fields && fields->startUtc == state_.lSearchTime) {
                 const std::string reply = control_.GetCGIReply(handle).toStdString();
                 if (!R::MergeCgiReply(state_.results, fields->server, reply))
-                    Module_Log::LogError("Form_EventMonitor - UpdateKDT700SearchToEventList", "a malformed event");
+                    Module_Log::LogError(
+                        "Form_EventMonitor - UpdateKDT700SearchToEventList", "a malformed event");
                 R::EndTest(state_, fields->server);
             }
         }

@@ -24,10 +24,12 @@ Geometry LayOut(const Inputs& in)
 
     g.video = { f[4].left, f[4].top, kVideoSize.width, kVideoSize.height };
     g.map = { f[5].left - g.video.width, f[4].top, g.video.width, g.video.height };
-    g.detail = { g.video.right(), g.video.top, std::max(0, g.map.left - g.video.left - g.video.width), g.video.height };
-    g.progress = { g.video.left, g.video.bottom(), std::max(0, g.map.right() - g.video.left), in.progressHeight };
-    g.nextButton = { f[5].left - in.nextButton.width - 5, f[7].top - in.nextButton.height - 5, in.nextButton.width,
-        in.nextButton.height };
+    g.detail = { g.video.right(), g.video.top, std::max(0, g.map.left - g.video.left - g.video.width),
+        g.video.height };
+    g.progress
+        = { g.video.left, g.video.bottom(), std::max(0, g.map.right() - g.video.left), in.progressHeight };
+    g.nextButton = { f[5].left - in.nextButton.width - 5, f[7].top - in.nextButton.height - 5,
+        in.nextButton.width, in.nextButton.height };
     g.nextLabel = { g.nextButton.left + 32, g.nextButton.top + 8, std::max(0, in.nextButton.width - 32),
         std::max(0, in.nextButton.height - 8) };
     const int listTop = g.video.bottom() + 1;
@@ -36,7 +38,8 @@ Geometry LayOut(const Inputs& in)
     const int h = d / kListRowPx * kListRowPx;
     g.list1 = { g.video.left, listTop, g.progress.width, h };
     g.list1Rows = std::max(1, h / kListRowPx);
-    g.closeButton = { f[2].left - in.borderButton.width, f[0].top + 10, in.borderButton.width, in.borderButton.height };
+    g.closeButton
+        = { f[2].left - in.borderButton.width, f[0].top + 10, in.borderButton.width, in.borderButton.height };
     g.viewButton = { g.closeButton.left - g.closeButton.width - 3, g.closeButton.top, in.borderButton.width,
         in.borderButton.height };
     return g;
@@ -57,8 +60,8 @@ PanelPlace PlacePanel(int state, const Geometry& g, Size panelPicture, int panel
     out.visible = state == 1 || state == 2;
     out.expanded = state == 2;
     const int height = state == 2 ? kPanelExpandedPx : kPanelCollapsedPx;
-    out.pointer = { g.viewButton.left - panelPicture.width / 2 - 25, g.viewButton.bottom(), panelPicture.width,
-        panelPicture.height };
+    out.pointer = { g.viewButton.left - panelPicture.width / 2 - 25, g.viewButton.bottom(),
+        panelPicture.width, panelPicture.height };
     out.panel = { out.pointer.left - 80, g.map.top - 1, panelWidth, height };
     return out;
 }

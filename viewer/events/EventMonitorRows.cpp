@@ -46,12 +46,14 @@ std::string ListTimeText(int64_t utc)
 std::string LocalTimeWithDst(int64_t utc)
 {
     std::string out = ListTimeText(utc);
-    if (!out.empty() && Module_Time::IsDaylightSaving(std::chrono::sys_seconds { std::chrono::seconds { utc } }))
+    if (!out.empty()
+        && Module_Time::IsDaylightSaving(std::chrono::sys_seconds { std::chrono::seconds { utc } }))
         out += "(DST)";
     return out;
 }
 
-std::optional<EventRow> RowOf(int number, const CurrentEventRec& e, std::span<const Module_DB_Access::KDTInfo> kdts)
+std::optional<EventRow> RowOf(
+    int number, const CurrentEventRec& e, std::span<const Module_DB_Access::KDTInfo> kdts)
 {
     if (!inSlots(e.iServer, e.iChannel, kdts.size()))
         return std::nullopt;
@@ -96,7 +98,8 @@ std::optional<RowEvent> EventOfRow(const std::array<std::string, kListCols>& cel
     const auto channel = Module_XML::ToInt32(cells[kColCh]);
     const auto time = Module_XML::ToInt32(std::string_view(id).substr(dash + 1));
     const auto type = Module_XML::ToInt16(cells[kColType]);
-    if (!server || !channel || !time || *server < 1 || *server > kMaxKDT || *channel < 1 || *channel > kMaxChannel)
+    if (!server || !channel || !time || *server < 1 || *server > kMaxKDT || *channel < 1
+        || *channel > kMaxChannel)
         return std::nullopt;
     return RowEvent { *server - 1, *channel - 1, type.value_or(0), *time, cells[kColOnline] == "ON" };
 }

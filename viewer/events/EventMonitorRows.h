@@ -24,7 +24,8 @@ inline constexpr int kRowHeightTwips = 360;
 inline constexpr int kColItem = 0, kColEventId = 1, kColTime = 3, kColNvr = 4, kColCh = 5, kColMode = 6,
                      kColProcess = 7, kColOnline = 8, kColName = 9, kColType = 10;
 // Column widths in twips; column 9 takes the rest of the grid's width.
-inline constexpr std::array<int, kListCols> kColWidths { 650, 2200, 0, 2950, 850, 600, 1300, 1500, 1500, 0, 0 };
+inline constexpr std::array<int, kListCols> kColWidths { 650, 2200, 0, 2950, 850, 600, 1300, 1500, 1500, 0,
+    0 };
 int NameColumnWidth(int gridWidthPx);
 
 // One event row; texts by column (column 6 shows the type's picture, no text).
@@ -67,7 +68,8 @@ struct Contact {
 };
 // ChangeInfo's column 1 (server and channel 1-based); nullopt outside 1-16 and 1-64.
 std::optional<std::array<std::string, kPanelRows>> PanelValues(int server, int channel, int16_t eventType,
-    int64_t eventTime, std::span<const Module_DB_Access::KDTInfo> kdts, const std::optional<Contact>& contact);
+    int64_t eventTime, std::span<const Module_DB_Access::KDTInfo> kdts,
+    const std::optional<Contact>& contact);
 // ClearChannelDetail's column 1.
 std::array<std::string, kPanelRows> ClearedPanel(const std::optional<Contact>& contact);
 

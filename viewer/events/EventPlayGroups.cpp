@@ -34,8 +34,9 @@ const KDTInfo* slotAt(std::span<const KDTInfo> kdts, int server)
 
 int cameraOf(const KDTInfo& slot, int channel)
 {
-    return channel >= 0 && channel < Module_DB_Access::kMaxChannel ? slot.iSub_ChannelID[static_cast<size_t>(channel)]
-                                                                   : 0;
+    return channel >= 0 && channel < Module_DB_Access::kMaxChannel
+        ? slot.iSub_ChannelID[static_cast<size_t>(channel)]
+        : 0;
 }
 
 void postAndRelease(platform::quillon::Quillon& control, const KDTInfo& slot, const std::string& body)
@@ -109,8 +110,8 @@ int32_t EventPlayGroups::SetUp(std::span<const KDTInfo> kdts, int server, int ch
     channel_ = channel;
     int32_t id = 0;
     if (Module_XML::IsXmlFamily(slot->sKDT_DeviceType)) {
-        id = Module_XML::RequestNewPlayGroupID(control_, slot->sKDT_IP, slot->iKDT_HttpPort, slot->sKDT_UserName,
-            slot->sKDT_Password, 0);
+        id = Module_XML::RequestNewPlayGroupID(
+            control_, slot->sKDT_IP, slot->iKDT_HttpPort, slot->sKDT_UserName, slot->sKDT_Password, 0);
         postAndRelease(control_, *slot, AddPlaybackChannelBody(slot->sKDT_DeviceType, id, channel + 1));
     } else {
         id = -1;
@@ -129,16 +130,16 @@ bool EventPlayGroups::SendPlay(std::span<const KDTInfo> kdts, int64_t playStart)
     if (Module_XML::IsXmlFamily(slot->sKDT_DeviceType)) {
         const std::string body = std::string(Module_XML::kActionXmlPrefix)
             + Module_XML::Compose_PlaybackControl_XML(held_.id, 2, 1, 1, static_cast<int32_t>(playStart));
-        control_.PostXML(q(slot->sKDT_IP), slot->iKDT_HttpPort, q(slot->sKDT_UserName), q(slot->sKDT_Password), 1,
-            q(body), 0, 0);
+        control_.PostXML(q(slot->sKDT_IP), slot->iKDT_HttpPort, q(slot->sKDT_UserName),
+            q(slot->sKDT_Password), 1, q(body), 0, 0);
         return false;
     }
     const int h = control_.CreateCommand(0);
     control_.SetCommandParam(h, 0, QString::number(held_.id));
     control_.SetCommandParam(h, 1, QStringLiteral("1"));
     control_.SetCommandParam(h, 2, QString::number(playStart));
-    control_.SendCommand(h, q(slot->sKDT_IP), slot->iKDT_HttpPort, q(slot->sKDT_UserName), q(slot->sKDT_Password), 1,
-        cameraOf(*slot, channel_), 14, 1);
+    control_.SendCommand(h, q(slot->sKDT_IP), slot->iKDT_HttpPort, q(slot->sKDT_UserName),
+        q(slot->sKDT_Password), 1, cameraOf(*slot, channel_), 14, 1);
     control_.ReleaseRequest(0, h);
     return true;
 }
@@ -158,7 +159,8 @@ int32_t EventPlayGroups::kdtGroupId(const KDTInfo& slot)
     return *id;
 }
 
-int32_t EventPlayGroups::kdtControl(const KDTInfo& slot, int32_t groupId, int action, const std::string& timeText)
+int32_t EventPlayGroups::kdtControl(
+    const KDTInfo& slot, int32_t groupId, int action, const std::string& timeText)
 {
     const int h = control_.CreateCommand(0);
     control_.SetCommandParam(h, 0, QString::number(groupId));

@@ -42,7 +42,8 @@ public:
 
     // Releases the held group at its recorder, then asks slot `server` for a new group
     // holding channel index `channel`. Returns the new id (below 1: none came).
-    int32_t SetUp(std::span<const Module_DB_Access::KDTInfo> kdts, int server, int channel, int64_t playStart);
+    int32_t SetUp(
+        std::span<const Module_DB_Access::KDTInfo> kdts, int server, int channel, int64_t playStart);
     // The play command once the playback connection is up. True when a numbered command
     // went out (the clip's time then runs from now).
     bool SendPlay(std::span<const Module_DB_Access::KDTInfo> kdts, int64_t playStart);
@@ -54,7 +55,8 @@ public:
 
 private:
     int32_t kdtGroupId(const Module_DB_Access::KDTInfo& slot);
-    int32_t kdtControl(const Module_DB_Access::KDTInfo& slot, int32_t groupId, int action, const std::string& timeText);
+    int32_t kdtControl(
+        const Module_DB_Access::KDTInfo& slot, int32_t groupId, int action, const std::string& timeText);
 
     platform::quillon::Quillon& control_;
     HeldGroup held_;

@@ -123,8 +123,9 @@ Form_EventMonitor::Form_EventMonitor(EventMonitorContext context, QWidget* paren
         for (size_t k = 0; k < list.size() && k < static_cast<size_t>(Module_DB_Access::kMaxKDT); ++k)
             if (!list[k].sKDT_IP.empty())
                 cmbKDTNo_->addItem(QString::number(k + 1) + QStringLiteral(" : ") + qs(list[k].sKDT_Name));
-        const QRect screen = context_.monitor.isEmpty() ? QRect(0, 0, 15360 / L::kTwipsPerPixel, 11520 / L::kTwipsPerPixel)
-                                                        : context_.monitor;
+        const QRect screen = context_.monitor.isEmpty()
+            ? QRect(0, 0, 15360 / L::kTwipsPerPixel, 11520 / L::kTwipsPerPixel)
+            : context_.monitor;
         setGeometry(screen);
         if (context_.systemLog)
             context_.systemLog(QStringLiteral("Open Event Monitor"));
@@ -206,7 +207,8 @@ void Form_EventMonitor::buildControls()
         auto* g = new FlexGrid(this);
         g->setObjectName(QStringLiteral("gridEventList_%1").arg(i));
         lists_[static_cast<size_t>(i)] = g;
-        connect(g, &FlexGrid::Click, this, [this, i] { gridEventList_Click(i, lists_[static_cast<size_t>(i)]->MouseRow()); });
+        connect(g, &FlexGrid::Click, this,
+            [this, i] { gridEventList_Click(i, lists_[static_cast<size_t>(i)]->MouseRow()); });
     }
     lists_[1]->hide();
     progress_ = new QProgressBar(this);
@@ -248,7 +250,8 @@ void Form_EventMonitor::buildControls()
     panel_->setPalette(pal);
     panel_->hide();
     auto place = [](QWidget* w, int l, int t, int wd, int h) {
-        w->setGeometry(l / L::kTwipsPerPixel, t / L::kTwipsPerPixel, wd / L::kTwipsPerPixel, h / L::kTwipsPerPixel);
+        w->setGeometry(
+            l / L::kTwipsPerPixel, t / L::kTwipsPerPixel, wd / L::kTwipsPerPixel, h / L::kTwipsPerPixel);
         w->setFont(verdana(9));
     };
     for (int i = 0; i < 2; ++i) {
@@ -326,7 +329,8 @@ void Form_EventMonitor::layOut()
     video_->setGeometry(qrect(geometry_.video));
     map_->setGeometry(qrect(geometry_.map));
     detailFrame_->setGeometry(qrect(geometry_.detail));
-    detail_->setGeometry(5, 5, std::max(0, geometry_.detail.width - 10), std::max(0, geometry_.detail.height - 12));
+    detail_->setGeometry(
+        5, 5, std::max(0, geometry_.detail.width - 10), std::max(0, geometry_.detail.height - 12));
     progress_->setGeometry(qrect(geometry_.progress));
     nextButton_->setGeometry(qrect(geometry_.nextButton));
     next_->setGeometry(qrect(geometry_.nextLabel));
@@ -370,9 +374,12 @@ void Form_EventMonitor::setUpList(int index)
     for (int r = 0; r < g.Rows(); ++r)
         g.setRowHeight(r, Rows::kRowHeightTwips);
     for (int c = 0; c < Rows::kListCols; ++c) {
-        g.setColWidth(c, c == Rows::kColName ? Rows::NameColumnWidth(g.width()) : Rows::kColWidths[static_cast<size_t>(c)]);
-        g.setColAlignment(c, c >= Rows::kColName ? platform::flexgrid::flexAlignLeftCenter
-                                                 : platform::flexgrid::flexAlignCenterCenter);
+        g.setColWidth(c,
+            c == Rows::kColName ? Rows::NameColumnWidth(g.width())
+                                : Rows::kColWidths[static_cast<size_t>(c)]);
+        g.setColAlignment(c,
+            c >= Rows::kColName ? platform::flexgrid::flexAlignLeftCenter
+                                : platform::flexgrid::flexAlignCenterCenter);
     }
     SetEventGridTitles(index);
 }
@@ -514,7 +521,8 @@ void Form_EventMonitor::noRight()
 
 void Form_EventMonitor::ChangeInfo(int server, int channel, int16_t eventType, int64_t eventTime)
 {
-    const auto values = Rows::PanelValues(server, channel, eventType, eventTime, recorders(), context_.contact);
+    const auto values
+        = Rows::PanelValues(server, channel, eventType, eventTime, recorders(), context_.contact);
     if (!values) {
         Module_Log::LogError("Form_EventMonitor - ChangeInfo", "no such recorder or channel");
         return;
@@ -526,25 +534,29 @@ void Form_EventMonitor::ChangeInfo(int server, int channel, int16_t eventType, i
 void Form_EventMonitor::ChangeIcon(int server, int channel)
 {
     const auto& icons = Module_DB_Access::EMapIconList();
-    if (server < 1 || server > static_cast<int>(icons.size()) || channel < 1 || channel > Module_DB_Access::kMaxChannel)
+    if (server < 1 || server > static_cast<int>(icons.size()) || channel < 1
+        || channel > Module_DB_Access::kMaxChannel)
         return;
     const auto& slot = icons[static_cast<size_t>(server - 1)].iconSlots[static_cast<size_t>(channel - 1)];
-    mapIcon_->move(static_cast<int>(map_->width() * slot.dMapX), static_cast<int>(map_->height() * slot.dMapY));
+    mapIcon_->move(
+        static_cast<int>(map_->width() * slot.dMapX), static_cast<int>(map_->height() * slot.dMapY));
 }
 
 void Form_EventMonitor::drawMap(int server, int channel)
 {
     const auto& icons = Module_DB_Access::EMapIconList();
     std::string path;
-    if (server >= 0 && server < static_cast<int>(icons.size()) && channel >= 0 && channel < Module_DB_Access::kMaxChannel) {
-        const std::string& parent = icons[static_cast<size_t>(server)].iconSlots[static_cast<size_t>(channel)].sParent;
+    if (server >= 0 && server < static_cast<int>(icons.size()) && channel >= 0
+        && channel < Module_DB_Access::kMaxChannel) {
+        const std::string& parent
+            = icons[static_cast<size_t>(server)].iconSlots[static_cast<size_t>(channel)].sParent;
         for (const auto& g : Module_DB_Access::EMapGroupList())
             if (!parent.empty() && g.sName == parent)
                 path = g.sMap_Path;
     }
-    const QImage picture = common::mappicture::LoadMapPicture(
-        path.empty() ? std::string("MAP/Sub_Map.jpg") : path, context_.appFolder, map_->size(),
-        "Form_EventMonitor - LoadMapPicture");
+    const QImage picture
+        = common::mappicture::LoadMapPicture(path.empty() ? std::string("MAP/Sub_Map.jpg") : path,
+            context_.appFolder, map_->size(), "Form_EventMonitor - LoadMapPicture");
     map_->setPixmap(QPixmap::fromImage(picture));
 }
 
@@ -611,7 +623,8 @@ void Form_EventMonitor::Playback_Single(int index, int row)
         return;
     }
     const auto list = recorders();
-    if (static_cast<size_t>(event->server) >= list.size() || !list[static_cast<size_t>(event->server)].bKDT_Reachable) {
+    if (static_cast<size_t>(event->server) >= list.size()
+        || !list[static_cast<size_t>(event->server)].bKDT_Reachable) {
         if (context_.message)
             context_.message(77, kTitleInformation);
         return;
@@ -623,7 +636,8 @@ void Form_EventMonitor::Playback_Single(int index, int row)
     setPlayText(QStringLiteral("-"));
 }
 
-void Form_EventMonitor::ConnectLive(int server, int channel, int16_t eventType, int64_t eventTime, bool changed)
+void Form_EventMonitor::ConnectLive(
+    int server, int channel, int16_t eventType, int64_t eventTime, bool changed)
 {
     mapIcon_->show();
     pane_.iconAnimate = true;
@@ -816,7 +830,8 @@ void Form_EventMonitor::optEventLogSearch_Click(int index)
     const auto list = recorders();
     for (size_t k = 0; k < list.size() && k < static_cast<size_t>(Module_DB_Access::kMaxKDT); ++k)
         if (EventLogSearch::Searchable(list[k]))
-            cmbKDTNo_->addItem(QStringLiteral("%1:[%2-%3]").arg(k + 1).arg(qs(list[k].sKDT_Name), qs(list[k].sKDT_IP)));
+            cmbKDTNo_->addItem(
+                QStringLiteral("%1:[%2-%3]").arg(k + 1).arg(qs(list[k].sKDT_Name), qs(list[k].sKDT_IP)));
     if (cmbKDTNo_->count() > 0) {
         cmbKDTNo_->setCurrentIndex(0);
         cmbKDTNo_Click();
@@ -833,7 +848,8 @@ void Form_EventMonitor::cmbKDTNo_Click()
         return;
     const KDTInfo& slot = list[static_cast<size_t>(server)];
     const auto family = EventLogSearch::FamilyOf(slot.sKDT_DeviceType);
-    fillTypeCombo(EventLogSearch::EventTypeListOf(family, slot.bKDT_N_EventSupport), family != EventLogSearch::Family::Kdt);
+    fillTypeCombo(EventLogSearch::EventTypeListOf(family, slot.bKDT_N_EventSupport),
+        family != EventLogSearch::Family::Kdt);
 }
 
 void Form_EventMonitor::lbSearch_Click()
@@ -850,10 +866,12 @@ void Form_EventMonitor::lbSearch_Click()
         }
         const QDate d = date_->date();
         const QTime t = time_->time();
-        const auto local = common::time::MakeDateTime({ d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() });
+        const auto local
+            = common::time::MakeDateTime({ d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() });
         const int64_t start = local ? modTimeZone::GetUnixTime(*local) : 0;
         const int i = cmbType_->currentIndex();
-        const int16_t type = i >= 0 && static_cast<size_t>(i) < typeList_.size() ? typeList_[static_cast<size_t>(i)] : 0;
+        const int16_t type
+            = i >= 0 && static_cast<size_t>(i) < typeList_.size() ? typeList_[static_cast<size_t>(i)] : 0;
         searcher_->Search(server, start, type, grid(1).Rows());
         progress_->setMaximum(searcher_->state().progressMax);
         progress_->setValue(0);
@@ -879,7 +897,8 @@ void Form_EventMonitor::PrinSearchEventList()
     g.setRedraw(false);
     g.Clear();
     SetEventGridTitles(1);
-    const auto rows = Rows::RowsOf(searcher_->state().results, recorders(), static_cast<size_t>(std::max(0, g.Rows() - 1)));
+    const auto rows = Rows::RowsOf(
+        searcher_->state().results, recorders(), static_cast<size_t>(std::max(0, g.Rows() - 1)));
     for (size_t i = 0; i < rows.size(); ++i)
         fillRow(1, static_cast<int>(i) + 1, rows[i]);
     g.setRedraw(true);

@@ -103,9 +103,13 @@ TEST(EventLogSearchTest, BrandOneRequestForms)
     const int64_t t = 1684311300;
     EXPECT_EQ(S::KdtTimeText(t), "2023:05:17:08:15:00");
     EXPECT_EQ(S::KdtSearchPath(channels, t, 23, 0),
-        "/system/searcheventpb.cgi?camera=1,2,5&searchtime=2023:05:17:08:15:00&numberofresults=23&searchway=0&ret=ok");
+        "/system/"
+        "searcheventpb.cgi?camera=1,2,5&searchtime=2023:05:17:08:15:00&numberofresults=23&searchway=0&ret="
+        "ok");
     EXPECT_EQ(S::KdtSearchPath(channels, t, 23, 8193),
-        "/system/searcheventpb.cgi?searchtime=2023:05:17:08:15:00&numberofresults=23&eventtype=8193&searchway=0&ret=ok");
+        "/system/"
+        "searcheventpb.cgi?searchtime=2023:05:17:08:15:00&numberofresults=23&eventtype=8193&searchway=0&ret="
+        "ok");
     EXPECT_EQ(S::KdtSearchPath({}, t, 5, 0).substr(0, 46), "/system/searcheventpb.cgi?camera=&searchtime=2");
     EXPECT_EQ(S::KdtSearchTag(4, 2001, t), "PBSearch,4,2001,1684311300");
 }
@@ -238,19 +242,21 @@ TEST(EventLogRepliesTest, XmlReplies)
     for (const Case& c : cases) {
         std::vector<CurrentEventRec> list(4);
         EXPECT_EQ(R::MergeXmlReply(list, 3, c.reply), c.outcome) << c.reply;
-        EXPECT_EQ(static_cast<size_t>(std::count_if(list.begin(), list.end(),
-                      [](const CurrentEventRec& e) { return e.lTime != -1; })),
+        EXPECT_EQ(static_cast<size_t>(std::count_if(
+                      list.begin(), list.end(), [](const CurrentEventRec& e) { return e.lTime != -1; })),
             c.events)
             << c.reply;
     }
     std::vector<CurrentEventRec> list(2);
-    R::MergeXmlReply(list, 3, R"(<RESPONSE><EventList><Event CH="2" Time="100" Type="2001" Index="7"/></EventList></RESPONSE>)");
+    R::MergeXmlReply(list, 3,
+        R"(<RESPONSE><EventList><Event CH="2" Time="100" Type="2001" Index="7"/></EventList></RESPONSE>)");
     EXPECT_EQ(list[0].iServer, 3);
     EXPECT_EQ(list[0].iChannel, 1);
     EXPECT_EQ(list[0].iEventType, 2001);
     EXPECT_EQ(list[0].iTriggerID, 7);
     std::vector<CurrentEventRec> bad(2);
-    EXPECT_EQ(R::MergeXmlReply(bad, 16, R"(<RESPONSE><EventList><Event CH="2" Time="100"/></EventList></RESPONSE>)"),
+    EXPECT_EQ(R::MergeXmlReply(
+                  bad, 16, R"(<RESPONSE><EventList><Event CH="2" Time="100"/></EventList></RESPONSE>)"),
         R::XmlOutcome::Merged);
     EXPECT_EQ(bad[0].lTime, -1);
 }
@@ -291,7 +297,8 @@ TEST(EventMonitorRowsTest, RowsOfTheLists)
     std::array<KDTInfo, 16> kdts {};
     kdts[2].bKDT_Reachable = true;
     kdts[2].sSub_CH_Name[11] = "Gate";
-    std::array<CurrentEventRec, 4> list { ev(2, 11, 1000, 2001), ev(0, 0, 0), ev(1, 0, 900, 1), ev(2, 64, 800) };
+    std::array<CurrentEventRec, 4> list { ev(2, 11, 1000, 2001), ev(0, 0, 0), ev(1, 0, 900, 1),
+        ev(2, 64, 800) };
     const auto rows = Rows::RowsOf(list, kdts);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].cells[Rows::kColItem], "1");

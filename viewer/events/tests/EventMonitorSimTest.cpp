@@ -46,7 +46,8 @@ std::unique_ptr<Recorder> startRecorder(int events, bool xmlCodes = false)
     r->archive = std::make_shared<Archive>(Archive::makeDefault(2, kNow));
     std::vector<ArchiveEvent> list;
     for (int i = 0; i < events; ++i)
-        list.push_back({ 1 + i % 2, kFirstEvent + 60 * i, i % 5 == 4 ? (xmlCodes ? 3002 : 12290) : (xmlCodes ? 2001 : 8193), i });
+        list.push_back({ 1 + i % 2, kFirstEvent + 60 * i,
+            i % 5 == 4 ? (xmlCodes ? 3002 : 12290) : (xmlCodes ? 2001 : 8193), i });
     r->archive->setEvents(list);
     simulator::devicehttp::installArchiveHandlers(r->device.state(), r->archive);
     if (!r->device.start())

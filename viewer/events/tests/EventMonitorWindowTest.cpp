@@ -198,7 +198,8 @@ TEST_F(EventMonitorWindowTest, RowClickPlaysFromThreeSecondsBeforeAndReturnsToLi
     w->gridEventList_Click(0, 1);
     EXPECT_EQ(w->pane().listMode, EventPane::PlayingCurrent);
     EXPECT_EQ(w->pane().playStart, t - 3);
-    EXPECT_EQ(w->detail().TextMatrix(5, 1), QString::fromStdString(EventMonitorRows::LocalTimeWithDst(t - 3)));
+    EXPECT_EQ(
+        w->detail().TextMatrix(5, 1), QString::fromStdString(EventMonitorRows::LocalTimeWithDst(t - 3)));
     EXPECT_EQ(w->detail().TextMatrix(8, 1), "-");
     EXPECT_EQ(w->grid(0).TextMatrix(1, 7), "Read");
     const int32_t group = w->playGroups().held().id;
@@ -219,7 +220,8 @@ TEST_F(EventMonitorWindowTest, RowClickPlaysFromThreeSecondsBeforeAndReturnsToLi
 
     playTime = t - 3;
     w->Time_Play_Timer();
-    EXPECT_EQ(w->detail().TextMatrix(8, 1), QString::fromStdString(EventMonitorRows::LocalTimeWithDst(t - 3)));
+    EXPECT_EQ(
+        w->detail().TextMatrix(8, 1), QString::fromStdString(EventMonitorRows::LocalTimeWithDst(t - 3)));
     clock.advance(std::chrono::seconds(13));
     w->Time_Play_Timer();
     EXPECT_EQ(w->pane().playState, EventPane::Playing);
