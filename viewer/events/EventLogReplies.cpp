@@ -1,6 +1,7 @@
 #include "viewer/events/EventLogReplies.h"
 
 #include "common/db/KDTInfo.h"
+#include "common/devicecmd/ModuleCGI.h"
 #include "common/devicecmd/XmlReply.h"
 #include "common/time/DateTime.h"
 
@@ -35,17 +36,7 @@ std::string_view secondLine(std::string_view reply)
 
 int16_t EventCodeOfWord(std::string_view word)
 {
-    if (word == "CUSTOM")
-        return 12290;
-    if (word == "DI_OPEN")
-        return 1;
-    if (word == "DI_CLOSE")
-        return 2;
-    if (word == "DI_CHANGE")
-        return 3;
-    if (word == "MD")
-        return 8193;
-    return 0;
+    return ModuleCGI::EventCodeOfWord(word);
 }
 
 void InsertSorted(std::vector<CurrentEventRec>& list, const CurrentEventRec& x)

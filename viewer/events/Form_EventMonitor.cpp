@@ -91,13 +91,6 @@ QPixmap iconStep(int n)
     return p;
 }
 
-QFont verdana(double points)
-{
-    QFont f(QStringLiteral("Verdana"));
-    f.setPointSizeF(points);
-    return f;
-}
-
 } // namespace
 
 Form_EventMonitor::Form_EventMonitor(EventMonitorContext context, QWidget* parent)
@@ -252,7 +245,7 @@ void Form_EventMonitor::buildControls()
     auto place = [](QWidget* w, int l, int t, int wd, int h) {
         w->setGeometry(
             l / L::kTwipsPerPixel, t / L::kTwipsPerPixel, wd / L::kTwipsPerPixel, h / L::kTwipsPerPixel);
-        w->setFont(verdana(9));
+        w->setFont(QFont(QStringLiteral("Verdana"), 9));
     };
     for (int i = 0; i < 2; ++i) {
         auto* o = new QRadioButton(panel_);
@@ -300,7 +293,7 @@ void Form_EventMonitor::buildControls()
     search_->setAutoRaise(true);
     search_->setCursor(Qt::PointingHandCursor);
     place(search_, 2280, 2280, 1800, 480);
-    search_->setFont(verdana(12));
+    search_->setFont(QFont(QStringLiteral("Verdana"), 12));
     connect(search_, &QToolButton::clicked, this, &Form_EventMonitor::lbSearch_Click);
     fillTypeCombo(0, true);
     typeList_ = { 0 };

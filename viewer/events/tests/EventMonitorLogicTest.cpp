@@ -6,6 +6,7 @@
 #include "viewer/events/EventMonitorRows.h"
 #include "viewer/events/EventPaneState.h"
 #include "viewer/events/EventPlayGroups.h"
+#include "viewer/events/tests/EventMonitorFixtures.h"
 
 #include "common/db/KDTInfo.h"
 #include "common/time/LocalZone.h"
@@ -26,12 +27,7 @@ namespace Rows = EventMonitorRows;
 
 CurrentEventRec ev(int16_t server, int16_t channel, int32_t time, int16_t type = 8193)
 {
-    CurrentEventRec e;
-    e.iServer = server;
-    e.iChannel = channel;
-    e.iEventType = type;
-    e.lTime = time;
-    return e;
+    return test::Event(server, channel, time, type);
 }
 
 std::vector<int32_t> timesOf(const std::vector<CurrentEventRec>& list)

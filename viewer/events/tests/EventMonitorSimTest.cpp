@@ -3,6 +3,7 @@
 #include "viewer/events/EventLogReplies.h"
 #include "viewer/events/EventLogSearcher.h"
 #include "viewer/events/EventPlayGroups.h"
+#include "viewer/events/tests/EventMonitorFixtures.h"
 
 #include "common/db/KDTInfo.h"
 #include "platform/quillon/Quillon.h"
@@ -57,19 +58,7 @@ std::unique_ptr<Recorder> startRecorder(int events, bool xmlCodes = false)
 
 KDTInfo slotOf(const Recorder& r, const char* type)
 {
-    KDTInfo k;
-    k.sKDT_IP = "127.0.0.1";
-    k.iKDT_HttpPort = r.device.httpPort();
-    k.sKDT_UserName = "admin";
-    k.sKDT_Password = "admin";
-    k.sKDT_DeviceType = type;
-    k.iKDT_Maxchannel = 2;
-    k.sSub_CH_IP[0] = k.sSub_CH_IP[1] = "127.0.0.1";
-    k.iSub_ChannelID[0] = 1;
-    k.iSub_ChannelID[1] = 2;
-    k.bKDT_N_EventSupport = true;
-    k.bKDT_Reachable = true;
-    return k;
+    return test::SimRecorderSlot(r.device.httpPort(), type);
 }
 
 class EventMonitorSimTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include "viewer/events/EventMonitorRows.h"
 #include "viewer/events/EventPlayGroups.h"
 #include "viewer/events/Form_EventMonitor.h"
+#include "viewer/events/tests/EventMonitorFixtures.h"
 
 #include "common/db/KDTInfo.h"
 #include "common/lang/LangText.h"
@@ -59,12 +60,7 @@ struct FakeKernel final : live::LiveKernel {
 
 device::CurrentEventRec ev(int16_t server, int16_t channel, int32_t time, int16_t type = 2001)
 {
-    device::CurrentEventRec e;
-    e.iServer = server;
-    e.iChannel = channel;
-    e.iEventType = type;
-    e.lTime = time;
-    return e;
+    return test::Event(server, channel, time, type);
 }
 
 class EventMonitorWindowTest : public ::testing::Test {
@@ -83,19 +79,9 @@ protected:
     void addRecorder(int server, const char* type, quint16 port, bool reachable = true)
     {
         KDTInfo& k = kdts[static_cast<size_t>(server)];
-        k.sKDT_IP = "127.0.0.1";
+        k = test::SimRecorderSlot(port, type, reachable);
         k.sKDT_Name = "Rec" + std::to_string(server + 1);
-        k.iKDT_HttpPort = port;
-        k.sKDT_UserName = "admin";
-        k.sKDT_Password = "admin";
-        k.sKDT_DeviceType = type;
-        k.iKDT_Maxchannel = 2;
-        k.sSub_CH_IP[0] = k.sSub_CH_IP[1] = "127.0.0.1";
-        k.iSub_ChannelID[0] = 1;
-        k.iSub_ChannelID[1] = 2;
         k.sSub_CH_Name[1] = "Door";
-        k.bKDT_N_EventSupport = true;
-        k.bKDT_Reachable = reachable;
     }
 
     // Newest first, as the control host keeps the list.
