@@ -6,6 +6,7 @@
 #include "common/time/DateTime.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace viewer::events::EventLogReplies {
 
@@ -101,14 +102,15 @@ bool MergeCgiReply(std::vector<CurrentEventRec>& list, int server, std::string_v
         const auto date = common::time::MakeDateTime({ n[0], n[1], n[2], n[3], n[4], n[5] });
         if (!date)
             return false;
-        if (!validPlace(server, *channel))
+        const int64_t time = common::time::StoredFromDate(*date);
+        if (!validPlace(server, *channel) || time < 1 || time > INT32_MAX)
             continue;
         CurrentEventRec rec;
         rec.iServer = static_cast<int16_t>(server);
         rec.iChannel = static_cast<int16_t>(*channel - 1);
         rec.iEventType = EventCodeOfWord(f[1]);
         rec.iTriggerID = -1;
-        rec.lTime = static_cast<int32_t>(common::time::StoredFromDate(*date));
+        rec.lTime = static_cast<int32_t>(time);
         InsertSorted(list, rec);
     }
     return true;
@@ -150,7 +152,7 @@ XmlOutcome MergeXmlReply(std::vector<CurrentEventRec>& list, int server, std::st
                 else
                     rec.iTriggerID = static_cast<int16_t>(*v);
             }
-            if (!validPlace(server, channel))
+            if (!validPlace(server, channel) || rec.lTime < 1)
                 continue;
             rec.iChannel = static_cast<int16_t>(channel - 1);
             InsertSorted(list, rec);

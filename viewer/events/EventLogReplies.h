@@ -30,8 +30,8 @@ std::optional<SearchTag> ParseSearchTag(std::string_view tag);
 bool IsSearchTag(std::string_view tag);
 
 // UpdateKDT700SearchToEventList. No "OK": nothing merged. A piece that holds no ":" is
-// skipped, as is one whose channel is outside 1-64; a malformed piece ends the reading
-// (false), keeping what was merged.
+// skipped, as is one whose channel is outside 1-64 or whose time is not after 1970; a
+// malformed piece ends the reading (false), keeping what was merged.
 bool MergeCgiReply(std::vector<CurrentEventRec>& list, int server, std::string_view reply);
 
 enum class XmlOutcome {
@@ -39,7 +39,8 @@ enum class XmlOutcome {
     Failed, // an attribute that is no number: events before it stay, no end test
     Merged, // the end test follows
 };
-// proEventListXMLReturn. Events whose channel is outside 1-64 are skipped.
+// proEventListXMLReturn. Events whose channel is outside 1-64, or whose time is below 1,
+// are skipped.
 XmlOutcome MergeXmlReply(std::vector<CurrentEventRec>& list, int server, std::string_view reply);
 
 // What the end test decided for a recorder's reply.

@@ -2,9 +2,11 @@
 
 #include "common/db/KDTInfo.h"
 #include "common/emapdb/EMap.h"
+#include "common/lang/FormCaptions.h"
 #include "common/lang/LangText.h"
 #include "common/log/Module_Log.h"
 #include "common/mappicture/MapPictures.h"
+#include "common/text/CutString.h"
 #include "common/time/DateTime.h"
 #include "common/time/modTimeZone.h"
 #include "platform/flexgrid/FlexGrid.h"
@@ -21,6 +23,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -188,8 +192,9 @@ void Form_EventMonitor::buildControls()
     mapIcon_->hide();
     for (int i = 0; i < 4; ++i)
         iconPictures_[static_cast<size_t>(i)] = iconStep(i + 1);
-    detailFrame_ = new QWidget(this);
+    detailFrame_ = new QGroupBox(this);
     detailFrame_->setObjectName(QStringLiteral("frameDetail"));
+    detailFrame_->setProperty(Module_PublicFunction::kTagProperty, QStringLiteral("Caption:184"));
     detail_ = new FlexGrid(detailFrame_);
     detail_->setObjectName(QStringLiteral("ChannelDetailGrid"));
     detail_->setRows(Rows::kPanelRows);
@@ -254,7 +259,7 @@ void Form_EventMonitor::buildControls()
         place(o, 60, 350 * i, 3495, 350);
         connect(o, &QRadioButton::clicked, this, [this, i] { optEventLogSearch_Click(i); });
     }
-    scope_[0]->setProperty("tag", QStringLiteral("Caption:171"));
+    scope_[0]->setProperty(Module_PublicFunction::kTagProperty, QStringLiteral("Caption:171"));
     scope_[0]->setChecked(true);
     scope_[1]->setText(QStringLiteral("NVR"));
     expand_ = new QToolButton(panel_);
@@ -272,7 +277,7 @@ void Form_EventMonitor::buildControls()
     for (int i = 0; i < 2; ++i) {
         auto* l = new QLabel(panel_);
         l->setObjectName(QStringLiteral("lbSearchTime_%1").arg(i));
-        l->setProperty("tag", QStringLiteral("Caption:%1").arg(172 + i));
+        l->setProperty(Module_PublicFunction::kTagProperty, QStringLiteral("Caption:%1").arg(172 + i));
         searchLabels_[static_cast<size_t>(i)] = l;
         place(l, 120, i == 0 ? 1080 : 1680, 3615, 255);
     }
@@ -407,22 +412,16 @@ void Form_EventMonitor::writeLabels()
 
 void Form_EventMonitor::ChangeLanguage()
 {
-    for (QWidget* w : findChildren<QWidget*>()) {
-        const QString tag = w->property("tag").toString();
-        if (!tag.startsWith(QLatin1String("Caption:")))
-            continue;
-        const QString text = GetLangText(tag.mid(8).toInt());
-        if (auto* o = qobject_cast<QRadioButton*>(w)) {
-            o->setText(text);
-            o->setToolTip(text);
-        } else if (auto* l = qobject_cast<QLabel*>(w)) {
-            l->setText(text);
-        }
-    }
+    Module_PublicFunction::LoadFormCaptions(*this);
     setWindowTitle(GetLangText(101));
     SetEventGridTitles(0);
     SetEventGridTitles(1);
     writeLabels();
+    // The option button's circle takes 12 pixels of its room.
+    const QString all = GetLangText(171);
+    scope_[0]->setText(Module_PublicFunction::FitCaption(all, QFontMetrics(scope_[0]->font()),
+        scope_[0]->width() - 12, Module_PublicFunction::IsRightToLeft()));
+    scope_[0]->setToolTip(all);
 }
 
 // ---- Current events (1 s tick) ----

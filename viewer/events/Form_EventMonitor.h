@@ -24,6 +24,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QGroupBox;
 class QLabel;
 class QToolButton;
 class QProgressBar;
@@ -155,7 +156,7 @@ private:
     platform::tessaline::Tessaline* video_ = nullptr;
     QLabel* map_ = nullptr;
     QLabel* mapIcon_ = nullptr;
-    QWidget* detailFrame_ = nullptr;
+    QGroupBox* detailFrame_ = nullptr;
     platform::flexgrid::FlexGrid* detail_ = nullptr;
     std::array<platform::flexgrid::FlexGrid*, 2> lists_ {};
     QProgressBar* progress_ = nullptr;

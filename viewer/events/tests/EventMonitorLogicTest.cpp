@@ -234,6 +234,8 @@ TEST(EventLogRepliesTest, XmlReplies)
             R::XmlOutcome::Failed, 1 },
         { R"(<RESPONSE><EventList><Event CH="65" Time="100" Type="1"/><Event CH="0" Time="101"/></EventList></RESPONSE>)",
             R::XmlOutcome::Merged, 0 },
+        { R"(<RESPONSE><EventList><Event CH="1" Time="0"/><Event CH="1"/></EventList></RESPONSE>)",
+            R::XmlOutcome::Merged, 0 },
     };
     for (const Case& c : cases) {
         std::vector<CurrentEventRec> list(4);
