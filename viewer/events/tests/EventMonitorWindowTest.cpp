@@ -190,7 +190,8 @@ TEST_F(EventMonitorWindowTest, RowClickPlaysFromThreeSecondsBeforeAndReturnsToLi
     EXPECT_EQ(w->grid(0).TextMatrix(1, 7), "Read");
     // A language switch changes labels and titles only.
     w->ChangeLanguage();
-    EXPECT_EQ(w->detail().TextMatrix(5, 1), QString::fromStdString(EventMonitorRows::LocalTimeWithDst(t - 3)));
+    EXPECT_EQ(
+        w->detail().TextMatrix(5, 1), QString::fromStdString(EventMonitorRows::LocalTimeWithDst(t - 3)));
     EXPECT_EQ(w->detail().TextMatrix(0, 0), "NVR NO. :");
     EXPECT_EQ(w->grid(0).TextMatrix(1, 7), "Read");
     const int32_t group = w->playGroups().held().id;
