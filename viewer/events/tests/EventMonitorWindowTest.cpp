@@ -21,6 +21,7 @@
 #include "tests/support/QtApp.h"
 
 #include <QDateEdit>
+#include <QDateTime>
 #include <QTimeEdit>
 #include <QToolButton>
 
@@ -254,6 +255,48 @@ TEST_F(EventMonitorWindowTest, OfflineRowAndMissingRight)
     EXPECT_EQ(GetLangText(139).isEmpty(), false);
     EXPECT_TRUE(device.state().received().empty());
     EXPECT_EQ(w->pane().playState, EventPane::Idle);
+}
+
+TEST_F(EventMonitorWindowTest, SearchViewPagesThroughABrandOneLog)
+{
+    SimulatedDevice device;
+    auto archive = std::make_shared<Archive>(Archive::makeDefault(2, kNow));
+    std::vector<simulator::archive::ArchiveEvent> stored;
+    const int64_t first = kNow - 36'000;
+    for (int i = 0; i < 50; ++i)
+        stored.push_back({ 1 + i % 2, first + 60 * i, 8193, i });
+    archive->setEvents(stored);
+    simulator::devicehttp::installArchiveHandlers(device.state(), archive);
+    ASSERT_TRUE(device.start());
+    addRecorder(2, "KDT", device.httpPort());
+    auto w = open();
+    w->picBorderBtn_Click(0);
+    const int rows = w->grid(1).Rows();
+    ASSERT_GT(rows, 2);
+    ASSERT_LT(rows - 1, 50);
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(first - 60, Qt::UTC);
+    w->datePicker().setDate(start.date());
+    w->timePicker().setTime(start.time());
+    w->lbSearch_Click();
+    EXPECT_FALSE(w->nextLabel().isEnabled());
+    auto drawnFrom = [&](int64_t time) {
+        return waitUntil([&] {
+            w->Timer100_Timer();
+            return w->grid(1).TextMatrix(1, 1) == "003001-" + QString::number(time);
+        });
+    };
+    ASSERT_TRUE(drawnFrom(first));
+    EXPECT_EQ(w->grid(1).TextMatrix(rows - 1, 0), QString::number(rows - 1));
+    EXPECT_TRUE(w->nextLabel().isEnabled());
+    // Next continues from the newest event of the page.
+    const int64_t newest = first + 60 * (rows - 2);
+    w->lbSearchNext_Click();
+    EXPECT_FALSE(w->nextLabel().isEnabled());
+    ASSERT_TRUE(waitUntil([&] {
+        w->Timer100_Timer();
+        return w->grid(1).TextMatrix(1, 1).endsWith(QString::number(newest));
+    }));
+    EXPECT_EQ(w->grid(1).TextMatrix(1, 0), "1");
 }
 
 TEST_F(EventMonitorWindowTest, LayoutMonitorAndViews)
