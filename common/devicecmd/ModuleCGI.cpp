@@ -118,4 +118,19 @@ std::string PresetSeqListText(std::string_view reply)
     return std::string(Module_XML::Trim(std::string_view(fields[1]).substr(0, lf)));
 }
 
+int16_t EventCodeOfWord(std::string_view word)
+{
+    if (word == "CUSTOM")
+        return 12290;
+    if (word == "DI_OPEN")
+        return 1;
+    if (word == "DI_CLOSE")
+        return 2;
+    if (word == "DI_CHANGE")
+        return 3;
+    if (word == "MD")
+        return 8193;
+    return 0;
+}
+
 } // namespace ModuleCGI

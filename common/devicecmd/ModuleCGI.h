@@ -22,6 +22,10 @@ std::string SendCGIRequest(Quillon& control, std::string_view address, int32_t p
     std::string_view password, std::string_view path, std::string_view body, int32_t& timeout_s,
     std::string_view tag, int32_t wait, int32_t mode, bool noReply = false, int32_t* code = nullptr);
 
+// The type code of a brand-1 recorder's event word ("MD" 8193, "CUSTOM" 12290, "DI_OPEN",
+// "DI_CLOSE", "DI_CHANGE" 1-3); 0 for any other word.
+int16_t EventCodeOfWord(std::string_view word);
+
 // True when the recorder answers /getgid.cgi with a text holding "OK".
 bool GetGID(Quillon& control, std::string_view address, int32_t port, std::string_view user,
     std::string_view password);

@@ -1,5 +1,7 @@
 #include "viewer/playback/PlaybackRequests.h"
 
+#include "common/devicecmd/ModuleCGI.h"
+
 #include "common/devicecmd/XmlReply.h"
 #include "common/time/PublicFunctionTime.h"
 #include "common/time/modTimeZone.h"
@@ -314,17 +316,7 @@ bool SearchFirstShowsRecording(std::string_view text, int channelIndex)
 
 int32_t EventWordCode(std::string_view word)
 {
-    if (word == "CUSTOM")
-        return 12290;
-    if (word == "DI_OPEN")
-        return 1;
-    if (word == "DI_CLOSE")
-        return 2;
-    if (word == "DI_CHANGE")
-        return 3;
-    if (word == "MD")
-        return 8193;
-    return 0;
+    return ModuleCGI::EventCodeOfWord(word);
 }
 
 void ReadXmlEventList(std::string_view xml, int64_t hourBegin, bool backward, std::vector<EventEntry>& list)

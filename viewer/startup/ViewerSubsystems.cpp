@@ -5,11 +5,14 @@
 
 #include "common/analyticsdb/AnalyticsRecords.h"
 #include "common/app/AppGlobals.h"
+#include "common/db/CheckPrivilege.h"
 #include "common/db/Globals.h"
 #include "common/db/Module_DB_Access.h"
 #include "common/devicecmd/ModuleCGI.h"
 #include "common/eventdb/EventHandling.h"
+#include "common/lang/LangText.h"
 #include "common/log/Module_Log.h"
+#include "common/login/MessageBoxSink.h"
 #include "common/syslog/SystemLog.h"
 #include "common/system/Module_GetMonitorInfo.h"
 #include "common/time/Clock.h"
@@ -20,6 +23,7 @@
 #include "viewer/device/Form_COM.h"
 #include "viewer/emap/EMapMonitor.h"
 #include "viewer/events/AlertSenderService.h"
+#include "viewer/events/EventMonitorHost.h"
 #include "viewer/fullscreen/FullScreenWiring.h"
 #include "viewer/fullscreen/PopupWindows.h"
 #include "viewer/live/HostKernel.h"
@@ -104,6 +108,7 @@ viewer::service::ViewerPorts ViewerSubsystems::ports()
     p.popups = popups_;
     p.fullScreen = fullScreen_.get();
     p.emap = this;
+    p.eventMonitor = this;
     p.playback = playback_.get();
     p.paneDevices = paneDevices_.get();
     return p;
@@ -155,9 +160,12 @@ void ViewerSubsystems::SetProToZephyrix()
 
 void ViewerSubsystems::UnloadControlHost()
 {
-    // The e-map listens to the host and holds kernel connections: it goes first.
+    // The e-map and the event monitor listen to the host and hold kernel connections:
+    // they go first.
     if (emap_)
         emap_->Unload();
+    if (eventMonitor_)
+        eventMonitor_->Unload();
     if (!host_)
         return;
     playback_->Close(); // the window uses the host's controls and the kernel
@@ -292,6 +300,68 @@ void ViewerSubsystems::OpenEMap()
             return c;
         });
     emap_->Open();
+}
+
+// ---- Event monitor ----
+
+void ViewerSubsystems::OpenEventMonitor()
+{
+    if (!eventMonitor_)
+        eventMonitor_ = std::make_unique<viewer::events::EventMonitorHost>([this] {
+            viewer::events::EventMonitorContext c;
+            c.clock = &common::time::TheSystemClock();
+            c.kernel = [] { return viewer::live::HostLiveKernel(); };
+            c.playTime = [this](platform::tessaline::Tessaline& video) {
+                return playbackKernel_ ? playbackKernel_->GetCurrentPlayTime(video) : 0;
+            };
+            c.control = host_ ? &host_->QuillonCtrl1() : nullptr;
+            c.recorders
+                = [] { return std::span<const Module_DB_Access::KDTInfo>(Module_DB_Access::KDTList()); };
+            c.currentEvents = []() -> const viewer::device::CurrentEventList& {
+                return viewer::device::MyCurrentEventList();
+            };
+            c.registerNotify = [this](viewer::device::EventListWindow* w) {
+                if (host_)
+                    host_->proRegistEventNotify(w);
+            };
+            c.unregisterNotify = [this](viewer::device::EventListWindow* w) {
+                if (host_)
+                    host_->proUnRegistEventNotify(w);
+            };
+            c.allowed = [](int server, int channel, int right) {
+                return Module_PublicFunction::CheckPrivilege(viewer::service::LoginGroupIndex(),
+                    static_cast<int16_t>(server), static_cast<int16_t>(channel), static_cast<int16_t>(right));
+            };
+            const int16_t user = viewer::service::LoginUserIndex();
+            const auto& users = Module_DB_Access::UserList();
+            if (user >= 0 && static_cast<size_t>(user) < users.size())
+                c.contact
+                    = viewer::events::EventMonitorRows::Contact { users[static_cast<size_t>(user)].sUser,
+                          users[static_cast<size_t>(user)].sPhone };
+            c.systemLog = [](const QString& text) {
+                Module_DB_Access::SaveSystemLog(
+                    static_cast<int32_t>(common::time::TheSystemClock().wallSeconds()),
+                    common::app::LoginUserName(), text.toStdString());
+            };
+            c.message = [](int text, int title) {
+                common::login::QtMessageBoxSink().Show(nullptr, Module_PublicFunction::GetLangText(text),
+                    Module_PublicFunction::GetLangText(title),
+                    common::login::InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage()));
+            };
+            c.appFolder = common::app::AppFolder();
+            c.playIndex = viewer::service::EventMonitorVideoId;
+            // The monitor the screen layout names; past the last monitor, the first.
+            std::vector<viewer::events::EventMonitorLayout::Rect> monitors;
+            for (const auto& r : Module_GetMonitorInfo::MonitorList())
+                monitors.push_back({ r.Left, r.Top, r.Width, r.Height });
+            const auto m = viewer::events::EventMonitorLayout::MonitorFor(
+                Module_DB_Access::ScreenLayoutInfo().Form_EventMonitor, monitors, {});
+            c.monitor = QRect(m.left, m.top, m.width, m.height);
+            viewer::service::WindowOpenFlags()[viewer::service::kEventMonitor] = true;
+            c.closed = [] { viewer::service::WindowOpenFlags()[viewer::service::kEventMonitor] = false; };
+            return c;
+        });
+    eventMonitor_->OpenEventMonitor();
 }
 
 } // namespace viewer::startup

@@ -5,6 +5,7 @@
 // stays empty and does nothing.
 #include "viewer/device/ControlHostPort.h"
 #include "viewer/emap/EMapWindow.h"
+#include "viewer/events/EventMonitorWindow.h"
 #include "viewer/events/EventReception.h"
 #include "viewer/events/EventService.h"
 #include "viewer/service/ViewerPorts.h"
@@ -14,6 +15,9 @@
 
 namespace viewer::device {
 class Form_COM;
+}
+namespace viewer::events {
+class EventMonitorHost;
 }
 namespace viewer::emap {
 class EMapMonitor;
@@ -42,7 +46,8 @@ class PaneDevicesOverHost;
 
 class ViewerSubsystems : public viewer::device::ControlHostPort,
                          public viewer::events::EventReception,
-                         public viewer::emap::EMapWindow {
+                         public viewer::emap::EMapWindow,
+                         public viewer::events::EventMonitorWindow {
 public:
     ViewerSubsystems();
     ~ViewerSubsystems() override;
@@ -94,6 +99,7 @@ public:
     void LoadEMapGroups() override;
     void LoadEMapIcons() override;
     void OpenEMap() override;
+    void OpenEventMonitor() override;
 
 private:
     std::function<viewer::service::Form_Service*()> service_;
@@ -109,6 +115,7 @@ private:
     std::unique_ptr<viewer::playback::PlaybackWindowHost> playback_;
     std::unique_ptr<PaneDevicesOverHost> paneDevices_;
     std::unique_ptr<viewer::emap::EMapMonitor> emap_;
+    std::unique_ptr<viewer::events::EventMonitorHost> eventMonitor_;
     std::unique_ptr<viewer::fullscreen::PopupWindows> popupWindows_;
     std::unique_ptr<viewer::fullscreen::FullScreenHost> fullScreen_;
 };

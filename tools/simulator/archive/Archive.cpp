@@ -158,12 +158,13 @@ std::string Archive::segmentText(int channel, int64_t begin, int64_t end, int co
     return text;
 }
 
-std::vector<ArchiveEvent> Archive::events(
-    const std::vector<int>& channels, int64_t time, bool backward, int count) const
+std::vector<ArchiveEvent> Archive::events(const std::vector<int>& channels, int64_t time, bool backward,
+    int count, const std::vector<int>& types) const
 {
     std::lock_guard lock(mutex_);
     auto wanted = [&](const ArchiveEvent& e) {
-        return channels.empty() || std::find(channels.begin(), channels.end(), e.channel) != channels.end();
+        return (channels.empty() || std::find(channels.begin(), channels.end(), e.channel) != channels.end())
+            && (types.empty() || std::find(types.begin(), types.end(), e.type) != types.end());
     };
     std::vector<ArchiveEvent> out;
     if (!backward) {

@@ -32,6 +32,7 @@ struct ArchiveFaults {
     bool stallEvents = false; // 16389, searcheventpb.cgi
     bool stallPictures = false; // snapshot requests of protocol sessions
     bool refuseGroups = false; // 20481 and command 11 answer the resource error
+    int eventsRet = 0; // not 0: 16389 answers this RET and searcheventpb.cgi an error line
     int groupLimit = 4; // play groups held at once; one more answers RET 2001
     int refusalCode = 2001; // RET of a refused 20481 (some recorders answer negative codes)
 };
@@ -73,10 +74,10 @@ public:
     // Exactly `count` characters: unit u covers begin + u * (end - begin) / count up to the
     // next unit; "1" when any second of it is recorded, else "0". Empty for a bad range.
     std::string segmentText(int channel, int64_t begin, int64_t end, int count) const;
-    // Up to `count` events of the channels (all when empty): forward from `time` in rising
-    // time, or (backward) up to `time` in falling time.
-    std::vector<ArchiveEvent> events(
-        const std::vector<int>& channels, int64_t time, bool backward, int count) const;
+    // Up to `count` events of the channels and types (all when empty): forward from `time`
+    // in rising time, or (backward) up to `time` in falling time.
+    std::vector<ArchiveEvent> events(const std::vector<int>& channels, int64_t time, bool backward, int count,
+        const std::vector<int>& types = {}) const;
     // The first recorded second at or after t (forward) or at or before t (reverse) on any
     // of the channels, for seeks and gap skipping.
     std::optional<int64_t> nextRecorded(const std::vector<int>& channels, int64_t t, int direction) const;

@@ -118,13 +118,18 @@ std::string eventList(const Archive& archive, const pugi::xml_node& cmd)
 {
     if (archive.faults().stallEvents)
         return kStall;
+    if (const int ret = archive.faults().eventsRet)
+        return documentText(makeResponse(cmd, ret));
     const auto param = cmd.child("Param");
     const bool backward = number(param.child("Direction")) == 1;
     const int count = static_cast<int>(number(param.child("Count"), 20));
+    std::vector<int> types;
+    for (auto type : param.child("TypeList").children("Type"))
+        types.push_back(static_cast<int>(number(type)));
     auto doc = makeResponse(cmd, 0);
     auto list = doc.document_element().append_child("EventList");
     for (const ArchiveEvent& e :
-        archive.events(channelsOf(param), number(param.child("Time")), backward, count)) {
+        archive.events(channelsOf(param), number(param.child("Time")), backward, count, types)) {
         auto node = list.append_child("Event");
         node.append_attribute("CH") = e.channel;
         node.append_attribute("Time") = static_cast<long long>(e.time);
@@ -175,10 +180,15 @@ HttpResponse searchEvents(const Archive& archive, const HttpRequest& request)
     const int count = queryValue(request, "numberofresults").toInt(&ok);
     if (!time || !ok)
         return { 200, "text/plain", "error:2:bad search\n" };
+    if (const int ret = archive.faults().eventsRet)
+        return { 200, "text/plain", QByteArray("error:") + QByteArray::number(ret) + ":refused\n" };
     const bool backward = queryValue(request, "searchway") == QLatin1String("1");
+    std::vector<int> types;
+    if (const int type = queryValue(request, "eventtype").toInt(); type != 0)
+        types.push_back(type);
     std::string records;
     for (const ArchiveEvent& e :
-        archive.events(cameraList(queryValue(request, "camera")), *time, backward, count)) {
+        archive.events(cameraList(queryValue(request, "camera")), *time, backward, count, types)) {
         if (!records.empty())
             records += ',';
         records += std::to_string(e.channel) + ":" + eventWord(e.type) + ":" + deviceTimeText(e.time);
@@ -281,7 +291,10 @@ void installArchiveHandlers(DeviceState& state, std::shared_ptr<Archive> archive
         };
         const int id = param(0).toInt();
         const int action = param(1).toInt();
-        const int64_t time = parseDeviceTime(param(2).toStdString()).value_or(0);
+        // The time as a device time text, or as seconds since 1970 (the event monitor's play).
+        bool seconds = false;
+        const int64_t plain = param(2).toLongLong(&seconds);
+        const int64_t time = seconds ? plain : parseDeviceTime(param(2).toStdString()).value_or(0);
         static constexpr int kAction[] = { 1, 2, 2, 2, 2 };
         static constexpr int kDirection[] = { 1, 1, 1, -1, 1 };
         static constexpr int kSpeed[] = { 1, 1, 2, 2, 0 };
