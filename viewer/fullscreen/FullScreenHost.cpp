@@ -27,6 +27,17 @@ void FullScreenHost::CreateFullScreenWindows(int16_t count)
     context_.tickSequence = [this](int16_t mode) { menu_->UpdateFullscreenSEQPopmenu(mode, true); };
 }
 
+void FullScreenHost::ReloadPatternSequence(int16_t n)
+{
+    Form_FullScreen* window = Window(n);
+    if (window == nullptr || !window->isVisible() || window->SEQMode() != SeqByPattern)
+        return;
+    window->LoadFullscreenSEQSettings();
+    // A rewrite can leave too few patterns to step through: the sequence ends.
+    if (!window->CheckSEQContent(SeqByPattern))
+        window->StopSEQ();
+}
+
 Form_FullScreen* FullScreenHost::Window(int slot) const
 {
     return slot >= 0 && static_cast<size_t>(slot) < windows_.size()

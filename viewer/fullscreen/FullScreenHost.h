@@ -25,6 +25,7 @@ public:
     void OpenFullScreen(int16_t index, int16_t seqMode) override;
     void ShowFullScreen(int n) override;
     bool FullScreenOnMainMonitor() override;
+    void ReloadPatternSequence(int16_t n) override;
     void ReleaseWindowObjects() override;
 
     // The slot's window, null before its first opening.

@@ -114,6 +114,41 @@ TEST_F(FullScreenSequenceTest, ByRecorderAndByPatternLayOutTheirPages)
     EXPECT_EQ(queued(w), (std::vector<int32_t> { 2, 3 })); // past the missing one in the same step
 }
 
+TEST_F(FullScreenSequenceTest, AChangedPatternSequenceIsReadAgainByItsOpenWindowOnly)
+{
+    auto& patterns = Module_DB_Access::PatternList();
+    patterns.resize(3);
+    patterns[0] = { "alice", 1, 1, "65", "One", false };
+    patterns[1] = { "alice", 2, 1, "2", "Two", false };
+    patterns[2] = { "alice", 3, 1, "3", "Three", false };
+    Module_DB_Access::FullscreenSEQInfo p;
+    p.PatternList = "1,2";
+    p.DurationTime = 1;
+    saveSequence(3, p);
+    auto& w = open(1, 3);
+    ASSERT_EQ(w.SEQMode(), 3);
+    connectAll(w);
+    w.SequenceTick();
+    EXPECT_EQ(queued(w), (std::vector<int32_t> { 65 }));
+    connectAll(w);
+
+    p.PatternList = "3,2";
+    saveSequence(3, p);
+    host.ReloadPatternSequence(0); // a window never opened
+    host.ReloadPatternSequence(1);
+    ASSERT_TRUE(stepsWithin(w, 6));
+    EXPECT_EQ(queued(w), (std::vector<int32_t> { 2 }));
+    connectAll(w);
+    ASSERT_TRUE(stepsWithin(w, 6));
+    EXPECT_EQ(queued(w), (std::vector<int32_t> { 3 })); // the new first entry
+
+    // A rewrite that leaves one pattern ends the sequence.
+    p.PatternList = "2";
+    saveSequence(3, p);
+    host.ReloadPatternSequence(1);
+    EXPECT_EQ(w.SEQMode(), 0);
+}
+
 TEST_F(FullScreenSequenceTest, PanesWithoutCameraOrRightStayFree)
 {
     Module_DB_Access::FullscreenSEQInfo s;
