@@ -473,7 +473,7 @@ void ChannelPage::lbCamDetect_Click()
         frame_->setVisible(true);
         profiles::ShowCameraInfo(lists_, xmlChannel(), detected_);
     } else {
-        apply_[0]->setEnabled(true);
+        // The newer XML family is shown only: its OK stays off.
         busy(false);
         return;
     }
@@ -488,9 +488,9 @@ void ChannelPage::pick(int list, int position)
     profiles::StreamCombo* lists[] = { &lists_.videoId, &lists_.format, &lists_.resolution,
         &lists_.detail[kFps], &lists_.detail[kRateCtrl], &lists_.detail[kQuality], &lists_.detail[kBitrate] };
     lists[list]->select(position);
-    if (lists_.filling || editChannel_ < 0)
-        return;
     auto& k = context_.edit.current;
+    if (lists_.filling || editChannel_ < 0 || k.sKDT_DeviceType == "OrlaqPro")
+        return;
     const auto ch = static_cast<size_t>(editChannel_);
     const bool xml = k.sKDT_DeviceType == "KDT856";
     profiles::CgiChannel cgi { records_, k.sKDT_DeviceType, k.iSub_CH_VideoID[ch], detected_ };
@@ -545,7 +545,7 @@ void ChannelPage::lbCamModifyApply_Click(int index)
         context_.show(3);
         return;
     }
-    if (editChannel_ < 0)
+    if (editChannel_ < 0 || context_.edit.current.sKDT_DeviceType == "OrlaqPro")
         return;
     const auto check = CheckApply(
         fields(), context_.edit.current, editChannel_, detected_, db::KDTEditList(), context_.edit.number);

@@ -14,7 +14,12 @@
 #include "tools/simulator/devicehttp/SetupRecorder.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
 
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
 
@@ -410,6 +415,167 @@ TEST_F(ChannelPageSim, CameraSearchFillsTheChannelPage)
     const size_t before = device->state().received().size();
     search->lbCamSearch_Click();
     EXPECT_EQ(device->state().received().size(), before);
+}
+
+TEST_F(ChannelPageSim, OpeningSetsTheControlsByFamilyAndAnswer)
+{
+    startRecorder(QStringLiteral("KDT"), {});
+    Form_NVRSetting form(ports, nullptr);
+    form.SetNVR(1);
+    auto* page = form.findChild<ChannelPage*>();
+    const auto button
+        = [&](const char* name) { return form.findChild<QPushButton*>(QString::fromLatin1(name)); };
+    page->gridClick(2, 4); // free channel of a plain-CGI recorder: no recorder check
+    EXPECT_TRUE(button("lbCamDetect")->isEnabled());
+    EXPECT_TRUE(button("lbCamSearch")->isEnabled());
+    EXPECT_FALSE(button("lbCamModifyApply0")->isEnabled());
+    EXPECT_FALSE(button("Lb_Preset0")->isEnabled());
+    EXPECT_FALSE(form.findChild<QWidget*>(QStringLiteral("Frame_CameraSetting"))->isVisibleTo(page));
+    EXPECT_TRUE(page->lists().format.items.empty());
+    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("lbCamNo"))->text(), QStringLiteral("3"));
+    page->gridClick(0, 4); // configured, the recorder answers, no PTZ
+    form.edit().current.bSub_CH_PTZ[0] = false;
+    EXPECT_TRUE(button("lbCamModifyApply0")->isEnabled());
+    EXPECT_TRUE(form.findChild<QWidget*>(QStringLiteral("Frame_CameraSetting"))->isVisibleTo(page));
+    EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("txtCam0"))->text(), QStringLiteral("Hall"));
+
+    // An XML recorder that does not answer: everything but Cancel is off.
+    form.edit().current.sKDT_DeviceType = "KDT856";
+    QTcpServer dead;
+    ASSERT_TRUE(dead.listen(QHostAddress::LocalHost));
+    form.edit().current.iKDT_HttpPort = dead.serverPort();
+    dead.close();
+    page->gridClick(1, 4);
+    for (const char* name : { "lbCamDetect", "lbCamSearch", "lbCamModifyApply0", "Lb_Preset0", "Lb_Preset1" })
+        EXPECT_FALSE(button(name)->isEnabled()) << name;
+    EXPECT_TRUE(button("lbCamModifyApply1")->isEnabled());
+    EXPECT_FALSE(form.findChild<QLineEdit*>(QStringLiteral("txtCam1"))->isEnabled());
+
+    // The newer XML family is shown only; a pick changes nothing.
+    form.edit().current.sKDT_DeviceType = "OrlaqPro";
+    page->gridClick(0, 4);
+    EXPECT_FALSE(button("lbCamDetect")->isEnabled());
+    const auto before = page->lists().format.items;
+    page->pick(1, 0);
+    EXPECT_EQ(page->lists().format.items, before);
+    page->gridClick(0, 5);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ChannelPageSim, NameAndPortBoxesRefuseWhatTheRecorderCannotTake)
+{
+    startRecorder(QStringLiteral("KDT"), {});
+    Form_NVRSetting form(ports, nullptr);
+    form.show();
+    form.SetNVR(1);
+    auto* page = form.findChild<ChannelPage*>();
+    page->gridClick(2, 4);
+    auto* name = form.findChild<QLineEdit*>(QStringLiteral("txtCam0"));
+    auto* port = form.findChild<QLineEdit*>(QStringLiteral("txtCam2"));
+    QTest::keyClicks(name, "a,b");
+    EXPECT_EQ(name->text(), QStringLiteral("ab"));
+    QTest::keyClicks(port, "8a-,080123");
+    EXPECT_EQ(port->text(), QStringLiteral("80801"));
+    name->clear();
+    QTest::keyClicks(name, QString(62, QLatin1Char('x')) + "y");
+    EXPECT_EQ(name->text().size(), 62);
+    // A paste is checked as a whole text.
+    name->setText(QStringLiteral("Door"));
+    name->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("x,y"));
+    name->paste();
+    EXPECT_EQ(name->text(), QStringLiteral("Door"));
+}
+
+TEST_F(ChannelPageSim, DualLensCameraGetsTheLensCommandBeforeTheReadBack)
+{
+    auto dual = camera(QStringLiteral("10.0.0.50"), QStringLiteral("pw"));
+    dual.brand = 20;
+    startRecorder(QStringLiteral("KDT"), { dual });
+    Form_NVRSetting form(ports, nullptr);
+    form.SetNVR(1);
+    auto* page = form.findChild<ChannelPage*>();
+    page->gridClick(2, 4);
+    type(form, { "Lens", "10.0.0.50", "80", "admin", "pw" });
+    page->lbCamDetect_Click();
+    ASSERT_TRUE(messages.saw(833));
+    messages.answers = { common::login::kAnswerYes };
+    page->lbCamModifyApply_Click(0);
+    EXPECT_EQ(store->lensCommands(), std::vector<int> { 3 });
+    EXPECT_EQ(db::KDTEditList()[0].iSub_CH_Brand[2], 20);
+}
+
+TEST_F(ChannelPageSim, XmlRefusalsShowTextSevenAndSaveNothing)
+{
+    startRecorder(QStringLiteral("KDT856"), { camera(QStringLiteral("10.0.0.51"), QStringLiteral("pw")) });
+    Form_NVRSetting form(ports, nullptr);
+    form.SetNVR(1);
+    auto* page = form.findChild<ChannelPage*>();
+    for (const auto& [id, fault] : std::vector<std::pair<int, XmlFault>> {
+             { 24581, XmlFault::Refuse }, { 24581, XmlFault::Silent }, { 24582, XmlFault::Refuse } }) {
+        store->setXmlFault(24581, XmlFault::None);
+        store->setXmlFault(24582, XmlFault::None);
+        control.setTimeout(60);
+        page->gridClick(2, 4);
+        type(form, { "Yard", "10.0.0.51", "80", "admin", "pw" });
+        page->lbCamDetect_Click();
+        ASSERT_TRUE(messages.saw(833));
+        const std::string fileBefore = fileBytes(db());
+        store->setXmlFault(id, fault);
+        messages.shown.clear();
+        messages.answers = { common::login::kAnswerYes };
+        if (fault == XmlFault::Silent)
+            control.setTimeout(2);
+        page->lbCamModifyApply_Click(0);
+        EXPECT_TRUE(messages.saw(7)) << id;
+        EXPECT_TRUE(form.edit().current.sSub_CH_IP[2].empty()) << id;
+        EXPECT_EQ(fileBytes(db()), fileBefore) << id;
+    }
+}
+
+TEST_F(ChannelPageSim, RefusedFreeOnAPlainRecorderKeepsTheChannel)
+{
+    startRecorder(QStringLiteral("KDT"), {});
+    Form_NVRSetting form(ports, nullptr);
+    form.SetNVR(1);
+    auto* page = form.findChild<ChannelPage*>();
+    store->setChannelFaults({ .refuseChannelCommand = true });
+    messages.answers = { common::login::kAnswerYes };
+    page->gridClick(0, 5);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_FALSE(messages.shown[1].isEmpty());
+    EXPECT_EQ(form.edit().current.sSub_CH_IP[0], "10.0.0.60");
+    EXPECT_EQ(row("COUNT(*)", "10.0.0.60"), "1\n");
+    EXPECT_FALSE(messages.saw(721));
+}
+
+TEST_F(ChannelPageSim, PlainDetectionFailures)
+{
+    startRecorder(QStringLiteral("KDT"), { camera(QStringLiteral("10.0.0.50"), QStringLiteral("pw"), 2) });
+    Form_NVRSetting form(ports, nullptr);
+    form.SetNVR(1);
+    auto* page = form.findChild<ChannelPage*>();
+    page->gridClick(2, 4);
+    // No camera there: the reply is shown after text 608.
+    type(form, { "Gate", "10.0.0.99", "80", "admin", "pw" });
+    page->lbCamDetect_Click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].startsWith(GetLangText(608) + QStringLiteral(" : ERROR")));
+    // A video ID without any frame rate.
+    store->setChannelFaults({ .unusableDetect = true });
+    type(form, { "Gate", "10.0.0.50", "80", "admin", "pw" });
+    page->lbCamDetect_Click();
+    EXPECT_TRUE(messages.saw(73));
+    EXPECT_FALSE(page->camDetected());
+    // A search fill goes through the name box's rule as a whole text.
+    store->setChannelFaults({});
+    auto longName = camera(QStringLiteral("10.0.0.70"), {});
+    longName.model = QString(70, QLatin1Char('m'));
+    store->setCameras({ longName });
+    auto* search = form.findChild<camerasearch::CameraSearchPage*>();
+    search->lbCamSearch_Click();
+    search->takeRow(1);
+    EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("txtCam0"))->text(), QString(62, QLatin1Char('m')));
 }
 
 } // namespace
