@@ -19,8 +19,9 @@ TEST(CameraSearch, CgiReplies)
              { "OK\nA,M1,x,10.0.0.1,80\n\nB,M2,x,10.0.0.2,81", 2u } }) {
         const auto rows = RowsFromCgiReply(c.reply);
         ASSERT_EQ(rows.has_value(), c.rows.has_value()) << c.reply;
-        if (rows)
+        if (rows) {
             EXPECT_EQ(rows->size(), *c.rows);
+        }
     }
     const auto rows = *RowsFromCgiReply("OK\nAcme,Dome,skip,10.0.0.7,8080,extra\nAcme,Box,skip,10.0.0.8\n");
     EXPECT_EQ(rows[0].brand, "Acme");

@@ -578,4 +578,29 @@ TEST_F(ChannelPageSim, PlainDetectionFailures)
     EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("txtCam0"))->text(), QString(62, QLatin1Char('m')));
 }
 
+TEST_F(ChannelPageSim, FailedVideoIdReadKeepsTheListsAndAFormatPickRefills)
+{
+    startRecorder(QStringLiteral("KDT856"), { camera(QStringLiteral("10.0.0.51"), QStringLiteral("pw"), 2) });
+    Form_NVRSetting form(ports, nullptr);
+    form.SetNVR(1);
+    auto* page = form.findChild<ChannelPage*>();
+    page->gridClick(2, 4);
+    type(form, { "Yard", "10.0.0.51", "80", "admin", "pw" });
+    page->lbCamDetect_Click();
+    ASSERT_TRUE(messages.saw(833));
+    const auto formats = page->lists().format.items;
+    EXPECT_EQ(formats, (std::vector<std::string> { "jpeg", "mpeg4", "h264" }));
+    store->setDetectRet(-5);
+    messages.shown.clear();
+    page->pick(0, 1);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(page->lists().videoId.text(), "2");
+    EXPECT_EQ(page->lists().format.items, formats);
+    EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("lbCamModifyApply0"))->isEnabled());
+    // A format pick refills the resolutions from that format's list.
+    page->pick(1, 0);
+    EXPECT_EQ(page->lists().format.text(), "jpeg");
+    EXPECT_EQ(page->lists().resolution.items, (std::vector<std::string> { "640x480", "320x240" }));
+}
+
 } // namespace
