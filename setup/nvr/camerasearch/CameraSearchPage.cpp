@@ -3,6 +3,7 @@
 #include "common/devicecmd/XmlTransport.h"
 #include "common/lang/LangText.h"
 #include "platform/flexgrid/FlexGrid.h"
+#include "platform/quillon/Quillon.h"
 #include "setup/deviceproto/ChannelCommands.h"
 #include "setup/deviceproto/RecorderCgi.h"
 
@@ -70,6 +71,9 @@ void CameraSearchPage::SearchCam()
     if (!context_.control)
         return;
     const auto& k = context_.edit.current;
+    // The page is off while the recorder searches, and its window is repainted meanwhile.
+    setEnabled(false);
+    context_.control->setWaitTick([w = window()] { w->repaint(); });
     std::optional<std::vector<CamRow>> rows;
     if (k.sKDT_DeviceType == "KDT856") {
         const std::string reply
@@ -80,6 +84,8 @@ void CameraSearchPage::SearchCam()
         rows = RowsFromCgiReply(ModuleCGI::GetKDTCameraSearch(
             *context_.control, { k.sKDT_IP, k.iKDT_HttpPort, k.sKDT_UserName, k.sKDT_Password }, timeout_s_));
     }
+    context_.control->setWaitTick({});
+    setEnabled(true);
     if (!rows)
         return;
     rows_ = std::move(*rows);

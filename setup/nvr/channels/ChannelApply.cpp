@@ -176,15 +176,15 @@ ApplyOutcome ApplyChannel(ApplyContext& c, const ApplyInput& in)
         const std::string reread = sendXml(c, Module_XML::Get_Init_ChannelDetail_XML(true, n));
         // The recorder holds the camera, but its view of the channel could not be read.
         if (reread.empty() || !resultZero(reread))
-            return { false, 7 };
+            return { .text = 7 };
         Module_XML::Load_ChannelDetailInfo_XML(reread, k, c.pro);
         k.iSub_Channel[ch] = k.iSub_ChannelID[ch] = n;
-        return { true };
+        return { .completed = true };
     }
 
     a.sFMT = Module_PublicFunction::GetFMTNameFromCode(in.format, 1);
     if (a.sFMT.empty())
-        return { false, 615 };
+        return { .text = 615 };
     std::vector<std::pair<int, std::string>> params { { 0, a.sIP }, { 1, std::to_string(a.lHTTPPort) },
         { 2, a.sUserName }, { 3, a.sPassword }, { 4, a.sFMT }, { 5, a.sSize },
         { 6, Module_PublicFunction::Escape(a.sName) }, { 7, std::to_string(a.iBrandCode) } };
@@ -223,7 +223,7 @@ ApplyOutcome ApplyChannel(ApplyContext& c, const ApplyInput& in)
     StoreChannelResults(k, c.ch, results);
     if (in.capability)
         copyCapability(k, ch, *in.capability);
-    return { true };
+    return { .completed = true };
 }
 
 ApplyOutcome FreeChannel(ApplyContext& c)
@@ -243,7 +243,7 @@ ApplyOutcome FreeChannel(ApplyContext& c)
             return refused(r);
     }
     resetChannel(c.kdt, ch);
-    return { true };
+    return { .completed = true };
 }
 
 } // namespace setup::nvr::channels

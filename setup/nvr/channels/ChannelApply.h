@@ -29,7 +29,7 @@ struct ApplyInput {
 struct ApplyOutcome {
     bool completed = false; // the working records hold the change: save it
     int16_t text = 0; // a message text number (0: none)
-    std::string message; // or a message of its own
+    std::string message {}; // or a message of its own
     bool logged = false; // an error record was written
     bool clearPage = false; // the page is reset
 };

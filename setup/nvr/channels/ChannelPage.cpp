@@ -281,12 +281,16 @@ bool ChannelPage::recorderAnswers()
 
 void ChannelPage::busy(bool on)
 {
-    // The page is off while a request waits; the disabled state is painted before it leaves.
+    // The page is off while a request waits, and its window is repainted meanwhile.
     setEnabled(!on);
     if (on) {
         setCursor(Qt::WaitCursor);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (context_.control)
+            context_.control->setWaitTick([w = window()] { w->repaint(); });
     } else {
+        if (context_.control)
+            context_.control->setWaitTick({});
         unsetCursor();
     }
 }

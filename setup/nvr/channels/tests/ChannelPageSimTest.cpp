@@ -603,4 +603,46 @@ TEST_F(ChannelPageSim, FailedVideoIdReadKeepsTheListsAndAFormatPickRefills)
     EXPECT_EQ(page->lists().resolution.items, (std::vector<std::string> { "640x480", "320x240" }));
 }
 
+// Counts the form's paints made while the page's Detect button is off.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QPushButton* detect)
+        : detect_(detect)
+    {
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && !detect_->isEnabled())
+            ++paintsWhileOff;
+        return false;
+    }
+    int paintsWhileOff = 0;
+
+private:
+    QPushButton* detect_;
+};
+
+TEST_F(ChannelPageSim, AStalledDetectionKeepsThePagePaintedAndOff)
+{
+    channels::ChannelTimeouts shortWait;
+    shortWait.detectByAddress_s = 1;
+    ports.pages = channels::ChannelPageEntries(&messages, shortWait);
+    startRecorder(QStringLiteral("KDT"), { camera(QStringLiteral("10.0.0.50"), QStringLiteral("pw")) });
+    store->setChannelFaults({ .stallDetect = true });
+    Form_NVRSetting form(ports, nullptr);
+    form.show();
+    form.SetNVR(1);
+    auto* page = form.findChild<ChannelPage*>();
+    page->gridClick(2, 4);
+    type(form, { "Gate", "10.0.0.50", "80", "admin", "pw" });
+    auto* detect = form.findChild<QPushButton*>(QStringLiteral("lbCamDetect"));
+    PaintWatch watch(detect);
+    page->installEventFilter(&watch);
+    page->lbCamDetect_Click();
+    EXPECT_GT(watch.paintsWhileOff, 0);
+    EXPECT_TRUE(detect->isEnabled());
+    EXPECT_TRUE(messages.shown.back().startsWith(GetLangText(608)));
+    EXPECT_EQ(control.Timeout(), 60);
+}
+
 } // namespace
