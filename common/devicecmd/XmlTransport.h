@@ -19,5 +19,9 @@ namespace Module_PublicFunction {
 std::string SendXMLWithTranmit(platform::quillon::Quillon& control, std::string_view address, int32_t port,
     std::string_view user, std::string_view password, int32_t mode, std::string_view document, int32_t wait,
     int32_t eventFlag);
+// The same with its own wait for the reply; the control's time-out is 60 seconds again after.
+std::string SendXMLWithTranmit(platform::quillon::Quillon& control, std::string_view address, int32_t port,
+    std::string_view user, std::string_view password, int32_t mode, std::string_view document, int32_t wait,
+    int32_t eventFlag, int32_t timeout_s);
 
 } // namespace Module_PublicFunction

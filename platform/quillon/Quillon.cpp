@@ -127,6 +127,12 @@ bool Quillon::fillJob(HttpJob& job, const QString& address, int port, const QStr
     return true;
 }
 
+void Quillon::setWaitTick(std::function<void()> tick, int everyMs)
+{
+    waitTick_ = std::move(tick);
+    waitTickMs_ = std::max(everyMs, 1);
+}
+
 int Quillon::submit(int handle, HttpJob job, bool blocking)
 {
     ensureStarted();
@@ -153,8 +159,20 @@ int Quillon::submit(int handle, HttpJob job, bool blocking)
     HttpOutcome outcome;
     bool answered = false;
     {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
         std::unique_lock lock(wait->mutex);
-        answered = wait->ready.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return wait->done; });
+        for (;;) {
+            const auto step = waitTick_
+                ? std::min(deadline, Clock::now() + std::chrono::milliseconds(waitTickMs_))
+                : deadline;
+            answered = wait->ready.wait_until(lock, step, [&] { return wait->done; });
+            if (answered || Clock::now() >= deadline)
+                break;
+            lock.unlock();
+            waitTick_();
+            lock.lock();
+        }
         if (answered)
             outcome = std::move(wait->outcome);
         else

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -84,6 +85,9 @@ public:
     // Bound of one reply; a longer one fails with -106.
     void setMaxReplyBytes(qint64 bytes) { maxReplyBytes_ = bytes; }
     void setReclaimAfterMs(int ms);
+    // Called every everyMs on the owner's thread while a blocking member waits, so the owner
+    // can repaint its window; the caller's event loop still does not run. Empty: nothing.
+    void setWaitTick(std::function<void()> tick, int everyMs = 50);
     // Number of handles held, for tests and diagnostics.
     int heldHandles() const { return static_cast<int>(entries_.size()); }
 
@@ -126,6 +130,8 @@ private:
     int timeoutSeconds_ = kDefaultTimeoutSeconds;
     qint64 maxReplyBytes_ = kDefaultMaxReplyBytes;
     int reclaimAfterMs_ = kDefaultReclaimAfterMs;
+    std::function<void()> waitTick_;
+    int waitTickMs_ = 50;
     int nextHandle_ = 1;
     std::uint64_t nextJobId_ = 1;
     std::map<int, Entry> entries_;

@@ -163,12 +163,17 @@ int32_t Load_ChannelDetectInfo_XML(std::string_view reply, KDTInfo& kdt, KDTProI
     LoadedReply r;
     if (!LoadResponse(r, reply))
         return kDetectNoDocument;
+    // An empty answer, or a failing one, is never a detected camera.
     if (!r.response || ChildNodeCount(r.response) == 0)
-        return 0;
-    const pugi::xml_attribute ret = NthAttribute(r.response, 2);
+        return kDetectNoDocument;
+    const pugi::xml_attribute ret = r.response.attribute("RET");
     const auto code = ToInt32Rounded(ret.value());
-    if (!ret || !code || *code != 0)
-        return ToInt32Rounded(DescendantText(r.response)).value_or(0);
+    if (!ret || !code)
+        return kDetectNoDocument;
+    if (*code != 0) {
+        const auto text = ToInt32Rounded(DescendantText(r.response)).value_or(0);
+        return text != 0 ? text : *code;
+    }
     if (channel < 0 || channel >= Module_DB_Access::kMaxChannel)
         return 0;
     DetectWalk w { kdt, pro, channel, 0, 0, {} };

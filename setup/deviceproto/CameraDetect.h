@@ -15,8 +15,9 @@ inline constexpr int32_t kDetectNoDocument = -100;
 std::string DetecRemoteChannelXML(std::string_view address, int32_t httpPort, std::string_view user,
     std::string_view password, int16_t videoNumber);
 
-// -100 when the reply is no document, the recorder's error number when its result code is
-// not 0 (0 when that number cannot be read), otherwise 0.
+// -100 when the reply is no document, an empty RESPONSE or one without a RET; the
+// recorder's error number when RET is not 0 (RET itself when that number cannot be read);
+// otherwise 0.
 int32_t Load_ChannelDetectInfo_XML(std::string_view reply, Module_DB_Access::KDTInfo& kdt,
     Module_DB_Access::KDTProInfo& pro, int16_t channel);
 

@@ -12,7 +12,6 @@
 namespace ModuleCGI {
 namespace {
 
-constexpr int32_t kDetectTimeout_s = 180;
 constexpr int32_t kTimeout_s = 60;
 constexpr int32_t kCapabilityTimeout_s = 2;
 
@@ -63,27 +62,33 @@ bool StartsWithOk(std::string_view answer)
 }
 
 std::string GetKDTCameraDetect(Quillon& control, const CgiTarget& to, std::string_view cameraAddress,
-    int32_t cameraPort, std::string_view cameraUser, std::string_view cameraPassword, std::string_view brand)
+    int32_t cameraPort, std::string_view cameraUser, std::string_view cameraPassword, std::string_view brand,
+    int32_t timeout_s)
 {
     return get(control, to,
         detectQuery(cameraAddress, cameraPort, cameraUser, cameraPassword) + "&brand=" + QueryValue(brand),
-        kDetectTimeout_s);
+        timeout_s);
 }
 
 std::string GetKDTCameraDetectByCH(Quillon& control, const CgiTarget& to, std::string_view cameraAddress,
     int32_t cameraPort, std::string_view cameraUser, std::string_view cameraPassword, int16_t channel,
-    std::string_view brand)
+    std::string_view brand, int32_t timeout_s)
 {
     return get(control, to,
         detectQuery(cameraAddress, cameraPort, cameraUser, cameraPassword)
             + "&camera=" + std::to_string(channel) + "&brand=" + QueryValue(brand),
-        kTimeout_s);
+        timeout_s);
 }
 
 std::string GetKDTCameraSearch(Quillon& control, const CgiTarget& to)
 {
+    return GetKDTCameraSearch(control, to, kTimeout_s);
+}
+
+std::string GetKDTCameraSearch(Quillon& control, const CgiTarget& to, int32_t timeout_s)
+{
     int32_t code = 0;
-    std::string answer = get(control, to, "/system/searchcam.cgi", kTimeout_s, 1, &code);
+    std::string answer = get(control, to, "/system/searchcam.cgi", timeout_s, 1, &code);
     if (code < 0)
         Module_Log::LogError(
             "ModuleCGI - GetKDTCameraSearch", "search failed with code " + std::to_string(code));

@@ -36,10 +36,12 @@ inline constexpr int32_t kLoginNoAnswer = 404;
 
 // Text values of a query are percent-encoded; the password is never logged.
 std::string GetKDTCameraDetect(Quillon& control, const CgiTarget& to, std::string_view cameraAddress,
-    int32_t cameraPort, std::string_view cameraUser, std::string_view cameraPassword, std::string_view brand);
+    int32_t cameraPort, std::string_view cameraUser, std::string_view cameraPassword, std::string_view brand,
+    int32_t timeout_s = 180);
 std::string GetKDTCameraDetectByCH(Quillon& control, const CgiTarget& to, std::string_view cameraAddress,
     int32_t cameraPort, std::string_view cameraUser, std::string_view cameraPassword, int16_t channel,
-    std::string_view brand);
+    std::string_view brand, int32_t timeout_s = 60);
+std::string GetKDTCameraSearch(Quillon& control, const CgiTarget& to, int32_t timeout_s);
 std::string GetKDTCameraSearch(Quillon& control, const CgiTarget& to);
 std::string GetKDTFirmwareVersion(Quillon& control, const CgiTarget& to);
 // 401 for a refused account (the device's 401, or the control's -162), 1 for an answer,

@@ -17,7 +17,7 @@ namespace db = Module_DB_Access;
 namespace {
 
 constexpr int16_t kChannelCommand = 15;
-constexpr int kChannelResults = 20;
+constexpr int kChannelResults = kChannelResultCount;
 constexpr int16_t kOnvifBrand = 55;
 
 template <class T> void readNumber(const std::string& text, T& field)
@@ -62,20 +62,7 @@ ChannelReadOutcome readKdtChannels(RecorderLink& link, int16_t n, db::KDTInfo& d
             continue;
         }
         detect.iSub_Channel[ch] = detect.iSub_ChannelID[ch] = static_cast<int16_t>(ch + 1);
-        detect.sSub_CH_Name[ch] = Module_PublicFunction::Unescape(r[6]);
-        detect.sSub_CH_IP[ch] = r[0];
-        readNumber(r[1], detect.iSub_CH_HttpPort[ch]);
-        detect.sSub_CH_UserName[ch] = r[2];
-        detect.sSub_CH_Password[ch] = r[3];
-        readNumber(r[7], detect.iSub_CH_Brand[ch]);
-        detect.sSub_CH_VideoFormat[ch] = codecWord(r[4], detect.sSub_CH_VideoFormat[ch]);
-        detect.sSub_CH_Resolution[ch] = r[5];
-        readNumber(r[17], detect.iSub_CH_VideoID[ch]);
-        readNumber(r[8], detect.iSub_CH_Audio[ch]);
-        detect.sSub_CH_PTZCap[ch] = r[15];
-        detect.bSub_CH_PTZ[ch] = !r[15].empty() && r[15].front() == '1';
-        detect.sSub_CH_MD_FishEyeModeList[ch] = r[19];
-        detect.iPower[ch] = 1;
+        StoreChannelResults(detect, ch, r);
     }
     return {};
 }
@@ -171,6 +158,33 @@ std::string withoutLineFeeds(std::string s)
 }
 
 } // namespace
+
+void StoreChannelResults(db::KDTInfo& k, int c, const std::vector<std::string>& r)
+{
+    if (c < 0 || c >= db::kMaxChannel || r.size() < static_cast<size_t>(kChannelResultCount))
+        return;
+    const auto ch = static_cast<size_t>(c);
+    k.sSub_CH_Name[ch] = Module_PublicFunction::Unescape(r[6]);
+    k.sSub_CH_IP[ch] = r[0];
+    readNumber(r[1], k.iSub_CH_HttpPort[ch]);
+    k.sSub_CH_UserName[ch] = r[2];
+    k.sSub_CH_Password[ch] = r[3];
+    k.sSub_CH_VideoFormat[ch] = codecWord(r[4], k.sSub_CH_VideoFormat[ch]);
+    k.sSub_CH_Resolution[ch] = r[5];
+    readNumber(r[7], k.iSub_CH_Brand[ch]);
+    // "0" no PTZ, another digit PTZ; anything else leaves the flag.
+    k.sSub_CH_PTZCap[ch] = r[15];
+    if (!r[15].empty() && r[15].front() >= '0' && r[15].front() <= '9')
+        k.bSub_CH_PTZ[ch] = r[15].front() != '0';
+    readNumber(r[8], k.iSub_CH_Audio[ch]);
+    readNumber(r[17], k.iSub_CH_VideoID[ch]);
+    readNumber(r[21], k.iCH_Quality[ch]);
+    readNumber(r[23], k.iCH_BitRate[ch]);
+    readNumber(r[20], k.iCH_FPS[ch]);
+    readNumber(r[22], k.iCH_RateCtrl[ch]);
+    k.sSub_CH_MD_FishEyeModeList[ch] = r[19];
+    k.iPower[ch] = 1;
+}
 
 void EmptyDetectChannel(db::KDTInfo& d, int ch)
 {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace setup::nvr {
 
@@ -22,6 +23,12 @@ struct ChannelReadOutcome {
     bool ok = true;
     std::string failure; // the operator text of a failed read
 };
+
+// The results of a recorder's channel command (15) that one channel is read from.
+inline constexpr int kChannelResultCount = 24;
+// Stores the results r[0..23] of command 15 into channel ch: camera, account, stream and
+// PTZ settings. Numbers that are not numbers leave their column.
+void StoreChannelResults(Module_DB_Access::KDTInfo& kdt, int ch, const std::vector<std::string>& results);
 
 // Empties channel ch of a detection record (number ch + 1, no camera).
 void EmptyDetectChannel(Module_DB_Access::KDTInfo& detect, int ch);

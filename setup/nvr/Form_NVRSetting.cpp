@@ -128,9 +128,14 @@ Form_NVRSetting::Form_NVRSetting(NvrPorts& ports, QWidget* parent)
     pages_[1] = buildSearchPage();
     pages_[2] = buildStatusPage();
     pages_[3] = buildDetailPage();
-    context_
-        = std::make_unique<RecorderPageContext>(RecorderPageContext { edit_, [this] { return commitEdit(); },
-            [this] { Grid_ChannelList_Draw(); }, [this](int p) { LoadFrame(p); }, ports_.control() });
+    context_ = std::make_unique<RecorderPageContext>(RecorderPageContext { edit_,
+        [this] {
+            const bool done = commitEdit();
+            if (removed_) // nothing is left to edit: a later save would revive the slot
+                QTimer::singleShot(0, this, &QDialog::accept);
+            return done;
+        },
+        [this] { Grid_ChannelList_Draw(); }, [this](int p) { LoadFrame(p); }, ports_.control() });
     for (const auto& entry : ports_.pages) {
         if (entry.page < 4 || pages_.count(entry.page) || !entry.make)
             continue;
@@ -273,8 +278,13 @@ QWidget* Form_NVRSetting::buildDetailPage()
     channelGrid_ = new platform::flexgrid::FlexGrid(page);
     channelGrid_->setObjectName(QStringLiteral("Grid_ChannelList"));
     connect(channelGrid_, &platform::flexgrid::FlexGrid::MouseDown, this, [this](int pressed, int, int, int) {
-        if (pressed == 1 && channelGrid_->MouseRow() >= 1 && channelGrid_->MouseCol() == 4 && pages_.count(4))
-            LoadFrame(4); // the channel page reads its channel from column 0 of the grid
+        const int row = channelGrid_->MouseRow();
+        if (pressed != 1 || row < 1 || row >= channelGrid_->Rows() || !context_->channelGridClick)
+            return;
+        bool ok = false;
+        const int ch = channelGrid_->TextMatrix(row, 0).toInt(&ok) - 1;
+        if (ok)
+            context_->channelGridClick(ch, channelGrid_->MouseCol());
     });
     body->addWidget(channelGrid_, 1);
     auto* row = new QHBoxLayout;
@@ -472,6 +482,7 @@ bool Form_NVRSetting::commitEdit()
         }
         auto after = afterChange();
         RemoveKDT(edit_.number, after, { ports_.control(), ports_.saveCheck });
+        removed_ = true;
         return true;
     }
     case CommitCheck::Commit:

@@ -84,6 +84,7 @@ private:
     std::array<QLineEdit*, 10> detail_ {};
     platform::flexgrid::FlexGrid* channelGrid_ = nullptr;
     bool ignoreClick_ = false;
+    bool removed_ = false; // the recorder was removed through text 721
 };
 
 } // namespace setup::nvr

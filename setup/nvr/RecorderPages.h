@@ -33,6 +33,8 @@ struct RecorderPageContext {
     std::function<void()> redraw;
     std::function<void(int page)> show;
     platform::quillon::Quillon* control = nullptr; // none while the control host is not up
+    // Set by the channel page: a left click on the detail page's channel grid (channel, column).
+    std::function<void(int ch, int column)> channelGridClick {};
 };
 
 using RecorderPageFactory = std::function<QWidget*(QWidget* parent, RecorderPageContext& context)>;

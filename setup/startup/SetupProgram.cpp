@@ -12,6 +12,7 @@
 #include "setup/configdb/SaveSteps.h"
 #include "setup/configdb/WorkingCopies.h"
 #include "setup/nvr/NetworkSearch.h"
+#include "setup/nvr/channels/ChannelPage.h"
 #include "setup/shell/Form_Initial.h"
 #include "setup/startup/SetupPages.h"
 #include "setup/users/Form_AccountEdit.h"
@@ -86,6 +87,8 @@ setup::nvr::NvrPorts SetupProgram::recorderPorts()
             parent);
         book.exec();
     };
+    for (auto& page : setup::nvr::channels::ChannelPageEntries(&messages_))
+        ports.pages.push_back(std::move(page));
     return ports;
 }
 

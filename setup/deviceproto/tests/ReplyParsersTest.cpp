@@ -161,7 +161,14 @@ TEST(CameraDetectReply, ErrorNumbersAndCurrentSettings)
     EXPECT_EQ(
         Load_ChannelDetectInfo_XML(R"(<RESPONSE ID="8193" RET="-6">-6</RESPONSE>)", *r.kdt, *r.pro, 0), -6);
     EXPECT_EQ(
-        Load_ChannelDetectInfo_XML(R"(<RESPONSE ID="8193" RET="-6"><A/></RESPONSE>)", *r.kdt, *r.pro, 0), 0);
+        Load_ChannelDetectInfo_XML(R"(<RESPONSE ID="8193" RET="-6"><A/></RESPONSE>)", *r.kdt, *r.pro, 0), -6);
+    // Empty, or without a result code: never a detected camera.
+    EXPECT_EQ(
+        Load_ChannelDetectInfo_XML(R"(<RESPONSE ID="8193" RET="0"/>)", *r.kdt, *r.pro, 0), kDetectNoDocument);
+    EXPECT_EQ(Load_ChannelDetectInfo_XML(R"(<RESPONSE ID="8193"><A/></RESPONSE>)", *r.kdt, *r.pro, 0),
+        kDetectNoDocument);
+    EXPECT_EQ(
+        Load_ChannelDetectInfo_XML(R"(<RESPONSE RET="-2" ID="8193"><A/></RESPONSE>)", *r.kdt, *r.pro, 0), -2);
     EXPECT_EQ(DetectResultText(-6), 71);
     EXPECT_EQ(DetectResultText(-5), 75);
     EXPECT_EQ(DetectResultText(-3), 73);

@@ -4,6 +4,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+
 #include <sstream>
 
 namespace simulator::devicehttp {
@@ -154,6 +156,42 @@ void SetupRecorderStore::setBasicEventFailedChannels(QString list)
     basicEventFailed_ = std::move(list);
 }
 
+void SetupRecorderStore::setCameras(std::vector<SimCamera> cameras)
+{
+    std::lock_guard lock(mutex_);
+    cameras_ = std::move(cameras);
+}
+
+void SetupRecorderStore::setChannelFaults(ChannelFaults faults)
+{
+    std::lock_guard lock(mutex_);
+    channelFaults_ = faults;
+}
+
+std::vector<int> SetupRecorderStore::lensCommands() const
+{
+    std::lock_guard lock(mutex_);
+    return lensCommands_;
+}
+
+namespace {
+
+const SimCamera* cameraAt(const std::vector<SimCamera>& cameras, const QString& address, int port)
+{
+    for (const SimCamera& c : cameras)
+        if (c.address == address && (port <= 0 || c.port == port))
+            return &c;
+    return nullptr;
+}
+
+QString part(const QString& value, int index)
+{
+    const QStringList parts = value.split(QLatin1Char(';'));
+    return index < parts.size() ? parts[index] : QString();
+}
+
+} // namespace
+
 // The handlers reach into the store under its lock.
 class SetupRecorderHandlers {
 public:
@@ -183,6 +221,8 @@ private:
                 return {};
             if (fault == XmlFault::Empty)
                 return " ";
+            if (fault == XmlFault::NotXml)
+                return "this is no document";
             if (fault == XmlFault::Refuse)
                 return documentText(makeResponse(cmd, -1));
             auto doc = makeResponse(cmd, 0);
@@ -194,6 +234,8 @@ private:
         });
     }
     static void channelDetail(const SimChannel& c, int number, pugi::xml_node list);
+    static void cameraVideo(const SimCamera& camera, int videoId, pugi::xml_node video);
+    static QByteArray detectCam(SetupRecorderStore& s, const HttpRequest& request);
     static QByteArray basicEvent(SetupRecorderStore& s, const HttpRequest& request);
     static QByteArray param(SetupRecorderStore& s, const HttpRequest& request);
 };
@@ -244,6 +286,87 @@ void SetupRecorderHandlers::channelDetail(const SimChannel& c, int number, pugi:
     add(ptz, "SpeedLower", 1);
     add(ptz, "SpeedUpper", 8);
     add(ptz, "SpeedStep", 1);
+}
+
+// The video block of a camera's video ID: formats, current settings, sizes with code ranges.
+void SetupRecorderHandlers::cameraVideo(const SimCamera& camera, int videoId, pugi::xml_node video)
+{
+    const SimVideoId& v = camera.videos[static_cast<size_t>(
+        std::clamp(videoId, 1, static_cast<int>(camera.videos.size())) - 1)];
+    const auto key = [&](const char* name) {
+        auto it = v.keys.find(QString::fromLatin1(name));
+        return it == v.keys.end() ? QString() : it->second;
+    };
+    const QStringList codes = key("videoformatlist").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QStringList words;
+    for (const QString& code : codes)
+        words << FormatWord(code);
+    add(video, "FMTList", words.join(QLatin1Char(' ')));
+    auto current = video.append_child("CurrentSettingsList");
+    for (int f = 0; f < codes.size(); ++f) {
+        const int slot = codes[f] == QLatin1String("256") ? 0 : codes[f] == QLatin1String("768") ? 1 : 2;
+        auto stream = current.append_child("Stream");
+        add(stream, "FMT", FormatWord(codes[f]));
+        add(stream, "Size", part(key("resolutionstate"), slot));
+        add(stream, "FPS", part(key("fpsstate"), slot));
+        add(stream, "Quality", part(key("qualitystate"), slot));
+        add(stream, "RateControl", part(key("ratectrlstate"), slot));
+        add(stream, "Bitrate", part(key("bitratestate"), slot));
+    }
+    for (int f = 0; f < codes.size(); ++f) {
+        const int slot = codes[f] == QLatin1String("256") ? 0 : codes[f] == QLatin1String("768") ? 1 : 2;
+        const QStringList fps = part(key("fpsrange"), slot).split(QLatin1Char(','));
+        const QStringList bps = part(key("bitraterange"), slot).split(QLatin1Char(','));
+        const QStringList quality = part(key("qualityrange"), slot).split(QLatin1Char(','));
+        const QStringList rate = part(key("ratectrlrange"), slot).split(QLatin1Char(','));
+        auto sizes = video.append_child("SizeList");
+        sizes.append_attribute("FMT") = FormatWord(codes[f]).toUtf8().constData();
+        sizes.append_attribute("QualityLower") = quality.value(0).toInt();
+        sizes.append_attribute("QualityUpper") = quality.value(1).toInt();
+        sizes.append_attribute("RateControl") = rate.value(1).toInt() > rate.value(0).toInt() ? 1 : 0;
+        for (const QString& size :
+            part(key("resolutionlist"), slot).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            auto r = add(sizes, "Size", size);
+            r.append_attribute("FPSLower") = fps.value(0).toInt();
+            r.append_attribute("FPSUpper") = fps.value(1).toInt();
+            r.append_attribute("BPSLower") = bps.value(0).toInt();
+            r.append_attribute("BPSUpper") = bps.value(1).toInt();
+        }
+    }
+}
+
+QByteArray SetupRecorderHandlers::detectCam(SetupRecorderStore& s, const HttpRequest& request)
+{
+    auto value = [&](const QByteArray& name) {
+        auto it = request.query.find(name);
+        return it == request.query.end() ? QString() : it->second;
+    };
+    for (const auto& [name, text] : request.query)
+        s.parameters_["detect." + QString::fromUtf8(name)] = text;
+    if (s.cameras_.empty()) {
+        QByteArray body = "OK\n";
+        for (const auto& [name, text] : request.query)
+            if (name != "password")
+                body += "camera." + name + "=" + text.toUtf8() + "\n";
+        return body + "camera.model=SIM-CAM\n";
+    }
+    if (s.channelFaults_.emptyDetect)
+        return {};
+    QString address = value("ipaddr");
+    int port = value("httpport").toInt();
+    if (!value("camera").isEmpty()) {
+        const int n = value("camera").toInt();
+        if (n >= 1 && n <= static_cast<int>(s.channels_.size())) {
+            address = s.channels_[static_cast<size_t>(n - 1)].ip;
+            port = 0;
+        }
+    }
+    const SimCamera* c = cameraAt(s.cameras_, address, port);
+    if (!c)
+        return "ERROR: no camera at this address\n";
+    if (c->user != value("username") || c->password != value("password"))
+        return "ERROR: the camera refused the account\n";
+    return DetectCamReply(*c, s.channelFaults_.unusableDetect);
 }
 
 QByteArray SetupRecorderHandlers::basicEvent(SetupRecorderStore& s, const HttpRequest& request)
@@ -335,17 +458,19 @@ void SetupRecorderHandlers::install(DeviceState& state, const Store& store)
     cgi("/getfwver.cgi", [](SetupRecorderStore& s, const HttpRequest&) {
         return "OK\nversion=" + s.config_.firmware.toUtf8() + "\n";
     });
-    cgi("/system/detectcam.cgi", [](SetupRecorderStore& s, const HttpRequest& request) {
-        QByteArray body = "OK\n";
-        for (const auto& [name, text] : request.query) {
-            s.parameters_["detect." + QString::fromUtf8(name)] = text;
-            if (name != "password")
-                body += "camera." + name + "=" + text.toUtf8() + "\n";
-        }
-        return body + "camera.model=SIM-CAM\n";
+    state.setCgiHandler("/system/detectcam.cgi", [store](const HttpRequest& request) {
+        std::lock_guard lock(store->mutex_);
+        return HttpResponse { 200, "text/plain", detectCam(*store, request),
+            store->channelFaults_.stallDetect };
     });
-    cgi("/system/searchcam.cgi", [](SetupRecorderStore&, const HttpRequest&) {
-        return QByteArray("OK\n192.168.1.20,80,Simulated,SIM-CAM\n192.168.1.21,8080,Simulated,SIM-DOME\n");
+    cgi("/system/searchcam.cgi", [](SetupRecorderStore& s, const HttpRequest&) {
+        if (s.cameras_.empty())
+            return QByteArray(
+                "OK\n192.168.1.20,80,Simulated,SIM-CAM\n192.168.1.21,8080,Simulated,SIM-DOME\n");
+        QByteArray body = "OK\n";
+        for (const SimCamera& c : s.cameras_)
+            body += SearchCamLine(c) + "\n";
+        return body;
     });
     cgi("/event/basicevent.cgi", &SetupRecorderHandlers::basicEvent);
     state.setCgiHandler("/param.cgi", [store](const HttpRequest& request) {
@@ -426,6 +551,30 @@ void SetupRecorderHandlers::install(DeviceState& state, const Store& store)
         }
         const auto p = cmd.child("Param");
         s.parameters_[QStringLiteral("detect.password")] = text(p.child("Password"));
+        if (!s.cameras_.empty()) {
+            const SimCamera* c
+                = cameraAt(s.cameras_, text(p.child("IP")), p.child("HTTPPort").text().as_int());
+            const int ret = !c                                                                       ? -6
+                : (c->user != text(p.child("UserName")) || c->password != text(p.child("Password"))) ? -5
+                                                                                                     : 0;
+            if (ret != 0) {
+                r.attribute("RET") = ret;
+                r.text().set(std::to_string(ret).c_str());
+                return;
+            }
+            const int videoId = std::max(1, p.child("VideoNumber").text().as_int());
+            auto system = r.append_child("System");
+            add(system, "UserName", c->user);
+            add(system, "Password", c->password);
+            add(system, "Model", c->model);
+            add(system, "MACAddress", c->mac);
+            add(system, "BrandCode", c->brand);
+            add(system, "NumberVideo", static_cast<int>(c->videos.size()));
+            add(system, "VideoNumber", videoId);
+            cameraVideo(*c, videoId, r.append_child("Video"));
+            add(r.append_child("Audio"), "CapAudioIn", 1);
+            return;
+        }
         auto system = r.append_child("System");
         add(system, "UserName", text(p.child("UserName")));
         add(system, "Model", QStringLiteral("SIM-CAM"));
@@ -449,8 +598,17 @@ void SetupRecorderHandlers::install(DeviceState& state, const Store& store)
         add(r.append_child("Audio"), "CapAudioIn", 1);
         add(r.append_child("PTZ"), "Zoom", 1);
     });
-    xml(state, store, 8194, [](SetupRecorderStore&, const pugi::xml_node&, pugi::xml_node r) {
-        for (int i = 0; i < 2; ++i) {
+    xml(state, store, 8194, [](SetupRecorderStore& s, const pugi::xml_node&, pugi::xml_node r) {
+        for (const SimCamera& c : s.cameras_) {
+            auto d = r.append_child("Device");
+            add(d, "IP", c.address);
+            add(d, "HTTPPort", c.port);
+            add(d, "Manufacturer", c.maker);
+            add(d, "Model", c.model);
+            add(d, "MACAddress", c.mac);
+            add(d, "DeviceType", 1);
+        }
+        for (int i = 0; s.cameras_.empty() && i < 2; ++i) {
             auto d = r.append_child("Device");
             add(d, "IP", QStringLiteral("192.168.1.%1").arg(20 + i));
             add(d, "HTTPPort", 80);
@@ -532,34 +690,73 @@ void SetupRecorderHandlers::install(DeviceState& state, const Store& store)
         }
     });
 
-    // Command 15: one channel as numbered results.
-    state.setCommandHandler(15, [store](int camera, const std::map<int, QString>&) {
+    // Command 15: with parameters it applies (p11 0) or frees (p11 1) a channel; without, it
+    // answers the channel as numbered results.
+    state.setCommandHandler(15, [store](int camera, const std::map<int, QString>& params) {
         std::lock_guard lock(store->mutex_);
         const int refuseFrom = store->detectionFaults_.refuseChannelFrom;
         if (refuseFrom > 0 && camera >= refuseFrom)
             return kCommandRefused;
         if (camera < 1 || camera > static_cast<int>(store->channels_.size()))
             return QByteArray("NG\n");
-        const SimChannel& c = store->channels_[camera - 1];
-        std::vector<QString> results(20);
-        results[0] = c.ip;
-        results[1] = QString::number(c.httpPort);
-        results[2] = c.user;
-        results[3] = c.password;
-        results[4] = c.fmt == QLatin1String("jpeg") ? QStringLiteral("256")
-            : c.fmt == QLatin1String("mpeg4")       ? QStringLiteral("768")
-                                                    : QStringLiteral("1024");
-        results[5] = c.size;
-        results[6] = c.name;
-        results[7] = QString::number(c.brandCode);
-        results[8] = QStringLiteral("1");
-        results[15] = c.ptz ? QStringLiteral("1") : QStringLiteral("0");
-        results[19] = c.fisheyeModes;
-        results[17] = QString::number(c.videoNumber);
+        SimChannel& c = store->channels_[static_cast<size_t>(camera - 1)];
+        const auto param = [&](int code) {
+            auto it = params.find(code);
+            return it == params.end() ? QString() : it->second;
+        };
+        if (params.count(11)) {
+            if (store->channelFaults_.refuseChannelCommand)
+                return kCommandRefused;
+            if (param(11) == QLatin1String("1")) {
+                c = SimChannel {};
+                return QByteArray("OK\n");
+            }
+            c.used = true;
+            c.ip = param(0);
+            c.httpPort = param(1).toInt();
+            c.user = param(2);
+            c.password = param(3);
+            c.fmt = FormatWord(param(4));
+            c.size = param(5);
+            c.name = param(6);
+            c.brandCode = param(7).toInt();
+            c.videoNumber = params.count(17) ? param(17).toInt() : 1;
+            c.fps15 = params.count(20) ? param(20).toInt() : -1;
+            c.quality15 = params.count(21) ? param(21).toInt() : -1;
+            c.rateControl15 = params.count(22) ? param(22).toInt() : -1;
+            c.bitrate15 = params.count(23) ? param(23).toInt() : -1;
+            return QByteArray("OK\n");
+        }
+        std::vector<QString> results(24);
+        if (!store->channelFaults_.emptyReadBack && (c.used || !c.ip.isEmpty())) {
+            results[0] = c.ip;
+            results[1] = QString::number(c.httpPort);
+            results[2] = c.user;
+            results[3] = c.password;
+            results[4] = c.fmt == QLatin1String("jpeg") ? QStringLiteral("256")
+                : c.fmt == QLatin1String("mpeg4")       ? QStringLiteral("768")
+                                                        : QStringLiteral("1024");
+            results[5] = c.size;
+            results[6] = c.name;
+            results[7] = QString::number(c.brandCode);
+            results[8] = QStringLiteral("1");
+            results[15] = c.ptz ? QStringLiteral("1") : QStringLiteral("0");
+            results[19] = c.fisheyeModes;
+            results[17] = QString::number(c.videoNumber);
+            results[20] = QString::number(c.fps15);
+            results[21] = QString::number(c.quality15);
+            results[22] = QString::number(c.rateControl15);
+            results[23] = QString::number(c.bitrate15);
+        }
         QByteArray body = "OK\n";
         for (const QString& r : results)
             body += r.toUtf8() + "\n";
         return body;
+    });
+    state.setCommandHandler(10, [store](int camera, const std::map<int, QString>&) {
+        std::lock_guard lock(store->mutex_);
+        store->lensCommands_.push_back(camera);
+        return QByteArray("OK\n");
     });
     const DeviceState* device = &state;
     state.setCommandHandler(26, [store, device](int, const std::map<int, QString>&) {

@@ -5,6 +5,7 @@
 // reloads. Installed on top of the default handlers; what the device was told stays in
 // its store, so a test can read it back and a later read answers it.
 #include "tools/simulator/devicehttp/DeviceState.h"
+#include "tools/simulator/devicehttp/SimCameras.h"
 
 #include <QString>
 
@@ -43,6 +44,15 @@ struct DetectionFaults {
     bool stallParameters = false; // /param.cgi is read and never answered
 };
 
+// Faults of the channel page's paths.
+struct ChannelFaults {
+    bool refuseChannelCommand = false; // command 15 with parameters (apply, free) fails
+    bool emptyReadBack = false; // command 15 without parameters answers no camera
+    bool stallDetect = false; // detectcam is read and never answered
+    bool emptyDetect = false; // detectcam answers nothing
+    bool unusableDetect = false; // detectcam's video ID 1 has no frame rate
+};
+
 // One channel as the recorder keeps it (24581, command 15, 24582).
 struct SimChannel {
     bool used = false;
@@ -58,6 +68,7 @@ struct SimChannel {
     QString audioFmt = QStringLiteral("g711");
     bool ptz = true; // command 15's PTZ capability "1" (else "0")
     QString fisheyeModes; // command 15's result 19
+    int quality15 = -1, rateControl15 = -1, bitrate15 = -1, fps15 = -1; // command 15's stream codes
 };
 
 struct SimAction {
@@ -66,8 +77,9 @@ struct SimAction {
 };
 
 // How an XML command of the set-up recorder is answered instead of normally.
-// Refuse: RET -1; Silent: never answered; Empty: answered with a blank body.
-enum class XmlFault { None, Refuse, Silent, Empty };
+// Refuse: RET -1; Silent: never answered; Empty: answered with a blank body; NotXml: a text
+// that is no document.
+enum class XmlFault { None, Refuse, Silent, Empty, NotXml };
 
 class SetupRecorderStore {
 public:
@@ -90,6 +102,10 @@ public:
     XmlFault xmlFault(int commandId) const;
     void setDetectionFaults(DetectionFaults faults);
     DetectionFaults detectionFaults() const;
+    // The cameras on the recorder's network; none: detection echoes what it was asked.
+    void setCameras(std::vector<SimCamera> cameras);
+    void setChannelFaults(ChannelFaults faults);
+    std::vector<int> lensCommands() const; // the camera of every command 10
 
     // /event/basicevent.cgi
     QString kdtValue() const;
@@ -117,6 +133,9 @@ private:
     int detectRet_ = 0;
     std::map<int, XmlFault> xmlFaults_;
     DetectionFaults detectionFaults_;
+    std::vector<SimCamera> cameras_;
+    ChannelFaults channelFaults_;
+    std::vector<int> lensCommands_;
     QString kdtValue_ = QStringLiteral("7");
     std::map<int, QString> triggers_;
     std::map<int, QString> customEvents_;

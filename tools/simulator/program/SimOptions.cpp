@@ -52,6 +52,8 @@ Usage: recorder-sim [options]
   --ssdp-port P          port for device searches (default 0)
   --setup-pages          answer the set-up program's detection (login rights, capability,
                          channel list, video port) so prelune can add the recorder
+  --cameras FILE         cameras on the recorder's network for camera detection and search
+                         (with --setup-pages; the file format is in SimCameras.h)
   --channels N           cameras per recorder, 1-64 (default 4)
   --codec C[,C...]       h264, mpeg4 or mjpeg per channel; the last one repeats (default h264)
   --size WxH             picture size (default 352x288)
@@ -188,6 +190,10 @@ ParseResult parseOptions(const std::vector<std::string>& input)
             o.ssdp = true;
         } else if (opt == "--setup-pages") {
             o.setupPages = true;
+        } else if (opt == "--cameras") {
+            if (!value(v) || v.empty())
+                return bad("--cameras needs a file");
+            o.camerasFile = v;
         } else if (opt == "--channels") {
             if (!number(1, 64))
                 return bad("--channels needs 1 to 64");

@@ -17,6 +17,7 @@ struct SimOptions {
     uint16_t sessionPort = 0;
     bool ssdp = false; // answer device searches on loopback
     bool setupPages = false; // the pages the set-up program detects a recorder with
+    std::string camerasFile; // the cameras on the recorders' own network (with --setup-pages)
     uint16_t ssdpPort = 0;
     int channels = 4;
     std::vector<media::VideoCodec> codecs { media::VideoCodec::H264 }; // per channel, the last repeats

@@ -63,6 +63,13 @@ void installSetupPages(devicehttp::SimulatedDevice& device, const program::SimOp
         c.ip = QString::fromStdString(address);
         store->setChannel(n, c);
     }
+    if (!o.camerasFile.empty()) {
+        QString error;
+        auto cameras = devicehttp::ReadCameraFile(QString::fromStdString(o.camerasFile), &error);
+        if (cameras.empty())
+            std::fprintf(stderr, "recorder-sim: --cameras: %s\n", qPrintable(error));
+        store->setCameras(std::move(cameras));
+    }
 }
 
 int runOne(const program::SimOptions& o, int argc, char** argv)
