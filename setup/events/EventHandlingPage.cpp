@@ -185,7 +185,7 @@ QLineEdit* EventHandlingPage::boxOf(EventBox box) const
     return addresses_;
 }
 
-void EventHandlingPage::show(int16_t text)
+void EventHandlingPage::tell(int16_t text)
 {
     if (ports_.messages)
         ports_.messages->Show(this, GetLangText(text), GetLangText(570),
@@ -202,7 +202,7 @@ void EventHandlingPage::lbEventHandlingApply_Click(int index)
     }
     const EventHandlingForm f = form();
     if (const auto refusal = CheckEventHandling(f)) {
-        show(refusal->text);
+        tell(refusal->text);
         boxOf(refusal->focus)->setFocus();
         return;
     }
@@ -215,13 +215,13 @@ void EventHandlingPage::CmdTest_Click(int index)
 {
     const auto checked = CheckEventTest(index, form());
     if (const auto* refusal = std::get_if<Refusal>(&checked)) {
-        show(refusal->text);
+        tell(refusal->text);
         boxOf(refusal->focus)->setFocus();
         return;
     }
     const auto& test = std::get<EventTest>(checked);
     if (!CheckListenSetup(test.serverKind, db::ListenServerEditList())) {
-        show(836);
+        tell(836);
         return;
     }
     if (auto* queues = ports_.queues()) {
@@ -232,7 +232,7 @@ void EventHandlingPage::CmdTest_Click(int index)
             } };
         grids::SendEventTest(*queues, test.kind, test.text, test.title, true, source);
     }
-    show(835);
+    tell(835);
 }
 
 void EventHandlingPage::showEvent(QShowEvent* e)

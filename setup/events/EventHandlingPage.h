@@ -32,7 +32,7 @@ protected:
 
 private:
     void edited();
-    void show(int16_t text);
+    void tell(int16_t text);
     QLineEdit* boxOf(EventBox box) const;
 
     EventPorts& ports_;

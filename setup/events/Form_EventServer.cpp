@@ -191,7 +191,7 @@ void Form_EventServer::UpdateEventServerSettingButton(bool ok, bool cancel)
     apply_[1]->setEnabled(cancel);
 }
 
-void Form_EventServer::show(int16_t text)
+void Form_EventServer::tell(int16_t text)
 {
     if (ports_.messages)
         ports_.messages->Show(this, GetLangText(text), GetLangText(570),
@@ -200,7 +200,7 @@ void Form_EventServer::show(int16_t text)
 
 void Form_EventServer::refuse(ServerPage page, const ServerRefusal& r)
 {
-    show(r.text);
+    tell(r.text);
     if (auto* e = box(page, r.box))
         e->setFocus();
 }
@@ -255,7 +255,7 @@ void Form_EventServer::lbTest_Click(int)
     }
     setTesting(true);
     run_->Start(page, b, mailClient_->text().toStdString(), [this](int16_t text) {
-        show(text);
+        tell(text);
         setTesting(false);
     });
 }
@@ -282,7 +282,7 @@ void Form_EventServer::Img_file_Click(int)
     std::error_code ec;
     const auto size = std::filesystem::file_size(path->text().toStdString(), ec);
     if (!ec && size > kMaxWaveBytes) {
-        show(506);
+        tell(506);
         path->clear();
     }
 }

@@ -59,7 +59,7 @@ protected:
 
 private:
     QLineEdit* box(ServerPage page, int index) const;
-    void show(int16_t text);
+    void tell(int16_t text);
     void refuse(ServerPage page, const ServerRefusal& r);
     void setTesting(bool testing);
 

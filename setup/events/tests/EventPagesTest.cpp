@@ -37,6 +37,12 @@ public:
     std::vector<QString> shown;
 };
 
+// The box that has (or, once the window is active, gets) the focus.
+bool focused(QWidget* box)
+{
+    return box->window()->focusWidget() == box;
+}
+
 class EventPages : public ::testing::Test {
 protected:
     void SetUp() override
@@ -79,7 +85,7 @@ TEST_F(EventPages, HandlingOkStoresAndSavesCancelRestores)
     EXPECT_TRUE(page.okEnabled());
     page.lbEventHandlingApply_Click(0);
     EXPECT_EQ(last(), GetLangText(821));
-    EXPECT_TRUE(addresses->hasFocus());
+    EXPECT_TRUE(focused(addresses));
     EXPECT_EQ(saves, 0);
     EXPECT_TRUE(page.okEnabled());
 
@@ -90,7 +96,7 @@ TEST_F(EventPages, HandlingOkStoresAndSavesCancelRestores)
     child<QCheckBox>(page, "ChkTriggerAction1")->click(); // FTP without a path
     page.lbEventHandlingApply_Click(0);
     EXPECT_EQ(last(), GetLangText(822));
-    EXPECT_TRUE(child<QLineEdit>(page, "TextUploadPath")->hasFocus());
+    EXPECT_TRUE(focused(child<QLineEdit>(page, "TextUploadPath")));
     QTest::keyClicks(child<QLineEdit>(page, "TextUploadPath"), "/alarms");
     page.lbEventHandlingApply_Click(0);
     EXPECT_EQ(saves, 1);
@@ -151,7 +157,7 @@ TEST_F(EventPages, ServerDialogOkOnlyAfterAnEditAndRefusalsKeepItOpen)
     QTest::keyClicks(child<QLineEdit>(dialog, "txtFTP3"), "p");
     dialog.lbServerApply_Click(0);
     EXPECT_EQ(last(), GetLangText(93));
-    EXPECT_TRUE(port->hasFocus());
+    EXPECT_TRUE(focused(port));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(db::ListenServerEditList()[1].bModified);
 

@@ -9,6 +9,7 @@
 #include "common/notify/tests/NotifyPeers.h"
 #include "platform/quillon/Quillon.h"
 #include "setup/configdb/WorkingCopies.h"
+#include "tests/support/QtApp.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,7 +52,7 @@ class ServerTests : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        coreApp();
+        dv::test::qtApp();
         db::ResetGlobals();
         db::InitialSetValue();
         common::app::setAppFolder(app.path());
