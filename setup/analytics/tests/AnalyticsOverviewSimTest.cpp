@@ -83,7 +83,8 @@ protected:
     void withAnalytics(int slot, int c)
     {
         db::KDTEditList()[static_cast<size_t>(slot)].lSub_CH_IntelligentID[static_cast<size_t>(c)] = c + 1;
-        db::IntelligentSettingEditList()[static_cast<size_t>(slot)].bMotionEnable[static_cast<size_t>(c)] = true;
+        db::IntelligentSettingEditList()[static_cast<size_t>(slot)].bMotionEnable[static_cast<size_t>(c)]
+            = true;
     }
     void pollOnce(AnalyticsOverviewPage& page)
     {
@@ -118,8 +119,8 @@ TEST_F(AnalyticsOverviewSim, SixteenRecordersArePolledInOneTick)
         if (slot % 2 == 0)
             EXPECT_EQ(record.iTriggerState[1], 3) << slot;
     }
-    RecordProperty("poll_ms",
-        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    RecordProperty(
+        "poll_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
     // A second visit only redraws until a recorder is saved.
     page.OpenIntelligentOverViewFrame();
     EXPECT_FALSE(page.polling());
