@@ -169,44 +169,20 @@ std::optional<ServerRefusal> CheckServerTest(
 std::vector<std::string> TestMailHtml(std::string_view appName)
 {
     const std::string app = common::notify::HtmlEscape(appName);
-    return {
-        "<html>",
-        "<head>",
-        "<meta http-equiv=Content-Type content=\"text/html; charset=big5\">",
-        "<meta name=Generator content=\"Microsoft Word 11 (filtered)\">",
-        "<title>This is test HTML mail</title>",
-        "<style>",
-        "<!--",
-        "@font-face",
-        "{font-family:Verdana;",
-        "    panose-1:2 2 3 0 0 0 0 0 0 0;}",
-        "@font-face",
-        "    {font-family:\"\\@\xE6\x96\xB0\xE7\xB4\xB0\xE6\x98\x8E\xE9\xAB\x94\";",
-        "    panose-1:2 2 3 0 0 0 0 0 0 0;}",
-        "p.MsoNormal , li.MsoNormal, div.MsoNormal",
-        "    {margin:0cm;",
-        "    margin-bottom:.0001pt;",
-        "    font-size:12.0pt;",
-        "    font-family:\"Times New Roman\";}",
-        " @page Section1",
-        "    {size:595.3pt 841.9pt;",
-        "    margin:72.0pt 90.0pt 72.0pt 90.0pt;",
-        "    layout-grid:18.0pt;}",
-        "div.Section1 ",
-        "    {page:Section1;}",
-        "-->",
-        "</style>",
-        "</head>",
-        "<body lang=ZH-TW style='text-justify-trim:punctuation'>",
-        "<div class=Section1 style='layout-grid:18.0pt'>",
-        "<p class=MsoNormal><b><span lang=EN-US>This is a test Mail from application of " + app
-            + "</span></b></p>",
-        "<p class=MsoNormal><span lang=EN-US>&nbsp;</span></p>",
-        "<p class=MsoNormal><span lang=EN-US>" + app + "[Tarvex]</span></b></p>",
-        "</div>",
-        "</body>",
-        "</html>",
-    };
+    // The second font face is "新細明體".
+    auto lines = common::notify::MailHtmlOpening(
+        "This is test HTML mail", "Verdana", "\xE6\x96\xB0\xE7\xB4\xB0\xE6\x98\x8E\xE9\xAB\x94");
+    lines.insert(lines.end(),
+        {
+            "<p class=MsoNormal><b><span lang=EN-US>This is a test Mail from application of " + app
+                + "</span></b></p>",
+            "<p class=MsoNormal><span lang=EN-US>&nbsp;</span></p>",
+            "<p class=MsoNormal><span lang=EN-US>" + app + "[Tarvex]</span></b></p>",
+            "</div>",
+            "</body>",
+            "</html>",
+        });
+    return lines;
 }
 
 common::notify::MailMessage TestMail(

@@ -8,6 +8,7 @@
 #include "platform/quillon/Quillon.h"
 #include "setup/configdb/WorkingCopies.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/RecordedMessages.h"
 #include "tools/simulator/devicehttp/SetupRecorder.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
 
@@ -23,16 +24,6 @@ namespace {
 
 namespace db = Module_DB_Access;
 using namespace simulator::devicehttp;
-
-class Messages : public common::login::MessageBoxSink {
-public:
-    int32_t Show(QWidget*, const QString& text, const QString&, int32_t) override
-    {
-        shown.push_back(text);
-        return common::login::kAnswerYes;
-    }
-    std::vector<QString> shown;
-};
 
 struct SimRecorder {
     std::unique_ptr<SimulatedDevice> device;
@@ -92,7 +83,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !page.polling(); }, 60000));
     }
 
-    Messages messages;
+    dv::test::RecordedMessages messages { common::login::kAnswerYes };
     platform::quillon::Quillon control;
     AnalyticsPorts ports;
     int saves = 0;

@@ -10,6 +10,7 @@
 #include "common/time/Clock.h"
 #include "setup/configdb/WorkingCopies.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/RecordedMessages.h"
 #include "tests/support/TempDir.h"
 
 #include <QCheckBox>
@@ -26,16 +27,6 @@ namespace {
 
 namespace db = Module_DB_Access;
 using Module_PublicFunction::GetLangText;
-
-class Messages : public common::login::MessageBoxSink {
-public:
-    int32_t Show(QWidget*, const QString& text, const QString&, int32_t) override
-    {
-        shown.push_back(text);
-        return common::login::kAnswerOk;
-    }
-    std::vector<QString> shown;
-};
 
 // The box that has (or, once the window is active, gets) the focus.
 bool focused(QWidget* box)
@@ -66,7 +57,7 @@ protected:
     }
     QString last() const { return messages.shown.empty() ? QString() : messages.shown.back(); }
 
-    Messages messages;
+    dv::test::RecordedMessages messages;
     common::notify::AlertQueues queues;
     EventPorts ports;
     int saves = 0;

@@ -158,6 +158,10 @@ TEST(EventServerChecks, TestMailAndAlertPath)
     const auto lines = TestMailHtml("Lobby<1>");
     ASSERT_EQ(lines.size(), 35u);
     EXPECT_EQ(lines[9], "    panose-1:2 2 3 0 0 0 0 0 0 0;}");
+    EXPECT_EQ(lines[4], "<title>This is test HTML mail</title>");
+    EXPECT_EQ(lines[8], "{font-family:Verdana;");
+    EXPECT_EQ(lines[11], "    {font-family:\"\\@\xE6\x96\xB0\xE7\xB4\xB0\xE6\x98\x8E\xE9\xAB\x94\";");
+    EXPECT_EQ(lines[22], "div.Section1 ");
     EXPECT_EQ(lines[29],
         "<p class=MsoNormal><b><span lang=EN-US>This is a test Mail from application of "
         "Lobby&lt;1&gt;</span></b></p>");

@@ -10,6 +10,7 @@
 #include "platform/quillon/Quillon.h"
 #include "setup/configdb/WorkingCopies.h"
 #include "tests/support/QtApp.h"
+#include "tests/support/RecordedMessages.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,16 +26,6 @@ namespace {
 namespace db = Module_DB_Access;
 using Module_PublicFunction::GetLangText;
 using namespace notify_test;
-
-class Messages : public common::login::MessageBoxSink {
-public:
-    int32_t Show(QWidget*, const QString& text, const QString&, int32_t) override
-    {
-        shown.push_back(text);
-        return common::login::kAnswerOk;
-    }
-    std::vector<QString> shown;
-};
 
 // Every text below the application folder's log folder.
 std::string AllLogs(const std::filesystem::path& folder)
@@ -80,7 +71,7 @@ protected:
     QString last() const { return messages.shown.back(); }
 
     dv::test::TempDir app;
-    Messages messages;
+    dv::test::RecordedMessages messages;
     platform::quillon::Quillon control;
     ServerDialogPorts ports;
 };
