@@ -4,6 +4,7 @@
 #include "common/db/internal/FieldIO.h"
 #include "platform/db/DbError.h"
 
+#include <array>
 #include <system_error>
 
 namespace Module_DB_Access {
@@ -14,13 +15,25 @@ void GetListenServer()
     if (OpenRecset("ListenServer") != 1)
         return;
     auto& rs = *DBRecordset();
+    // Entry n is the row whose aID is n + 1, wherever it stands in the table.
+    std::array<int64_t, kListenServerCount> rowOf;
+    rowOf.fill(-1);
+    detail::step(label, [&] {
+        for (int64_t r = 0; r < rs.recordCount(); ++r) {
+            rs.moveTo(r);
+            int32_t id = 0;
+            detail::assign(id, rs.field("aID"));
+            if (id >= 1 && id <= kListenServerCount && rowOf[static_cast<size_t>(id - 1)] < 0)
+                rowOf[static_cast<size_t>(id - 1)] = r;
+        }
+    });
     for (int n = 0; n < kListenServerCount; ++n) {
         auto& e = ListenServerList()[n];
         bool haveRow = false;
         detail::step(label, [&] {
-            if (n >= rs.recordCount())
+            if (rowOf[static_cast<size_t>(n)] < 0)
                 throw platform::db::DbError("table ListenServer has no row " + std::to_string(n + 1));
-            rs.moveTo(n);
+            rs.moveTo(rowOf[static_cast<size_t>(n)]);
             haveRow = true;
         });
         const auto read = [&](const char* column, auto& field) {

@@ -53,7 +53,7 @@ struct ListenServerInfo {
     std::string sMailFrom, sMailServer;
     int32_t lMailPort = 0;
     std::string sMailUser, sMailPassword, sMailName, sMailReceipt;
-    int32_t lMailSendTime = 0; // run-time: start of the send in progress, 0 = idle
+    int32_t lMailSendTime = 0; // run-time: time of the last failed delivery, 0 = none
     std::string sFTPserverIP;
     int32_t iFTPPort = 0;
     std::string sFTPUser, sFTPPassword, sFTPPath, sAlertIP;

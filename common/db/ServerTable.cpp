@@ -91,14 +91,18 @@ void readPresets(const Recordset& rs, KDTPresetInfo& presets)
                 presets.iSub_CH_PresetNo[i] = static_cast<int16_t>(n);
                 return;
             }
+            // Number first, picture last: a name synced from a recorder may hold ",".
             const auto parts = detail::split(text, ',');
             presets.iSub_CH_PresetNo[i] = Value(parts[0]).toInt16();
             if (parts.size() < 2)
                 throw DbError("preset " + std::to_string(n) + " has no name");
-            presets.sSub_CH_PresetName[i] = parts[1];
-            if (parts.size() < 3)
+            if (parts.size() < 3) {
+                presets.sSub_CH_PresetName[i] = parts[1];
                 throw DbError("preset " + std::to_string(n) + " has no picture");
-            presets.sSub_CH_PresetImage[i] = parts[2];
+            }
+            const size_t first = text.find(',') + 1;
+            presets.sSub_CH_PresetName[i] = text.substr(first, text.rfind(',') - first);
+            presets.sSub_CH_PresetImage[i] = parts.back();
         });
     }
 }

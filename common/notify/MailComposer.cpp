@@ -245,4 +245,40 @@ std::optional<std::vector<std::string>> ComposeMessageLines(
     return lines;
 }
 
+std::vector<std::string> MailHtmlOpening(
+    std::string_view title, std::string_view font, std::string_view quotedFont)
+{
+    return {
+        "<html>",
+        "<head>",
+        "<meta http-equiv=Content-Type content=\"text/html; charset=big5\">",
+        "<meta name=Generator content=\"Microsoft Word 11 (filtered)\">",
+        "<title>" + std::string(title) + "</title>",
+        "<style>",
+        "<!--",
+        "@font-face",
+        "{font-family:" + std::string(font) + ";",
+        "    panose-1:2 2 3 0 0 0 0 0 0 0;}",
+        "@font-face",
+        "    {font-family:\"\\@" + std::string(quotedFont) + "\";",
+        "    panose-1:2 2 3 0 0 0 0 0 0 0;}",
+        "p.MsoNormal , li.MsoNormal, div.MsoNormal",
+        "    {margin:0cm;",
+        "    margin-bottom:.0001pt;",
+        "    font-size:12.0pt;",
+        "    font-family:\"Times New Roman\";}",
+        " @page Section1",
+        "    {size:595.3pt 841.9pt;",
+        "    margin:72.0pt 90.0pt 72.0pt 90.0pt;",
+        "    layout-grid:18.0pt;}",
+        "div.Section1 ",
+        "    {page:Section1;}",
+        "-->",
+        "</style>",
+        "</head>",
+        "<body lang=ZH-TW style='text-justify-trim:punctuation'>",
+        "<div class=Section1 style='layout-grid:18.0pt'>",
+    };
+}
+
 } // namespace common::notify

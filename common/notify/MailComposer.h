@@ -60,6 +60,11 @@ std::string HeaderSafe(std::string_view value);
 // Text placed into an HTML body: & < > " ' escaped.
 std::string HtmlEscape(std::string_view text);
 
+// The opening both HTML mails share, up to the body's section: the head with its title and
+// styles (a font face and a quoted font face), the body and its section division.
+std::vector<std::string> MailHtmlOpening(
+    std::string_view title, std::string_view font, std::string_view quotedFont);
+
 // A message line as it goes on the wire after DATA: a leading '.' is doubled.
 std::string DotStuff(std::string_view line);
 

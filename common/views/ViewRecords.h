@@ -74,6 +74,7 @@ struct DefaultStartRecord {
     int16_t iFixDisplayMode = 0;
     std::vector<int16_t> iFullScreenStart; // one per monitor
     std::vector<int16_t> iFullScreenStartSEQ;
+    bool operator==(const DefaultStartRecord&) const = default;
 };
 
 struct FullScreenInfo {

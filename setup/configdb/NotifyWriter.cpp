@@ -9,9 +9,12 @@ namespace Module_DB_Access {
 bool SaveMyListenServer()
 {
     return InOneTransaction("Module_DB_Access - SaveMyListenServer", [](const platform::db::Connection& db) {
-        // Rows come with the database; a missing one is not created.
         for (int id = 1; id <= kListenServerCount; ++id) {
             const auto& s = ListenServerList()[static_cast<size_t>(id - 1)];
+            // An old database may lack a row: it is made, so the entry is not lost.
+            db.execute("INSERT INTO ListenServer (aID) SELECT ? WHERE NOT EXISTS "
+                       "(SELECT 1 FROM ListenServer WHERE aID = ?)",
+                { id, id });
             db.execute(
                 "UPDATE ListenServer SET sMailFrom = ?, sMailServer = ?, lMailPort = ?, sMailUser = ?, "
                 "sMailPassword = ?, sMailName = ?, sMailReceipt = ?, sFTPserverIP = ?, iFTPPort = ?, "

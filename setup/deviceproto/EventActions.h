@@ -42,7 +42,7 @@ struct KDTMDData {
     Module_DB_Access::PerChannel<int16_t> iTriggerState {};
     std::string sBasicEventKDT;
     int32_t lActionListResult = kActionListFailed;
-    bool bAnswered = false;
+    bool bAnswered = false; // the recorder's states were read since the poll started
     // What a new status poll starts from; the action list and its result stay.
     void startPoll();
 };

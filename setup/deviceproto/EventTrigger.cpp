@@ -162,6 +162,7 @@ void GetKDTMDData2PRO(Quillon& control, KDTInfo& server, KDTMDData& record)
     record.lActionListResult = r;
     if (r != kActionListRead && r != kActionListEmpty)
         return;
+    record.bAnswered = true;
     const int channels = std::clamp<int>(server.iKDT_Maxchannel, 0, Module_DB_Access::kMaxChannel);
     for (int d = 0; d < channels; ++d) {
         if (server.lSub_CH_IntelligentID[d] < 1)
@@ -183,6 +184,7 @@ void ReadBasicEventAnswer(std::string answer, int16_t maxChannel, KDTMDData& rec
     const std::string_view text = Module_XML::Trim(answer);
     if (!ModuleCGI::StartsWithOk(text))
         return;
+    record.bAnswered = true;
     const auto items = Module_XML::SplitFields(text.substr(2), ';');
     int k = 0;
     for (const std::string& item : items)

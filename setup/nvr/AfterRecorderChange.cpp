@@ -168,6 +168,15 @@ void AfterRecorderChange::RedimPattern()
 
 void AfterRecorderChange::CheckDefaultStartAfterKDTChange(int16_t mode)
 {
+    // A changed start-up record is marked, or the next save would not write it.
+    const db::DefaultStartRecord before = lists_.defaultStart;
+    checkDefaultStart(mode);
+    if (lists_.defaultStartChanged && !(lists_.defaultStart == before))
+        *lists_.defaultStartChanged = true;
+}
+
+void AfterRecorderChange::checkDefaultStart(int16_t mode)
+{
     auto& start = lists_.defaultStart;
     const auto& recorders = lists_.recorders;
     const auto& patterns = lists_.patterns;

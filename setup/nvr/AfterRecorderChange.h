@@ -19,6 +19,7 @@ struct ViewLists {
     std::vector<Module_DB_Access::PatternInfo>& savedPatterns;
     Module_DB_Access::DefaultStartRecord& defaultStart; // working
     int fullScreenWindows = 0;
+    bool* defaultStartChanged = nullptr; // set when a check changed defaultStart
 };
 
 // The full-screen sequence rows of the login user, read and replaced per window.
@@ -44,6 +45,7 @@ public:
     void CheckDefaultStartAfterKDTChange(int16_t mode);
 
 private:
+    void checkDefaultStart(int16_t mode);
     void RedimPattern();
     bool channelGone(int slot, int ch) const;
     int16_t& windowMode(int window);

@@ -79,7 +79,7 @@ AfterRecorderChange afterChange()
 {
     return AfterRecorderChange(
         { db::KDTEditList(), db::PatternEditList(), db::PatternList(), db::DefaultStartEdit(),
-            static_cast<int>(db::ScreenLayoutEdit().Form_FullScreen.size()) },
+            static_cast<int>(db::ScreenLayoutEdit().Form_FullScreen.size()), &db::bDefaultStartChanged() },
         DatabaseFullscreenRows());
 }
 

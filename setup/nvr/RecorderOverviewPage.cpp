@@ -95,7 +95,8 @@ void RecorderOverviewPage::Remove(int16_t number)
     if (answer == common::login::kAnswerYes) {
         AfterRecorderChange after(
             { db::KDTEditList(), db::PatternEditList(), db::PatternList(), db::DefaultStartEdit(),
-                static_cast<int>(db::ScreenLayoutEdit().Form_FullScreen.size()) },
+                static_cast<int>(db::ScreenLayoutEdit().Form_FullScreen.size()),
+                &db::bDefaultStartChanged() },
             DatabaseFullscreenRows());
         RemoveKDT(number, after, { ports_.control(), ports_.saveCheck });
     }

@@ -13,14 +13,15 @@
 namespace setup::startup {
 
 setup::shell::PageTable BuildPageTable(setup::shell::SystemPagePorts systemPage,
-    setup::emap::EMapPagePorts emap, setup::nvr::NvrPorts recorders, setup::users::UsersPorts users)
+    setup::emap::EMapPagePorts emap, setup::nvr::NvrPorts recorders, setup::users::UsersPorts users,
+    setup::events::EventPorts events, setup::analytics::AnalyticsPorts analytics)
 {
     setup::shell::PageTable table;
     setup::shell::AddPages(table, std::move(systemPage));
     setup::nvr::AddPages(table, std::move(recorders));
-    setup::analytics::AddPages(table);
+    setup::analytics::AddPages(table, std::move(analytics));
     setup::users::AddPages(table, std::move(users));
-    setup::events::AddPages(table);
+    setup::events::AddPages(table, std::move(events));
     setup::emap::AddPages(table, std::move(emap));
     setup::layout::AddPages(table);
     setup::decoder::AddPages(table);

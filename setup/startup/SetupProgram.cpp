@@ -5,9 +5,12 @@
 #include "common/lang/LangText.h"
 #include "common/log/Module_Log.h"
 #include "common/login/MessageBoxSink.h"
+#include "common/notify/QuillonAlertRequester.h"
+#include "common/notify/WarningSound.h"
 #include "common/syslog/SystemLog.h"
 #include "common/time/Clock.h"
 #include "common/views/Edition.h"
+#include "platform/quillon/Quillon.h"
 #include "setup/configdb/DatabaseBackup.h"
 #include "setup/configdb/SaveSteps.h"
 #include "setup/configdb/WorkingCopies.h"
@@ -29,6 +32,14 @@ std::filesystem::path viewerProgram()
     return common::app::AppFolder() / "tarvex";
 }
 
+// A message file of a notification, naming the saved system and the logged-in user.
+std::filesystem::path writeMessageFile(std::string_view text, std::string_view suffix)
+{
+    const auto& basic = Module_DB_Access::BasicDefaultInfo();
+    return Module_Log::ListenTxtFile(
+        text, basic.sSystemName, basic.sSystemIP, common::app::LoginUserName(), suffix);
+}
+
 } // namespace
 
 SetupProgram::SetupProgram(common::login::MessageBoxSink& messages, const common::time::Clock& clock,
@@ -41,6 +52,11 @@ SetupProgram::SetupProgram(common::login::MessageBoxSink& messages, const common
           .login = std::move(login),
           .monitors = monitors,
           .videoWallEdition = Module_DB_Access::kVideoWallEdition })
+    , alertControl_(std::make_unique<platform::quillon::Quillon>())
+    , requester_(std::make_unique<common::notify::QuillonAlertRequester>(*alertControl_))
+    , sound_(std::make_unique<common::notify::SdlWarningSound>())
+    , sender_(std::make_unique<common::notify::AlertSender>(clock, *requester_))
+    , analyticsStatus_(std::make_shared<setup::analytics::AnalyticsStatus>())
     , pages_(BuildPageTable({ .edit = []() -> Module_DB_Access::BasicDefaultRecord& {
                                  return Module_DB_Access::BasicDefaultEdit();
                              },
@@ -57,16 +73,18 @@ SetupProgram::SetupProgram(common::login::MessageBoxSink& messages, const common
           setup::emap::ProgramPorts([this] { SaveCheck(); },
               [this](int text, bool question) { return ask(text, question) == common::login::kAnswerYes; }),
           recorderPorts(),
-          { .messages = &messages_, .saveCheck = [this] { SaveCheck(); }, .choosePhoto = {} }))
-    , actions_(queues_, clock,
+          { .messages = &messages_, .saveCheck = [this] { SaveCheck(); }, .choosePhoto = {} }, eventPorts(),
+          analyticsPorts()))
+    , actions_(sender_->queues(), clock,
           { .saveSystemLog = [](int32_t t, std::string_view user,
                                  std::string_view text) { Module_DB_Access::SaveSystemLog(t, user, text); },
-              .writeMessageFile = {} })
+              .writeMessageFile = &writeMessageFile,
+              .sound = sound_.get() })
 {
     setup::configdb::AddSaveSteps(save_,
         { .viewer = viewerProgram(),
             .monitorCount = [monitors] { return monitors; },
-            .recordersWritten = [] {} });
+            .recordersWritten = [status = analyticsStatus_] { status->overviewPolled = false; } });
 }
 
 SetupProgram::~SetupProgram() = default;
@@ -92,6 +110,34 @@ setup::nvr::NvrPorts SetupProgram::recorderPorts()
     return ports;
 }
 
+setup::analytics::AnalyticsPorts SetupProgram::analyticsPorts()
+{
+    setup::analytics::AnalyticsPorts ports;
+    ports.messages = &messages_;
+    ports.control = [this] { return control_; };
+    ports.saveCheck = [this] { SaveCheck(); };
+    ports.status = analyticsStatus_;
+    return ports;
+}
+
+setup::events::EventPorts SetupProgram::eventPorts()
+{
+    setup::events::EventPorts ports;
+    ports.messages = &messages_;
+    ports.saveCheck = [this] { SaveCheck(); };
+    ports.queues = [this] { return &sender_->queues(); };
+    ports.clock = &clock_;
+    ports.writeMessageFile = &writeMessageFile;
+    ports.server.messages = &messages_;
+    ports.server.saveCheck = [this] { SaveCheck(); };
+    ports.server.tests.control = [this] { return alertControl_.get(); };
+    ports.server.tests.writeTestFile = [] { return writeMessageFile("Test of FTP send", "_TEST"); };
+    ports.server.tests.appName = [] { return Module_DB_Access::BasicDefaultEdit().sSystemName; };
+    ports.server.sound = sound_.get();
+    ports.server.waveFolder = common::app::AppFolder() / "wav";
+    return ports;
+}
+
 bool SetupProgram::start()
 {
     const auto result = startup_.start();
@@ -102,6 +148,8 @@ bool SetupProgram::start()
     window_ = std::make_unique<setup::shell::Form_Initial>(pages_, session_.rights,
         Module_DB_Access::kVideoWallEdition, messages_, nullptr, this, session_.startPage);
     window_->ChangeLanguage();
+    alertControl_->Initialize();
+    sender_->startTimer();
     return true;
 }
 
@@ -161,7 +209,7 @@ bool SetupProgram::askStartViewer()
 }
 int SetupProgram::queuedNotifications()
 {
-    return static_cast<int>(queues_.total());
+    return sender_->queuedCount();
 }
 void SetupProgram::freeze(int)
 {

@@ -3,7 +3,10 @@
 // with every family's steps, the announcements of saved areas and the close sequence's
 // ports. The one place where all of it is wired together.
 #include "common/notify/AlertQueues.h"
+#include "common/notify/AlertSender.h"
 #include "common/notify/EventActions.h"
+#include "setup/analytics/AnalyticsPorts.h"
+#include "setup/events/EventPorts.h"
 #include "setup/nvr/RecorderPages.h"
 #include "setup/shell/ExitMachine.h"
 #include "setup/shell/PageTable.h"
@@ -18,6 +21,10 @@ class Form_Initial;
 namespace platform::quillon {
 class Quillon;
 }
+namespace common::notify {
+class QuillonAlertRequester;
+class WarningSound;
+} // namespace common::notify
 namespace platform::scoutwell {
 class Scoutwell;
 }
@@ -46,7 +53,8 @@ public:
     // SaveCheck: the pending areas written in the fixed order, then each written area
     // announced once (system-log row, configuration-change notification).
     std::vector<setup::shell::SettingsArea> SaveCheck();
-    const common::notify::AlertQueues& queues() const { return queues_; }
+    // The alert sender's queues: event notifications and the event pages' tests.
+    const common::notify::AlertQueues& queues() const { return sender_->queues(); }
 
 private:
     // The close sequence.
@@ -68,6 +76,9 @@ private:
     int32_t ask(int text, bool question);
     // What the recorder pages use of the program.
     setup::nvr::NvrPorts recorderPorts();
+    // What the event pages use of the program.
+    setup::events::EventPorts eventPorts();
+    setup::analytics::AnalyticsPorts analyticsPorts();
 
     common::login::MessageBoxSink& messages_;
     const common::time::Clock& clock_;
@@ -75,9 +86,15 @@ private:
     SetupStartup startup_;
     StartupEnd end_ = StartupEnd::Run;
     SetupSession session_;
+    // The alert sender, with its own CGI command control for alert-server requests.
+    std::unique_ptr<platform::quillon::Quillon> alertControl_;
+    std::unique_ptr<common::notify::QuillonAlertRequester> requester_;
+    std::unique_ptr<common::notify::WarningSound> sound_;
+    std::unique_ptr<common::notify::AlertSender> sender_;
+    // The recorders' trigger states; a saved recorder makes the analytics overview poll again.
+    std::shared_ptr<setup::analytics::AnalyticsStatus> analyticsStatus_;
     setup::shell::PageTable pages_;
     setup::shell::SaveRoutine save_;
-    common::notify::AlertQueues queues_;
     common::notify::EventActions actions_;
     std::unique_ptr<setup::shell::Form_Initial> window_;
     platform::quillon::Quillon* control_ = nullptr;

@@ -95,7 +95,8 @@ void writeFullConfiguration(
             for (int n = 0; n < kMaxPreset; ++n) {
                 auto& p = e.Sub_CH_Presets[ch];
                 p.iSub_CH_PresetNo[n] = static_cast<int16_t>(10 + n);
-                p.sSub_CH_PresetName[n] = "Gate " + std::to_string(n);
+                // Names synced from a recorder may hold "," and quotes.
+                p.sSub_CH_PresetName[n] = n == 3 ? "Gate, east \"3\" & co," : "Gate " + std::to_string(n);
                 p.sSub_CH_PresetImage[n] = "gate" + std::to_string(n) + ".jpg";
                 row.emplace_back(
                     std::to_string(10 + n) + "," + p.sSub_CH_PresetName[n] + "," + p.sSub_CH_PresetImage[n]);

@@ -83,6 +83,10 @@ def http(args):
             auth = self.headers.get("Authorization")
             with open(os.path.join(args.out, "requests.log"), "a") as f:
                 f.write(json.dumps({"path": self.path, "auth": auth}) + "\n")
+            if args.mode == "stall":
+                # Takes the request and never answers; bounded so the peer still ends.
+                threading.Event().wait(60)
+                return
             if not auth:
                 self.send_response(401)
                 self.send_header("WWW-Authenticate", 'Basic realm="alert"')

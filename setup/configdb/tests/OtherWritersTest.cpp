@@ -40,6 +40,26 @@ TEST_F(OtherWriters, NotificationServersAndEventHandlingRoundTrip)
     EXPECT_EQ(EventHandlingInfo().strMailAddress, "a@b,c@d");
 }
 
+TEST_F(OtherWriters, NotificationServersFollowTheirIdsAndAMissingRowIsMade)
+{
+    // An old database: row 2 missing, the others stored out of order.
+    DBConnection()->execute("DELETE FROM ListenServer");
+    DBConnection()->execute("INSERT INTO ListenServer (aID, sAlertIP) VALUES (3, 'third')");
+    DBConnection()->execute("INSERT INTO ListenServer (aID, sAlertIP) VALUES (1, 'first')");
+    GetListenServer();
+    EXPECT_EQ(ListenServerList()[0].sAlertIP, "first");
+    EXPECT_EQ(ListenServerList()[2].sAlertIP, "third");
+    ListenServerList()[1].sFTPserverIP = "second";
+    ASSERT_TRUE(SaveMyListenServer());
+    ASSERT_TRUE(SaveMyListenServer());
+    EXPECT_EQ(shell(db(), "SELECT aID, sFTPserverIP, sAlertIP FROM ListenServer ORDER BY aID;"),
+        "1||first\n2|second|\n3||third\n");
+    ResetGlobals();
+    GetListenServer();
+    EXPECT_EQ(ListenServerList()[1].sFTPserverIP, "second");
+    EXPECT_EQ(ListenServerList()[2].sAlertIP, "third");
+}
+
 TEST_F(OtherWriters, GroupsAndRecorderRightsRoundTripAndFailTogether)
 {
     GetGroupPrivilege();

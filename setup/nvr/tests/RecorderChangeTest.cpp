@@ -85,8 +85,8 @@ protected:
     }
     AfterRecorderChange after()
     {
-        return AfterRecorderChange(
-            { db::KDTEditList(), db::PatternEditList(), db::PatternList(), db::DefaultStartEdit(), 2 },
+        return AfterRecorderChange({ db::KDTEditList(), db::PatternEditList(), db::PatternList(),
+                                       db::DefaultStartEdit(), 2, &db::bDefaultStartChanged() },
             rows.rows());
     }
     MemoryRows rows;
@@ -157,6 +157,7 @@ TEST_F(RecorderChange, RemovingARecorderRemovesItsRowsAndItsReferences)
     db::KDTEditList()[2].sKDT_IP = "10.0.0.3";
     int saves = 0;
     auto checks = after();
+    db::bDefaultStartChanged() = false;
 
     RemoveKDT(2, checks, { nullptr, [&] { ++saves; } });
 
@@ -179,6 +180,7 @@ TEST_F(RecorderChange, RemovingARecorderRemovesItsRowsAndItsReferences)
     EXPECT_TRUE(db::PatternEditList()[1].bChanged);
     // Start-up lists.
     EXPECT_EQ(db::DefaultStartEdit().sSEQKDTList, "1,3");
+    EXPECT_TRUE(db::bDefaultStartChanged()); // so the save writes it
     EXPECT_EQ(db::DefaultStartEdit().iSEQMode, 1);
     EXPECT_EQ(rows.byChannel[0].ChannelList, ""); // one entry is too few
     EXPECT_EQ(db::DefaultStartEdit().iFullScreenStartSEQ[0], 0);
