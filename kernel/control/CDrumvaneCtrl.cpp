@@ -12,6 +12,7 @@
 #include "kernel/media/MediaPoolManager.h"
 #include "kernel/rctl/RctlClient.h"
 #include "kernel/stream/DisplayTable.h"
+#include "kernel/support/KernelLog.h"
 
 #include <algorithm>
 #include <chrono>
@@ -71,10 +72,28 @@ CDrumvaneCtrl::CDrumvaneCtrl()
     m_bDisplayTableStarted = stream::DisplayTable_Init() == 0;
     m_bAviStarted = kernel::avi::AVI_Init(kAviSlots) == 0;
     m_pictures = std::make_unique<EventPictureService>(m_wModuleID, m_backupList);
+    startJoystick();
+}
+
+void CDrumvaneCtrl::startJoystick()
+{
+    m_ptzClient = std::make_unique<kernel::joystick::PtzCgiClient>();
+    if (m_ptzClient->start() == 0)
+        m_joystick = kernel::joystick::PtzJoystickController::PTZC_Initial(
+            m_wModuleID, *m_ptzClient, kernel::joystick::makeSdlJoystickSource(), m_joystickClock);
+    if (!m_joystick) {
+        KLOG(0, kernel::support::KLOG_DEBUG)("PTZC_Initial failed");
+        return;
+    }
+    KLOG(0, kernel::support::KLOG_DEBUG)("PTZC_Initial suceeded");
+    m_joystick->PTZC_ReopenJoystick();
+    m_joystick->setReports(PTZC_MSG_JOYSTICK_BUTTON, PTZC_MSG_JOYSTICK_ERROR, 0);
 }
 
 CDrumvaneCtrl::~CDrumvaneCtrl()
 {
+    m_joystick.reset();
+    m_ptzClient.reset();
     m_pictures.reset();
     endAllSnapshots();
     StopAllModules();

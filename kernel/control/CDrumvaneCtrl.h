@@ -6,10 +6,12 @@
 // Threads: every automation member, OnTimer and the event firing run on the host's thread
 // (the thread that created the control). m_mtxRPM guards the stream-module list against
 // the workers, m_mtxCGIRPM the HTTP-module lists; no path holds both.
+#include "common/time/Clock.h"
 #include "drumvane_nb/Drumvane.h"
 #include "drumvane_nb/DrumvaneEvents.h"
 #include "kernel/control/EventPictureService.h"
 #include "kernel/control/LiveObjects.h"
+#include "kernel/joystick/PtzJoystickDriver.h"
 #include "kernel/stream/CRemoteProcessModule.h"
 
 #include <array>
@@ -251,6 +253,19 @@ private:
     std::string m_szFishEyeMode;
     int32_t m_lFishEyeChannel = 0, m_lPanCap = 0, m_lTiltCap = 0, m_lZoomCap = 0;
     std::string m_szMobotixResolution, m_szMobotixPos;
+    // The recorder of each channel given to Connect: where the joystick of that channel
+    // sends its moves (the camera id is the recorder's channel).
+    struct JoystickTarget {
+        std::string address, user, password;
+        int32_t httpPort = 0;
+        int32_t cameraId = 0;
+    };
+    std::map<int32_t, JoystickTarget> m_joystickTargets;
+    common::time::SystemClock m_joystickClock;
+    std::unique_ptr<kernel::joystick::PtzCgiClient> m_ptzClient;
+    std::unique_ptr<kernel::joystick::PtzJoystickController> m_joystick;
+    void startJoystick();
+    void bindJoystick(int32_t channel);
 
     // Per module (by handle): whether its stream has been reported started since it last
     // stopped, and a first picture that arrived before that report. A stream's first

@@ -10,6 +10,7 @@
 #include "kernel/rctl/RctlClient.h"
 #include "kernel/support/TimeZones.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -69,6 +70,8 @@ int32_t CDrumvaneCtrl::Connect(int32_t lChannelIndex, DisplaySink* pVideoCtrl, s
         = makeTarget(lChannelIndex, URL, lHTTPPort, lVtcPort, User, Password, lCameraID, lChType, lUserData);
     if (!target)
         return drumvane_nb::kConnectFailed;
+    m_joystickTargets[lChannelIndex]
+        = { target->address, target->user, target->password, target->httpPort, target->cameraId };
 
     CRemoteProcessModule* found = FindRemoteProcessModuleBySource(*target);
     VideoCtrlBinding* binding = FindBinding(pVideoCtrl);
@@ -671,8 +674,45 @@ void CDrumvaneCtrl::put_lCh_JoystickCtrl(int32_t value)
     markModified();
     // Without the joystick PTZ controller no channel can be bound: the value stays -1,
     // which is what the program reads back.
-    m_lChJoystickCtrl = -1;
-    (void)value;
+    if (!m_joystick) {
+        m_lChJoystickCtrl = -1;
+        return;
+    }
+    if (value == -1) {
+        // The target's session stays open until the next target.
+        m_joystick->PTZC_DisableJoystick();
+        m_lChJoystickCtrl = -1;
+        return;
+    }
+    bindJoystick(value);
+}
+
+void CDrumvaneCtrl::bindJoystick(int32_t channel)
+{
+    if (m_lChJoystickCtrl != -1) {
+        m_joystick->PTZC_DisableJoystick();
+        m_lChJoystickCtrl = -1;
+    }
+    const auto found = m_joystickTargets.find(channel);
+    if (found == m_joystickTargets.end())
+        return;
+    const JoystickTarget& t = found->second;
+    m_joystick->setDirectionMode(m_lJoystickMoveDirCap);
+    if (m_joystick->PTZC_SetTargetDevice(t.address,
+            static_cast<uint16_t>(std::clamp(t.httpPort, 0, kMaxPort)), t.user, t.password,
+            static_cast<uint16_t>(t.cameraId))
+        == 0)
+        m_joystick->setCommandForm(static_cast<int16_t>(m_lJoyStickKDTType));
+    if (m_lJoysticMobotixTarget == 1 || m_lJoysticMobotixTarget == 2) {
+        int32_t x = 0, y = 0;
+        if (kernel::joystick::PTZC_GetMobotixClickPoint({}, {}, m_szMobotixResolution, 0, 0, x, y) == 0)
+            m_joystick->PTZC_SetMobotixTarget(m_lJoysticMobotixTarget == 1 ? "left" : "right", x, y);
+    }
+    if (!m_szFishEyeMode.empty())
+        m_joystick->PTZC_SetFishEyeParam(m_szFishEyeMode, static_cast<int16_t>(m_lFishEyeChannel),
+            m_lPanCap != 0 ? 1 : 0, m_lTiltCap != 0 ? 1 : 0, m_lZoomCap != 0 ? 1 : 0);
+    if (m_joystick->PTZC_EnableJoystick(m_lJoystickMoveType) == 0)
+        m_lChJoystickCtrl = channel;
 }
 
 void CDrumvaneCtrl::put_JoystickMoveType(int32_t value)

@@ -204,6 +204,9 @@ void CDrumvaneCtrl::handleMessage(uint16_t code, std::span<const uint8_t> p)
             ev->OnJoyStickBtnClick(half(p, 2));
         break;
     case PTZC_MSG_JOYSTICK_ERROR:
+        // Controllers came or went: take the joystick that is there now.
+        if (word(p, 0) == kernel::joystick::kErrorDevicesChanged && m_joystick)
+            m_joystick->PTZC_ReopenJoystick();
         if (ev)
             ev->OnJoyStickError(word(p, 0));
         break;

@@ -1,5 +1,6 @@
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
 #include "tools/simulator/devicehttp/PaneToolHandlers.h"
+#include "tools/simulator/devicehttp/PtzHandlers.h"
 
 #include "tools/simulator/devicehttp/EventHandlers.h"
 
@@ -56,6 +57,8 @@ SimulatedDevice::SimulatedDevice(DeviceConfig config)
     installEventHandlers(*state_);
     // Manual recording's page with the channels' keep-alive times replaces the plain one.
     installPaneToolHandlers(*state_);
+    // PTZ on top: command 6 without PTZ parameters still reaches the pane tools.
+    ptz_ = installPtzHandlers(*state_);
 }
 
 SimulatedDevice::~SimulatedDevice()

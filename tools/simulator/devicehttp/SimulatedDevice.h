@@ -4,6 +4,7 @@
 // running on a thread of their own so that a caller blocked on a request still gets
 // its answer. Every member may be called from any thread.
 #include "tools/simulator/devicehttp/DeviceState.h"
+#include "tools/simulator/devicehttp/PtzHandlers.h"
 
 #include <memory>
 
@@ -29,6 +30,8 @@ public:
     quint16 ssdpPort() const { return state_->ssdpPort(); }
     // Behaviour, handler tables and the log of received requests.
     DeviceState& state() { return *state_; }
+    // What reached each camera's PTZ.
+    PtzRecord& ptz() { return *ptz_; }
 
     // Protocol sessions: messages to every logged-in session.
     void pushNotifyEvent(int channel, qint64 timeUtc, int type, int index);
@@ -43,6 +46,7 @@ private:
     void broadcast(const QByteArray& document);
 
     std::shared_ptr<DeviceState> state_;
+    std::shared_ptr<PtzRecord> ptz_;
     QThread* thread_ = nullptr;
     DeviceWorker* worker_ = nullptr;
 };
