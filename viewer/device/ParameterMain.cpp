@@ -2,6 +2,7 @@
 
 #include "common/db/Globals.h"
 #include "common/devicecmd/PlaybackCommands.h"
+#include "common/devicecmd/PtzCommandMap.h"
 #include "common/devicecmd/PtzCommands.h"
 #include "common/devicecmd/RequestControl.h"
 #include "common/devicecmd/XmlDocuments.h"
@@ -121,14 +122,6 @@ void OnCGIRequestFailed(int32_t queueIndex, int32_t /*result*/, int64_t returnTi
 
 namespace {
 
-struct PtzKind {
-    int16_t stopCommand;
-    int paramCode;
-};
-constexpr PtzKind kPtzKinds[kContinuousPtzKinds]
-    = { { 12289, 27 }, { 12290, 28 }, { 12291, 29 }, { 12292, 30 } };
-constexpr int kPtzStopCommandCode = 6;
-
 QString q(const std::string& s)
 {
     return QString::fromStdString(s);
@@ -153,21 +146,21 @@ void StopContinuousPTZ(platform::quillon::Quillon& control, int32_t channelCode)
                 const int handle = control.CreateCommand(0);
                 if (handle < 0)
                     throw std::runtime_error("no command handle: " + std::to_string(handle));
-                for (size_t i = 0; i < flags.size(); ++i)
-                    if (flags[i])
-                        control.SetCommandParam(handle, kPtzKinds[i].paramCode, QStringLiteral("0"));
+                for (const auto& [code, value] : devicecmd::PlanCommandStops(flags))
+                    control.SetCommandParam(handle, code, q(value));
                 control.SendCommand(handle, q(kdt.sKDT_IP), kdt.iKDT_HttpPort, q(kdt.sKDT_UserName),
                     q(kdt.sKDT_Password), 1, kdt.iSub_ChannelID[static_cast<size_t>(channel)],
-                    kPtzStopCommandCode, 0);
+                    devicecmd::kPtzCommandCode, 0);
                 control.ReleaseRequest(0, handle);
             } else {
-                std::string document;
-                for (size_t i = 0; i < flags.size(); ++i)
-                    if (flags[i])
-                        document = Module_XML::Get_PTZ_XML_String(
-                            kPtzKinds[i].stopCommand, static_cast<int16_t>(channel + 1), 1, 1, 2, {});
-                control.PostXML(q(kdt.sKDT_IP), kdt.iKDT_HttpPort, q(kdt.sKDT_UserName), q(kdt.sKDT_Password),
-                    1, q(std::string(Module_XML::kActionXmlPrefix) + document), 0, 0);
+                // Every raised kind gets its own stop: pan and zoom together need two.
+                for (const std::string& body :
+                    devicecmd::PlanXmlStops(flags, static_cast<int16_t>(channel))) {
+                    const int handle = control.PostXML(q(kdt.sKDT_IP), kdt.iKDT_HttpPort,
+                        q(kdt.sKDT_UserName), q(kdt.sKDT_Password), 1, q(body), 0, 0);
+                    if (handle >= 0)
+                        control.ReleaseRequest(1, handle);
+                }
             }
         }
         flags.fill(false);

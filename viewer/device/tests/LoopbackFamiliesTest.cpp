@@ -116,12 +116,18 @@ TEST_F(LoopbackFamiliesTest, StopOfContinuousMotionOnBothDevicePaths)
     flags = { true, false, false, true };
     Module_Parameter_Main::StopContinuousPTZ(control, 2);
     EXPECT_EQ(flags, (std::array<bool, 4> {}));
-    ASSERT_TRUE(simulator::devicehttp::waitUntil([&] { return device.state().received().size() == 1; }));
-    const auto posted = device.state().received()[0].xmlCommand.toStdString();
+    // One stop per raised kind: pan and iris both stop.
+    ASSERT_TRUE(simulator::devicehttp::waitUntil([&] { return device.state().received().size() == 2; }));
+    const auto posted = device.state().received()[1].xmlCommand.toStdString();
+    EXPECT_EQ(device.state().received()[0].xmlCommand.toStdString(),
+        "<CMD "
+        "ID=\"12289\"><Param><CH>3</CH><Direction>1</Direction><Speed>1</Speed><Cont>2</Cont></Param></CMD>");
     EXPECT_EQ(posted,
         "<CMD "
         "ID=\"12292\"><Param><CH>3</CH><Direction>1</Direction><Speed>1</Speed><Cont>2</Cont></Param></CMD>");
     lint(posted);
+    EXPECT_FALSE(device.ptz().camera(3).running[0]);
+    EXPECT_EQ(device.ptz().camera(3).stops, 2);
 
     device.state().clearReceived();
     flags = { false, true, false, false };
