@@ -131,10 +131,19 @@ QString q(const std::string& s)
 
 void StopContinuousPTZ(platform::quillon::Quillon& control, int32_t channelCode)
 {
+    StopContinuousPTZKinds(control, channelCode, { true, true, true, true });
+}
+
+void StopContinuousPTZKinds(
+    platform::quillon::Quillon& control, int32_t channelCode, const std::array<bool, 4>& kinds)
+{
     if (channelCode < 0)
         return;
     try {
-        auto& flags = ContinuousPtzFlags();
+        auto& all = ContinuousPtzFlags();
+        devicecmd::PtzContinuousFlags flags {};
+        for (size_t k = 0; k < flags.size(); ++k)
+            flags[k] = all[k] && kinds[k];
         const int32_t server = channelCode / 64;
         const int32_t channel = channelCode % 64;
         if (server >= Module_DB_Access::kMaxKDT)
@@ -163,7 +172,9 @@ void StopContinuousPTZ(platform::quillon::Quillon& control, int32_t channelCode)
                 }
             }
         }
-        flags.fill(false);
+        for (size_t k = 0; k < flags.size(); ++k)
+            if (kinds[k])
+                all[k] = false;
     } catch (const std::exception& e) {
         Module_Log::LogError("Module_Parameter_Main - StopContinuousPTZ", e.what());
     }

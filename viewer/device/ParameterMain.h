@@ -1,6 +1,7 @@
 #pragma once
 // Routing of finished requests sent without waiting, and the stop of a continuous PTZ
 // motion.
+#include <array>
 #include <cstdint>
 
 namespace platform::quillon {
@@ -38,5 +39,8 @@ void OnCGIRequestFailed(int32_t queueIndex, int32_t result, int64_t returnTime);
 // Stops every continuous PTZ motion flagged for the channel code (server * 64 + channel)
 // and clears the flags.
 void StopContinuousPTZ(platform::quillon::Quillon& control, int32_t channelCode);
+// The same for the kinds in `kinds` only (move, zoom, focus, iris); their flags are cleared.
+void StopContinuousPTZKinds(
+    platform::quillon::Quillon& control, int32_t channelCode, const std::array<bool, 4>& kinds);
 
 } // namespace Module_Parameter_Main
