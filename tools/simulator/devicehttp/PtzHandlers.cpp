@@ -2,6 +2,8 @@
 
 #include "tools/simulator/devicehttp/DeviceHandlers.h"
 
+#include <QRegularExpression>
+
 namespace simulator::devicehttp {
 
 namespace {
@@ -21,11 +23,166 @@ int toInt(const QString& text, int fallback)
 
 } // namespace
 
+namespace {
+
+PtzRecord::Camera newCamera()
+{
+    PtzRecord::Camera c;
+    for (int i = 1; i <= 8; ++i)
+        c.presets.push_back({ i, "Preset " + std::to_string(i) });
+    return c;
+}
+
+std::string presetListText(const PtzRecord::Camera& c)
+{
+    std::string text;
+    for (const auto& p : c.presets)
+        text += std::to_string(p.id) + ":" + p.name + ",";
+    return text;
+}
+
+std::string numbersText(const std::vector<int>& numbers)
+{
+    std::string text;
+    for (int n : numbers)
+        text += (text.empty() ? "" : ",") + std::to_string(n);
+    return text;
+}
+
+void installPresetHandlers(DeviceState& state, const std::shared_ptr<PtzRecord>& record)
+{
+    const auto channelOf = [](const pugi::xml_node& cmd) {
+        const pugi::xml_node param = cmd.child("Param");
+        const pugi::xml_node ch = param.child("CH");
+        return ch ? ch.text().as_int(0) : param.child("CHList").child("CH").text().as_int(0);
+    };
+    state.setXmlHandler(4101, [record, channelOf](const pugi::xml_node& cmd) {
+        const auto c = record->camera(channelOf(cmd));
+        auto doc = makeResponse(cmd, 0);
+        auto list = doc.document_element().append_child("PresetList");
+        for (const auto& p : c.presets) {
+            auto preset = list.append_child("Preset");
+            preset.append_attribute("ID") = p.id;
+            preset.append_child("Name").text() = p.name.c_str();
+        }
+        return documentText(doc);
+    });
+    state.setXmlHandler(12294, [record, channelOf](const pugi::xml_node& cmd) {
+        const pugi::xml_node param = cmd.child("Param");
+        record->update(channelOf(cmd), [&](PtzRecord::Camera& c) {
+            c.wentTo = param.child("Preset").text().as_int(-1);
+            c.goSpeed = param.child("Speed").text().get();
+        });
+        return documentText(makeResponse(cmd, 0));
+    });
+    state.setXmlHandler(12295, [record, channelOf](const pugi::xml_node& cmd) {
+        const pugi::xml_node param = cmd.child("Param");
+        record->update(channelOf(cmd), [&](PtzRecord::Camera& c) {
+            c.patrol = true;
+            c.patrolDwell = param.child("Time").text().as_int(0);
+            c.patrolPresets.clear();
+            for (auto p : param.child("PresetList").children("Preset"))
+                c.patrolPresets.push_back(p.text().as_int(0));
+        });
+        return documentText(makeResponse(cmd, 0));
+    });
+    state.setXmlHandler(12305, [record, channelOf](const pugi::xml_node& cmd) {
+        record->update(channelOf(cmd), [](PtzRecord::Camera& c) { c.patrol = true; });
+        return documentText(makeResponse(cmd, 0));
+    });
+    for (int id : { 12296, 12306 }) {
+        state.setXmlHandler(id, [record, channelOf](const pugi::xml_node& cmd) {
+            record->update(channelOf(cmd), [](PtzRecord::Camera& c) { c.patrol = false; });
+            return documentText(makeResponse(cmd, 0));
+        });
+    }
+    state.setXmlHandler(12299, [record, channelOf](const pugi::xml_node& cmd) {
+        auto doc = makeResponse(cmd, 0);
+        doc.document_element().append_child("Status").text() = record->camera(channelOf(cmd)).patrol ? 1 : 0;
+        return documentText(doc);
+    });
+    state.setXmlHandler(12307, [record, channelOf](const pugi::xml_node& cmd) {
+        const int ch = channelOf(cmd);
+        auto doc = makeResponse(cmd, 0);
+        auto item = doc.document_element().append_child("CHList").append_child("CH");
+        item.append_attribute("No") = ch;
+        item.append_child("Status").text() = record->camera(ch).patrol ? 1 : 0;
+        return documentText(doc);
+    });
+    state.setXmlHandler(32858, [record, channelOf](const pugi::xml_node& cmd) {
+        const int ch = channelOf(cmd);
+        const auto c = record->camera(ch);
+        auto doc = makeResponse(cmd, 0);
+        auto item = doc.document_element().append_child("CHList").append_child("CH");
+        item.append_attribute("No") = ch;
+        auto list = item.append_child("SeqList").append_child("Seq").append_child("PresetList");
+        for (int n : c.patrolPresets) {
+            auto preset = list.append_child("Preset");
+            preset.append_attribute("No") = n;
+            preset.append_attribute("Time") = c.patrolDwell;
+        }
+        return documentText(doc);
+    });
+    // Command 8: the preset list as result 2, or a go-to with parameter 3 "p,speed,name".
+    state.setCommandHandler(8, [record](int camera, const std::map<int, QString>& params) {
+        const auto go = params.find(3);
+        if (go == params.end())
+            return "OK\n\n\n" + QByteArray::fromStdString(presetListText(record->camera(camera))) + "\n";
+        const QStringList parts = go->second.split(QLatin1Char(','));
+        record->update(camera, [&](PtzRecord::Camera& c) {
+            c.wentTo = toInt(parts.value(0), -1);
+            c.goSpeed = parts.value(1).toStdString();
+        });
+        return QByteArray("OK\n");
+    });
+    state.setCommandHandler(10, [record](int camera, const std::map<int, QString>&) {
+        return "OK\n\n" + QByteArray::fromStdString(record->camera(camera).viewText) + "\n";
+    });
+    // The patrol of a command recorder's camera: camera_c<id>.ptz.presetseq and presetseqlist.
+    const CgiHandler before = state.cgiHandler("/param.cgi");
+    state.setCgiHandler("/param.cgi", [record, before](const HttpRequest& request) {
+        static const QRegularExpression key(
+            QStringLiteral("^camera_c(\\d+)\\.ptz\\.(presetseq|presetseqlist)$"));
+        const auto action = request.query.find("action");
+        const bool set = action != request.query.end() && action->second == QLatin1String("set");
+        for (const auto& [name, value] : request.query) {
+            const QString text = QString::fromUtf8(set ? name : value.toUtf8());
+            const auto m = key.match(text);
+            if (!m.hasMatch())
+                continue;
+            const int camera = m.captured(1).toInt();
+            const bool list = m.captured(2) == QLatin1String("presetseqlist");
+            if (set && !list) {
+                record->update(camera, [&](PtzRecord::Camera& c) { c.patrol = value == QLatin1String("1"); });
+                return HttpResponse { 200, "text/plain", "OK\n" };
+            }
+            if (!set) {
+                const auto c = record->camera(camera);
+                const std::string v = list ? numbersText(c.patrolPresets) : (c.patrol ? "1" : "0");
+                return HttpResponse { 200, "text/plain",
+                    text.toUtf8() + "=" + QByteArray::fromStdString(v) + "\n" };
+            }
+        }
+        return before ? before(request) : HttpResponse { 404, "text/plain", "Error: no such page\n" };
+    });
+}
+
+} // namespace
+
 PtzRecord::Camera PtzRecord::camera(int id) const
 {
     std::lock_guard lock(mutex_);
     const auto it = cameras_.find(id);
-    return it == cameras_.end() ? Camera {} : it->second;
+    return it == cameras_.end() ? newCamera() : it->second;
+}
+
+void PtzRecord::update(int id, const std::function<void(Camera&)>& change)
+{
+    std::lock_guard lock(mutex_);
+    auto it = cameras_.find(id);
+    if (it == cameras_.end())
+        it = cameras_.emplace(id, newCamera()).first;
+    change(it->second);
 }
 
 std::vector<PtzAction> PtzRecord::actions(int id) const
@@ -54,7 +211,10 @@ void PtzRecord::clear()
 void PtzRecord::add(int id, PtzAction action)
 {
     std::lock_guard lock(mutex_);
-    Camera& c = cameras_[id];
+    auto found = cameras_.find(id);
+    if (found == cameras_.end())
+        found = cameras_.emplace(id, newCamera()).first;
+    Camera& c = found->second;
     if (action.route == PtzAction::Route::Xml && action.kind >= 0) {
         auto& running = c.running[static_cast<size_t>(action.kind)];
         if (action.cont == 1)
@@ -134,6 +294,7 @@ std::shared_ptr<PtzRecord> installPtzHandlers(DeviceState& state)
         record->add(camera, a);
         return record->hold() ? QByteArray() : QByteArray("OK\n");
     });
+    installPresetHandlers(state, record);
     return record;
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,10 +34,22 @@ struct PtzAction {
 
 class PtzRecord {
 public:
+    struct Preset {
+        int id = 0;
+        std::string name;
+    };
     struct Camera {
         std::vector<PtzAction> actions;
         std::array<bool, kPtzKinds> running {};
         int stops = 0;
+        // Presets in the order the recorder lists them; 1-8 named "Preset n" at first.
+        std::vector<Preset> presets;
+        int wentTo = -1; // the preset of the last go-to
+        std::string goSpeed; // its speed as sent
+        bool patrol = false;
+        std::vector<int> patrolPresets; // the presets of the sequence (12295 or presetseqlist)
+        int patrolDwell = 0;
+        std::string viewText = "both"; // command 10, a dual-lens camera's view
     };
     // Keyed by the XML channel (1-based) or command 6's camera id.
     Camera camera(int id) const;
@@ -47,6 +60,8 @@ public:
     void clear();
 
     void add(int id, PtzAction action);
+    // Changes one camera (made with its default presets when new).
+    void update(int id, const std::function<void(Camera&)>& change);
 
 private:
     mutable std::mutex mutex_;
@@ -54,8 +69,10 @@ private:
     bool hold_ = false;
 };
 
-// Installs the handlers on `state`; command 6 requests without PTZ parameters still reach
-// the handler that was there before.
+// Installs the handlers on `state`: the PTZ commands, the preset list (4101, command 8),
+// go-to (12294, command 8 with parameter 3), the patrol (12295/12296/12299 and
+// 12305/12306/12307, 32858, /param.cgi's presetseq) and command 10. Command 6 requests
+// without PTZ parameters and other /param.cgi groups still reach the handlers there before.
 std::shared_ptr<PtzRecord> installPtzHandlers(DeviceState& state);
 
 } // namespace simulator::devicehttp
