@@ -2,6 +2,8 @@
 // The 22 PTZ actions and what each sends to a recorder, on the XML route (a CMD document)
 // or on the command route (command 6's numbered parameters), with the continuous kinds
 // that a stop must end. Shared by every window that steers a camera.
+#include "common/util/PtzActionIndex.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -11,31 +13,9 @@
 
 namespace devicecmd {
 
-enum PtzActionIndex : int16_t {
-    PtzUp = 0,
-    PtzDown = 1,
-    PtzLeft = 2,
-    PtzRight = 3,
-    PtzUpLeft = 4,
-    PtzUpRight = 5,
-    PtzDownLeft = 6,
-    PtzDownRight = 7,
-    PtzHome = 8,
-    PtzZoomIn = 9,
-    PtzZoomOut = 10,
-    PtzAutoFocus = 11,
-    PtzFocusFar = 12,
-    PtzFocusNear = 13,
-    PtzIrisAuto = 14,
-    PtzIrisClose = 15,
-    PtzIrisOpen = 16,
-    PtzSpeedUp = 17,
-    PtzSpeedDown = 18,
-    PtzAutoPanLeft = 19,
-    PtzAutoPanRight = 20,
-    PtzAutoPanStop = 21,
-};
-inline constexpr int kPtzActions = 22;
+using Module_PublicFunction::kPtzActions;
+using Module_PublicFunction::PtzActionIndex;
+using enum Module_PublicFunction::PtzActionIndex;
 
 // Continuous kinds, the index of each in the continuous flags.
 inline constexpr int kPtzKindNone = -1;

@@ -1,21 +1,11 @@
 #pragma once
 // PTZ by mouse: which of the eight pan and tilt directions a click away from the pane
 // centre asks for.
+#include "common/util/PtzActionIndex.h"
+
 #include <cstdint>
 
 namespace Module_PublicFunction {
-
-// PtzActionIndex values, passed on as PTZ actions.
-enum PtzActionIndex : int32_t {
-    PtzUp = 0,
-    PtzDown = 1,
-    PtzLeft = 2,
-    PtzRight = 3,
-    PtzUpLeft = 4,
-    PtzUpRight = 5,
-    PtzDownLeft = 6,
-    PtzDownRight = 7,
-};
 
 // x to the right and y upward from the pane centre, in one unit. The lines 3x = ±2y and
 // x = ±2y bound the eight sectors; a point on a line (or the centre) gives PtzUp.

@@ -245,36 +245,47 @@ void PtzJoystickController::startDriving()
         joystick_->stopPolling();
 }
 
+PtzJoystickController::Issue PtzJoystickController::issue(int direction, bool stop)
+{
+    std::lock_guard lock(mutex_);
+    Issue i;
+    i.continuous = moveType_ == 1;
+    i.send = direction != -1 || (i.continuous && stop);
+    if (!i.send)
+        return i;
+    i.moving = stop ? 0 : 1;
+    i.session = session_;
+    i.lens = lensTarget_;
+    i.fisheye = fisheyeMode_;
+    i.fisheyeLens = fisheyeLens_;
+    i.x = clickX_;
+    i.y = clickY_;
+    // Counted whatever the request's result: its completion lowers the count again.
+    outstanding_->count.fetch_add(1);
+    return i;
+}
+
 void PtzJoystickController::issueMove(const JoystickMove& move)
 {
     const int d = move.moveDirection;
     const int s = move.moveSpeed;
-    std::unique_lock lock(mutex_);
-    const bool continuous = moveType_ == 1;
-    if (d == -1 && !(continuous && move.moveStop))
+    const Issue i = issue(d, move.moveStop != 0);
+    if (!i.send)
         return;
-    const int moving = move.moveStop ? 0 : 1;
-    const PtzSessionRef session = session_;
-    const std::string lens = lensTarget_, fisheye = fisheyeMode_;
-    const int16_t fisheyeLens = fisheyeLens_;
-    const int32_t x = clickX_, y = clickY_;
-    auto outstanding = outstanding_;
-    lock.unlock();
-    outstanding->count.fetch_add(1);
-    if (!lens.empty()) {
-        if (continuous)
-            client_.PTZC_MoveContinuous(session, s, d, moving, lens, x, y);
+    if (!i.lens.empty()) {
+        if (i.continuous)
+            client_.PTZC_MoveContinuous(i.session, s, d, i.moving, i.lens, i.x, i.y);
         else
-            client_.PTZC_MoveStep(session, lens, s, d, x, y);
-    } else if (!fisheye.empty()) {
-        if (continuous)
-            client_.PTZC_FisheyeMoveContinuous(session, s, d, fisheyeLens, moving);
+            client_.PTZC_MoveStep(i.session, i.lens, s, d, i.x, i.y);
+    } else if (!i.fisheye.empty()) {
+        if (i.continuous)
+            client_.PTZC_FisheyeMoveContinuous(i.session, s, d, i.fisheyeLens, i.moving);
         else
-            client_.PTZC_FisheyeMoveStep(session, d, s, fisheyeLens);
-    } else if (continuous) {
-        client_.PTZC_MoveContinuous(session, s, d, moving, {}, -1, -1);
+            client_.PTZC_FisheyeMoveStep(i.session, d, s, i.fisheyeLens);
+    } else if (i.continuous) {
+        client_.PTZC_MoveContinuous(i.session, s, d, i.moving, {}, -1, -1);
     } else {
-        client_.PTZC_MoveStep(session, {}, s, d, -1, -1);
+        client_.PTZC_MoveStep(i.session, {}, s, d, -1, -1);
     }
 }
 
@@ -282,28 +293,20 @@ void PtzJoystickController::issueZoom(const JoystickMove& move)
 {
     const int d = move.zoomDirection;
     const int s = move.zoomSpeed;
-    std::unique_lock lock(mutex_);
-    const bool continuous = moveType_ == 1;
-    if (d == -1 && !(continuous && move.zoomStop))
+    const Issue i = issue(d, move.zoomStop != 0);
+    if (!i.send)
         return;
-    const int moving = move.zoomStop ? 0 : 1;
-    const PtzSessionRef session = session_;
-    const std::string lens = lensTarget_, fisheye = fisheyeMode_;
-    const int16_t fisheyeLens = fisheyeLens_;
-    const int32_t x = clickX_, y = clickY_;
-    auto outstanding = outstanding_;
-    lock.unlock();
-    outstanding->count.fetch_add(1);
-    if (!fisheye.empty() && lens.empty()) {
-        if (continuous)
-            client_.PTZC_FisheyeZoomContinuous(session, s, d, fisheyeLens, moving);
+    const int x = i.lens.empty() ? -1 : i.x;
+    const int y = i.lens.empty() ? -1 : i.y;
+    if (!i.fisheye.empty() && i.lens.empty()) {
+        if (i.continuous)
+            client_.PTZC_FisheyeZoomContinuous(i.session, s, d, i.fisheyeLens, i.moving);
         else
-            client_.PTZC_FisheyeZoomStep(session, d, s, fisheyeLens);
-    } else if (continuous) {
-        client_.PTZC_ZoomContinuous(
-            session, s, d, moving, lens, lens.empty() ? -1 : x, lens.empty() ? -1 : y);
+            client_.PTZC_FisheyeZoomStep(i.session, d, s, i.fisheyeLens);
+    } else if (i.continuous) {
+        client_.PTZC_ZoomContinuous(i.session, s, d, i.moving, i.lens, x, y);
     } else {
-        client_.PTZC_ZoomStep(session, d, s, lens, lens.empty() ? -1 : x, lens.empty() ? -1 : y);
+        client_.PTZC_ZoomStep(i.session, d, s, i.lens, x, y);
     }
 }
 

@@ -60,6 +60,17 @@ private:
     void openTarget();
     void sample();
     void startDriving();
+    // What one move or zoom request is sent with, read under the lock; counted as
+    // outstanding when it is to be sent.
+    struct Issue {
+        bool send = false, continuous = false;
+        int moving = 0;
+        PtzSessionRef session;
+        std::string lens, fisheye;
+        int16_t fisheyeLens = -1;
+        int32_t x = -1, y = -1;
+    };
+    Issue issue(int direction, bool stop);
     void issueMove(const JoystickMove& move);
     void issueZoom(const JoystickMove& move);
     void report(uint16_t code, const uint8_t (&payload)[8]);

@@ -1,6 +1,7 @@
 #include "viewer/ptz/PresetPage.h"
 
 #include "common/db/Globals.h"
+#include "common/db/internal/TextSplit.h"
 #include "common/devicecmd/CmdDocument.h"
 #include "common/devicecmd/ModuleCGI.h"
 #include "common/devicecmd/PtzCommandMap.h"
@@ -21,26 +22,11 @@ constexpr int kPresetListResult = 2;
 constexpr int kGoToParam = 3;
 constexpr int kSlots = 8;
 
-std::vector<std::string> split(std::string_view text, char sep)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = text.find(sep, start);
-        parts.emplace_back(
-            text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-        if (at == std::string_view::npos)
-            return parts;
-        start = at + 1;
-    }
-}
+using Module_DB_Access::detail::split;
 
 std::string trimmed(std::string_view t)
 {
-    const auto b = t.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos)
-        return {};
-    return std::string(t.substr(b, t.find_last_not_of(" \t\r\n") - b + 1));
+    return std::string(Module_DB_Access::detail::trim(t));
 }
 
 const Module_DB_Access::KDTInfo& server(int32_t s)
@@ -138,8 +124,8 @@ PresetPageState PresetPage::ChooseChannel(int32_t s, int32_t ch, bool mayUse)
         }
         if (k.sKDT_DeviceType == "OrlaqPro") {
             state.patrolEnabled = std::count_if(state.presets.begin(), state.presets.end(), named) >= 2;
-            if (const auto reply = ask(s, Module_XML::Get_PRESET_XML_String(0, static_cast<int16_t>(ch + 1))))
-                state.patrolCaption = Module_XML::ParseSeqStatus(0, *reply) != 0 ? kTextStop : kTextStart;
+            if (const auto status = patrolStatus(s, ch))
+                state.patrolCaption = *status != 0 ? kTextStop : kTextStart;
         } else {
             Module_XML::CmdDocument seq(Module_XML::NvrCommandId::GetPresetSeqList, true);
             Module_XML::CmdDocument::addTo(
@@ -148,8 +134,8 @@ PresetPageState PresetPage::ChooseChannel(int32_t s, int32_t ch, bool mayUse)
                 const std::string t = trimmed(Module_XML::Load_PresetSEQ_XML(*reply));
                 state.patrolEnabled = !t.empty() && t.front() != ';' && split(t, ',').size() >= 2;
             }
-            if (const auto reply = ask(s, Module_XML::Get_PRESET_XML_String(1, static_cast<int16_t>(ch + 1))))
-                state.patrolCaption = Module_XML::ParseSeqStatus(1, *reply) != 0 ? kTextStop : kTextStart;
+            if (const auto status = patrolStatus(s, ch))
+                state.patrolCaption = *status != 0 ? kTextStop : kTextStart;
         }
     } else {
         const int32_t camera = k.iSub_ChannelID[static_cast<size_t>(ch)];
@@ -201,6 +187,23 @@ int32_t PresetPage::GoToPreset(int32_t s, int32_t ch, const std::string& item, d
     return 0;
 }
 
+std::optional<int32_t> PresetPage::patrolStatus(int32_t s, int32_t ch)
+{
+    const int16_t list = server(s).sKDT_DeviceType == "KDT856" ? 1 : 0;
+    const auto reply = ask(s, Module_XML::Get_PRESET_XML_String(list, static_cast<int16_t>(ch + 1)));
+    if (!reply)
+        return std::nullopt;
+    return Module_XML::ParseSeqStatus(list, *reply);
+}
+
+void PresetPage::stopPatrol(int32_t s, int32_t ch)
+{
+    const bool list = server(s).sKDT_DeviceType == "KDT856";
+    post(s,
+        channelDocument(
+            list ? Module_XML::NvrCommandId::StopPresetSeq : Module_XML::NvrCommandId::StopPatrol, ch));
+}
+
 PresetPageState PresetPage::PressPatrol(int32_t s, int32_t ch, const std::vector<std::string>& presets)
 {
     PresetPageState state;
@@ -211,15 +214,11 @@ PresetPageState PresetPage::PressPatrol(int32_t s, int32_t ch, const std::vector
             return state;
         }
         const bool list = k.sKDT_DeviceType == "KDT856";
-        const auto reply
-            = ask(s, Module_XML::Get_PRESET_XML_String(list ? 1 : 0, static_cast<int16_t>(ch + 1)));
-        if (!reply)
+        const auto status = patrolStatus(s, ch);
+        if (!status)
             return state;
-        if (Module_XML::ParseSeqStatus(list ? 1 : 0, *reply) != 0) {
-            post(s,
-                channelDocument(
-                    list ? Module_XML::NvrCommandId::StopPresetSeq : Module_XML::NvrCommandId::StopPatrol,
-                    ch));
+        if (*status != 0) {
+            stopPatrol(s, ch);
             state.patrolCaption = kTextStart;
         } else if (list) {
             Module_XML::CmdDocument start(Module_XML::NvrCommandId::StartPresetSeq);
@@ -258,14 +257,8 @@ PresetPageState PresetPage::StopPatrolOnLeave(int32_t s, int32_t ch)
             state.shownText = kTextNotConnected;
             return state;
         }
-        const bool list = k.sKDT_DeviceType == "KDT856";
-        const auto reply
-            = ask(s, Module_XML::Get_PRESET_XML_String(list ? 1 : 0, static_cast<int16_t>(ch + 1)));
-        if (reply && Module_XML::ParseSeqStatus(list ? 1 : 0, *reply) == 1) {
-            post(s,
-                channelDocument(
-                    list ? Module_XML::NvrCommandId::StopPresetSeq : Module_XML::NvrCommandId::StopPatrol,
-                    ch));
+        if (patrolStatus(s, ch) == 1) {
+            stopPatrol(s, ch);
             state.patrolCaption = kTextStart;
         }
     } else if (k.sKDT_DeviceType == "KDT") {

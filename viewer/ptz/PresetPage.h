@@ -55,6 +55,9 @@ public:
 private:
     std::optional<std::string> ask(int32_t server, const std::string& document);
     void post(int32_t server, const std::string& document);
+    // The patrol state of an XML recorder's channel (not 0: running); none when not read.
+    std::optional<int32_t> patrolStatus(int32_t server, int32_t channel);
+    void stopPatrol(int32_t server, int32_t channel);
 
     platform::quillon::Quillon& control_;
 };

@@ -4,6 +4,7 @@
 #include "drumvane_nb/ControlFactory.h"
 #include "drumvane_nb/DrumvaneEvents.h"
 #include "kernel/control/CDrumvaneCtrl.h"
+#include "kernel/joystick/tests/VirtualStick.h"
 #include "kernel/stream/tests/RecordingSink.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
@@ -20,6 +21,7 @@
 namespace {
 
 using namespace drumvane_nb;
+using kernel::joystick::testing::VirtualStick;
 using kernel::stream::testing::RecordingSink;
 namespace sim = simulator::devicehttp;
 
@@ -37,9 +39,7 @@ protected:
     void SetUp() override
     {
         sim::coreApp();
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+        ASSERT_TRUE(VirtualStick::startSdl()) << SDL_GetError();
         ASSERT_TRUE(attach());
         device = std::make_unique<sim::SimulatedDevice>();
         ASSERT_TRUE(device->start());
@@ -60,27 +60,8 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     }
 
-    bool attach()
-    {
-        SDL_VirtualJoystickDesc desc;
-        SDL_zero(desc);
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.naxes = 3;
-        desc.nbuttons = 4;
-        desc.name = "AXIS 295 VIDEO SURVEILLANCE JOYSTICK";
-        index = SDL_JoystickAttachVirtualEx(&desc);
-        stick = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
-        return stick != nullptr;
-    }
-    void detach()
-    {
-        if (stick)
-            SDL_JoystickClose(stick);
-        stick = nullptr;
-        if (index >= 0)
-            SDL_JoystickDetachVirtual(index);
-        index = -1;
-    }
+    bool attach() { return stick.attach("AXIS 295 VIDEO SURVEILLANCE JOYSTICK"); }
+    void detach() { stick.detach(); }
     // Runs the control's timer until the condition holds (bounded).
     template <typename Predicate> bool pumpUntil(Predicate done, int ms)
     {
@@ -98,8 +79,7 @@ protected:
     std::unique_ptr<IDrumvaneControl> control;
     Events events;
     RecordingSink pane;
-    int index = -1;
-    SDL_Joystick* stick = nullptr;
+    VirtualStick stick;
 };
 
 TEST_F(ControlJoystickSimTest, ABoundChannelSteersTheCameraOfItsConnect)
@@ -115,16 +95,16 @@ TEST_F(ControlJoystickSimTest, ABoundChannelSteersTheCameraOfItsConnect)
     control->put_lCh_JoystickCtrl(kChannel);
     EXPECT_EQ(control->get_lCh_JoystickCtrl(), kChannel);
 
-    SDL_JoystickSetVirtualAxis(stick, 0, SDL_JOYSTICK_AXIS_MAX);
+    stick.axis(0, SDL_JOYSTICK_AXIS_MAX);
     ASSERT_TRUE(pumpUntil([&] { return ptz->actions(kCamera).size() >= 2; }, 10000));
-    SDL_JoystickSetVirtualAxis(stick, 0, 0);
+    stick.axis(0, 0);
     EXPECT_EQ(ptz->actions(kCamera).front().params.at(9), "2");
 
     control->put_lCh_JoystickCtrl(-1);
     EXPECT_EQ(control->get_lCh_JoystickCtrl(), -1);
     pumpUntil([] { return false; }, 300);
     const auto settled = ptz->actions(kCamera).size();
-    SDL_JoystickSetVirtualAxis(stick, 0, SDL_JOYSTICK_AXIS_MAX);
+    stick.axis(0, SDL_JOYSTICK_AXIS_MAX);
     pumpUntil([] { return false; }, 500);
     EXPECT_EQ(ptz->actions(kCamera).size(), settled); // unbound: nothing sent
 }
@@ -143,7 +123,7 @@ TEST_F(ControlJoystickSimTest, ThePumpTakesTheJoystickAgainWhenItComesBack)
     ASSERT_TRUE(attach());
     ASSERT_TRUE(pumpUntil([&] { return errors16() == 2; }, 3500));
     // No rebinding: the pump opened the stick again.
-    SDL_JoystickSetVirtualAxis(stick, 1, SDL_JOYSTICK_AXIS_MAX); // pulled back: down
+    stick.axis(1, SDL_JOYSTICK_AXIS_MAX); // pulled back: down
     ASSERT_TRUE(pumpUntil([&] { return !ptz->actions(kCamera).empty(); }, 5000));
     EXPECT_EQ(ptz->actions(kCamera).front().params.at(9), "4");
 }

@@ -1,6 +1,7 @@
 // The joystick PTZ driver end to end: an SDL2 virtual joystick with a known name, the
 // driver and the PTZ-over-CGI client, and the simulated recorder's PTZ record.
 #include "kernel/joystick/PtzJoystickDriver.h"
+#include "kernel/joystick/tests/VirtualStick.h"
 #include "kernel/mct/MessageCodes.h"
 #include "kernel/mct/MessageFramework.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
@@ -33,41 +34,7 @@ template <typename Predicate> bool waitFor(Predicate done, int ms = 10000)
     return done();
 }
 
-// One virtual joystick: attached with a name, axes and buttons set as a hand would.
-class VirtualStick {
-public:
-    bool attach(const char* name)
-    {
-        SDL_VirtualJoystickDesc desc;
-        SDL_zero(desc);
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
-        desc.naxes = 3;
-        desc.nbuttons = 8;
-        desc.name = name;
-        index_ = SDL_JoystickAttachVirtualEx(&desc);
-        if (index_ < 0)
-            return false;
-        handle_ = SDL_JoystickOpen(index_);
-        return handle_ != nullptr;
-    }
-    void detach()
-    {
-        if (handle_)
-            SDL_JoystickClose(handle_);
-        handle_ = nullptr;
-        if (index_ >= 0)
-            SDL_JoystickDetachVirtual(index_);
-        index_ = -1;
-    }
-    void axis(int a, Sint16 v) { SDL_JoystickSetVirtualAxis(handle_, a, v); }
-    void button(int b, bool down) { SDL_JoystickSetVirtualButton(handle_, b, down ? 1 : 0); }
-    ~VirtualStick() { detach(); }
-
-private:
-    int index_ = -1;
-    SDL_Joystick* handle_ = nullptr;
-};
+using kernel::joystick::testing::VirtualStick;
 
 struct Report {
     uint16_t code = 0;
@@ -79,9 +46,7 @@ protected:
     void SetUp() override
     {
         sim::coreApp();
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+        ASSERT_TRUE(VirtualStick::startSdl()) << SDL_GetError();
         mct::MCT_InitLibrary();
         mct::MCT_Init();
         const int id = mct::MCT_RegisterModule(mct::MCT_CLASS_CONTROL, 0);
