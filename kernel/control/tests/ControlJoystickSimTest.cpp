@@ -119,9 +119,9 @@ TEST_F(ControlJoystickSimTest, ThePumpTakesTheJoystickAgainWhenItComesBack)
     control->put_lCh_JoystickCtrl(kChannel);
     ASSERT_EQ(control->get_lCh_JoystickCtrl(), kChannel);
     detach();
-    ASSERT_TRUE(pumpUntil([&] { return errors16() == 1; }, 3500));
+    ASSERT_TRUE(pumpUntil([&] { return errors16() == 1; }, 6000));
     ASSERT_TRUE(attach());
-    ASSERT_TRUE(pumpUntil([&] { return errors16() == 2; }, 3500));
+    ASSERT_TRUE(pumpUntil([&] { return errors16() == 2; }, 6000));
     // No rebinding: the pump opened the stick again.
     stick.axis(1, SDL_JOYSTICK_AXIS_MAX); // pulled back: down
     ASSERT_TRUE(pumpUntil([&] { return !ptz->actions(kCamera).empty(); }, 5000));

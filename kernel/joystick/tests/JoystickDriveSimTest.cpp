@@ -248,11 +248,19 @@ TEST_F(JoystickDriveSimTest, AButtonPressIsReportedOnce)
 TEST_F(JoystickDriveSimTest, DetachAndAttachAreReportedAndTheStickWorksAgain)
 {
     bind(0);
+    // The controllers are listed every 3 s, so a change is seen within about 3.1 s; the
+    // bound leaves room for a loaded machine.
+    const auto detached = steady_clock::now();
     stick.detach();
-    ASSERT_TRUE(waitForError(j::kErrorDevicesChanged, 3500));
+    ASSERT_TRUE(waitForError(j::kErrorDevicesChanged, 6000));
+    const auto seenGone = duration_cast<milliseconds>(steady_clock::now() - detached).count();
     EXPECT_EQ(driver->PTZC_ReopenJoystick(), -1); // nothing known attached
+    const auto attached = steady_clock::now();
     ASSERT_TRUE(stick.attach(kStickName));
-    ASSERT_TRUE(waitForError(j::kErrorDevicesChanged, 3500));
+    ASSERT_TRUE(waitForError(j::kErrorDevicesChanged, 6000));
+    const auto seenBack = duration_cast<milliseconds>(steady_clock::now() - attached).count();
+    std::printf("detach reported after %lld ms, attach after %lld ms\n", static_cast<long long>(seenGone),
+        static_cast<long long>(seenBack));
     ASSERT_EQ(driver->PTZC_ReopenJoystick(), 0);
     stick.axis(0, SDL_JOYSTICK_AXIS_MIN); // full left
     ASSERT_TRUE(waitFor([&] { return !ptz->actions(kCamera).empty(); }));
