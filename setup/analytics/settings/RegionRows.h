@@ -5,7 +5,7 @@
 // of 1/10000 of that size. A channel's rows are those whose iServerNo is slot + 1 and whose
 // iChannelNo is channel + 1; a row with both -1 is free.
 #include "common/analyticsdb/AnalyticsRecords.h"
-#include "setup/analytics/settings/RegionTexts.h"
+#include "platform/glimmerpen/RegionTexts.h"
 
 #include <optional>
 #include <span>
@@ -18,6 +18,15 @@ namespace setup::analytics {
 using Module_DB_Access::MotionROIInfo;
 using Module_DB_Access::ObjectLossROIInfo;
 using Module_DB_Access::TripwireLineInfo;
+// The drawing control's text format.
+using platform::glimmerpen::ControlLine;
+using platform::glimmerpen::ControlRect;
+using platform::glimmerpen::kControlUnits;
+using platform::glimmerpen::ParseLinesText;
+using platform::glimmerpen::ParseMotionMaskText;
+using platform::glimmerpen::ParseRectangleNumbers;
+using platform::glimmerpen::WriteLinesText;
+using platform::glimmerpen::WriteRectanglesText;
 
 struct RegionOwner {
     int16_t iServerNo = -1; // slot + 1

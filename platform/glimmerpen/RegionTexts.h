@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace setup::analytics {
+namespace platform::glimmerpen {
 
 inline constexpr int32_t kControlUnits = 10000;
 inline constexpr std::size_t kMaxShapes = 3; // rectangles or lines per channel
@@ -55,4 +55,4 @@ std::string WriteRectangleNumbers(std::span<const ControlRect> rects);
 TextParse<std::vector<ControlLine>> ParseLinesText(std::string_view text);
 std::string WriteLinesText(std::span<const ControlLine> lines);
 
-} // namespace setup::analytics
+} // namespace platform::glimmerpen

@@ -1,8 +1,8 @@
-#include "setup/analytics/settings/RegionTexts.h"
+#include "platform/glimmerpen/RegionTexts.h"
 
 #include <gtest/gtest.h>
 
-namespace setup::analytics {
+namespace platform::glimmerpen {
 namespace {
 
 TEST(RegionTexts, MaskRoundTripsAndShortRowsAreClear)
@@ -85,4 +85,4 @@ TEST(RegionTexts, LinesCarryTheKernelsDirectionBits)
 }
 
 } // namespace
-} // namespace setup::analytics
+} // namespace platform::glimmerpen

@@ -1,8 +1,8 @@
-#include "setup/analytics/settings/RegionTexts.h"
+#include "platform/glimmerpen/RegionTexts.h"
 
 #include "common/viewformats/NumberList.h"
 
-namespace setup::analytics {
+namespace platform::glimmerpen {
 
 namespace vf = common::viewformats;
 
@@ -179,4 +179,4 @@ std::string WriteLinesText(std::span<const ControlLine> lines)
     return out;
 }
 
-} // namespace setup::analytics
+} // namespace platform::glimmerpen
