@@ -51,13 +51,14 @@ CHEventAction newEntry(int16_t ch, int32_t event, int16_t enable)
 void switchOnReadList(KDTMDData& record, int16_t ch, int32_t event, int16_t enable)
 {
     auto& list = record.CHEventActionList;
-    for (CHEventAction& a : list) {
+    bool found = false;
+    for (CHEventAction& a : list) { // a recorder may list one event in several groups
         if (a.CH == ch && a.Event == event) {
             a.Enable = enable;
-            return;
+            found = true;
         }
     }
-    if (enable != 1)
+    if (found || enable != 1)
         return;
     const auto same
         = std::find_if(list.begin(), list.end(), [ch](const CHEventAction& a) { return a.CH == ch; });
@@ -204,6 +205,7 @@ void ReadBasicEventAnswer(std::string answer, int16_t maxChannel, KDTMDData& rec
         record.iTriggerState[n - 1] = TriggerStateOf(value);
     }
     record.sBasicEventKDT = items[0].size() > 4 ? items[0].substr(4) : std::string {};
+    record.bAnswered = true; // the trigger states are the recorder's, safe to push back
 }
 
 void GetKDTMDData(Quillon& control, const KDTInfo& server, KDTMDData& record)

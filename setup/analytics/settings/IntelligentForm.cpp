@@ -1,5 +1,7 @@
 #include "setup/analytics/settings/IntelligentForm.h"
 
+#include "setup/deviceproto/EventTrigger.h"
+
 #include <algorithm>
 
 namespace setup::analytics {
@@ -52,13 +54,13 @@ bool anyEnable(const IntelligentSettingInfo& s, std::size_t k)
 
 std::vector<int16_t> AnalyticsRecorders(const KDTArray& recorders)
 {
-    std::vector<int16_t> slots;
+    std::vector<int16_t> listed;
     for (int16_t s = 0; s < db::kMaxKDT; ++s) {
         const auto& k = recorders[std::size_t(s)];
         if (!k.sKDT_IP.empty() && k.sKDT_DeviceType != kNoAnalyticsDeviceType)
-            slots.push_back(s);
+            listed.push_back(s);
     }
-    return slots;
+    return listed;
 }
 
 void ChooseRecorder(IntelligentFormState& state, int16_t server, const WorkingCopies& working)
@@ -201,6 +203,65 @@ RegionCommit CaptureDrawing(IntelligentFormState& state, const ReportedDrawing& 
     CompactRegionRows(state.TmpOBLossROI);
     CompactRegionRows(state.TmpTripWireROI);
     return c;
+}
+
+bool OkNeedsTriggerRead(const IntelligentFormState& state, const KDTInfo& saved)
+{
+    const auto& k = state.TmpKDT;
+    if (k.sKDT_DeviceType == kActionListDeviceType || state.TmpKDTMDData.bAnswered)
+        return false;
+    for (int c = 0; c < channelCount(k); ++c) {
+        const auto i = std::size_t(c);
+        if (!k.sSub_CH_IP[i].empty() && k.bSub_CH_Cam_MD_Enabled[i] != saved.bSub_CH_Cam_MD_Enabled[i])
+            return true;
+    }
+    return false;
+}
+
+OkPlan PrepareOk(
+    IntelligentFormState& state, const KDTInfo& saved, const IntelligentSettingInfo& savedSettings)
+{
+    OkPlan plan;
+    if (!state.server)
+        return plan;
+    const auto& k = state.TmpKDT;
+    const auto& s = state.TmpIntelligentSetting;
+    auto& data = state.TmpKDTMDData;
+    const bool actionList = k.sKDT_DeviceType == kActionListDeviceType;
+    const int16_t server = *state.server;
+    for (int c = 0; c < channelCount(k); ++c) {
+        const auto i = std::size_t(c);
+        if (k.sSub_CH_IP[i].empty())
+            continue;
+        const bool modesChanged = s.bMotionEnable[i] != savedSettings.bMotionEnable[i]
+            || s.bMaliciousEnable[i] != savedSettings.bMaliciousEnable[i]
+            || s.bObjectLossEnable[i] != savedSettings.bObjectLossEnable[i]
+            || s.bTripwireEnable[i] != savedSettings.bTripwireEnable[i];
+        const int16_t custom = anyEnable(s, i) ? 1 : 0;
+        if (modesChanged) {
+            plan.analyticsChanged = true;
+            if (actionList)
+                Module_GridProcess::ChangeCHEventActionEnable(
+                    custom, server, int16_t(c), Module_XML::kEventCustom, data);
+        }
+        if (!actionList)
+            data.iCustomEvent[i] = custom;
+        const bool camera = k.bSub_CH_Cam_MD_Enabled[i];
+        if (camera != saved.bSub_CH_Cam_MD_Enabled[i]) {
+            plan.cameraEventChanged = true;
+            auto& trigger = data.iTriggerState[i];
+            if (actionList) {
+                Module_GridProcess::ChangeCHEventActionEnable(
+                    camera ? 1 : 0, server, int16_t(c), Module_XML::kEventCameraMotion, data);
+                trigger = camera ? 2 : 0;
+            } else if (camera && (trigger == 0 || trigger == 1)) {
+                trigger = int16_t(trigger + 2);
+            } else if (!camera && (trigger == 2 || trigger == 3)) {
+                trigger = int16_t(trigger - 2);
+            }
+        }
+    }
+    return plan;
 }
 
 OkAction DecideOk(const IntelligentFormState& state)

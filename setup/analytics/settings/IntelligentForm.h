@@ -99,6 +99,25 @@ struct ReportedDrawing {
 // all three arrays are compacted. Threat and no kind commit nothing.
 RegionCommit CaptureDrawing(IntelligentFormState& state, const ReportedDrawing& drawing);
 
+// The family whose events go through the XML action list; the others use CGI.
+inline constexpr std::string_view kActionListDeviceType = "KDT856";
+
+// What OK must send, found by comparing the form's copies with the saved working records.
+struct OkPlan {
+    bool analyticsChanged = false; // a channel's four modes changed: custom events go out
+    bool cameraEventChanged = false; // a channel's camera event changed: triggers go out
+};
+
+// A CGI recorder whose trigger states were never read would have every camera trigger
+// cleared by the push: OK must read them first, before PrepareOk.
+bool OkNeedsTriggerRead(const IntelligentFormState& state, const KDTInfo& saved);
+
+// Brings the form's copy of the event data up to date for the changed channels of the
+// recorder with an address. On a CGI recorder every addressed channel's custom event is set
+// from its enables, since the push sends them all and a poll leaves them 0.
+OkPlan PrepareOk(
+    IntelligentFormState& state, const KDTInfo& saved, const IntelligentSettingInfo& savedSettings);
+
 enum class OkAction { Cancel, Apply };
 // OK on the channel-choice page while it lists no recorder reads no recorder: it acts as
 // Cancel so that no slot's records are overwritten.

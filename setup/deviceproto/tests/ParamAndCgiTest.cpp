@@ -142,6 +142,10 @@ TEST(TriggerDecisions, EventRepliesAndBasicEventAnswer)
     EXPECT_EQ(record.iTriggerState[2], 0);
     EXPECT_EQ(record.iTriggerState[3], 0);
     EXPECT_EQ(record.sBasicEventKDT, "7");
+    EXPECT_TRUE(record.bAnswered);
+    Module_XML::KDTMDData refused;
+    ReadBasicEventAnswer("Error", 4, refused);
+    EXPECT_FALSE(refused.bAnswered);
 }
 
 TEST(TriggerDecisions, SwitchingActionEntries)
@@ -167,6 +171,13 @@ TEST(TriggerDecisions, SwitchingActionEntries)
     EXPECT_EQ(added.Preset, 6);
     ChangeCHEventActionEnable(0, 0, 7, 3002, record);
     EXPECT_EQ(record.CHEventActionList.size(), 2u);
+    // Every entry of the channel's event switches, in whatever group it stands.
+    motion.ActionGroup = 5;
+    record.CHEventActionList.push_back(motion);
+    ChangeCHEventActionEnable(1, 0, 2, 2001, record);
+    EXPECT_EQ(record.CHEventActionList[0].Enable, 1);
+    EXPECT_EQ(record.CHEventActionList[2].Enable, 1);
+    EXPECT_EQ(record.CHEventActionList.size(), 3u);
 
     // An empty list on the recorder starts a one-entry list, also for a switch-off.
     Module_XML::KDTMDData empty;

@@ -167,5 +167,73 @@ TEST_F(IntelligentFormTest, ADrawingSwitchesItsModeOnAndMarksTheChannel)
     EXPECT_FALSE(CaptureDrawing(state, d).committed);
 }
 
+TEST_F(IntelligentFormTest, OkOnACgiRecorderSetsEveryAddressedChannelsCustomEventFromItsModes)
+{
+    w->recorders[2].sKDT_DeviceType = "KDT";
+    w->settings[2].bTripwireEnable[5] = true;
+    w->eventData[2].iCustomEvent = {}; // what a poll leaves
+    w->eventData[2].iTriggerState[3] = 1;
+    w->eventData[2].bAnswered = true;
+    ChooseRecorder(state, 2, w->view());
+    state.TmpIntelligentSetting.bObjectLossEnable[3] = true;
+    state.TmpKDT.bSub_CH_Cam_MD_Enabled[3] = true;
+    state.TmpKDT.sSub_CH_IP[9].clear(); // no address: not compared, not sent
+    state.TmpIntelligentSetting.bMotionEnable[9] = true;
+
+    EXPECT_FALSE(OkNeedsTriggerRead(state, w->recorders[2]));
+    const auto plan = PrepareOk(state, w->recorders[2], w->settings[2]);
+    EXPECT_TRUE(plan.analyticsChanged);
+    EXPECT_TRUE(plan.cameraEventChanged);
+    const auto& d = state.TmpKDTMDData;
+    EXPECT_EQ(d.iCustomEvent[3], 1);
+    EXPECT_EQ(d.iCustomEvent[1], 1); // motion, unchanged, still on
+    EXPECT_EQ(d.iCustomEvent[5], 1); // tripwire, unchanged, still on
+    EXPECT_EQ(d.iCustomEvent[4], 0);
+    EXPECT_EQ(d.iCustomEvent[9], 0);
+    EXPECT_EQ(d.iTriggerState[3], 3);
+
+    // Off again: 3 becomes 1.
+    const auto saved = state.TmpKDT;
+    state.TmpKDT.bSub_CH_Cam_MD_Enabled[3] = false;
+    PrepareOk(state, saved, state.TmpIntelligentSetting);
+    EXPECT_EQ(state.TmpKDTMDData.iTriggerState[3], 1);
+}
+
+TEST_F(IntelligentFormTest, TriggersNeverReadAreReadBeforeACameraEventPush)
+{
+    w->recorders[2].sKDT_DeviceType = "KDT";
+    ChooseRecorder(state, 2, w->view());
+    const auto plan = PrepareOk(state, w->recorders[2], w->settings[2]);
+    EXPECT_FALSE(plan.analyticsChanged || plan.cameraEventChanged); // nothing to send
+    state.TmpKDT.bSub_CH_Cam_MD_Enabled[0] = true;
+    EXPECT_TRUE(OkNeedsTriggerRead(state, w->recorders[2]));
+    state.TmpKDTMDData.bAnswered = true;
+    EXPECT_FALSE(OkNeedsTriggerRead(state, w->recorders[2]));
+    // The action-list family reads its list itself before a push.
+    state.TmpKDTMDData.bAnswered = false;
+    state.TmpKDT.sKDT_DeviceType = std::string(kActionListDeviceType);
+    EXPECT_FALSE(OkNeedsTriggerRead(state, w->recorders[2]));
+}
+
+TEST_F(IntelligentFormTest, OkOnAnActionListRecorderSwitchesItsEntries)
+{
+    w->recorders[2].sKDT_DeviceType = std::string(kActionListDeviceType);
+    auto& list = w->eventData[2];
+    list.lActionListResult = Module_XML::kActionListRead;
+    list.CHEventActionList
+        = { { 2, Module_XML::kEventCustom, 1, 0, 1 }, { 3, Module_XML::kEventCameraMotion, 1, 0, 0 } };
+    ChooseRecorder(state, 2, w->view());
+    state.TmpIntelligentSetting.bMotionEnable[1] = false; // channel 2's last mode off
+    state.TmpKDT.bSub_CH_Cam_MD_Enabled[2] = true;
+    const auto plan = PrepareOk(state, w->recorders[2], w->settings[2]);
+    EXPECT_TRUE(plan.analyticsChanged && plan.cameraEventChanged);
+    const auto& entries = state.TmpKDTMDData.CHEventActionList;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].Enable, 0);
+    EXPECT_EQ(entries[1].Enable, 1);
+    EXPECT_EQ(state.TmpKDTMDData.iTriggerState[2], 2);
+    EXPECT_EQ(w->eventData[2].CHEventActionList[0].Enable, 1); // the working record waits for OK
+}
+
 } // namespace
 } // namespace setup::analytics
