@@ -3,6 +3,7 @@
 #include "kernel/analytics/settings/SettingsStore.h"
 #include "setup/analytics/settings/RegionRows.h"
 #include "setup/configdb/AnalyticsWriter.h"
+#include "setup/configdb/WorkingCopies.h"
 #include "setup/configdb/tests/WriterFixture.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,23 @@ TEST_F(RegionsKernel, MaskRectanglesAndLinesDrawnOnThePageAreWhatTheKernelReads)
     EXPECT_EQ(
         RectanglesTextFor(db::ObjectLossROIList(), kOwner), "(1400,4000,2800,6000),(140,400,1400,4000),");
     EXPECT_EQ(LinesTextFor(db::TripwireLineList(), kOwner), "(0,2000,9856,2000,2),");
+}
+
+TEST_F(RegionsKernel, TheWorkingCopiesStartWithTheStoredRegions)
+{
+    std::vector<ObjectLossROIInfo> rects(1);
+    rects[0].iServerNo = rects[0].iChannelNo = -1;
+    ASSERT_TRUE(CommitRectangles(rects, kOwner, "1400,4000,2800,6000", kD1).committed);
+    db::ObjectLossROIList() = rects;
+    db::MotionROIList().assign(2, {});
+    db::TripwireLineList().assign(3, {});
+    db::InitialSetValue();
+    // Without the copies the first OK of the analytics page would save empty region tables.
+    ASSERT_EQ(db::ObjectLossROIEditList().size(), 1u);
+    EXPECT_EQ(db::ObjectLossROIEditList()[0].lLeftTopX, 100);
+    EXPECT_FALSE(db::ObjectLossROIEditList()[0].bChanged);
+    EXPECT_EQ(db::MotionROIEditList().size(), 2u);
+    EXPECT_EQ(db::TripwireLineEditList().size(), 3u);
 }
 
 } // namespace
