@@ -205,7 +205,6 @@ void ReadBasicEventAnswer(std::string answer, int16_t maxChannel, KDTMDData& rec
         record.iTriggerState[n - 1] = TriggerStateOf(value);
     }
     record.sBasicEventKDT = items[0].size() > 4 ? items[0].substr(4) : std::string {};
-    record.bAnswered = true; // the trigger states are the recorder's, safe to push back
 }
 
 void GetKDTMDData(Quillon& control, const KDTInfo& server, KDTMDData& record)
