@@ -345,10 +345,8 @@ void Form_PlayBack::redrawTransport()
         f.setBold(static_cast<int16_t>(a) == t.running);
         transport_[a]->setFont(f);
     }
-    QString label = Module_PublicFunction::GetLangText(t.label.text);
-    if (t.label.speed >= 0)
-        label += QStringLiteral("x%1").arg(t.label.speed);
-    speed_->setText(label);
+    speed_->setText(QString::fromStdString(
+        SpeedLabelText(t.label, Module_PublicFunction::GetLangText(t.label.text).toStdString())));
     playTime_->setText(QString::fromStdString(player_->playTimeText()));
     redrawPanes();
     redrawAvi();

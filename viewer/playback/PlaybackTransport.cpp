@@ -23,6 +23,14 @@ std::string ButtonPicture(int16_t action, bool running)
         + ".jpg";
 }
 
+std::string SpeedLabelText(const SpeedLabel& label, std::string_view text)
+{
+    std::string out(text);
+    if (label.speed >= 0)
+        out += "x" + std::to_string(label.speed);
+    return out;
+}
+
 bool ClickAllowed(int16_t action, bool searchReady, int32_t playGroupId)
 {
     if (action != kStop && !searchReady)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace viewer::playback {
 
@@ -31,6 +32,9 @@ struct SpeedLabel {
     int text = 214;
     int speed = -1;
 };
+
+// The speed label's text from its text: "FFx8", or the text alone without a speed.
+std::string SpeedLabelText(const SpeedLabel& label, std::string_view text);
 
 // The window's transport fields.
 struct TransportState {

@@ -1,6 +1,7 @@
 // The player and its AVI output through the build's kernel control against the simulated
-// recorder (its video side and its web side, sharing one archive): the panes play their
-// channels in the play group, a dropped link comes back, closing frees every connection, and
+// recorder (its video side and its web side, sharing one archive): the four panes play their
+// channels in the play group once a time is picked, the shown time follows fast forward,
+// reverse, pause and play, a dropped link comes back, closing frees every connection, and
 // the back-up of a recorded stretch of one channel is an AVI that ffprobe reads.
 #include "viewer/playback/AviBackup.h"
 #include "viewer/playback/DrumvanePlaybackKernel.h"
@@ -8,6 +9,8 @@
 #include "viewer/playback/tests/PlaybackRig.h"
 
 #include "drumvane_nb/DrumvaneEvents.h"
+
+#include "common/lang/LangText.h"
 
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
@@ -25,6 +28,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <iostream>
 #include <thread>
 
 namespace viewer::playback {
@@ -163,14 +167,16 @@ TEST_F(PlaybackKernelTest, AOneMinuteBackUpOfOneChannelIsAnAviOfAboutSixtySecond
 // The rig's recorder (web side and archive) with its video side and the real kernel.
 class PlaybackKernelPanesTest : public ::testing::Test, public test::PlaybackRig {
 protected:
+    static constexpr int kChannels = 4;
+
     void SetUp() override
     {
-        setUpRig("KDT856");
+        setUpRig("KDT856", test::kNow, "UTC", kChannels);
         simulator::recorder::Options o;
         o.user = "admin";
         o.password = "admin";
         o.channels.clear();
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < kChannels; ++i) {
             simulator::recorder::ChannelOptions ch;
             ch.width = 176;
             ch.height = 144;
@@ -230,44 +236,107 @@ protected:
         return dv::test::NearColour(dv::test::MeanColour(p.currentPicture()), c.r, c.g, c.b);
     }
 
-    // The recorder's playing groups move on with the wall clock.
-    void keepPlaying()
+    bool allShowTheirColours() const
     {
-        if (!playing_.isValid())
-            playing_.start();
-        archive->advance(static_cast<double>(playing_.restart()) / 1000.0);
+        for (int p = 0; p < kChannels; ++p) {
+            if (!showsItsColour(p))
+                return false;
+        }
+        return true;
+    }
+
+    // Four channels searched and a time picked at the start of the shown hour: the next
+    // 900 ms tick plays it. Returns the picked time.
+    int64_t pickATime()
+    {
+        chooseChannels(kChannels);
+        session->search();
+        EXPECT_TRUE(runQuery());
+        group_ = session->state().lPlayGroupID;
+        EXPECT_GT(group_, 0);
+        // Connected but still: nothing to show before the pick.
+        for (const auto& p : panes_)
+            EXPECT_FALSE(p->hasPicture());
+        session->releaseHourBar(0);
+        sincePick_.start();
+        player_->reconnectTick();
+        EXPECT_TRUE(archive->group(group_) && archive->group(group_)->playing);
+        return session->state().lSetTime;
+    }
+
+    int64_t shown() const { return player_->transport().lFollowTime; }
+
+    // The shown time's speed in seconds per second over about `seconds` of wall time, read
+    // from one change of the play-time label to a later one so the tick's phase cancels.
+    double shownRate(int seconds)
+    {
+        int64_t last = shown();
+        EXPECT_TRUE(waitUntil([&] { return shown() != last; }, 10000)) << "the shown time stands";
+        EXPECT_EQ(player_->playTimeText(), PlayTimeLabel(shown()));
+        QElapsedTimer wall;
+        wall.start();
+        const int64_t from = shown();
+        last = from;
+        int64_t to = from;
+        qint64 at = 0;
+        waitUntil(
+            [&] {
+                if (shown() != last) {
+                    last = shown();
+                    to = last;
+                    at = wall.elapsed();
+                }
+                return at >= seconds * 1000;
+            },
+            (seconds + 10) * 1000);
+        EXPECT_EQ(player_->playTimeText(), PlayTimeLabel(shown()));
+        return at > 0 ? static_cast<double>(to - from) * 1000.0 / static_cast<double>(at) : 0.0;
+    }
+
+    std::string speedLabel() const
+    {
+        const auto& l = player_->transport().label;
+        return SpeedLabelText(l, Module_PublicFunction::GetLangText(l.text).toStdString());
+    }
+
+    // Lets the event loop run for a while (nothing to wait for: the test looks for a change
+    // that must not come).
+    static void spin(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        waitUntil([&] { return t.elapsed() >= ms; }, ms + 1000);
     }
 
     std::unique_ptr<simulator::recorder::Recorder> video_;
     std::unique_ptr<drumvane_nb::IDrumvaneControl> control_;
     std::unique_ptr<DrumvanePlaybackKernel> kernel_;
     std::unique_ptr<QTimer> tick_;
-    QElapsedTimer playing_;
+    int32_t group_ = 0;
+    QElapsedTimer sincePick_;
     std::array<std::unique_ptr<platform::tessaline::Tessaline>, 4> panes_;
     std::unique_ptr<PlaybackPlayer> player_;
 };
 
 TEST_F(PlaybackKernelPanesTest, PanesPlayTheirChannelsComeBackAfterADropAndClosingFreesThemAll)
 {
-    chooseTwoChannels();
-    session->search();
-    ASSERT_TRUE(runQuery());
-    const int32_t group = session->state().lPlayGroupID;
-    ASSERT_GT(group, 0);
-    session->releaseHourBar(0);
-    player_->reconnectTick();
-    ASSERT_TRUE(archive->group(group)->playing);
-    const int64_t picked = session->state().lSetTime;
-    ASSERT_TRUE(waitUntil([&] { return showsItsColour(0) && showsItsColour(1); }, 30000))
-        << "pictures " << panes_[0]->picturesReceived() << ", " << panes_[1]->picturesReceived();
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            keepPlaying();
-            player_->statusTick();
-            return player_->transport().lFollowTime > picked;
-        },
-        30000))
+    const int64_t picked = pickATime();
+    ASSERT_FALSE(HasFailure());
+    const int32_t group = group_;
+    // Loose bound for a loaded machine; the time it took is recorded.
+    ASSERT_TRUE(waitUntil([&] { return allShowTheirColours(); }, 20000))
+        << "pictures " << panes_[0]->picturesReceived() << ", " << panes_[1]->picturesReceived() << ", "
+        << panes_[2]->picturesReceived() << ", " << panes_[3]->picturesReceived();
+    RecordProperty("four_panes_ms", static_cast<int>(sincePick_.elapsed()));
+    std::cout << "four panes show their channels " << sincePick_.elapsed() << " ms after the pick\n";
+    ASSERT_TRUE(waitUntil([&] { return shown() > picked; }, 30000))
         << "kernel play time " << kernel_->GetCurrentPlayTime(*panes_[0]) << ", picked " << picked;
+    // From the picked time on, about a second per second.
+    EXPECT_LE(shown(), picked + 20);
+    const double rate = shownRate(4);
+    std::cout << "playing: the shown time runs " << rate << " s/s\n";
+    EXPECT_GT(rate, 0.5);
+    EXPECT_LT(rate, 1.6);
 
     // Five seconds of pane 0 recorded: a file ffprobe reads.
     ASSERT_TRUE(runQuery());
@@ -275,12 +344,7 @@ TEST_F(PlaybackKernelPanesTest, PanesPlayTheirChannelsComeBackAfterADropAndClosi
     ASSERT_TRUE(player_->avi().state().bAVIRecord[0]);
     QElapsedTimer recording;
     recording.start();
-    waitUntil(
-        [&] {
-            keepPlaying();
-            return recording.elapsed() >= 5000;
-        },
-        10000);
+    waitUntil([&] { return recording.elapsed() >= 5000; }, 10000);
     player_->toggleRecording(0);
     EXPECT_FALSE(player_->avi().state().bAVIRecord[0]);
     std::vector<std::filesystem::path> files;
@@ -301,7 +365,6 @@ TEST_F(PlaybackKernelPanesTest, PanesPlayTheirChannelsComeBackAfterADropAndClosi
                 player_->reconnectTick();
                 ticks.restart();
             }
-            keepPlaying();
             return panes_[1]->picturesReceived() > before + 5 && showsItsColour(1);
         },
         60000));
@@ -314,6 +377,51 @@ TEST_F(PlaybackKernelPanesTest, PanesPlayTheirChannelsComeBackAfterADropAndClosi
     session.reset();
     EXPECT_FALSE(archive->group(group).has_value());
     EXPECT_TRUE(saw("20482"));
+}
+
+TEST_F(PlaybackKernelPanesTest, FastForwardReverseAndPauseMoveTheShownTimeAsTheRecorderPlays)
+{
+    const int64_t picked = pickATime();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitUntil([&] { return shown() > picked; }, 30000));
+    ASSERT_TRUE(runQuery()); // the buttons wait for the event list the pick asked for
+
+    for (int i = 0; i < 3; ++i)
+        player_->click(kFF);
+    EXPECT_EQ(speedLabel(), "FFx8");
+    EXPECT_EQ(archive->group(group_)->speed, 8);
+    spin(1500); // pictures still queued at normal speed
+    const double fast = shownRate(4);
+    std::cout << "FFx8: the shown time runs " << fast << " s/s\n";
+    EXPECT_GT(fast, 5.0);
+    EXPECT_LT(fast, 11.0);
+
+    player_->click(kRF);
+    EXPECT_EQ(speedLabel(), "RFx2");
+    const int64_t high = shown();
+    ASSERT_TRUE(waitUntil([&] { return shown() < high; }, 15000)) << "the shown time does not fall";
+    const int64_t falling = shown();
+    spin(3000);
+    EXPECT_LT(shown(), falling);
+
+    player_->click(kPause);
+    EXPECT_EQ(speedLabel(), "PAUSE");
+    EXPECT_FALSE(archive->group(group_)->playing);
+    EXPECT_FALSE(player_->statusTimerActive());
+    const int64_t frozen = shown();
+    spin(3000);
+    EXPECT_EQ(shown(), frozen);
+    EXPECT_EQ(player_->playTimeText(), PlayTimeLabel(frozen));
+
+    // PLAY seeks the recorder's group to the shown time and plays on from there.
+    player_->click(kPlay);
+    EXPECT_EQ(speedLabel(), "PLAY");
+    ASSERT_TRUE(archive->group(group_)->playing);
+    EXPECT_GE(archive->group(group_)->position, frozen);
+    EXPECT_LE(archive->group(group_)->position, frozen + 2);
+    ASSERT_TRUE(waitUntil([&] { return shown() > frozen; }, 15000));
+    EXPECT_LE(shown(), frozen + 8);
+    EXPECT_TRUE(allShowTheirColours());
 }
 
 } // namespace

@@ -133,13 +133,14 @@ protected:
         common::time::RefreshZone();
     }
 
-    void setUpRig(const std::string& deviceType, int64_t now = kNow, const char* zone = "UTC")
+    void setUpRig(
+        const std::string& deviceType, int64_t now = kNow, const char* zone = "UTC", int channels = 2)
     {
         type = deviceType;
         setenv("TZ", zone, 1);
         common::time::RefreshZone();
         guiApp();
-        archive = std::make_shared<Archive>(Archive::makeDefault(2, now));
+        archive = std::make_shared<Archive>(Archive::makeDefault(channels, now));
         simulator::devicehttp::installArchiveHandlers(device.state(), archive);
         ASSERT_TRUE(device.start());
         kernel.archive = archive;
@@ -150,8 +151,9 @@ protected:
         r.sKDT_UserName = "admin";
         r.sKDT_Password = "admin";
         r.sKDT_DeviceType = deviceType;
-        r.iKDT_Maxchannel = 2;
-        r.sSub_CH_IP[0] = r.sSub_CH_IP[1] = "127.0.0.1";
+        r.iKDT_Maxchannel = static_cast<int16_t>(channels);
+        for (int c = 0; c < channels; ++c)
+            r.sSub_CH_IP[static_cast<size_t>(c)] = "127.0.0.1";
         r.bKDT_Reachable = true;
         quillon.setTimeout(2);
     }
@@ -185,15 +187,17 @@ protected:
         });
     }
 
-    void chooseTwoChannels()
+    void chooseTwoChannels() { chooseChannels(2); }
+
+    void chooseChannels(int count)
     {
         session->chooseRecorder(0);
         if (type != "KDT") {
             ASSERT_TRUE(
                 waitUntil([&] { return zephyrix.sessionCount() > 0 && device.loggedInSessions() > 0; }));
         }
-        session->toggleChannel(0);
-        session->toggleChannel(1);
+        for (int c = 0; c < count; ++c)
+            session->toggleChannel(static_cast<int16_t>(c));
         ASSERT_TRUE(session->searchEnabled());
     }
 

@@ -150,5 +150,13 @@ TEST(PlaybackTransport, LabelShowsDashesUpToTheYear2000)
     EXPECT_EQ(ButtonPicture(kRF, false), "39x35_RF.jpg");
 }
 
+TEST(PlaybackTransport, SpeedLabelAddsTheSpeedOnlyWhenShown)
+{
+    EXPECT_EQ(SpeedLabelText({ 217, 8 }, "FF"), "FFx8");
+    EXPECT_EQ(SpeedLabelText({ 213, 2 }, "RF"), "RFx2");
+    EXPECT_EQ(SpeedLabelText({ 217, 0 }, "FF"), "FFx0"); // a failed "KDT" send
+    EXPECT_EQ(SpeedLabelText({ 215, -1 }, "PLAY"), "PLAY");
+}
+
 } // namespace
 } // namespace viewer::playback
