@@ -24,6 +24,7 @@
 #include "setup/nvr/WizardState.h"
 #include "setup/shell/Form_Initial.h"
 #include "setup/startup/SetupProgram.h"
+#include "setup/users/Form_GroupPrivilege.h"
 #include "setup/users/Form_UserSetting.h"
 #include "setup/users/UsersPage.h"
 #include "tests/support/BuiltKernel.h"
@@ -36,7 +37,9 @@
 #include "tools/simulator/media/MediaSource.h"
 #include "tools/simulator/recorder/Recorder.h"
 #include "viewer/live/DrumvaneLiveKernel.h"
+#include "viewer/live/LiveGrid.h"
 #include "viewer/live/PaneAssignment.h"
+#include "viewer/main/Form_MainViewer.h"
 #include "viewer/service/Form_Service.h"
 #include "viewer/service/ProgramLauncher.h"
 #include "viewer/service/SessionGlobals.h"
@@ -45,6 +48,8 @@
 #include "viewer/startup/ViewerSubsystems.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -414,6 +419,139 @@ TEST_F(SetupThenViewer, AUserAddedInTheSetupProgramLogsInToTheViewerUntilNoUserI
     loginShown = false;
     EXPECT_EQ(runViewer(), common::app::kAnonymousUser);
     EXPECT_FALSE(loginShown);
+}
+
+// A group refused the live right on channel 2 of a recorder in the set-up program: its user,
+// logged in to the viewer with the real kernel, gets channel 1 from the new user's default
+// start (which would fill channel 2 too) and the recorder is never asked for camera 2.
+TEST_F(SetupThenViewer, AGroupRefusedLiveOnChannel2GetsChannel1AndNeverAsksForCamera2)
+{
+    simulator::recorder::Options o;
+    o.user = kUser;
+    o.password = kPassword;
+    o.channels.assign(
+        2, simulator::recorder::ChannelOptions { simulator::media::VideoCodec::H264, 176, 120, 10 });
+    o.mediaCache = dv::test::binaryDir() + "/media-cache/simulator";
+    simulator::recorder::Recorder rec(o);
+    std::string error;
+    ASSERT_TRUE(rec.start(&error)) << error;
+    fs::create_symlink(fs::absolute(fs::path(dv::test::binaryDir()) / "bin" / "libdrumvane_nb.so"),
+        app / "libdrumvane_nb.so");
+
+    YesToAll yes;
+    {
+        common::time::FakeClock clock;
+        setup::startup::SetupProgram setupProgram(answers, clock, [] { return std::nullopt; });
+        ASSERT_TRUE(setupProgram.start());
+        auto& r = db::KDTEditList()[0];
+        r.bModified = true;
+        r.iKDT_Num = 1;
+        r.sKDT_Name = "Gate";
+        r.sKDT_IP = "127.0.0.1";
+        r.iKDT_VideoPort = rec.port();
+        r.sKDT_UserName = kUser;
+        r.sKDT_Password = kPassword;
+        r.iKDT_Maxchannel = 2;
+        r.sKDT_DeviceType = "KDT";
+        for (int c = 0; c < 2; ++c) {
+            r.iSub_Channel[c] = static_cast<int16_t>(c + 1);
+            r.iSub_ChannelID[c] = static_cast<int16_t>(c + 1);
+            r.sSub_CH_IP[c] = "127.0.0.1";
+            r.sSub_CH_Name[c] = "Door " + std::to_string(c + 1);
+        }
+        // Saved as the add-recorder wizard ends: every group may watch all of it.
+        ASSERT_TRUE(setup::nvr::FinishWizard([&setupProgram] { setupProgram.SaveCheck(); }));
+        ASSERT_EQ(db::KDTList()[0].iKDT_VideoPort, rec.port());
+
+        // Group 2: no longer every recorder, and recorder 1's channel 2 refused its live mark.
+        setup::users::Form_GroupPrivilege rights({ .working = &db::GroupEditList(),
+            .saved = &db::GroupList(),
+            .recorders = &db::KDTList(),
+            .saveCheck = [&setupProgram] { setupProgram.SaveCheck(); } });
+        rights.SetGroup(1);
+        rights.LoadFrame(0);
+        rights.Chk_GroupPrivilege_Click(setup::users::BoxLiveAll, false);
+        rights.Grid_NVRList_Click(1, 2);
+        ASSERT_EQ(rights.page(), 1);
+        ASSERT_TRUE(rights.channelAllBox()->isChecked());
+        rights.Grid_ChannelPrivilege_Click(1, 4); // the live mark of channel 2
+        rights.lbNVRPrivilege_Click(0);
+        rights.lbGroupPrivilege_Click(0);
+        ASSERT_EQ(db::GroupList()[1].CHPrivilege[0], "0:15,0");
+
+        // The first user administers; the second is of group 2.
+        for (const auto& [name, group] : { std::pair { "chief", 0 }, std::pair { "guard", 1 } }) {
+            setup::users::Form_UserSetting add({ .messages = &yes,
+                                                   .users = &db::UserEditList(),
+                                                   .loaded = &db::UserList(),
+                                                   .groups = &db::GroupList(),
+                                                   .saveCheck = [&setupProgram] { setupProgram.SaveCheck(); },
+                                                   .choosePhoto = {} },
+                setup::grids::kNewUser);
+            add.box(0)->setText(name);
+            add.box(1)->setText("Gate-Word-9");
+            add.box(7)->setText("Gate-Word-9");
+            add.groupList()->setCurrentIndex(group);
+            add.lbUserApply_Click(0);
+        }
+        ASSERT_EQ(db::UserList().size(), 2u);
+        ASSERT_EQ(db::UserList()[1].iGroup, 1);
+        ASSERT_TRUE(exitSetup(setupProgram));
+    }
+
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* form = qobject_cast<common::login::Form_Login*>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        watch.stop();
+        form->userField()->setText("guard");
+        form->passwordField()->setText("Gate-Word-9");
+        form->imgBtn_OK_Click();
+    });
+    fresh();
+    RunningViewer running(*this);
+    watch.start();
+    ASSERT_TRUE(running.start());
+    watch.stop();
+    ASSERT_EQ(common::app::LoginUserName(), "guard");
+    viewer::main::Form_MainViewer* main = nullptr;
+    for (auto* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<viewer::main::Form_MainViewer*>(w))
+            main = m;
+    ASSERT_NE(main, nullptr);
+    auto& grid = main->liveGrid();
+
+    // Settled: every pane given a channel is connected and shows pictures, so a stream the
+    // viewer had asked for would be in the recorder's live log by now.
+    const auto& state = grid.connectState();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (state.MainPaneChannel(0) == viewer::live::kNoChannel)
+                return false;
+            for (int p = 0; p < viewer::live::kPaneCount; ++p)
+                if (state.MainPaneChannel(p) != viewer::live::kNoChannel
+                    && (!state.MainPaneConnected(p) || grid.Video(p).currentPicture().isNull()))
+                    return false;
+            return true;
+        },
+        60000));
+    const auto colour = simulator::media::channelColour(1);
+    EXPECT_EQ(state.MainPaneChannel(0), 0);
+    EXPECT_TRUE(dv::test::NearColour(
+        dv::test::MeanColour(grid.Video(0).currentPicture()), colour.r, colour.g, colour.b));
+    for (int p = 1; p < viewer::live::kPaneCount; ++p)
+        EXPECT_EQ(state.MainPaneChannel(p), viewer::live::kNoChannel) << p;
+    const auto sessions = rec.liveSessions();
+    EXPECT_TRUE(std::ranges::any_of(sessions, [](const auto& e) { return e.camera == 1 && e.start; }));
+    EXPECT_TRUE(std::ranges::none_of(sessions, [](const auto& e) { return e.camera == 2; }));
+
+    running.startup.service()->SetCloseSystem();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return running.startup.service()->ended(); }, 20000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    db::ReleaseDB();
+    EXPECT_TRUE(std::ranges::none_of(rec.liveSessions(), [](const auto& e) { return e.camera == 2; }));
 }
 
 } // namespace
