@@ -78,6 +78,13 @@ void PlaybackPlayer::send(int16_t action)
     if (action == kStop)
         marks_ = {};
     session_.setPlayState(playState);
+    // The strip follows only a listed event: a play start with none listed and the first step
+    // of reverse play ask for the hour's events themselves.
+    const int32_t speed = ShownSpeed(plan, kdtSpeed);
+    if (action == kPlay && speed == 1 && s.bSearchReady && !session_.CheckEventInfoExist())
+        session_.ManualUpdateEventSnapshot(1);
+    else if (action == kRF && speed == -2)
+        session_.ManualUpdateEventSnapshot(-1);
     if (t_.statusTimer)
         status_->start();
     else

@@ -370,11 +370,20 @@ void PlaybackSession::releaseHourBar(int x)
     emit changed();
 }
 
+bool PlaybackSession::CheckEventInfoExist() const
+{
+    return std::any_of(s_.EventList.begin(), s_.EventList.end(), [](const auto& e) { return e.iCH >= 0; });
+}
+
+void PlaybackSession::ManualUpdateEventSnapshot(int direction)
+{
+    refreshEvents(s_.lSetTime, direction);
+    emit changed();
+}
+
 void PlaybackSession::followEvents(int64_t playTime, int direction)
 {
-    const bool listed
-        = std::any_of(s_.EventList.begin(), s_.EventList.end(), [](const auto& e) { return e.iCH >= 0; });
-    if (!s_.bEventListDone || !s_.bSearchReady || !listed)
+    if (!s_.bEventListDone || !s_.bSearchReady || !CheckEventInfoExist())
         return;
     const int64_t t = GetLeastEventTime(s_.EventList, direction);
     const int64_t hourBegin = s_.HourSeg.lBeginTime; // the shown hour, whatever the last query was

@@ -75,6 +75,10 @@ public:
     void followEvents(int64_t playTime, int direction);
     // Plays from three seconds before the event at that strip position.
     void clickEventPicture(int position);
+    // Asks again for the shown hour's events from the set time, in that direction, whatever
+    // the list holds (a play start with nothing listed, the first step of reverse play).
+    void ManualUpdateEventSnapshot(int direction);
+    bool CheckEventInfoExist() const;
 
 signals:
     void changed();

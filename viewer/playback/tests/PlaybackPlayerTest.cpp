@@ -156,6 +156,24 @@ TEST_F(PlaybackPlayerTest, FastForwardReverseAndPauseDriveTheGroup)
     EXPECT_EQ(shown(), frozen + 1);
 }
 
+TEST_F(PlaybackPlayerTest, APlayStartWithNothingListedAndTheFirstReverseStepAskForTheHoursEvents)
+{
+    start("KDT856");
+    ASSERT_FALSE(session->CheckEventInfoExist());
+    const int asked = countSeen("16389");
+    player->click(kPlay);
+    EXPECT_FALSE(session->state().bSearchReady); // busy until the event list is in
+    ASSERT_TRUE(runQuery());
+    EXPECT_EQ(countSeen("16389"), asked + 1);
+
+    player->click(kRF); // -2: the events before the play time
+    ASSERT_TRUE(runQuery());
+    EXPECT_EQ(countSeen("16389"), asked + 2);
+    player->click(kRF); // -4 asks nothing more
+    EXPECT_TRUE(session->state().bSearchReady);
+    EXPECT_EQ(countSeen("16389"), asked + 2);
+}
+
 TEST_F(PlaybackPlayerTest, EachChannelJoinsTheGroupByItsOwnCommandOnTheOtherFamily)
 {
     start("OrlaqPro");
@@ -197,6 +215,7 @@ TEST_F(PlaybackPlayerTest, ALostPaneComesBackOnTheNextTickAndFreeSlotMarksOnlyCl
 
     // A stop clears every mark, and a pane recording ends with its connection.
     player->click(kPlay);
+    ASSERT_TRUE(runQuery()); // nothing listed: the play start asked for the hour's events
     player->toggleRecording(1);
     ASSERT_TRUE(player->avi().state().bAVIRecord[1]);
     player->onConnectionStatus(1, PaneCode(1), -3);
@@ -261,6 +280,7 @@ TEST_F(PlaybackPlayerTest, StatusesLightTheLampsAndAChangedChoiceStopsAndResetsT
     player->onConnectionStatus(1, PaneCode(1), 1);
     EXPECT_EQ(countSeen("20491"), stoppedSends);
     player->click(kPlay);
+    ASSERT_TRUE(runQuery());
     const int sends = countSeen("20491");
     player->onConnectionStatus(1, PaneCode(1), 1);
     EXPECT_EQ(countSeen("20491"), sends + 1);
@@ -314,6 +334,7 @@ TEST_F(PlaybackPlayerTest, PaneToolsActOnlyWhilePlayingOnTheirOwnPane)
     mayAudio = true;
 
     player->click(kPlay);
+    ASSERT_TRUE(runQuery());
     ASSERT_TRUE(player->transport().bPlaying);
     const struct {
         PaneTool tool;
@@ -349,7 +370,8 @@ TEST_F(PlaybackPlayerTest, PaneToolsActOnlyWhilePlayingOnTheirOwnPane)
     tools.click(0, PaneTool::Snapshot);
     EXPECT_EQ(messages.shown.back(), kTextSnapshotFail);
     EXPECT_EQ(opened, 0);
-    player->onConnectionStatus(0, PaneCode(0), 1);
+    player->onConnectionStatus(0, PaneCode(0), 1); // PLAY again, which asks for the events
+    ASSERT_TRUE(runQuery());
     tools.click(0, PaneTool::Snapshot);
     EXPECT_EQ(opened, 1);
     ASSERT_EQ(live.snapshots.size(), 1u);
