@@ -367,7 +367,7 @@ void Form_MainViewer::buildControls()
     tabPtz_ = c.get<QStackedWidget>("TabPTZ");
     for (int i = 0; i < tabPtz_->count(); ++i)
         stylePage(tabPtz_->widget(i));
-    ptz_ = new viewer::ptz::PtzPanel(*tabPtz_);
+    ptz_ = new viewer::ptz::PtzPanel(*tabPtz_, ports().ptzCommands);
     frameTabSelect_[1] = c.get<QWidget>("Frame_TabSelect_1");
     styleHeader(frameTabSelect_[1], QColor(214, 220, 228));
     image4_ = c.get<QLabel>("Image4");

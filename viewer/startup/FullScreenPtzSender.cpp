@@ -18,29 +18,25 @@ constexpr std::array<PtzActionIndex, 8> kMoveAction
 
 void FullScreenPtzSender::Select(int32_t channel)
 {
-    if (auto* p = port())
-        p->SetJoystick(channel, view_);
+    port_.SetJoystick(channel, view_);
 }
 
 void FullScreenPtzSender::Move(int32_t channel, int16_t action, int16_t speed)
 {
-    auto* p = port();
-    if (!p || action < 0 || static_cast<size_t>(action) >= kMoveAction.size())
+    if (action < 0 || static_cast<size_t>(action) >= kMoveAction.size())
         return;
-    p->GetPTZ_Act(static_cast<int16_t>(kMoveAction[static_cast<size_t>(action)]), channel, speed, view_);
+    port_.GetPTZ_Act(static_cast<int16_t>(kMoveAction[static_cast<size_t>(action)]), channel, speed, view_);
 }
 
 void FullScreenPtzSender::Zoom(int32_t channel, bool in)
 {
     // The port zooms in below an amount of 1.
-    if (auto* p = port())
-        p->WheelZoom(channel, in ? 0 : 1, kZoomSpeed, view_);
+    port_.WheelZoom(channel, in ? 0 : 1, kZoomSpeed, view_);
 }
 
 void FullScreenPtzSender::Stop(int32_t channel)
 {
-    if (auto* p = port())
-        p->StopContinuousPTZ(channel);
+    port_.StopContinuousPTZ(channel);
 }
 
 } // namespace viewer::startup

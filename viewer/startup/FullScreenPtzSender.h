@@ -4,8 +4,6 @@
 #include "viewer/fullscreen/FullScreenPtz.h"
 #include "viewer/ptz/PtzCommandPort.h"
 
-#include <functional>
-
 namespace viewer::startup {
 
 class FullScreenPtzSender final : public viewer::fullscreen::FullScreenPtz {
@@ -13,9 +11,8 @@ public:
     // The wheel zooms at full speed.
     static constexpr int16_t kZoomSpeed = 10;
 
-    // `port` is asked at each call: the sender exists only while the control host is loaded.
-    explicit FullScreenPtzSender(std::function<viewer::ptz::PtzCommandPort*()> port)
-        : port_(std::move(port))
+    explicit FullScreenPtzSender(viewer::ptz::PtzCommandPort& port)
+        : port_(port)
     {
     }
     void Select(int32_t channel) override;
@@ -24,9 +21,7 @@ public:
     void Stop(int32_t channel) override;
 
 private:
-    viewer::ptz::PtzCommandPort* port() const { return port_ ? port_() : nullptr; }
-
-    std::function<viewer::ptz::PtzCommandPort*()> port_;
+    viewer::ptz::PtzCommandPort& port_;
     // A full-screen pane shows no lens list or fisheye mode.
     viewer::ptz::PtzWindowView view_;
 };

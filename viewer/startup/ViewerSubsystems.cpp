@@ -39,6 +39,7 @@
 #include "viewer/startup/KernelAnalytics.h"
 #include "viewer/startup/KernelHost.h"
 #include "viewer/startup/PaneDevicesOverHost.h"
+#include "viewer/startup/PtzCommandRelay.h"
 #include "viewer/startup/RecorderServices.h"
 
 namespace viewer::startup {
@@ -63,7 +64,8 @@ ViewerSubsystems::ViewerSubsystems()
           std::make_unique<viewer::fullscreen::PopupWindows>([] { return viewer::live::HostLiveKernel(); }))
 {
     popups_ = popupWindows_.get();
-    fullScreenPtz_ = std::make_unique<FullScreenPtzSender>([this] { return ptz_.get(); });
+    ptzRelay_ = std::make_unique<PtzCommandRelay>([this] { return ptz_.get(); });
+    fullScreenPtz_ = std::make_unique<FullScreenPtzSender>(*ptzRelay_);
     fullScreen_ = viewer::fullscreen::MakeFullScreenHost(
         [] { return viewer::live::HostLiveKernel(); }, fullScreenPtz_.get());
     analytics_ = std::make_unique<KernelAnalytics>(
@@ -126,6 +128,7 @@ viewer::service::ViewerPorts ViewerSubsystems::ports()
     p.eventMonitor = this;
     p.playback = playback_.get();
     p.paneDevices = paneDevices_.get();
+    p.ptzCommands = ptzRelay_.get();
     return p;
 }
 

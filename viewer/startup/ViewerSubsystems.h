@@ -45,6 +45,7 @@ namespace viewer::startup {
 
 class ControlHostRoutes;
 class FullScreenPtzSender;
+class PtzCommandRelay;
 class KernelAnalytics;
 class KernelHost;
 class PaneDevicesOverHost;
@@ -126,6 +127,7 @@ private:
     // windows reach it through their port.
     std::unique_ptr<viewer::ptz::PtzJoystickKernel> ptzJoystick_;
     std::unique_ptr<viewer::ptz::PtzDispatcher> ptz_;
+    std::unique_ptr<PtzCommandRelay> ptzRelay_;
     std::unique_ptr<FullScreenPtzSender> fullScreenPtz_;
     std::unique_ptr<viewer::fullscreen::FullScreenHost> fullScreen_;
 };

@@ -1,6 +1,7 @@
 // The full-screen windows' PTZ port over the viewer's sender, against the simulated recorder:
 // a click above a pane's centre, the wheel, the release, an unreachable recorder.
 #include "viewer/startup/FullScreenPtzSender.h"
+#include "viewer/startup/PtzCommandRelay.h"
 
 #include "common/db/Globals.h"
 #include "common/devicecmd/PtzCommandMap.h"
@@ -57,7 +58,8 @@ protected:
     FakeJoystick joystick;
     std::vector<int32_t> shown;
     viewer::ptz::PtzDispatcher dispatcher { control, joystick, [this](int32_t t) { shown.push_back(t); } };
-    viewer::startup::FullScreenPtzSender sender { [this] { return &dispatcher; } };
+    viewer::startup::PtzCommandRelay relay { [this] { return &dispatcher; } };
+    viewer::startup::FullScreenPtzSender sender { relay };
 };
 
 TEST_F(FullScreenPtzSenderTest, AClickAboveCentreMovesUpTheWheelZoomsAndTheReleaseStopsEveryKind)
@@ -105,7 +107,8 @@ TEST_F(FullScreenPtzSenderTest, AnUnreachableRecorderIsToldAndSentNothing)
 
 TEST_F(FullScreenPtzSenderTest, NoSenderLoadedSendsNothing)
 {
-    viewer::startup::FullScreenPtzSender idle { [] { return nullptr; } };
+    viewer::startup::PtzCommandRelay none { [] { return nullptr; } };
+    viewer::startup::FullScreenPtzSender idle { none };
     idle.Select(kCode);
     idle.Move(kCode, 0, 5);
     idle.Zoom(kCode, true);
