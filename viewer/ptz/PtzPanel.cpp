@@ -16,6 +16,8 @@ namespace {
 
 using viewer::main::BoundControl;
 
+constexpr int32_t kTextSelectChannel = 140;
+
 } // namespace
 
 PtzPanel::PtzPanel(QStackedWidget& tab, PtzCommandPort* commands)
@@ -72,24 +74,36 @@ bool PtzPanel::eventFilter(QObject* watched, QEvent* event)
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
         return QObject::eventFilter(watched, event);
     const auto at = std::find(buttons_.begin(), buttons_.end(), watched);
-    if (at == buttons_.end() || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+    if (at == buttons_.end())
         return QObject::eventFilter(watched, event);
     const auto action = static_cast<int16_t>(at - buttons_.begin());
     using namespace Module_PublicFunction;
-    if (action == PtzSpeedUp || action == PtzSpeedDown) {
-        if (type == QEvent::MouseButtonPress) {
-            speed_ = StepSpeed(speed_, action);
-            showSpeed();
-        }
+    if (type == QEvent::MouseButtonRelease) {
+        StopContinuousPTZ(boundChannel_);
         return true;
     }
-    if (!commands_ || boundChannel_ == -1)
+    // The auto-pan buttons steer the preset page's channel, which this panel does not send yet.
+    if (action >= PtzAutoPanLeft)
         return true;
-    if (type == QEvent::MouseButtonPress)
+    if (boundChannel_ == -1) {
+        if (inform_)
+            inform_(kTextSelectChannel);
+        return true;
+    }
+    if (action == PtzSpeedUp || action == PtzSpeedDown) {
+        speed_ = StepSpeed(speed_, action);
+        showSpeed();
+        return true;
+    }
+    if (commands_)
         commands_->GetPTZ_Act(action, boundChannel_, SpeedOf(speed_), view());
-    else
-        commands_->StopContinuousPTZ(boundChannel_);
     return true;
+}
+
+void PtzPanel::StopContinuousPTZ(int32_t channel)
+{
+    if (commands_ && channel >= 0)
+        commands_->StopContinuousPTZ(channel);
 }
 
 int PtzPanel::RecorderCount() const

@@ -4,6 +4,7 @@
 // controls of its stack by name; their placement is the form's.
 #include "common/db/Globals.h"
 #include "viewer/ptz/PtzCommandPort.h"
+#include "viewer/ptz/PtzControl.h"
 #include "viewer/ptz/PtzPad.h"
 
 #include <QObject>
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QComboBox;
 class QEvent;
@@ -20,7 +22,7 @@ class QStackedWidget;
 
 namespace viewer::ptz {
 
-class PtzPanel : public QObject {
+class PtzPanel : public QObject, public PtzControl {
     Q_OBJECT
 public:
     static constexpr int kButtonCount = 22;
@@ -37,6 +39,10 @@ public:
     void FillRecorders(const Module_DB_Access::KDTArray& servers);
     // Entries of the recorder list.
     int RecorderCount() const;
+    // Information boxes by text number.
+    void setInformation(std::function<void(int32_t textId)> inform) { inform_ = std::move(inform); }
+    // The release of a pane stops what the pad or the pane started.
+    void StopContinuousPTZ(int32_t channel) override;
     // Drives this channel, shown in `pane`, and binds the joystick to it.
     void Bind(int32_t channel, int32_t pane);
     // Lets go of the bound channel and hides the lens choice.
@@ -51,8 +57,8 @@ public:
     static QPixmap ButtonPicture(int i, bool hover);
 
 protected:
-    // A press on a pad button sends its action at the bar's speed (17 and 18 step the bar);
-    // the release stops every continuous motion.
+    // A press on a pad button (any mouse button) sends its action at the bar's speed (17 and
+    // 18 step the bar); the release stops every continuous motion.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -61,6 +67,7 @@ private:
 
     QStackedWidget& tab_;
     PtzCommandPort* commands_ = nullptr;
+    std::function<void(int32_t)> inform_;
     SpeedBar speed_;
     QProgressBar* speedBar_ = nullptr;
     std::array<QLabel*, kButtonCount> buttons_ {};

@@ -74,25 +74,32 @@ protected:
 TEST_F(PtzPanelTest, APadPressReachesTheSenderAndItsReleaseStops)
 {
     viewer::ptz::PtzPanel panel(tab, &port);
-    QTest::mousePress(button(3), Qt::LeftButton); // nothing bound: nothing sent
+    std::vector<int32_t> shown;
+    panel.setInformation([&](int32_t id) { shown.push_back(id); });
+    QTest::mousePress(button(3), Qt::LeftButton); // nothing bound: told, nothing sent
     QTest::mouseRelease(button(3), Qt::LeftButton);
     EXPECT_TRUE(port.calls.empty());
+    EXPECT_EQ(shown, (std::vector<int32_t> { 140 }));
 
     panel.Bind(kCode, 0);
     QTest::mousePress(button(17), Qt::LeftButton); // the bar: 1..8 at 4, one step up
-    QTest::mouseRelease(button(17), Qt::LeftButton);
+    QTest::mouseRelease(button(17), Qt::LeftButton); // a release anywhere on the pad stops
     QTest::mousePress(button(3), Qt::LeftButton);
     QTest::mouseRelease(button(3), Qt::LeftButton);
-    QTest::mousePress(button(9), Qt::RightButton); // only the left button steers
-    EXPECT_EQ(
-        port.calls, (std::vector<Call> { { "joystick", kCode }, { "act", kCode, 3, 5 }, { "stop", kCode } }));
+    QTest::mousePress(button(9), Qt::RightButton); // any button
+    panel.StopContinuousPTZ(kCode); // the grid's pane release
+    EXPECT_EQ(port.calls,
+        (std::vector<Call> { { "joystick", kCode }, { "stop", kCode }, { "act", kCode, 3, 5 },
+            { "stop", kCode }, { "act", kCode, 9, 5 }, { "stop", kCode } }));
     EXPECT_EQ(tab.findChild<QProgressBar*>()->value(), 5);
     EXPECT_EQ(tab.findChild<QProgressBar*>()->maximum(), 8);
 
     port.calls.clear();
     panel.Release();
     QTest::mousePress(button(0), Qt::LeftButton);
+    panel.StopContinuousPTZ(-1); // a release over an empty pane
     EXPECT_TRUE(port.calls.empty());
+    EXPECT_EQ(shown.size(), 2u);
 }
 
 TEST_F(PtzPanelTest, WithoutASenderThePadSendsNothing)
