@@ -17,6 +17,7 @@ namespace {
 using viewer::main::BoundControl;
 
 constexpr int32_t kTextSelectChannel = 140;
+constexpr int32_t kDualLensBrand = 20;
 
 } // namespace
 
@@ -55,17 +56,47 @@ PtzWindowView PtzPanel::view() const
     return v;
 }
 
-void PtzPanel::Bind(int32_t channel, int32_t pane)
+void PtzPanel::choose(int32_t channel, int32_t pane)
 {
     boundChannel_ = channel;
     boundPane_ = pane;
-    if (channel >= 0 && channel / 64 < Module_DB_Access::kMaxKDT) {
-        const auto& k = Module_DB_Access::KDTList()[static_cast<size_t>(channel / 64)];
-        speed_ = SpeedBarFor(k.sCH_PTZ_Speed_Range[static_cast<size_t>(channel % 64)]);
-        showSpeed();
+    if (channel < 0 || channel / 64 >= Module_DB_Access::kMaxKDT)
+        return;
+    const auto& k = Module_DB_Access::KDTList()[static_cast<size_t>(channel / 64)];
+    const auto c = static_cast<size_t>(channel % 64);
+    speed_ = SpeedBarFor(k.sCH_PTZ_Speed_Range[c]);
+    showSpeed();
+    lensMode_->clear();
+    if (k.iSub_CH_Brand[c] == kDualLensBrand) {
+        lensMode_->addItems({ QStringLiteral("L"), QStringLiteral("R") });
+        lensMode_->setCurrentIndex(0);
+        lensMode_->show();
+    } else {
+        lensMode_->hide();
     }
+}
+
+void PtzPanel::Bind(int32_t channel, int32_t pane)
+{
+    choose(channel, pane);
     if (commands_ && channel >= 0)
         commands_->SetJoystick(channel, view());
+}
+
+void PtzPanel::PanePress(int pane, int32_t channel, double width, double height, double x, double y)
+{
+    tab_.setCurrentIndex(0);
+    if (channel != boundChannel_)
+        choose(channel, pane);
+    const auto press = viewer::ptz::PanePress(width, height, x, y, speed_.maximum);
+    if (press && commands_)
+        commands_->GetPTZ_Act(press->action, boundChannel_, press->speed, view());
+}
+
+void PtzPanel::PaneWheel(int16_t amount)
+{
+    if (boundChannel_ != -1 && commands_)
+        commands_->WheelZoom(boundChannel_, amount, SpeedOf(speed_), view());
 }
 
 bool PtzPanel::eventFilter(QObject* watched, QEvent* event)

@@ -43,6 +43,11 @@ public:
     void setInformation(std::function<void(int32_t textId)> inform) { inform_ = std::move(inform); }
     // The release of a pane stops what the pad or the pane started.
     void StopContinuousPTZ(int32_t channel) override;
+    // A pane press: the pad shown, the pane's channel made the target (the joystick left
+    // as it is) and its camera moved towards the point at up to the bar's maximum.
+    void PanePress(int pane, int32_t channel, double width, double height, double x, double y) override;
+    // A wheel notch zooms the target at the bar's speed, and stops shortly after.
+    void PaneWheel(int16_t amount) override;
     // Drives this channel, shown in `pane`, and binds the joystick to it.
     void Bind(int32_t channel, int32_t pane);
     // Lets go of the bound channel and hides the lens choice.
@@ -63,6 +68,7 @@ protected:
 
 private:
     PtzWindowView view() const;
+    void choose(int32_t channel, int32_t pane);
     void showSpeed();
 
     QStackedWidget& tab_;

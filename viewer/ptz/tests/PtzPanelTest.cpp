@@ -102,6 +102,22 @@ TEST_F(PtzPanelTest, APadPressReachesTheSenderAndItsReleaseStops)
     EXPECT_EQ(shown.size(), 2u);
 }
 
+TEST_F(PtzPanelTest, APanePressTargetsItsChannelAndSteersTheWheelZoomsIt)
+{
+    viewer::ptz::PtzPanel panel(tab, &port);
+    tab.setCurrentIndex(1);
+    panel.PaneWheel(120); // no target: nothing
+    // A pane of 4800 x 3600 twips: its top edge is up at the bar's maximum (8).
+    panel.PanePress(4, kCode, 4800, 3600, 2400, 0);
+    panel.PanePress(4, kCode, 4800, 3600, 3600, 1800); // 1200 right: 8 x 1200 / 1800
+    panel.PaneWheel(-120);
+    EXPECT_EQ(port.calls,
+        (std::vector<Call> { { "act", kCode, 0, 8 }, { "act", kCode, 3, 5 }, { "wheel", kCode, -1, 4 } }));
+    EXPECT_EQ(panel.boundChannel(), kCode);
+    EXPECT_EQ(panel.boundPane(), 4);
+    EXPECT_EQ(tab.currentIndex(), 0); // the pad shown
+}
+
 TEST_F(PtzPanelTest, WithoutASenderThePadSendsNothing)
 {
     viewer::ptz::PtzPanel panel(tab, nullptr);
