@@ -160,8 +160,10 @@ void ViewerSubsystems::LoadControlHost()
         ptzJoystick_ = std::make_unique<NoJoystick>();
     ptz_ = std::make_unique<viewer::ptz::PtzDispatcher>(
         host_->QuillonCtrl1(), *ptzJoystick_, [](int32_t text) {
+            constexpr int32_t kTitleInformation = 570;
             common::login::QtMessageBoxSink().Show(nullptr, Module_PublicFunction::GetLangText(text),
-                QString(), common::login::InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage()));
+                Module_PublicFunction::GetLangText(kTitleInformation),
+                common::login::InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage()));
         });
 }
 
