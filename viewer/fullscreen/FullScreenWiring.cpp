@@ -30,10 +30,12 @@ bool mayUse(int32_t code, int16_t right)
 
 } // namespace
 
-std::unique_ptr<FullScreenHost> MakeFullScreenHost(std::function<viewer::live::LiveKernel*()> kernel)
+std::unique_ptr<FullScreenHost> MakeFullScreenHost(
+    std::function<viewer::live::LiveKernel*()> kernel, FullScreenPtz* ptz)
 {
     FullScreenContext c;
     c.kernel = std::move(kernel);
+    c.ptz = ptz;
     c.permitted = [](int32_t code) { return mayUse(code, kLiveRight); };
     c.ptzPermitted = [](int32_t code) { return mayUse(code, kPtzRight); };
     c.titleWord = [] { return Module_PublicFunction::GetLangText(438); };

@@ -8,6 +8,8 @@
 
 namespace viewer::fullscreen {
 
-std::unique_ptr<FullScreenHost> MakeFullScreenHost(std::function<viewer::live::LiveKernel*()> kernel);
+// `ptz` (may be none) must outlive the host.
+std::unique_ptr<FullScreenHost> MakeFullScreenHost(
+    std::function<viewer::live::LiveKernel*()> kernel, FullScreenPtz* ptz = nullptr);
 
 } // namespace viewer::fullscreen

@@ -71,6 +71,8 @@ LiveGrid::LiveGrid(QWidget* parent)
             [this](int idx, int button, int, float x, float y) { Video_MouseDown(idx, button, x, y); });
         connect(&v, &platform::tessaline::Tessaline::MouseUp, this,
             [this](int idx, int, int, float, float) { Video_MouseUp(idx); });
+        connect(&v, &platform::tessaline::Tessaline::OnMouseWheelEvent, this,
+            [this](int, int, int, short amount, float, float) { Video_MouseWheel(amount); });
         connect(&v, &platform::tessaline::Tessaline::MouseMove, this,
             [this](int idx, int button, int, float x, float y) { Video_MouseMove(idx, button, x, y); });
         connect(&v, &platform::tessaline::Tessaline::DblClick, this,

@@ -94,6 +94,7 @@ public:
     void Video_OnIMDetectStart(int pane);
     void Video_MouseDown(int pane, int button, float x, float y);
     void Video_MouseUp(int pane);
+    void Video_MouseWheel(int16_t amount);
     void Video_DblClick(int pane);
     void Video_MouseMove(int pane, int button, float x, float y);
     void Video_DragOver(int pane, QObject* source);

@@ -112,17 +112,26 @@ void LiveGrid::Video_OnIMDetectStart(int p)
         pane(p).setStateLight(kRed);
 }
 
-// The drag-arming share of the press; steering by click belongs to the PTZ panel.
+// The press arms a drag; on a PTZ channel it also steers, through the PTZ panel.
 void LiveGrid::Video_MouseDown(int p, int button, float x, float y)
 {
     if (layout_.seqEnter() || Video(p).lCurrentChannel() == kNoChannel || button != 1)
         return;
     const int32_t k = Video(p).lCurrentChannel();
-    const bool digital = Module_DB_Access::KDTList()
-                             .at(static_cast<size_t>(k / kChannelsPerServer))
-                             .bSub_CH_DigitalPTZ[static_cast<size_t>(k % kChannelsPerServer)];
+    const auto& kdt = Module_DB_Access::KDTList().at(static_cast<size_t>(k / kChannelsPerServer));
+    const auto slot = static_cast<size_t>(k % kChannelsPerServer);
+    const bool digital = kdt.bSub_CH_DigitalPTZ[slot];
     const bool draggable = Video(p).Tag() != QStringLiteral("1") && layout_.currentSplit() != 1 && !digital;
     layout_.dragArmed(draggable ? p : -1, digital ? std::nullopt : std::optional(std::pair(x, y)));
+    if (!may(k, 1) || digital || !kdt.bSub_CH_PTZ[slot])
+        return;
+    ports_.Ptz().PanePress(p, k, Video(p).width() * static_cast<double>(kTwipsPerPixel),
+        Video(p).height() * static_cast<double>(kTwipsPerPixel), x, y);
+}
+
+void LiveGrid::Video_MouseWheel(int16_t amount)
+{
+    ports_.Ptz().PaneWheel(amount);
 }
 
 void LiveGrid::Video_MouseUp(int p)

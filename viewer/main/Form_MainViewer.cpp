@@ -367,7 +367,11 @@ void Form_MainViewer::buildControls()
     tabPtz_ = c.get<QStackedWidget>("TabPTZ");
     for (int i = 0; i < tabPtz_->count(); ++i)
         stylePage(tabPtz_->widget(i));
-    ptz_ = new viewer::ptz::PtzPanel(*tabPtz_);
+    ptz_ = new viewer::ptz::PtzPanel(*tabPtz_, ports().ptzCommands);
+    ptz_->setInformation([this](int32_t id) {
+        showMessage(
+            GetLangText(id), common::login::InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage()));
+    });
     frameTabSelect_[1] = c.get<QWidget>("Frame_TabSelect_1");
     styleHeader(frameTabSelect_[1], QColor(214, 220, 228));
     image4_ = c.get<QLabel>("Image4");
@@ -877,8 +881,10 @@ void Form_MainViewer::wireLiveGrid()
         form.exec();
         snapshotForm_ = nullptr;
     });
-    liveGrid_->setPorts(
-        { .paneTools = paneTools_.get(), .sequences = sequence_, .notices = gridNotices_.get() });
+    liveGrid_->setPorts({ .paneTools = paneTools_.get(),
+        .ptz = ptz_,
+        .sequences = sequence_,
+        .notices = gridNotices_.get() });
     patterns_->setLiveGrid(liveGrid_);
     viewer::sequence::PatternPanelHooks patternHooks;
     patternHooks.systemLog = [this](const QString& text) { SystemLogRec(text); };

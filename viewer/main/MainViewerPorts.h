@@ -8,6 +8,7 @@
 #include "viewer/fullscreen/FullScreenWindows.h"
 #include "viewer/live/PaneToolDevices.h"
 #include "viewer/playback/PlaybackWindow.h"
+#include "viewer/ptz/PtzCommandPort.h"
 #include "viewer/service/Port.h"
 #include "viewer/service/ServiceCommands.h"
 #include "viewer/service/Session.h"
@@ -26,6 +27,7 @@ struct MainViewerPorts {
     decoder::DecoderConsole* decoderConsole = nullptr;
     fullscreen::FullScreenWindows* fullScreen = nullptr;
     live::PaneToolDevices* paneDevices = nullptr; // the pane tools' device requests
+    ptz::PtzCommandPort* ptzCommands = nullptr; // the PTZ sender; none sends nothing
 
     service::ServiceCommands& Service() const { return service::OrNone(service); }
     service::Session& CurrentSession() const { return service::OrNone(session); }

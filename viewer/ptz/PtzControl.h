@@ -10,6 +10,14 @@ public:
     virtual void PTZIConChange() { }
     virtual void ClosePTZ() { }
     virtual void StopContinuousPTZ(int32_t /*channel*/) { }
+    // A left press on a PTZ channel's pane at (x, y) of a pane width x height (twips): the
+    // pane becomes the target and its camera moves towards the point.
+    virtual void PanePress(
+        int /*pane*/, int32_t /*channel*/, double /*width*/, double /*height*/, double /*x*/, double /*y*/)
+    {
+    }
+    // A wheel notch over any pane zooms the target channel.
+    virtual void PaneWheel(int16_t /*amount*/) { }
 };
 
 } // namespace viewer::ptz

@@ -2,8 +2,11 @@
 
 #include "viewer/main/FormLayout.h"
 
+#include "common/util/PtzActionIndex.h"
+
 #include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -13,22 +16,125 @@ namespace {
 
 using viewer::main::BoundControl;
 
+constexpr int32_t kTextSelectChannel = 140;
+constexpr int32_t kDualLensBrand = 20;
+
 } // namespace
 
-PtzPanel::PtzPanel(QStackedWidget& tab)
+PtzPanel::PtzPanel(QStackedWidget& tab, PtzCommandPort* commands)
     : QObject(&tab)
     , tab_(tab)
+    , commands_(commands)
 {
-    for (int i = 0; i < kButtonCount; ++i)
-        buttons_[static_cast<size_t>(i)] = BoundControl<QLabel>(tab, QStringLiteral("ImgPTZ_%1").arg(i));
+    for (int i = 0; i < kButtonCount; ++i) {
+        auto* b = BoundControl<QLabel>(tab, QStringLiteral("ImgPTZ_%1").arg(i));
+        b->installEventFilter(this);
+        buttons_[static_cast<size_t>(i)] = b;
+    }
     recorders_ = BoundControl<QComboBox>(tab, QStringLiteral("CmbPtz_KDT"));
     channels_ = BoundControl<QComboBox>(tab, QStringLiteral("CmbPtz_CH"));
     lensMode_ = BoundControl<QComboBox>(tab, QStringLiteral("Cmb_LensMode"));
-    auto* speed = BoundControl<QProgressBar>(tab, QStringLiteral("ProgressBar_PTZ"));
-    speed->setRange(1, 10);
-    speed->setValue(3);
-    speed->setTextVisible(false);
+    speedBar_ = BoundControl<QProgressBar>(tab, QStringLiteral("ProgressBar_PTZ"));
+    speedBar_->setTextVisible(false);
+    showSpeed();
     ButtonsAtRest();
+}
+
+void PtzPanel::showSpeed()
+{
+    speedBar_->setRange(static_cast<int>(speed_.minimum), static_cast<int>(speed_.maximum));
+    speedBar_->setValue(SpeedOf(speed_));
+    speedBar_->setEnabled(speed_.enabled);
+}
+
+PtzWindowView PtzPanel::view() const
+{
+    PtzWindowView v;
+    for (int i = 0; i < lensMode_->count(); ++i)
+        v.lensEntries.push_back(lensMode_->itemText(i).toStdString());
+    v.lensSelected = lensMode_->currentIndex();
+    return v;
+}
+
+void PtzPanel::choose(int32_t channel, int32_t pane)
+{
+    boundChannel_ = channel;
+    boundPane_ = pane;
+    if (channel < 0 || channel / 64 >= Module_DB_Access::kMaxKDT)
+        return;
+    const auto& k = Module_DB_Access::KDTList()[static_cast<size_t>(channel / 64)];
+    const auto c = static_cast<size_t>(channel % 64);
+    speed_ = SpeedBarFor(k.sCH_PTZ_Speed_Range[c]);
+    showSpeed();
+    lensMode_->clear();
+    if (k.iSub_CH_Brand[c] == kDualLensBrand) {
+        lensMode_->addItems({ QStringLiteral("L"), QStringLiteral("R") });
+        lensMode_->setCurrentIndex(0);
+        lensMode_->show();
+    } else {
+        lensMode_->hide();
+    }
+}
+
+void PtzPanel::Bind(int32_t channel, int32_t pane)
+{
+    choose(channel, pane);
+    if (commands_ && channel >= 0)
+        commands_->SetJoystick(channel, view());
+}
+
+void PtzPanel::PanePress(int pane, int32_t channel, double width, double height, double x, double y)
+{
+    tab_.setCurrentIndex(0);
+    if (channel != boundChannel_)
+        choose(channel, pane);
+    const auto press = viewer::ptz::PanePress(width, height, x, y, speed_.maximum);
+    if (press && commands_)
+        commands_->GetPTZ_Act(press->action, boundChannel_, press->speed, view());
+}
+
+void PtzPanel::PaneWheel(int16_t amount)
+{
+    if (boundChannel_ != -1 && commands_)
+        commands_->WheelZoom(boundChannel_, amount, SpeedOf(speed_), view());
+}
+
+bool PtzPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
+        return QObject::eventFilter(watched, event);
+    const auto at = std::find(buttons_.begin(), buttons_.end(), watched);
+    if (at == buttons_.end())
+        return QObject::eventFilter(watched, event);
+    const auto action = static_cast<int16_t>(at - buttons_.begin());
+    using namespace Module_PublicFunction;
+    if (type == QEvent::MouseButtonRelease) {
+        StopContinuousPTZ(boundChannel_);
+        return true;
+    }
+    // The auto-pan buttons steer the preset page's channel, which this panel does not send yet.
+    if (action >= PtzAutoPanLeft)
+        return true;
+    if (boundChannel_ == -1) {
+        if (inform_)
+            inform_(kTextSelectChannel);
+        return true;
+    }
+    if (action == PtzSpeedUp || action == PtzSpeedDown) {
+        speed_ = StepSpeed(speed_, action);
+        showSpeed();
+        return true;
+    }
+    if (commands_)
+        commands_->GetPTZ_Act(action, boundChannel_, SpeedOf(speed_), view());
+    return true;
+}
+
+void PtzPanel::StopContinuousPTZ(int32_t channel)
+{
+    if (commands_ && channel >= 0)
+        commands_->StopContinuousPTZ(channel);
 }
 
 int PtzPanel::RecorderCount() const

@@ -3,25 +3,32 @@
 // the preset page with the recorder and channel lists (page 1). The panel takes the built
 // controls of its stack by name; their placement is the form's.
 #include "common/db/Globals.h"
+#include "viewer/ptz/PtzCommandPort.h"
+#include "viewer/ptz/PtzControl.h"
+#include "viewer/ptz/PtzPad.h"
 
 #include <QObject>
 #include <QPixmap>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QComboBox;
+class QEvent;
 class QLabel;
+class QProgressBar;
 class QStackedWidget;
 
 namespace viewer::ptz {
 
-class PtzPanel : public QObject {
+class PtzPanel : public QObject, public PtzControl {
     Q_OBJECT
 public:
     static constexpr int kButtonCount = 22;
 
-    explicit PtzPanel(QStackedWidget& tab);
+    // `commands` (none: the pad sends nothing) must outlive the panel.
+    PtzPanel(QStackedWidget& tab, PtzCommandPort* commands);
 
     QStackedWidget& tab() const { return tab_; }
     // The channel whose PTZ the panel drives and the pane it shows in; -1: none.
@@ -32,8 +39,20 @@ public:
     void FillRecorders(const Module_DB_Access::KDTArray& servers);
     // Entries of the recorder list.
     int RecorderCount() const;
+    // Information boxes by text number.
+    void setInformation(std::function<void(int32_t textId)> inform) { inform_ = std::move(inform); }
+    // The release of a pane stops what the pad or the pane started.
+    void StopContinuousPTZ(int32_t channel) override;
+    // A pane press: the pad shown, the pane's channel made the target (the joystick left
+    // as it is) and its camera moved towards the point at up to the bar's maximum.
+    void PanePress(int pane, int32_t channel, double width, double height, double x, double y) override;
+    // A wheel notch zooms the target at the bar's speed, and stops shortly after.
+    void PaneWheel(int16_t amount) override;
+    // Drives this channel, shown in `pane`, and binds the joystick to it.
+    void Bind(int32_t channel, int32_t pane);
     // Lets go of the bound channel and hides the lens choice.
     void Release();
+    const SpeedBar& Speed() const { return speed_; }
     // Page 0 (pad) or 1 (preset). The preset page picks the first recorder and channel when
     // no channel is bound; a page is shown only once a recorder is chosen.
     bool ShowPage(int page);
@@ -42,8 +61,21 @@ public:
     // Button i (0-21) at rest or under the mouse.
     static QPixmap ButtonPicture(int i, bool hover);
 
+protected:
+    // A press on a pad button (any mouse button) sends its action at the bar's speed (17 and
+    // 18 step the bar); the release stops every continuous motion.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    PtzWindowView view() const;
+    void choose(int32_t channel, int32_t pane);
+    void showSpeed();
+
     QStackedWidget& tab_;
+    PtzCommandPort* commands_ = nullptr;
+    std::function<void(int32_t)> inform_;
+    SpeedBar speed_;
+    QProgressBar* speedBar_ = nullptr;
     std::array<QLabel*, kButtonCount> buttons_ {};
     QComboBox* recorders_ = nullptr;
     QComboBox* channels_ = nullptr;

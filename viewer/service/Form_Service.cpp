@@ -309,7 +309,8 @@ QWidget* Form_Service::OpenMainViewer()
         const ViewerPorts& ports = services_.ports;
         viewer::main::MainViewerContext context;
         context.ports = { bridge_.get(), bridge_.get(), ports.resetEvents, ports.eventMonitor, ports.playback,
-            ports.emap, ports.videoWalls, ports.decoderConsole, ports.fullScreen, ports.paneDevices };
+            ports.emap, ports.videoWalls, ports.decoderConsole, ports.fullScreen, ports.paneDevices,
+            ports.ptzCommands };
         context.messages = &services_.messages;
         context.controlHost = ports.ControlHost().LoadedHost();
         auto* w = new viewer::main::Form_MainViewer(nullptr, context);

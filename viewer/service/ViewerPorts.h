@@ -13,6 +13,7 @@
 #include "viewer/fullscreen/Popups.h"
 #include "viewer/live/PaneToolDevices.h"
 #include "viewer/playback/PlaybackWindow.h"
+#include "viewer/ptz/PtzCommandPort.h"
 #include "viewer/service/Port.h"
 #include "viewer/videowall/VideoWalls.h"
 
@@ -31,6 +32,7 @@ struct ViewerPorts {
     videowall::VideoWalls* videoWalls = nullptr;
     decoder::DecoderConsole* decoderConsole = nullptr;
     live::PaneToolDevices* paneDevices = nullptr;
+    ptz::PtzCommandPort* ptzCommands = nullptr; // none: the PTZ panel sends nothing
 
     device::ControlHostPort& ControlHost() const { return OrNone(controlHost); }
     events::AlertSender& Alerts() const { return OrNone(alertSender); }

@@ -29,16 +29,30 @@
 #include "viewer/live/HostKernel.h"
 #include "viewer/playback/DrumvanePlaybackKernel.h"
 #include "viewer/playback/PlaybackWindowHost.h"
+#include "viewer/ptz/DrumvanePtzJoystick.h"
+#include "viewer/ptz/PtzDispatcher.h"
 #include "viewer/service/Form_Service.h"
 #include "viewer/service/ServiceLogic.h"
 #include "viewer/service/SessionGlobals.h"
 #include "viewer/startup/ControlHostRoutes.h"
+#include "viewer/startup/FullScreenPtzSender.h"
 #include "viewer/startup/KernelAnalytics.h"
 #include "viewer/startup/KernelHost.h"
 #include "viewer/startup/PaneDevicesOverHost.h"
+#include "viewer/startup/PtzCommandRelay.h"
 #include "viewer/startup/RecorderServices.h"
 
 namespace viewer::startup {
+
+namespace {
+
+// Without the kernel there is no joystick to bind.
+struct NoJoystick final : viewer::ptz::PtzJoystickKernel {
+    void Bind(const viewer::ptz::JoystickBinding&) override { }
+    void Release() override { }
+};
+
+} // namespace
 
 ViewerSubsystems::ViewerSubsystems()
     : alertService_(std::make_unique<viewer::events::AlertSenderService>(common::time::TheSystemClock()))
@@ -50,7 +64,10 @@ ViewerSubsystems::ViewerSubsystems()
           std::make_unique<viewer::fullscreen::PopupWindows>([] { return viewer::live::HostLiveKernel(); }))
 {
     popups_ = popupWindows_.get();
-    fullScreen_ = viewer::fullscreen::MakeFullScreenHost([] { return viewer::live::HostLiveKernel(); });
+    ptzRelay_ = std::make_unique<PtzCommandRelay>([this] { return ptz_.get(); });
+    fullScreenPtz_ = std::make_unique<FullScreenPtzSender>(*ptzRelay_);
+    fullScreen_ = viewer::fullscreen::MakeFullScreenHost(
+        [] { return viewer::live::HostLiveKernel(); }, fullScreenPtz_.get());
     analytics_ = std::make_unique<KernelAnalytics>(
         [this]() -> drumvane_nb::_DDrumvane* { return kernel_ ? kernel_->control() : nullptr; });
     auto service = [this] { return service_ ? service_() : nullptr; };
@@ -111,6 +128,7 @@ viewer::service::ViewerPorts ViewerSubsystems::ports()
     p.eventMonitor = this;
     p.playback = playback_.get();
     p.paneDevices = paneDevices_.get();
+    p.ptzCommands = ptzRelay_.get();
     return p;
 }
 
@@ -136,6 +154,17 @@ void ViewerSubsystems::LoadControlHost()
     } else {
         kernel_.reset();
     }
+    if (kernel_ && kernel_->control())
+        ptzJoystick_ = std::make_unique<viewer::ptz::DrumvanePtzJoystick>(*kernel_->control());
+    else
+        ptzJoystick_ = std::make_unique<NoJoystick>();
+    ptz_ = std::make_unique<viewer::ptz::PtzDispatcher>(
+        host_->QuillonCtrl1(), *ptzJoystick_, [](int32_t text) {
+            constexpr int32_t kTitleInformation = 570;
+            common::login::QtMessageBoxSink().Show(nullptr, Module_PublicFunction::GetLangText(text),
+                Module_PublicFunction::GetLangText(kTitleInformation),
+                common::login::InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage()));
+        });
 }
 
 void ViewerSubsystems::SetMyZephyrix()
@@ -170,6 +199,8 @@ void ViewerSubsystems::UnloadControlHost()
         return;
     playback_->Close(); // the window uses the host's controls and the kernel
     host_->Form_Unload();
+    ptz_.reset(); // it sends through the host's command control
+    ptzJoystick_.reset();
     playbackKernel_.reset();
     kernel_.reset();
     host_.reset();

@@ -32,6 +32,10 @@ namespace viewer::fullscreen {
 class FullScreenHost;
 class PopupWindows;
 } // namespace viewer::fullscreen
+namespace viewer::ptz {
+class PtzDispatcher;
+class PtzJoystickKernel;
+} // namespace viewer::ptz
 namespace viewer::playback {
 class PlaybackKernel;
 class PlaybackWindowHost;
@@ -40,6 +44,8 @@ class PlaybackWindowHost;
 namespace viewer::startup {
 
 class ControlHostRoutes;
+class FullScreenPtzSender;
+class PtzCommandRelay;
 class KernelAnalytics;
 class KernelHost;
 class PaneDevicesOverHost;
@@ -117,6 +123,12 @@ private:
     std::unique_ptr<viewer::emap::EMapMonitor> emap_;
     std::unique_ptr<viewer::events::EventMonitorHost> eventMonitor_;
     std::unique_ptr<viewer::fullscreen::PopupWindows> popupWindows_;
+    // The one PTZ sender of every window, made with the control host; the full-screen
+    // windows reach it through their port.
+    std::unique_ptr<viewer::ptz::PtzJoystickKernel> ptzJoystick_;
+    std::unique_ptr<viewer::ptz::PtzDispatcher> ptz_;
+    std::unique_ptr<PtzCommandRelay> ptzRelay_;
+    std::unique_ptr<FullScreenPtzSender> fullScreenPtz_;
     std::unique_ptr<viewer::fullscreen::FullScreenHost> fullScreen_;
 };
 

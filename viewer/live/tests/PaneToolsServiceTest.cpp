@@ -65,6 +65,20 @@ public:
     }
 };
 
+// What the grid asks of the PTZ panel.
+class RecordingPtz : public viewer::ptz::PtzControl {
+public:
+    std::vector<std::string> calls;
+    void PanePress(int pane, int32_t channel, double width, double height, double x, double y) override
+    {
+        calls.push_back("press " + std::to_string(pane) + " " + std::to_string(channel) + " "
+            + std::to_string(static_cast<int>(width)) + "x" + std::to_string(static_cast<int>(height))
+            + " at " + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
+    }
+    void PaneWheel(int16_t amount) override { calls.push_back("wheel " + std::to_string(amount)); }
+    void StopContinuousPTZ(int32_t channel) override { calls.push_back("stop " + std::to_string(channel)); }
+};
+
 class PaneToolsServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -79,6 +93,7 @@ protected:
         tools = std::make_unique<PaneToolsService>(*grid, devices, snapshots);
         LiveGridPorts ports;
         ports.paneTools = tools.get();
+        ports.ptz = &ptz;
         grid->setPorts(ports);
     }
     void TearDown() override
@@ -103,6 +118,7 @@ protected:
 
     ToolKernel kernel;
     Devices devices;
+    RecordingPtz ptz;
     std::set<int32_t> denied;
     dv::test::TempDir app;
     common::time::FakeClock clock;
@@ -232,4 +248,25 @@ TEST_F(PaneToolsServiceTest, ReconnectDropsTheStreamForTheLoop)
     kernel.calls.clear();
     tools->IconClick(0, IconReconnect);
     EXPECT_TRUE(kernel.calls.empty());
+}
+
+TEST_F(PaneToolsServiceTest, ALeftPressOnAPtzPaneSteersThroughThePanelAndTheWheelZooms)
+{
+    AddChannel(1);
+    AddChannel(2);
+    AddChannel(3);
+    Module_DB_Access::KDTList()[0].bSub_CH_PTZ[1] = true;
+    Module_DB_Access::KDTList()[0].bSub_CH_PTZ[3] = true;
+    denied = { 3 };
+    show({ 1, 2, 3 });
+    const int w = grid->Video(0).width() * 15, h = grid->Video(0).height() * 15;
+    emit grid->Video(0).MouseDown(0, 1, 0, 30, 45);
+    emit grid->Video(0).MouseUp(0, 1, 0, 30, 45);
+    emit grid->Video(0).MouseDown(0, 2, 0, 30, 45); // not the left button
+    emit grid->Video(1).MouseDown(1, 1, 0, 30, 45); // no PTZ on the channel
+    emit grid->Video(2).MouseDown(2, 1, 0, 30, 45); // no PTZ right
+    emit grid->Video(3).OnMouseWheelEvent(3, 0, 0, -120, 0, 0); // any pane
+    EXPECT_EQ(ptz.calls,
+        (std::vector<std::string> { "press 0 1 " + std::to_string(w) + "x" + std::to_string(h) + " at 30,45",
+            "stop 1", "wheel -120" }));
 }
