@@ -25,6 +25,9 @@ struct PtzWindowView {
     // The channel's current fisheye mode and its parsed mode list.
     std::string fisheyeMode;
     std::vector<PtzFisheyeMode> fisheyeModes;
+    // The caller has no use for a dual-lens camera's view text, so the recorder is not asked
+    // for it (the question blocks the window for a round trip).
+    bool skipViewQuery = false;
 };
 
 class PtzCommandPort {

@@ -95,7 +95,7 @@ std::string PtzDispatcher::SetJoystick(int32_t channelCode, const PtzWindowView&
             b.kdtType = 1;
             viewText = Module_DB_Access::KDTProList()[s].sCH_Pro_LensMode[c];
         } else {
-            if (k.iSub_CH_Brand[c] == kDualLensBrand)
+            if (k.iSub_CH_Brand[c] == kDualLensBrand && !view.skipViewQuery)
                 viewText = viewQuery(static_cast<int32_t>(s), static_cast<int32_t>(c));
             b.kdtType = 0;
         }

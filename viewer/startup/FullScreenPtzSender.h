@@ -22,8 +22,8 @@ public:
 
 private:
     viewer::ptz::PtzCommandPort& port_;
-    // A full-screen pane shows no lens list or fisheye mode.
-    viewer::ptz::PtzWindowView view_;
+    // A full-screen pane shows no lens list or fisheye mode, and uses no view text.
+    viewer::ptz::PtzWindowView view_ { .skipViewQuery = true };
 };
 
 } // namespace viewer::startup

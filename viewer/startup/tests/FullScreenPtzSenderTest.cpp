@@ -105,6 +105,19 @@ TEST_F(FullScreenPtzSenderTest, AnUnreachableRecorderIsToldAndSentNothing)
     EXPECT_EQ(camera().stops, 0);
 }
 
+TEST_F(FullScreenPtzSenderTest, ADualLensCameraIsNotAskedForItsViewFromAFullScreenPane)
+{
+    auto& k = Module_DB_Access::KDTList()[kServer];
+    k.sKDT_DeviceType = "KDT";
+    k.iSub_CH_Brand[kChannel] = 20; // dual lens
+    sender.Select(kCode);
+    EXPECT_EQ(joystick.channels, (std::vector<int32_t> { kCode }));
+    EXPECT_TRUE(device.state().received().empty());
+    // The main viewer's pad, which shows the view, still asks.
+    dispatcher.SetJoystick(kCode, {});
+    EXPECT_EQ(device.state().received().size(), 1u);
+}
+
 TEST_F(FullScreenPtzSenderTest, NoSenderLoadedSendsNothing)
 {
     viewer::startup::PtzCommandRelay none { [] { return nullptr; } };
