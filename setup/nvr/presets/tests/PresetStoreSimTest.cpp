@@ -1,6 +1,9 @@
 // Storing presets on a simulated XML recorder: what goes out, in which order, and that a
 // failed step leaves the slots untouched.
+#include "setup/nvr/presets/PresetExchange.h"
+#include "setup/nvr/presets/PresetSequence.h"
 #include "setup/nvr/presets/PresetStore.h"
+#include "setup/nvr/presets/PresetSync.h"
 
 #include "platform/quillon/Quillon.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
@@ -99,6 +102,47 @@ TEST_F(PresetStoreSim, RenameWithoutAbsolutePosition)
     EXPECT_EQ(commandIds(), (std::vector<int> { 12301, 32814, 40963 }));
     EXPECT_EQ(r.presets.sPresetPan[3], "0");
     EXPECT_FALSE(r.presets.bPresetPTZABS[3]);
+}
+
+TEST_F(PresetStoreSim, SyncTakesAllEightSlotsFromTheRecorder)
+{
+    device.state().setXmlHandler(4101, [](const pugi::xml_node& cmd) {
+        return std::string("<RESPONSE ID=\"4101\" RET=\"0\"><CH>")
+            + cmd.child("Param").child("CH").text().get()
+            + "</CH><PresetList><Preset ID=\"2\"><Name>Gate, &quot;A&quot; &amp; B</Name><PTZABS>1</PTZABS>"
+              "<Pan>7</Pan></Preset><Preset ID=\"2\"><Name>Twin</Name></Preset><Preset "
+              "ID=\"9\"><Name>Far</Name>"
+              "</Preset></PresetList></RESPONSE>";
+    });
+    before.sSub_CH_PresetName[1] = "Gate";
+    const auto presets = ReadXmlPresets(control, target, 3);
+    ASSERT_TRUE(presets);
+    const auto items = SyncXmlAnswer(before, *presets, 3);
+    EXPECT_EQ(items[1], "2:Gate, \"A\" & B(*)");
+    EXPECT_EQ(items[3], "4");
+    EXPECT_EQ(before.sSub_CH_PresetName[3], ""); // "Old" is gone at the recorder
+    EXPECT_EQ(before.sPresetPan[1], "7");
+    EXPECT_EQ(commandIds(), (std::vector<int> { 4101 }));
+    EXPECT_NE(device.state().received().front().xmlCommand.indexOf("<CH>3</CH>"), -1);
+
+    device.state().setXmlHandler(
+        4101, [](const pugi::xml_node&) { return std::string("<RESPONSE ID=\"4101\" RET=\"-1\"/>"); });
+    EXPECT_FALSE(ReadXmlPresets(control, target, 3));
+}
+
+TEST_F(PresetStoreSim, RefusedSequenceWriteKeepsThePage)
+{
+    EXPECT_TRUE(WriteXmlSequence(control, target, 2, "3,1", 10));
+    EXPECT_EQ(store->presetSequences().at(2), QStringLiteral("3,1"));
+    EXPECT_EQ(commandIds(), (std::vector<int> { 32859, 40963 }));
+
+    device.state().clearReceived();
+    store->setXmlFault(32859, XmlFault::Refuse);
+    const bool written = WriteXmlSequence(control, target, 2, "1", 10);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(commandIds(), (std::vector<int> { 32859 }));
+    EXPECT_EQ(AfterSequenceWrite(written).message, 722);
+    EXPECT_EQ(store->presetSequences().at(2), QStringLiteral("3,1"));
 }
 
 } // namespace
