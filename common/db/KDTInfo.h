@@ -27,6 +27,11 @@ struct KDTPresetInfo {
     std::array<int16_t, kMaxPreset> iSub_CH_PresetNo {};
     std::array<std::string, kMaxPreset> sSub_CH_PresetName {};
     std::array<std::string, kMaxPreset> sSub_CH_PresetImage {};
+    // Run-time only: refilled by storing or synchronising with the recorder.
+    std::array<int16_t, kMaxPreset> iPresetSyncMark {}; // 1: the recorder named it otherwise
+    std::array<int16_t, kMaxPreset> iPresetCH {}; // channel number it was stored or synced for
+    std::array<std::string, kMaxPreset> sPresetPan {}, sPresetTilt {}, sPresetZoom {}, sPresetFocus {};
+    std::array<bool, kMaxPreset> bPresetPTZABS {};
 };
 
 struct KDTInfo {

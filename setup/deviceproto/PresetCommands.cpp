@@ -55,6 +55,13 @@ std::string Set_PresetList_XML(const PresetTable& presets, int16_t channelIndex)
     return doc.text();
 }
 
+std::string GetPresetList_XML(int16_t channel)
+{
+    CmdDocument doc(NvrCommandId::GetPresetList, true);
+    doc.userData("Tarvex").add("CH", channel);
+    return doc.text();
+}
+
 std::string StorePreset_XML(int16_t channel)
 {
     CmdDocument doc(NvrCommandId::StorePreset, true);

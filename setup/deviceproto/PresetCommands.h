@@ -27,6 +27,7 @@ using PresetTable = Module_DB_Access::PerChannel<PresetInfo>;
 std::string Set_PresetSEQLIST_XML(int16_t channel, std::string_view list, int16_t dwell);
 // Empty for a channel index outside 0..63.
 std::string Set_PresetList_XML(const PresetTable& presets, int16_t channelIndex);
+std::string GetPresetList_XML(int16_t channel);
 std::string StorePreset_XML(int16_t channel);
 std::string SetPresetName_XML(int16_t channel, int16_t preset, std::string_view name);
 // A 12297 or 12301 reply that lets the store go on: it came and its check by code is not

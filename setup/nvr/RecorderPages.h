@@ -35,6 +35,7 @@ struct RecorderPageContext {
     platform::quillon::Quillon* control = nullptr; // none while the control host is not up
     // Set by the channel page: a left click on the detail page's channel grid (channel, column).
     std::function<void(int ch, int column)> channelGridClick {};
+    int channel = -1; // the channel page's channel, set before it opens the preset pages
 };
 
 using RecorderPageFactory = std::function<QWidget*(QWidget* parent, RecorderPageContext& context)>;

@@ -16,6 +16,7 @@
 #include "setup/configdb/WorkingCopies.h"
 #include "setup/nvr/NetworkSearch.h"
 #include "setup/nvr/channels/ChannelPage.h"
+#include "setup/nvr/presets/PresetPage.h"
 #include "setup/shell/Form_Initial.h"
 #include "setup/startup/SetupPages.h"
 #include "setup/users/Form_AccountEdit.h"
@@ -106,6 +107,8 @@ setup::nvr::NvrPorts SetupProgram::recorderPorts()
         book.exec();
     };
     for (auto& page : setup::nvr::channels::ChannelPageEntries(&messages_))
+        ports.pages.push_back(std::move(page));
+    for (auto& page : setup::nvr::presets::PresetPageEntries(&messages_))
         ports.pages.push_back(std::move(page));
     return ports;
 }

@@ -138,8 +138,11 @@ ChannelPage::ChannelPage(QWidget* parent, RecorderPageContext& context,
         searchButton_->setCursor(Qt::PointingHandCursor);
     });
     connect(detectButton_, &QPushButton::clicked, this, [this] { lbCamDetect_Click(); });
-    connect(preset_[0], &QPushButton::clicked, this, [this] { context_.show(6); });
-    connect(preset_[1], &QPushButton::clicked, this, [this] { context_.show(7); });
+    for (int k : { 0, 1 })
+        connect(preset_[k], &QPushButton::clicked, this, [this, k] {
+            context_.channel = editChannel_;
+            context_.show(6 + k);
+        });
     connect(apply_[0], &QPushButton::clicked, this, [this] { lbCamModifyApply_Click(0); });
     connect(apply_[1], &QPushButton::clicked, this, [this] { lbCamModifyApply_Click(1); });
     for (auto* b : { searchButton_, detectButton_, preset_[0], preset_[1] })

@@ -1,0 +1,47 @@
+#include "setup/nvr/presets/PresetExchange.h"
+
+#include "common/devicecmd/XmlDocuments.h"
+#include "common/devicecmd/XmlTransport.h"
+#include "setup/deviceproto/PresetCommands.h"
+#include "setup/deviceproto/ServiceCommands.h"
+
+namespace setup::nvr::presets {
+
+namespace {
+
+std::string send(ModuleCGI::Quillon& control, const ModuleCGI::CgiTarget& t, const std::string& doc)
+{
+    return Module_PublicFunction::SendXMLWithTranmit(
+        control, t.address, t.port, t.user, t.password, 1, doc, 1, 1);
+}
+
+bool accepted(std::string_view reply)
+{
+    return !reply.empty() && Module_XML::CheckSendRequestRet(reply) >= 0;
+}
+
+} // namespace
+
+std::optional<Module_XML::PresetListRec> ReadXmlPresets(
+    ModuleCGI::Quillon& control, const ModuleCGI::CgiTarget& target, int16_t channelNo)
+{
+    const std::string reply = send(control, target, Module_XML::GetPresetList_XML(channelNo));
+    if (!accepted(reply))
+        return std::nullopt;
+    Module_XML::PresetListRec presets;
+    if (Module_XML::Load_Preset_XML(reply, presets) < 0)
+        return std::nullopt;
+    return presets;
+}
+
+bool WriteXmlSequence(ModuleCGI::Quillon& control, const ModuleCGI::CgiTarget& target, int16_t channelNo,
+    std::string_view sequence, int16_t dwellSeconds)
+{
+    if (!accepted(
+            send(control, target, Module_XML::Set_PresetSEQLIST_XML(channelNo, sequence, dwellSeconds))))
+        return false;
+    send(control, target, Module_XML::Reload_Config_XML(7));
+    return true;
+}
+
+} // namespace setup::nvr::presets

@@ -1,0 +1,148 @@
+// The preset page driven like an operator against a simulated "KDT856" recorder.
+#include "setup/nvr/presets/PresetPage.h"
+
+#include "common/lang/LangText.h"
+#include "platform/quillon/Quillon.h"
+#include "tests/support/RecordedMessages.h"
+#include "tools/simulator/devicehttp/LoopbackTestSupport.h"
+#include "tools/simulator/devicehttp/SetupRecorder.h"
+#include "tools/simulator/devicehttp/SimulatedDevice.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace simulator::devicehttp;
+using namespace setup::nvr;
+using Module_PublicFunction::GetLangText;
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "preset-page-test";
+    static char* argv[] = { name, nullptr };
+    static QApplication a(argc, argv);
+    return a;
+}
+
+class PresetPageGui : public ::testing::Test {
+protected:
+    void open(const QString& deviceType)
+    {
+        app();
+        SetupRecorderConfig config;
+        config.deviceType = deviceType;
+        store = installSetupRecorderHandlers(device.state(), config);
+        device.state().setXmlHandler(4101, [](const pugi::xml_node&) {
+            return std::string(
+                "<RESPONSE ID=\"4101\" RET=\"0\"><PresetList><Preset ID=\"2\"><Name>Gate</Name>"
+                "</Preset></PresetList></RESPONSE>");
+        });
+        ASSERT_TRUE(device.start());
+        edit = std::make_unique<RecorderEdit>();
+        edit->number = 1;
+        auto& kdt = edit->current;
+        kdt.sKDT_IP = "127.0.0.1";
+        kdt.iKDT_HttpPort = device.httpPort();
+        kdt.sKDT_UserName = kdt.sKDT_Password = "admin";
+        kdt.sKDT_DeviceType = deviceType.toStdString();
+        kdt.Sub_CH_Presets[1].sSub_CH_PresetName[3] = "Old";
+        edit->currentPro.bCH_Pro_ABS[1] = true;
+        context = std::make_unique<RecorderPageContext>(RecorderPageContext { *edit,
+            [this] {
+                ++commits;
+                return true;
+            },
+            [] {}, [this](int n) { shownPage = n; }, &control });
+        context->channel = 1;
+        page = std::make_unique<presets::PresetPage>(nullptr, *context, &messages);
+        page->show();
+    }
+    std::vector<int> commandIds()
+    {
+        std::vector<int> ids;
+        static const QRegularExpression id(QStringLiteral("<CMD ID=\"(\\d+)\""));
+        for (const auto& r : device.state().received()) {
+            const auto m = id.match(QString::fromUtf8(r.xmlCommand));
+            if (m.hasMatch())
+                ids.push_back(m.captured(1).toInt());
+        }
+        return ids;
+    }
+    template <class T> T* child(const char* name) { return page->findChild<T*>(QString::fromLatin1(name)); }
+
+    SimulatedDevice device;
+    std::shared_ptr<SetupRecorderStore> store;
+    platform::quillon::Quillon control;
+    std::unique_ptr<RecorderEdit> edit;
+    std::unique_ptr<RecorderPageContext> context;
+    dv::test::RecordedMessages messages;
+    std::unique_ptr<presets::PresetPage> page;
+    int commits = 0;
+    int shownPage = 0;
+};
+
+TEST_F(PresetPageGui, OpeningSyncsAndOkStoresTheSlot)
+{
+    open(QStringLiteral("KDT856"));
+    auto* list = child<QListWidget>("lstPreset");
+    ASSERT_EQ(list->count(), 8);
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("2:Gate(*)"));
+    EXPECT_EQ(list->item(3)->text(), QStringLiteral("4"));
+    EXPECT_EQ(edit->current.Sub_CH_Presets[1].sSub_CH_PresetName[3], "");
+
+    auto* name = child<QLineEdit>("txtPresetName");
+    page->lstPreset_ItemClick(3);
+    name->setText(QStringLiteral("Dock"));
+    name->setText(QStringLiteral("Do ck,\"&")); // a paste that breaks the rule is undone
+    EXPECT_EQ(name->text(), QStringLiteral("Dock"));
+    device.state().clearReceived();
+    child<QPushButton>("lbPresetApply0")->click();
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(commandIds(), (std::vector<int> { 12297, 32814, 40963 }));
+    const auto& slot = edit->current.Sub_CH_Presets[1];
+    EXPECT_EQ(slot.sSub_CH_PresetName[3], "Dock");
+    EXPECT_EQ(slot.sSub_CH_PresetImage[3], "imgPreset_0_1_4_1.jpg");
+    EXPECT_TRUE(edit->current.bSub_CH_Modified[1]);
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(list->item(3)->text(), QStringLiteral("4:Dock"));
+}
+
+TEST_F(PresetPageGui, RefusedListShowsSettingFailAndKeepsTheSlot)
+{
+    open(QStringLiteral("KDT856"));
+    store->setXmlFault(32814, XmlFault::Refuse);
+    page->lstPreset_ItemClick(2);
+    child<QLineEdit>("txtPresetName")->setText(QStringLiteral("Dock"));
+    child<QPushButton>("lbPresetApply0")->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0], GetLangText(722));
+    EXPECT_EQ(edit->current.Sub_CH_Presets[1].sSub_CH_PresetName[2], "");
+    EXPECT_EQ(edit->current.Sub_CH_Presets[1].iPresetCH[2], 2); // as the sync left it
+    EXPECT_EQ(commits, 0);
+}
+
+TEST_F(PresetPageGui, TheNewerXmlFamilyOnlyShows)
+{
+    open(QStringLiteral("OrlaqPro"));
+    EXPECT_EQ(child<QListWidget>("lstPreset")->count(), 8);
+    EXPECT_FALSE(child<QPushButton>("lbPresetApply0")->isEnabled());
+    EXPECT_FALSE(child<QWidget>("fra_PresetEdit")->isEnabled());
+    page->lstPreset_ItemClick(1);
+    EXPECT_FALSE(child<QPushButton>("lbPresetApply0")->isEnabled());
+    device.state().clearReceived();
+    page->lbPresetApply_Click(0);
+    EXPECT_TRUE(commandIds().empty());
+    page->lbPresetApply_Click(1);
+    EXPECT_EQ(shownPage, 4);
+}
+
+} // namespace
