@@ -134,7 +134,11 @@ GridModel AnalyticsOverview(const AnalyticsSources& src, int gridWidthTwips)
     const auto on = [](int s, int c) {
         return [s, c](const auto& row) { return row.iServerNo == s + 1 && row.iChannelNo == c + 1; };
     };
-    for (const auto& [s, c] : listed) {
+    for (const Listed& entry : listed) {
+        // Plain variables: the lambdas below capture them, which older compilers refuse for
+        // structured bindings.
+        const int s = entry.slot;
+        const int c = entry.channel;
         const KDTInfo& r = src.recorders[s];
         const auto& set = src.settings[s];
         std::vector<int> icons;
