@@ -153,7 +153,8 @@ void installPresetHandlers(DeviceState& state, const std::shared_ptr<PtzRecord>&
             const int camera = m.captured(1).toInt();
             const bool list = m.captured(2) == QLatin1String("presetseqlist");
             if (set && !list) {
-                record->update(camera, [&](PtzRecord::Camera& c) { c.patrol = value == QLatin1String("1"); });
+                const bool on = value == QLatin1String("1");
+                record->update(camera, [on](PtzRecord::Camera& c) { c.patrol = on; });
                 return HttpResponse { 200, "text/plain", "OK\n" };
             }
             if (!set) {
