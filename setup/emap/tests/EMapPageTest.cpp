@@ -364,13 +364,16 @@ TEST_F(EMapPageDb, InTheVideoWallEditionAChosenMapsNameIsSelectedForTyping)
     ASSERT_TRUE(QTest::qWaitFor([&] { return box->selectedText() == "South"; }, 10000));
     edition.pressNode("C_4_1", Qt::LeftButton);
     EXPECT_FALSE(box->isEnabled());
-    // Without the edition the focus stays where it was.
-    page->show();
-    page->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get(), 10000));
-    auto* tree = page->findChild<QTreeWidget*>("TreeView_Emap");
+    edition.hide();
+    // Without the edition (whatever this build's switch) the focus stays where it was.
+    ports.videoWallEdition = false;
+    EMapPage plain(ports, nullptr);
+    plain.show();
+    plain.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&plain, 10000));
+    auto* tree = plain.findChild<QTreeWidget*>("TreeView_Emap");
     tree->setFocus();
-    page->pressNode("G2", Qt::LeftButton);
+    plain.pressNode("G2", Qt::LeftButton);
     EXPECT_TRUE(tree->hasFocus());
 }
 
