@@ -166,7 +166,6 @@ void Recorder::Impl::refuse(uint16_t session, uint32_t replyKey, uint16_t replyC
     respond(session, replyKey, replyCode, resp);
 }
 
-
 void Recorder::Impl::announceIFrame(uint16_t session, int camera)
 {
     const auto& clip = clips[std::size_t(camera - 1)];

@@ -150,17 +150,21 @@ struct Recorder::Impl {
     void senderLoop();
     void handle(uint16_t code, const uint8_t* buf, uint16_t len);
     void onRequest(const kernel::vtc::VTCServerRequestNotice& n, uint16_t replyCode);
-    void respond(uint16_t session, uint32_t replyKey, uint16_t replyCode, const kernel::rctl::RCTL_Response& r);
+    void respond(
+        uint16_t session, uint32_t replyKey, uint16_t replyCode, const kernel::rctl::RCTL_Response& r);
     kernel::rctl::StreamInfo streamInfo(int camera, const kernel::rctl::RctlCommand& cmd) const;
-    kernel::rctl::RCTL_Response streamAnswer(uint16_t cmdType, const detail::Stream& s, const kernel::rctl::RctlCommand& cmd) const;
+    kernel::rctl::RCTL_Response streamAnswer(
+        uint16_t cmdType, const detail::Stream& s, const kernel::rctl::RctlCommand& cmd) const;
     void refuse(uint16_t session, uint32_t replyKey, uint16_t replyCode, uint16_t cmdType);
-    detail::Stream& beginStream(
-        uint32_t handle, uint16_t session, uint32_t replyKey, uint16_t replyCode, const kernel::rctl::RctlCommand& cmd);
+    detail::Stream& beginStream(uint32_t handle, uint16_t session, uint32_t replyKey, uint16_t replyCode,
+        const kernel::rctl::RctlCommand& cmd);
     void prepareChannel(detail::Stream& s, uint16_t cacheId, uint32_t side);
     void dropRefused(detail::Stream& s, bool writerGone);
-    void startStream(uint16_t session, uint32_t replyKey, uint16_t replyCode, const kernel::rctl::RctlCommand& cmd);
+    void startStream(
+        uint16_t session, uint32_t replyKey, uint16_t replyCode, const kernel::rctl::RctlCommand& cmd);
     void endStream(uint32_t handle);
-    void startPost(uint16_t session, uint32_t replyKey, uint16_t replyCode, const kernel::rctl::RctlCommand& cmd);
+    void startPost(
+        uint16_t session, uint32_t replyKey, uint16_t replyCode, const kernel::rctl::RctlCommand& cmd);
     void drainPost(detail::Stream& s);
     void retirePost(detail::Stream& s, bool writerGone);
     void releaseRetired(bool (*match)(const detail::RetiredCache&, uint32_t), uint32_t key);
@@ -173,7 +177,8 @@ struct Recorder::Impl {
     void pumpStream(detail::Stream& s, detail::Clock::time_point now);
     template <class T> bool toVtc(uint16_t code, const T& payload)
     {
-        return kernel::mct::MCT_SendMessage(moduleId, code, 0, vtcModule, 0, 0, &payload, sizeof payload) == 0;
+        return kernel::mct::MCT_SendMessage(moduleId, code, 0, vtcModule, 0, 0, &payload, sizeof payload)
+            == 0;
     }
     uint16_t replyCodeFor = kernel::mct::VTC_Msg_ServerResponse;
 };
