@@ -1,7 +1,6 @@
 #include "viewer/main/Form_MainViewer.h"
 
 #include "common/app/AppGlobals.h"
-#include "common/db/CheckPrivilege.h"
 #include "common/db/Globals.h"
 #include "common/lang/FormCaptions.h"
 #include "common/lang/LangText.h"
@@ -23,15 +22,14 @@
 #include "viewer/live/LiveGrid.h"
 #include "viewer/live/MonitorGrid.h"
 #include "viewer/live/PaneToolsService.h"
-#include "viewer/live/SnapshotSession.h"
 #include "viewer/main/CaptionLabel.h"
 #include "viewer/main/MainViewerLayout.h"
 #include "viewer/main/MainViewerLogic.h"
+#include "viewer/main/MainViewerPanels.h"
 #include "viewer/main/SkinArt.h"
 #include "viewer/overview/Form_OverView.h"
 #include "viewer/ptz/PtzPanel.h"
 #include "viewer/sequence/PatternPanel.h"
-#include "viewer/sequence/PatternReferences.h"
 #include "viewer/sequence/SequencePanel.h"
 
 #include <QApplication>
@@ -56,19 +54,6 @@
 namespace viewer::main {
 
 namespace {
-
-// The grid's information boxes are this window's message boxes.
-class InformationBoxes : public viewer::live::Notices {
-public:
-    explicit InformationBoxes(std::function<void(int32_t)> inform)
-        : inform_(std::move(inform))
-    {
-    }
-    void ShowInformation(int32_t textId) override { inform_(textId); }
-
-private:
-    std::function<void(int32_t)> inform_;
-};
 
 using Module_PublicFunction::GetLangText;
 using platform::flexgrid::FlexGrid;
@@ -140,7 +125,7 @@ Form_MainViewer::~Form_MainViewer()
 
 platform::flexgrid::FlexGrid& Form_MainViewer::Grid_EventInfo(int i) const
 {
-    return i == 2 ? *systemLog_ : eventLists_->grid(i);
+    return i == 2 ? *systemLog_ : panels_->eventLists().grid(i);
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -249,16 +234,16 @@ void Form_MainViewer::Forminitial()
         tabPtz_->setCurrentIndex(0);
     });
     guarded("Forminitial", [this] {
-        eventLists_->SetUp();
+        panels_->eventLists().SetUp();
         viewer::events::EventGrids::SetUpSystemLogGrid(*systemLog_);
     });
     guarded("Forminitial", [this] {
-        wireLiveGrid();
+        panels_->wireLiveGrid(*tree_, *monitorGrid_);
         liveGrid_->Forminitial();
-        ptz_->Release();
+        panels_->ptz().Release();
     });
     guarded("Forminitial", [this] { timerVideoStatus_->start(); });
-    guarded("Forminitial", [this] { ptz_->FillRecorders(Module_DB_Access::KDTList()); });
+    guarded("Forminitial", [this] { panels_->ptz().FillRecorders(Module_DB_Access::KDTList()); });
     guarded("Forminitial", [this] {
         const std::string group = ports().CurrentSession().LoginGroupName();
         lbInfoRes_[1]->setText(group.empty() ? QStringLiteral("ANONYMOUS") : QString::fromStdString(group));
@@ -345,9 +330,21 @@ void Form_MainViewer::buildControls()
     for (int i = 0; i < tabControl_->count(); ++i)
         stylePage(tabControl_->widget(i));
     buildMenuPages();
-    patterns_ = new viewer::sequence::PatternPanel(*tabControl_->widget(2));
-    eventLists_ = new viewer::events::EventListsPanel(*tabControl_->widget(3), ports().Resets());
-    sequence_ = new viewer::sequence::SequencePanel(*tabControl_->widget(4), *liveGrid_);
+    tabPtz_ = c.get<QStackedWidget>("TabPTZ");
+    for (int i = 0; i < tabPtz_->count(); ++i)
+        stylePage(tabPtz_->widget(i));
+    MainViewerPanelsContext pc;
+    pc.window = this;
+    pc.ports = &context_.ports;
+    pc.clock = &clock();
+    pc.messages = context_.messages;
+    pc.kernel = context_.kernel;
+    pc.inform = [this](int32_t id) {
+        showMessage(
+            GetLangText(id), common::login::InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage()));
+    };
+    pc.systemLog = [this](const QString& text) { SystemLogRec(text); };
+    panels_ = std::make_unique<MainViewerPanels>(std::move(pc), *tabControl_, *tabPtz_, *liveGrid_);
 
     // Header of the side panel: two rows of three tabs and the marker.
     frameTabSelect_[0] = c.get<QWidget>("Frame_TabSelect_0");
@@ -363,15 +360,7 @@ void Form_MainViewer::buildControls()
     image2_ = c.get<QLabel>("Image2");
     showPicture(image2_, SkinArt::TabMarker(QSize(px(1110), px(340))));
 
-    // The PTZ panel and its two tabs.
-    tabPtz_ = c.get<QStackedWidget>("TabPTZ");
-    for (int i = 0; i < tabPtz_->count(); ++i)
-        stylePage(tabPtz_->widget(i));
-    ptz_ = new viewer::ptz::PtzPanel(*tabPtz_, ports().ptzCommands);
-    ptz_->setInformation([this](int32_t id) {
-        showMessage(
-            GetLangText(id), common::login::InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage()));
-    });
+    // The PTZ panel's header over its two tabs.
     frameTabSelect_[1] = c.get<QWidget>("Frame_TabSelect_1");
     styleHeader(frameTabSelect_[1], QColor(214, 220, 228));
     image4_ = c.get<QLabel>("Image4");
@@ -532,7 +521,7 @@ void Form_MainViewer::layoutPanels()
         imageSplit_[static_cast<size_t>(i)]->move(px(630 + k * (w + 100)), i < 5 ? px(90) : px(h + 150));
     }
     controls_.find("Frame_Split")->setGeometry(0, 0, 26, L.tabSplit.height());
-    eventLists_->Place(L.tabControl.height(), kTabControlWidth);
+    panels_->eventLists().Place(L.tabControl.height(), kTabControlWidth);
     // Status area.
     const QPoint c0 = L.statusCaption;
     for (int i = 0; i < 3; ++i) {
@@ -583,12 +572,12 @@ void Form_MainViewer::ChangeLanguage()
 {
     Module_PublicFunction::LoadFormCaptions(*this);
     guarded("ChangeLanguage", [this] {
-        sequence_->ChangeLanguage();
+        panels_->sequence().ChangeLanguage();
         setWindowTitle(GetLangText(100));
-        eventLists_->ChangeLanguage();
+        panels_->eventLists().ChangeLanguage();
         systemLog_->setTextMatrix(0, 1, GetLangText(128));
         systemLog_->setTextMatrix(0, 2, GetLangText(131));
-        patterns_->ChangeLanguage();
+        panels_->patterns().ChangeLanguage();
     });
 }
 
@@ -617,12 +606,12 @@ void Form_MainViewer::SystemLogRec(const QString& sEvent)
 
 void Form_MainViewer::UpdateCurrentEventListToGrid()
 {
-    eventLists_->UpdateCurrentEventList(device::MyCurrentEventList());
+    panels_->eventLists().UpdateCurrentEventList(device::MyCurrentEventList());
 }
 
 void Form_MainViewer::RefreshResetList()
 {
-    eventLists_->RefreshResetList();
+    panels_->eventLists().RefreshResetList();
 }
 
 void Form_MainViewer::Timer_1000_Timer()
@@ -660,12 +649,12 @@ void Form_MainViewer::Timer_VideoStatus_Timer()
 
 void Form_MainViewer::Grid_EventInfo_MouseDown(int index, int y_twips)
 {
-    eventLists_->MouseDown(index, y_twips);
+    panels_->eventLists().MouseDown(index, y_twips);
 }
 
 void Form_MainViewer::Grid_EventInfo_DblClick(int index)
 {
-    eventLists_->DblClick(index);
+    panels_->eventLists().DblClick(index);
 }
 
 // ---------------------------------------------------------------- menu
@@ -708,9 +697,9 @@ void Form_MainViewer::lbManu_Click(int index)
             break;
         case 6:
             ports().Service().SetHideInSystem();
-            ptz_->Release();
-            if (paneTools_)
-                paneTools_->Reset();
+            panels_->ptz().Release();
+            if (auto* tools = panels_->paneTools())
+                tools->Reset();
             for (auto& kdt : Module_DB_Access::KDTList())
                 kdt.bSub_CH_DigitalPTZ.fill(false);
             break;
@@ -773,8 +762,8 @@ void Form_MainViewer::lbTabSelect_Click(int index)
 {
     const int32_t question = common::login::QuestionBoxStyleFor(Module_PublicFunction::CurrentLanguage());
     const int32_t info = common::login::InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage());
-    const TabClick click
-        = DecideTabClick(index, ports().FullScreen().FullScreenOnMainMonitor(), sequence_->running());
+    const TabClick click = DecideTabClick(
+        index, ports().FullScreen().FullScreenOnMainMonitor(), panels_->sequence().running());
     switch (click.kind) {
     case TabClick::Kind::Ignored:
         return;
@@ -783,7 +772,7 @@ void Form_MainViewer::lbTabSelect_Click(int index)
         return;
     case TabClick::Kind::PtzPage:
         guarded("lbTabSelect_Click", [&] {
-            if (ptz_->ShowPage(click.page)) {
+            if (panels_->ptz().ShowPage(click.page)) {
                 state_ = AfterTabClick(state_, click);
                 image4_->move(lbTabSelect_[static_cast<size_t>(index)]->x(), image4_->y());
             }
@@ -801,12 +790,12 @@ void Form_MainViewer::lbTabSelect_Click(int index)
     const bool kept = state_.sequenceTab;
     state_ = AfterTabClick(state_, click);
     if (!click.opensSequence) {
-        guarded("lbTabSelect_Click", [&] { sequence_->Leave(kept); });
+        guarded("lbTabSelect_Click", [&] { panels_->sequence().Leave(kept); });
         return;
     }
     guarded("lbTabSelect_Click", [this] {
-        sequence_->Enter();
-        ptz_->Release();
+        panels_->sequence().Enter();
+        panels_->ptz().Release();
     });
 }
 
@@ -829,7 +818,7 @@ void Form_MainViewer::Frame_TabSelect_MouseMove()
 void Form_MainViewer::TabControl_MouseMove()
 {
     guarded("TabControl_MouseMove", [this] {
-        patterns_->ButtonsAtRest();
+        panels_->patterns().ButtonsAtRest();
         for (size_t i = 0; i < lbTabSelect_.size(); ++i)
             if (i != 7 && i != 8 && lbTabSelect_[i])
                 lbTabSelect_[i]->setTextColour(kRestColour);
@@ -841,7 +830,7 @@ void Form_MainViewer::TabControl_MouseMove()
 void Form_MainViewer::ImageSkin_MouseMove()
 {
     guarded("ImageSkin_MouseMove", [this] {
-        patterns_->ButtonsAtRest();
+        panels_->patterns().ButtonsAtRest();
         for (int i = 0; i < 8; ++i)
             imageSplit_[static_cast<size_t>(i)]->setPixmap(SkinArt::SplitIcon(i));
         for (auto* l : lbManu_)
@@ -849,69 +838,11 @@ void Form_MainViewer::ImageSkin_MouseMove()
         for (size_t i = 0; i < lbTabSelect_.size(); ++i)
             if (i != 7 && i != 8 && lbTabSelect_[i])
                 lbTabSelect_[i]->setTextColour(kRestColour);
-        ptz_->ButtonsAtRest();
+        panels_->ptz().ButtonsAtRest();
     });
 }
 
 // ---------------------------------------------------------------- live grid
-
-void Form_MainViewer::wireLiveGrid()
-{
-    if (gridNotices_)
-        return;
-    gridNotices_ = std::make_unique<InformationBoxes>([this](int32_t id) {
-        showMessage(
-            GetLangText(id), common::login::InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage()));
-    });
-    snapshots_ = std::make_unique<viewer::live::SnapshotSession>(clock(), common::app::AppFolder());
-    paneTools_
-        = std::make_unique<viewer::live::PaneToolsService>(*liveGrid_, ports().PaneDevices(), *snapshots_);
-    paneTools_->setSnapCount(
-        [] { return static_cast<int>(Module_DB_Access::BasicDefaultInfo().iSnapCount); });
-    paneTools_->setSnapshotViewer([this] {
-        viewer::live::SnapshotViewerContext c;
-        c.session = snapshots_.get();
-        c.snapCount = Module_DB_Access::BasicDefaultInfo().iSnapCount;
-        c.clock = &clock();
-        c.osd = &snapshotOsd_;
-        c.messages = context_.messages;
-        c.closing = [this] { return ports().Service().CloseState(); };
-        viewer::live::Form_Snapshot form(c, this);
-        snapshotForm_ = &form;
-        form.exec();
-        snapshotForm_ = nullptr;
-    });
-    liveGrid_->setPorts({ .paneTools = paneTools_.get(),
-        .ptz = ptz_,
-        .sequences = sequence_,
-        .notices = gridNotices_.get() });
-    patterns_->setLiveGrid(liveGrid_);
-    viewer::sequence::PatternPanelHooks patternHooks;
-    patternHooks.systemLog = [this](const QString& text) { SystemLogRec(text); };
-    patternHooks.information = [this](int32_t id) { gridNotices_->ShowInformation(id); };
-    patternHooks.hasRecorders = [this] { return ptz_->RecorderCount() > 0; };
-    patternHooks.references = [this] {
-        return viewer::sequence::DatabasePatternReferences(ports().CurrentSession().MonitorCount(),
-            [this](int window) { ports().FullScreen().ReloadPatternSequence(static_cast<int16_t>(window)); });
-    };
-    patterns_->setHooks(std::move(patternHooks));
-    liveGrid_->setKernel(context_.kernel);
-    const auto privilege = [this](int s, int c, int right) {
-        return Module_PublicFunction::CheckPrivilege(ports().CurrentSession().LoggedInGroup(),
-            static_cast<int16_t>(s), static_cast<int16_t>(c), static_cast<int16_t>(right));
-    };
-    liveGrid_->setPrivilege(privilege);
-    tree_->setLiveRight([privilege](int s, int c) { return privilege(s, c, 0); });
-    tree_->setGrid(liveGrid_);
-    liveGrid_->setDeviceTree(tree_);
-    monitorGrid_->setGrid(liveGrid_);
-    monitorGrid_->setMonitorCount(ports().CurrentSession().MonitorCount());
-    monitorGrid_->setOpenFullScreen([this](int n) { ports().FullScreen().ShowFullScreen(n); });
-    monitorGrid_->DrawFullscreenGrid();
-    monitorGrid_->iHoverRow = monitorGrid_->iHoverCol = -1;
-    connect(liveGrid_, &viewer::live::LiveGrid::paneDragStarted, this,
-        [this](int p) { liveGrid_->Video(p).Drag(platform::tessaline::vbBeginDrag); });
-}
 
 // The split panel's page selectors: 0 the split buttons, 1 the monitor grid.
 void Form_MainViewer::Img_Split_Click(int index)
@@ -993,8 +924,8 @@ void Form_MainViewer::CheckDefaultStart()
     if (d.bSEQStart) {
         guarded(kProc, [&] { g.ChangeSplitMode(0, true, start, 16); });
         guarded(kProc, [&] { lbTabSelect_Click(4); });
-        guarded(kProc, [&] { sequence_->FillValuetoLIST(d); });
-        guarded(kProc, [&] { sequence_->StartFromDefault(d); });
+        guarded(kProc, [&] { panels_->sequence().FillValuetoLIST(d); });
+        guarded(kProc, [&] { panels_->sequence().StartFromDefault(d); });
     }
 }
 
@@ -1002,14 +933,12 @@ void Form_MainViewer::CheckDefaultStart()
 
 const viewer::live::ManualRecordLists& Form_MainViewer::manualRecordLists() const
 {
-    static const viewer::live::ManualRecordLists none;
-    return paneTools_ ? paneTools_->manualRecordLists() : none;
+    return panels_->manualRecordLists();
 }
 
 void Form_MainViewer::Drumvane_OnGetSnapshot(int32_t id, int32_t index, const std::string& fullFilePath)
 {
-    if (snapshotForm_)
-        snapshotForm_->OnGetSnapshot(id, index, fullFilePath);
+    panels_->onGetSnapshot(id, index, fullFilePath);
 }
 
 } // namespace viewer::main

@@ -10,9 +10,9 @@
 // only Unload (the service form's) really closes it.
 #include "common/time/Clock.h"
 #include "viewer/device/EventListWindow.h"
-#include "viewer/live/Form_Snapshot.h"
 #include "viewer/main/FormLayout.h"
 #include "viewer/main/MainViewerLogic.h"
+#include "viewer/main/MainViewerPanels.h"
 #include "viewer/main/MainViewerPorts.h"
 #include "viewer/main/SkinLayout.h"
 
@@ -96,10 +96,10 @@ public:
     const viewer::live::ManualRecordLists& manualRecordLists() const;
     // A kernel snapshot result (OnGetSnapshot), routed here by the service form.
     void Drumvane_OnGetSnapshot(int32_t id, int32_t index, const std::string& fullFilePath);
-    viewer::live::PaneToolsService& paneTools() const { return *paneTools_; }
-    viewer::live::SnapshotSession& snapshots() const { return *snapshots_; }
-    viewer::sequence::SequencePanel& sequencePanel() const { return *sequence_; }
-    viewer::sequence::PatternPanel& patternPanel() const { return *patterns_; }
+    viewer::live::PaneToolsService& paneTools() const { return *panels_->paneTools(); }
+    viewer::live::SnapshotSession& snapshots() const { return *panels_->snapshots(); }
+    viewer::sequence::SequencePanel& sequencePanel() const { return panels_->sequence(); }
+    viewer::sequence::PatternPanel& patternPanel() const { return panels_->patterns(); }
 
     // System log, event lists.
     void SystemLogRec(const QString& sEvent);
@@ -154,7 +154,6 @@ private:
     void layoutPanels();
     void CheckDefaultStart();
     void Img_Split_Click(int index);
-    void wireLiveGrid();
     const common::time::Clock& clock() const;
     // The wall time as the window shows it.
     QString nowText() const;
@@ -176,11 +175,6 @@ private:
     viewer::live::LiveGrid* liveGrid_ = nullptr;
     viewer::live::DeviceTree* tree_ = nullptr;
     viewer::live::MonitorGrid* monitorGrid_ = nullptr;
-    std::unique_ptr<viewer::live::Notices> gridNotices_;
-    std::unique_ptr<viewer::live::SnapshotSession> snapshots_;
-    std::unique_ptr<viewer::live::PaneToolsService> paneTools_;
-    viewer::live::SnapshotOsdChoice snapshotOsd_;
-    QPointer<viewer::live::Form_Snapshot> snapshotForm_;
     QStackedWidget* tabControl_ = nullptr;
     QStackedWidget* tabPtz_ = nullptr;
     QWidget* tabInfo_ = nullptr;
@@ -193,10 +187,7 @@ private:
     std::array<CaptionLabel*, 12> lbManu_ {};
     std::array<QLabel*, 12> image1_ {};
     std::array<QLabel*, 12> imgManuIcon_ {};
-    viewer::events::EventListsPanel* eventLists_ = nullptr;
-    viewer::sequence::PatternPanel* patterns_ = nullptr;
-    viewer::sequence::SequencePanel* sequence_ = nullptr;
-    viewer::ptz::PtzPanel* ptz_ = nullptr;
+    std::unique_ptr<MainViewerPanels> panels_; // the features' panels and the live grid's tools
     platform::flexgrid::FlexGrid* systemLog_ = nullptr;
     std::array<QLabel*, 3> lbInfo_ {};
     std::array<QLabel*, 3> lbInfoRes_ {};
