@@ -23,6 +23,8 @@
 #include "viewer/live/MonitorGrid.h"
 #include "viewer/live/PaneToolsService.h"
 #include "viewer/main/CaptionLabel.h"
+#include "viewer/main/MainViewerDefaultStart.h"
+#include "viewer/main/MainViewerGuard.h"
 #include "viewer/main/MainViewerLayout.h"
 #include "viewer/main/MainViewerLogic.h"
 #include "viewer/main/MainViewerPanels.h"
@@ -67,20 +69,6 @@ const QColor kRestColour(51, 51, 51);
 int px(int twips)
 {
     return twips / kTw;
-}
-
-void logError(const char* procedure, const std::string& text)
-{
-    Module_Log::LogError(std::string("Form_MainViewer - ") + procedure, text);
-}
-
-template <class F> void guarded(const char* procedure, F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        logError(procedure, e.what());
-    }
 }
 
 void setTag(QWidget* w, const QString& tag)
@@ -134,12 +122,12 @@ void Form_MainViewer::Form_Load()
 {
     Module_Log::LogSave(common::app::kAppName, 1, common::app::LoginUserName(),
         "Form_MainView - Form_Load : ", nowText().toStdString());
-    guarded("Form_Load", [this] {
+    Guarded("Form_Load", [this] {
         if (context_.controlHost)
             context_.controlHost->proRegistEventNotify(this);
     });
-    guarded("Form_Load", [this] { buildControls(); });
-    guarded("Form_Load", [this] {
+    Guarded("Form_Load", [this] { buildControls(); });
+    Guarded("Form_Load", [this] {
         QRect monitor;
         if (context_.monitor) {
             monitor = *context_.monitor;
@@ -173,11 +161,11 @@ void Form_MainViewer::Form_Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    guarded("Form_Unload", [this] {
+    Guarded("Form_Unload", [this] {
         if (context_.controlHost)
             context_.controlHost->proUnRegistEventNotify(this);
     });
-    guarded("Form_Unload", [this] {
+    Guarded("Form_Unload", [this] {
         auto& d = Module_DB_Access::DefaultStartInfo();
         if (d.bFixStart && d.iFixDisplayMode == 2) {
             std::array<int32_t, 64> panes {};
@@ -188,7 +176,7 @@ void Form_MainViewer::Form_Unload()
             Module_DB_Access::SaveDefaultStart();
         }
     });
-    guarded("Form_Unload", [this] {
+    Guarded("Form_Unload", [this] {
         liveGrid_->Timer_ChkConnect().stop();
         liveGrid_->DisconnectAll();
     });
@@ -229,29 +217,29 @@ void Form_MainViewer::closeEvent(QCloseEvent* e)
 
 void Form_MainViewer::Forminitial()
 {
-    guarded("Forminitial", [this] {
+    Guarded("Forminitial", [this] {
         tabControl_->setCurrentIndex(0);
         tabPtz_->setCurrentIndex(0);
     });
-    guarded("Forminitial", [this] {
+    Guarded("Forminitial", [this] {
         panels_->eventLists().SetUp();
         viewer::events::EventGrids::SetUpSystemLogGrid(*systemLog_);
     });
-    guarded("Forminitial", [this] {
+    Guarded("Forminitial", [this] {
         panels_->wireLiveGrid(*tree_, *monitorGrid_);
         liveGrid_->Forminitial();
         panels_->ptz().Release();
     });
-    guarded("Forminitial", [this] { timerVideoStatus_->start(); });
-    guarded("Forminitial", [this] { panels_->ptz().FillRecorders(Module_DB_Access::KDTList()); });
-    guarded("Forminitial", [this] {
+    Guarded("Forminitial", [this] { timerVideoStatus_->start(); });
+    Guarded("Forminitial", [this] { panels_->ptz().FillRecorders(Module_DB_Access::KDTList()); });
+    Guarded("Forminitial", [this] {
         const std::string group = ports().CurrentSession().LoginGroupName();
         lbInfoRes_[1]->setText(group.empty() ? QStringLiteral("ANONYMOUS") : QString::fromStdString(group));
     });
-    guarded("Forminitial", [this] { ChangeMenuPosition(0); });
-    guarded("Forminitial", [this] { tree_->TreeDeviceList_Draw(); });
-    guarded("Forminitial", [this] { CheckDefaultStart(); });
-    guarded("Forminitial", [this] { UpdateCurrentEventListToGrid(); });
+    Guarded("Forminitial", [this] { ChangeMenuPosition(0); });
+    Guarded("Forminitial", [this] { tree_->TreeDeviceList_Draw(); });
+    Guarded("Forminitial", [this] { CheckDefaultStart(); });
+    Guarded("Forminitial", [this] { UpdateCurrentEventListToGrid(); });
 }
 
 // ---------------------------------------------------------------- skin
@@ -269,7 +257,7 @@ void Form_MainViewer::Skin_Load()
                 break;
         }
         if (picture.isNull()) {
-            logError("Skin_Load",
+            LogMainViewerError("Skin_Load",
                 "skin picture " + std::to_string(i + 1) + " cannot be loaded from " + folder.toStdString());
             if (i < 8)
                 picture = SkinArt::SkinTile(i + 1, kSkinPictureSize[static_cast<size_t>(i)]);
@@ -289,7 +277,7 @@ void Form_MainViewer::Skin_Scale(int16_t mode)
         return;
     layout_ = ComputeSkinLayout(width(), height(), ownSize_, imageSplit_[0]->width());
     for (int i = 0; i < layout_.failures; ++i)
-        logError("Skin_Scale", "a width or height below zero is not applied");
+        LogMainViewerError("Skin_Scale", "a width or height below zero is not applied");
     for (int i = 0; i < kSkinTileCount; ++i)
         imageSkin_[static_cast<size_t>(i)]->setGeometry(layout_.tile[static_cast<size_t>(i)]);
     layoutPanels();
@@ -542,7 +530,7 @@ bool Form_MainViewer::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::MouseButtonPress && watched->objectName().startsWith("ImageSplit_")) {
         const int b = watched->objectName().mid(11).toInt();
-        guarded("ImageSplit_Click", [&] { liveGrid_->ImageSplit_Click(b); });
+        Guarded("ImageSplit_Click", [&] { liveGrid_->ImageSplit_Click(b); });
         return true;
     }
     if (event->type() == QEvent::MouseMove) {
@@ -571,7 +559,7 @@ bool Form_MainViewer::eventFilter(QObject* watched, QEvent* event)
 void Form_MainViewer::ChangeLanguage()
 {
     Module_PublicFunction::LoadFormCaptions(*this);
-    guarded("ChangeLanguage", [this] {
+    Guarded("ChangeLanguage", [this] {
         panels_->sequence().ChangeLanguage();
         setWindowTitle(GetLangText(100));
         panels_->eventLists().ChangeLanguage();
@@ -586,17 +574,17 @@ void Form_MainViewer::ChangeLanguage()
 void Form_MainViewer::SystemLogRec(const QString& sEvent)
 {
     const int64_t now = clock().wallSeconds();
-    guarded("SystemLogRec", [&] {
+    Guarded("SystemLogRec", [&] {
         Module_DB_Access::SaveSystemLog(
             static_cast<int32_t>(now), common::app::LoginUserName(), sEvent.toStdString());
     });
-    guarded("SystemLogRec", [&] {
+    Guarded("SystemLogRec", [&] {
         int number = 0;
         if (systemLogCount_ < kSystemLogNumberLimit) {
             number = systemLogCount_ + 1;
             ++systemLogCount_;
         } else {
-            logError("SystemLogRec", "running number overflow");
+            LogMainViewerError("SystemLogRec", "running number overflow");
         }
         viewer::events::EventGrids::AppendSystemLog(*systemLog_, number, nowText(), sEvent);
     });
@@ -619,7 +607,7 @@ void Form_MainViewer::Timer_1000_Timer()
     if (!bmyEventListUpdate)
         return;
     bmyEventListUpdate = false;
-    guarded("Timer_1000_Timer", [this] {
+    Guarded("Timer_1000_Timer", [this] {
         UpdateCurrentEventListToGrid();
         const auto& newest = device::MyCurrentEventList()[0];
         for (int i = 0; i < viewer::live::kPaneCount; ++i) {
@@ -636,8 +624,8 @@ void Form_MainViewer::Timer_1000_Timer()
 
 void Form_MainViewer::Timer_VideoStatus_Timer()
 {
-    guarded("Timer_VideoStatus_Timer", [this] { lbInfoRes_[0]->setText(nowText()); });
-    guarded("Timer_VideoStatus_Timer", [this] {
+    Guarded("Timer_VideoStatus_Timer", [this] { lbInfoRes_[0]->setText(nowText()); });
+    Guarded("Timer_VideoStatus_Timer", [this] {
         if (const auto text = Module_PublicFunction::GetCPUUsageText())
             cpuText_ = *text;
         else
@@ -673,7 +661,7 @@ void Form_MainViewer::lbManu_Click(int index)
     if (ports().Service().CloseState())
         return;
     const int32_t info = common::login::InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage());
-    guarded("lbManu_Click", [&] {
+    Guarded("lbManu_Click", [&] {
         switch (index) {
         case 1:
             ports().EventMonitor().OpenEventMonitor();
@@ -771,7 +759,7 @@ void Form_MainViewer::lbTabSelect_Click(int index)
         showMessage(GetLangText(137), info);
         return;
     case TabClick::Kind::PtzPage:
-        guarded("lbTabSelect_Click", [&] {
+        Guarded("lbTabSelect_Click", [&] {
             if (panels_->ptz().ShowPage(click.page)) {
                 state_ = AfterTabClick(state_, click);
                 image4_->move(lbTabSelect_[static_cast<size_t>(index)]->x(), image4_->y());
@@ -783,17 +771,17 @@ void Form_MainViewer::lbTabSelect_Click(int index)
     }
     if (click.asksFirst && showMessage(GetLangText(723), question) == common::login::kAnswerNo)
         return;
-    guarded("lbTabSelect_Click", [&] {
+    Guarded("lbTabSelect_Click", [&] {
         ChangeMenuPosition(index);
         tabControl_->setCurrentIndex(click.page);
     });
     const bool kept = state_.sequenceTab;
     state_ = AfterTabClick(state_, click);
     if (!click.opensSequence) {
-        guarded("lbTabSelect_Click", [&] { panels_->sequence().Leave(kept); });
+        Guarded("lbTabSelect_Click", [&] { panels_->sequence().Leave(kept); });
         return;
     }
-    guarded("lbTabSelect_Click", [this] {
+    Guarded("lbTabSelect_Click", [this] {
         panels_->sequence().Enter();
         panels_->ptz().Release();
     });
@@ -817,7 +805,7 @@ void Form_MainViewer::Frame_TabSelect_MouseMove()
 
 void Form_MainViewer::TabControl_MouseMove()
 {
-    guarded("TabControl_MouseMove", [this] {
+    Guarded("TabControl_MouseMove", [this] {
         panels_->patterns().ButtonsAtRest();
         for (size_t i = 0; i < lbTabSelect_.size(); ++i)
             if (i != 7 && i != 8 && lbTabSelect_[i])
@@ -829,7 +817,7 @@ void Form_MainViewer::TabControl_MouseMove()
 
 void Form_MainViewer::ImageSkin_MouseMove()
 {
-    guarded("ImageSkin_MouseMove", [this] {
+    Guarded("ImageSkin_MouseMove", [this] {
         panels_->patterns().ButtonsAtRest();
         for (int i = 0; i < 8; ++i)
             imageSplit_[static_cast<size_t>(i)]->setPixmap(SkinArt::SplitIcon(i));
@@ -847,7 +835,7 @@ void Form_MainViewer::ImageSkin_MouseMove()
 // The split panel's page selectors: 0 the split buttons, 1 the monitor grid.
 void Form_MainViewer::Img_Split_Click(int index)
 {
-    guarded("Img_Split_Click", [&] {
+    Guarded("Img_Split_Click", [&] {
         const bool monitors = index == 1;
         monitorGrid_->setVisible(monitors);
         for (auto* b : imageSplit_)
@@ -857,76 +845,8 @@ void Form_MainViewer::Img_Split_Click(int index)
 
 void Form_MainViewer::CheckDefaultStart()
 {
-    constexpr const char* kProc = "CheckDefaultStart";
-    auto& d = Module_DB_Access::DefaultStartInfo();
-    auto& g = *liveGrid_;
-    // No recorder is chosen yet, so this is the paging of all recorders.
-    const auto pagingReset = [&] { g.settlePaging(); };
-    const auto osdSizes = [&] {
-        for (int p = 0; p < viewer::live::kPaneCount; ++p)
-            g.Video(p).set_lOsdSize(
-                common::splitlayout::OsdSizeForHeightTwips(g.pane(p).childTwips(g.Video(p)).height()));
-    };
-    int32_t start = 0;
-    if (d.iForm_MainViewer == 0) {
-        guarded(kProc, [&] { g.ChangeSplitMode(0, true, start, d.iStartSplit); });
-        pagingReset();
-        return;
-    }
-    if (d.bFixStart) {
-        for (int p = 0; p < viewer::live::kPaneCount; ++p)
-            guarded(kProc, [&] {
-                g.initialICON(p);
-                g.pane(p).hide();
-            });
-        const auto& patterns = Module_DB_Access::PatternList();
-        const bool named
-            = std::any_of(patterns.begin(), patterns.end(), [](const auto& e) { return !e.sName.empty(); });
-        switch (d.iFixDisplayMode) {
-        case 0:
-            guarded(kProc, [&] { g.ChangeSplitMode(0, true, start, d.iStartSplit); });
-            pagingReset();
-            return;
-        case 1:
-            if (!d.sStartPatternName.empty() && named) {
-                for (size_t i = 0; i < patterns.size(); ++i) {
-                    if (patterns[i].sName != d.sStartPatternName)
-                        continue;
-                    guarded(kProc, [&] {
-                        const int16_t split = patterns[i].iSplit;
-                        g.ComponentLocation(split, 0);
-                        int32_t index = static_cast<int32_t>(i);
-                        g.Video_Connect(1, index, split, std::string());
-                        g.showStoredLayout(split);
-                    });
-                    break;
-                }
-                osdSizes();
-                return;
-            }
-            guarded(kProc, [&] { g.ChangeSplitMode(0, true, start, 16); });
-            pagingReset();
-            return;
-        case 2:
-            guarded(kProc, [&] {
-                if (!d.MVChannel.empty() && !HasAnyChannel(d.MVChannel))
-                    d.MVChannel = BuildDefaultStartChannelList(Module_DB_Access::KDTList(), d.iLastSplit);
-                g.ComponentLocation(d.iLastSplit, 0);
-                g.Video_Connect(4, start, d.iLastSplit, d.MVChannel);
-                g.showStoredLayout(d.iLastSplit);
-            });
-            osdSizes();
-            return;
-        default:
-            return;
-        }
-    }
-    if (d.bSEQStart) {
-        guarded(kProc, [&] { g.ChangeSplitMode(0, true, start, 16); });
-        guarded(kProc, [&] { lbTabSelect_Click(4); });
-        guarded(kProc, [&] { panels_->sequence().FillValuetoLIST(d); });
-        guarded(kProc, [&] { panels_->sequence().StartFromDefault(d); });
-    }
+    ApplyDefaultStart(Module_DB_Access::DefaultStartInfo(), *liveGrid_, panels_->sequence(),
+        [this] { lbTabSelect_Click(4); });
 }
 
 // ---------------------------------------------------------------- pane tools
