@@ -166,9 +166,12 @@ bool PtzPanel::eventFilter(QObject* watched, QEvent* event)
     const auto type = event->type();
     const auto at = std::find(buttons_.begin(), buttons_.end(), watched);
     if (type == QEvent::MouseMove) {
-        if (at != buttons_.end())
+        // A move over a button is its own: it would reach the page below and rest them all.
+        if (at != buttons_.end()) {
             showPictures(HoverPictures(static_cast<int>(at - buttons_.begin())));
-        else if (watched == &tab_ || watched == tab_.widget(0))
+            return true;
+        }
+        if (watched == &tab_ || watched == tab_.widget(0))
             showPictures(RestPictures());
         return QObject::eventFilter(watched, event);
     }

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTest>
@@ -116,6 +117,37 @@ TEST_F(PtzPanelTest, APanePressTargetsItsChannelAndSteersTheWheelZoomsIt)
     EXPECT_EQ(panel.boundChannel(), kCode);
     EXPECT_EQ(panel.boundPane(), 4);
     EXPECT_EQ(tab.currentIndex(), 0); // the pad shown
+}
+
+void MoveOver(QWidget* w)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+
+TEST_F(PtzPanelTest, WithoutThePtzRightThePadRefusesAndTheButtonUnderThePointerLightsUp)
+{
+    viewer::ptz::PtzPanel panel(tab, &port);
+    std::vector<int32_t> shown;
+    panel.setInformation([&](int32_t id) { shown.push_back(id); });
+    panel.setPrivilege([](int32_t channel) { return channel != kCode; });
+    panel.Bind(kCode, 0);
+    port.calls.clear();
+    QTest::mousePress(button(3), Qt::LeftButton);
+    QTest::mousePress(button(17), Qt::LeftButton); // the bar does not move either
+    EXPECT_EQ(shown, (std::vector<int32_t> { 139, 139 }));
+    EXPECT_EQ(tab.findChild<QProgressBar*>()->value(), 4);
+    EXPECT_TRUE(port.calls.empty());
+
+    EXPECT_EQ(panel.buttonPicture(3), 7);
+    MoveOver(button(3));
+    EXPECT_EQ(panel.buttonPicture(3), 8);
+    MoveOver(button(5));
+    EXPECT_EQ(panel.buttonPicture(3), 7);
+    EXPECT_EQ(panel.buttonPicture(5), 12);
+    MoveOver(tab.widget(0)); // the pad's background: every button at rest
+    EXPECT_EQ(panel.buttonPicture(5), 11);
 }
 
 TEST_F(PtzPanelTest, WithoutASenderThePadSendsNothing)
