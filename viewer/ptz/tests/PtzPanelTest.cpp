@@ -150,6 +150,41 @@ TEST_F(PtzPanelTest, WithoutThePtzRightThePadRefusesAndTheButtonUnderThePointerL
     EXPECT_EQ(panel.buttonPicture(5), 11);
 }
 
+TEST_F(PtzPanelTest, AFisheyeTargetGetsItsLensesAndAPickedLensRebindsTheJoystick)
+{
+    auto& k = Module_DB_Access::KDTList()[2];
+    k.sSub_CH_MD_FishEyeModeList[5] = "quad:4,0,0";
+    viewer::ptz::PtzPanel panel(tab, &port);
+    std::vector<std::string> lenses { "1", "2", "3", "4" };
+    int asked = 0;
+    panel.setFisheyeLenses([&](int32_t channel) {
+        ++asked;
+        return channel == kCode ? lenses : std::vector<std::string> {};
+    });
+    auto* lens = tab.findChild<QComboBox*>(QStringLiteral("Cmb_LensMode"));
+    panel.PanePress(0, kCode, 4800, 3600, 2400, 0);
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(lens->count(), 4);
+    EXPECT_EQ(lens->currentText(), QStringLiteral("1"));
+    EXPECT_FALSE(lens->isHidden());
+    EXPECT_EQ(port.calls.size(), 1u); // the move only: a press does not bind the joystick
+
+    port.calls.clear();
+    lenses = { "2", "3" }; // the view mode changed
+    panel.SetFishEyeSupport();
+    EXPECT_EQ(lens->count(), 2);
+    EXPECT_EQ(port.calls, (std::vector<Call> { { "joystick", kCode } }));
+    emit lens->activated(1); // the operator picks a lens
+    EXPECT_EQ(port.calls.size(), 2u);
+
+    panel.Release();
+    EXPECT_TRUE(lens->isHidden());
+    port.calls.clear();
+    panel.SetFishEyeSupport(); // no target: nothing
+    emit lens->activated(0);
+    EXPECT_TRUE(port.calls.empty());
+}
+
 TEST_F(PtzPanelTest, WithoutASenderThePadSendsNothing)
 {
     viewer::ptz::PtzPanel panel(tab, nullptr);
