@@ -265,4 +265,36 @@ TEST_F(PtzPaneLiveTest, APanePressHeldWhileTheWheelZoomsLeavesEveryKindStoppedOn
     EXPECT_EQ(first.cont, 1);
 }
 
+TEST_F(PtzPaneLiveTest, PressesAtThePaneEdgesMoveThatWayAtTheBarsMaximum)
+{
+    Module_DB_Access::KDTList()[0].iCH_PTZ_MoveContCap[kPtz] = 0; // steps: one action a press
+    const float w = static_cast<float>(grid.Video(0).width() * 15);
+    const float h = static_cast<float>(grid.Video(0).height() * 15);
+    ASSERT_GT(w, h);
+    struct Row {
+        float x, y;
+        int direction, speed; // the XML direction
+    };
+    const Row rows[] = {
+        { w / 2, 0, 3, 8 }, // top: up
+        { w / 2, h - 2, 4, 8 }, // bottom: down (a press lands inside the pane)
+        { 0, h / 2, 1, 8 }, // left
+        { w - 2, h / 2, 2, 8 }, // right
+        { w / 2, h / 2, 3, 0 }, // the centre: up at speed 0
+    };
+    for (const Row& r : rows) {
+        grid.Video_MouseDown(0, 1, r.x, r.y);
+        grid.Video_MouseUp(0);
+    }
+    ASSERT_TRUE(sim::waitUntil([&] { return camera().actions.size() == std::size(rows); }, 10000));
+    const auto actions = camera().actions;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(actions[i].command, 12289) << i;
+        EXPECT_EQ(actions[i].direction, rows[i].direction) << i;
+        EXPECT_EQ(actions[i].speed, rows[i].speed) << i;
+        EXPECT_EQ(actions[i].cont, 0) << i;
+    }
+    EXPECT_EQ(camera().stops, 0); // nothing continuous to stop
+}
+
 } // namespace
