@@ -191,6 +191,21 @@ TEST_F(PtzPaneLiveTest, ThePtzIconCyclesTargetDigitalAndPlainOnEveryPaneOfTheCha
     EXPECT_EQ(panel->boundChannel(), -1);
 }
 
+TEST_F(PtzPaneLiveTest, AnotherPanesIconTakesTheTargetAndTheJoystickFollows)
+{
+    Module_DB_Access::KDTList()[0].bSub_CH_PTZ[kPlain] = true;
+    Click(icon(0));
+    Click(icon(2));
+    EXPECT_EQ(panel->boundChannel(), kPlain);
+    EXPECT_EQ(panel->boundPane(), 2);
+    EXPECT_EQ(joystick.bound, (std::vector<int32_t> { kPtz, kPlain }));
+    EXPECT_EQ(joystick.released, 0); // nothing sent to the camera steered before
+    EXPECT_EQ(picture(0), 11);
+    EXPECT_TRUE(grid.Video(0).Tag().isEmpty());
+    EXPECT_EQ(picture(2), 12);
+    EXPECT_EQ(grid.Video(2).Tag(), QStringLiteral("1"));
+}
+
 TEST_F(PtzPaneLiveTest, WithoutThePtzRightTheIconGivesDigitalPtzOnly)
 {
     denied = true;
