@@ -12,6 +12,7 @@
 // click on a line turns its direction (1, 2, both).
 #include "platform/glimmerpen/GlimmerpenDrawing.h"
 #include "platform/glimmerpen/PictureMailbox.h"
+#include "platform/zephyrix/VideoDisplay.h"
 
 #include <QImage>
 #include <QVariant>
@@ -22,7 +23,7 @@
 
 namespace platform::glimmerpen {
 
-class Glimmerpen : public QWidget {
+class Glimmerpen : public QWidget, public platform::zephyrix::VideoDisplay {
     Q_OBJECT
 public:
     explicit Glimmerpen(QWidget* parent = nullptr);
@@ -46,9 +47,10 @@ public:
     QVariant Invoke(int dispatchId, const QVariantList& args = {});
     QVariant Invoke(const QString& name, const QVariantList& args = {});
 
-    // The live picture; any thread. Edits are taken only while a picture is shown.
-    void AttachPicture(QImage picture);
-    void DetachPicture(); // owner's thread
+    // The live picture, from the protocol control or any thread. Edits are taken only while
+    // a picture is shown.
+    void AttachPicture(QImage picture) override;
+    void DetachPicture() override; // owner's thread
     bool hasPicture() const { return drawing_.hasPicture; }
     const GlimmerpenDrawing& drawing() const { return drawing_; }
 

@@ -180,6 +180,8 @@ void Session::handleDocument(const pugi::xml_node& root, const QByteArray& text)
         emit owner_->OnResponse(id_, QString::fromUtf8(text));
     } else if (name == "NOTIFY") {
         emit owner_->OnNotifyEvent(id_, QString::fromUtf8(text));
+    } else if (name == "VideoResult" || name == "VideoFrame") {
+        owner_->videoMessage(id_, root);
     } else if (name == "SnapshotResult") {
         const QByteArray picture = QByteArray::fromBase64(root.child("Picture").text().get());
         owner_->snapshotDone(root.attribute("ID").as_int(), root.attribute("RET").as_int(-1), picture);
@@ -199,6 +201,7 @@ void Session::fail(int value)
     if (phase_ == Phase::Closed)
         return;
     shutdown();
+    owner_->sessionEnded(id_);
     emit owner_->OnNotifyServiceStatus(id_, value);
 }
 

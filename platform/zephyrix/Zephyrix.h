@@ -8,14 +8,21 @@
 // Threads: called on the owner's (user-interface) thread; every event is raised there to
 // every connected listener. No member blocks.
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <functional>
 #include <map>
+#include <memory>
+
+namespace pugi {
+class xml_node;
+}
 
 namespace platform::zephyrix {
 
 class Session;
+class VideoDisplay;
 
 // Service statuses raised by OnNotifyServiceStatus.
 namespace status {
@@ -57,6 +64,18 @@ public:
     // [24] Asks for the recorded picture of a channel (1..64) at a UTC time; the picture goes
     // to target and OnRequestSnapshot(requestId, result) follows. 0, or -1 when not ready.
     int RequestSnapshot(int id, PictureTarget target, int channel, qint64 timeUtc, int requestId);
+    // [1] Shows channel (1..64) of a ready session's device live on the display, about five
+    // pictures a second; a display shows one channel at a time, so an earlier one stops. The
+    // last argument is accepted as the callers pass it. 0, -1 when the session is not ready,
+    // -2 for a channel out of range.
+    int AttachVideo(VideoDisplay& display, int id, int channel, int stream);
+    // [2] Stops the display's video and takes its picture away; 0, or -1 when it had none.
+    int DetachVideo(VideoDisplay& display);
+    // [29] 1 while the live picture is shown, 0 while the first one is awaited, -1 without
+    // one: never attached, the channel refused by the device, or the session ended.
+    int VideoState(const VideoDisplay& display) const;
+    // [32] "width,height" of the live picture in pixels; empty before the first picture.
+    QString VideoSize(const VideoDisplay& display) const;
     // [56] Seconds since 1970 as "year,month,day,hour,minute,second" of the local clock.
     static QString TimeToText(qint64 seconds);
 
@@ -73,10 +92,25 @@ signals:
 private:
     friend class Session;
     void snapshotDone(int requestId, int result, const QByteArray& jpeg);
+    void videoMessage(int sessionId, const pugi::xml_node& root);
+    void sessionEnded(int sessionId);
+
+    struct VideoLink {
+        VideoDisplay* display = nullptr;
+        std::weak_ptr<const void> alive;
+        int session = -1; // -1 once the video has ended
+        int videoId = 0;
+        int state = 0; // as VideoState answers
+        QSize size;
+    };
+    const VideoLink* videoOf(const VideoDisplay& display) const;
+    void stopVideo(const VideoLink& link);
 
     int timeoutSeconds_ = kDefaultTimeoutSeconds;
     std::map<int, Session*> sessions_; // children of this object, deleted later so a handler may disconnect
     std::map<int, PictureTarget> snapshotTargets_;
+    std::map<const VideoDisplay*, VideoLink> videos_;
+    int nextVideoId_ = 1;
 };
 
 } // namespace platform::zephyrix

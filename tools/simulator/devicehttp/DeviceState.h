@@ -2,12 +2,15 @@
 // What the simulated device is and how it behaves: account, identity, handler tables,
 // injected faults and the log of what it received. Shared between the caller's thread
 // (tests, the simulator program) and the device's own thread, so every access locks.
+#include "tools/simulator/devicehttp/SessionVideo.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QString>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -134,6 +137,8 @@ public:
     // Empty: every snapshot request gets a small grey picture.
     void setSnapshotHandler(SnapshotHandler handler);
     SnapshotHandler snapshotHandler() const;
+    // Live video, faults and counters of the protocol sessions.
+    SessionVideo& sessionVideo() { return *sessionVideo_; }
 
     void record(ReceivedRequest request);
     std::vector<ReceivedRequest> received() const;
@@ -159,6 +164,7 @@ private:
     std::map<int, XmlHandler> xml_;
     std::map<int, CommandHandler> commands_;
     SnapshotHandler snapshot_;
+    std::unique_ptr<SessionVideo> sessionVideo_ = std::make_unique<SessionVideo>();
     std::vector<ReceivedRequest> received_;
     std::vector<LoggedRequest> requestLog_;
     std::map<QString, QString> extraAccounts_;

@@ -7,11 +7,19 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace simulator::devicehttp {
 
 using platform::zephyrix::encodeFrame;
 using platform::zephyrix::FrameResult;
+
+namespace {
+
+// A client that reads no more gets no more pictures queued than this.
+constexpr qint64 kMaxQueuedVideoBytes = 2 * 1024 * 1024;
+
+} // namespace
 
 SessionServer::SessionServer(std::shared_ptr<DeviceState> state, QObject* parent)
     : QObject(parent)
@@ -44,11 +52,9 @@ void SessionServer::adopt(QTcpSocket* socket)
         + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
     const QByteArray hello = "<Hello Nonce=\"" + peer.nonce + "\" Version=\"1\"/>";
     peers_[socket] = std::move(peer);
+    state_->sessionVideo().sessionOpened();
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-        peers_.erase(socket);
-        socket->deleteLater();
-    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
     send(socket, hello);
     if (socket->bytesAvailable() > 0)
         onReadyRead(socket);
@@ -84,8 +90,9 @@ void SessionServer::handle(QTcpSocket* socket, Peer& peer, const pugi::xml_node&
     if (!peer.loggedIn) {
         const DeviceConfig config = state_->config();
         const QByteArray expected = platform::zephyrix::loginProof(config.password, peer.nonce);
+        const SessionFaults faults = state_->sessionVideo().faults();
         const bool ok = name == "Login" && QString::fromUtf8(root.attribute("User").value()) == config.user
-            && QByteArray(root.attribute("Proof").value()) == expected;
+            && QByteArray(root.attribute("Proof").value()) == expected && !faults.refuseLogin;
         state_->record({ "SESSION", "Login", text, {}, ok ? config.user : QString() });
         if (!ok) {
             send(socket, "<LoginResult RET=\"-2\"/>");
@@ -94,6 +101,8 @@ void SessionServer::handle(QTcpSocket* socket, Peer& peer, const pugi::xml_node&
         }
         peer.loggedIn = true;
         send(socket, "<LoginResult RET=\"0\"/>");
+        if (faults.noReadyStatus)
+            return;
         send(socket, "<ServiceStatus Status=\"9\"/>");
         for (int ch = 1; ch <= config.channels; ++ch)
             send(socket, "<ChannelStatus CH=\"" + QByteArray::number(ch) + "\" Status=\"1\"/>");
@@ -101,6 +110,12 @@ void SessionServer::handle(QTcpSocket* socket, Peer& peer, const pugi::xml_node&
     }
     if (name == "KeepAlive") {
         send(socket, "<KeepAlive/>");
+    } else if (name == "VideoStart") {
+        state_->record({ "SESSION", "VideoStart", text, {}, state_->config().user });
+        startVideo(socket, peer, root);
+    } else if (name == "VideoStop") {
+        state_->record({ "SESSION", "VideoStop", text, {}, state_->config().user });
+        stopVideo(peer, root.attribute("ID").as_int());
     } else if (name == "CMD") {
         state_->record({ "SESSION", "CMD", text, text, state_->config().user });
         const HttpResponse answer = answerXmlCommand(*state_, text);
@@ -128,6 +143,66 @@ void SessionServer::handle(QTcpSocket* socket, Peer& peer, const pugi::xml_node&
     }
 }
 
+void SessionServer::startVideo(QTcpSocket* socket, Peer& peer, const pugi::xml_node& root)
+{
+    const int videoId = root.attribute("ID").as_int();
+    const int channel = root.attribute("CH").as_int();
+    stopVideo(peer, videoId);
+    SessionVideo& site = state_->sessionVideo();
+    const SessionFaults faults = site.faults();
+    const QByteArray id = QByteArray::number(videoId);
+    if (channel < 1 || channel > state_->config().channels || faults.refusedChannels.count(channel)) {
+        send(socket, "<VideoResult ID=\"" + id + "\" RET=\"-1\"/>");
+        return;
+    }
+    const QSize size = site.channelSize(channel);
+    send(socket,
+        "<VideoResult ID=\"" + id + "\" RET=\"0\" Width=\"" + QByteArray::number(size.width())
+            + "\" Height=\"" + QByteArray::number(size.height()) + "\"/>");
+    site.videoStarted(channel);
+    Video video { channel, new QTimer(socket) };
+    peer.videos[videoId] = video;
+    if (faults.noFrames)
+        return;
+    connect(video.timer, &QTimer::timeout, this,
+        [this, socket, videoId, channel] { sendPicture(socket, videoId, channel); });
+    video.timer->start(site.frameIntervalMs());
+    sendPicture(socket, videoId, channel);
+}
+
+void SessionServer::stopVideo(Peer& peer, int videoId)
+{
+    auto it = peer.videos.find(videoId);
+    if (it == peer.videos.end())
+        return;
+    it->second.timer->stop();
+    it->second.timer->deleteLater();
+    state_->sessionVideo().videoStopped(it->second.channel);
+    peer.videos.erase(it);
+}
+
+void SessionServer::sendPicture(QTcpSocket* socket, int videoId, int channel)
+{
+    if (socket->bytesToWrite() > kMaxQueuedVideoBytes)
+        return;
+    send(socket,
+        "<VideoFrame ID=\"" + QByteArray::number(videoId) + "\" CH=\"" + QByteArray::number(channel)
+            + "\"><Picture>" + state_->sessionVideo().picture(channel).toBase64()
+            + "</Picture></VideoFrame>");
+}
+
+void SessionServer::forget(QTcpSocket* socket)
+{
+    auto it = peers_.find(socket);
+    if (it == peers_.end())
+        return;
+    while (!it->second.videos.empty())
+        stopVideo(it->second, it->second.videos.begin()->first);
+    peers_.erase(it);
+    state_->sessionVideo().sessionClosed();
+    socket->deleteLater();
+}
+
 void SessionServer::send(QTcpSocket* socket, const QByteArray& document)
 {
     socket->write(encodeFrame(document));
@@ -136,6 +211,7 @@ void SessionServer::send(QTcpSocket* socket, const QByteArray& document)
 void SessionServer::drop(QTcpSocket* socket)
 {
     socket->abort();
+    forget(socket);
 }
 
 void SessionServer::broadcast(const QByteArray& document)

@@ -1,7 +1,8 @@
 #pragma once
 // The device's side of protocol sessions: Hello with a nonce, login by proof, service
 // status 9, channel statuses, answers to CMD documents from the XML handler table,
-// snapshots, keep-alive echo, and notify messages pushed by the owner. Device thread only.
+// snapshots, live video (DeviceState::sessionVideo), keep-alive echo, and notify messages
+// pushed by the owner. Device thread only.
 #include "tools/simulator/devicehttp/DeviceState.h"
 
 #include <QObject>
@@ -11,6 +12,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 namespace pugi {
 class xml_node;
@@ -35,12 +37,21 @@ public:
     int loggedIn() const;
 
 private:
+    struct Video {
+        int channel = 0;
+        QTimer* timer = nullptr; // a child of the socket
+    };
     struct Peer {
         QByteArray buffer;
         QByteArray nonce;
         bool loggedIn = false;
+        std::map<int, Video> videos; // by the control's video id
     };
     void onReadyRead(QTcpSocket* socket);
+    void startVideo(QTcpSocket* socket, Peer& peer, const pugi::xml_node& root);
+    void stopVideo(Peer& peer, int videoId);
+    void sendPicture(QTcpSocket* socket, int videoId, int channel);
+    void forget(QTcpSocket* socket);
     void handle(QTcpSocket* socket, Peer& peer, const pugi::xml_node& root, const QByteArray& text);
     void send(QTcpSocket* socket, const QByteArray& document);
     void drop(QTcpSocket* socket);
