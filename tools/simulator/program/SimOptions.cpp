@@ -83,6 +83,8 @@ Usage: recorder-sim [options]
   --archive-fault F      stall-first-record, stall-segments, stall-events, stall-pictures
                          or refuse-groups (may be repeated)
   --group-limit N        play groups held at once before RET 2001 (default 4)
+  --session-fault F      protocol sessions: refuse-login, no-ready-status, no-frames or
+                         refuse-channel:N (may be repeated)
   --event-schedule FILE  push timed events: lines "<seconds> <recorder> <channel> <type>
                          <notify|link>" ('#' comments): on the protocol sessions or
                          the event links
@@ -306,6 +308,21 @@ ParseResult parseOptions(const std::vector<std::string>& input)
             else
                 return bad("unknown archive fault '" + v
                     + "' (stall-first-record, stall-segments, stall-events, stall-pictures, refuse-groups)");
+        } else if (opt == "--session-fault") {
+            long channel = 0;
+            if (!value(v))
+                return bad("--session-fault needs a fault");
+            if (v == "refuse-login")
+                o.sessionFaults.refuseLogin = true;
+            else if (v == "no-ready-status")
+                o.sessionFaults.noReadyStatus = true;
+            else if (v == "no-frames")
+                o.sessionFaults.noFrames = true;
+            else if (v.rfind("refuse-channel:", 0) == 0 && toInt(v.substr(15), 1, 64, channel))
+                o.sessionFaults.refusedChannels.insert(int(channel));
+            else
+                return bad("unknown session fault '" + v
+                    + "' (refuse-login, no-ready-status, no-frames, refuse-channel:1-64)");
         } else if (opt == "--group-limit") {
             if (!number(0, 64))
                 return bad("--group-limit needs a number, 0-64");

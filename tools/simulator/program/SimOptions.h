@@ -1,6 +1,7 @@
 #pragma once
 // The simulator program's settings: from command-line options and an optional config
 // file of "name = value" lines that use the same names as the options.
+#include "tools/simulator/devicehttp/SessionVideo.h"
 #include "tools/simulator/recorder/Recorder.h"
 
 #include <optional>
@@ -37,6 +38,7 @@ struct SimOptions {
     recorder::Faults faults;
     bool archiveEmpty = false; // no recordings at all instead of the default archive
     archive::ArchiveFaults archiveFaults;
+    devicehttp::SessionFaults sessionFaults; // of the protocol sessions and their live video
     int dropEverySeconds = 0; // 0: never
     std::string eventSchedule; // a file of timed events to push (EventSchedule.h); empty: none
     int instance = 0; // internal: this process plays recorder n (1-based)

@@ -113,6 +113,7 @@ int runOne(const program::SimOptions& o, int argc, char** argv)
     dc.name = QString::fromStdString(o.name + "-" + std::to_string(index + 1));
     dc.channels = o.channels;
     devicehttp::SimulatedDevice device(dc);
+    device.state().sessionVideo().setFaults(o.sessionFaults);
     devicehttp::installArchiveHandlers(device.state(), recordings);
     if (o.setupPages)
         installSetupPages(device, o, *address, rec.port());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 namespace simulator::program {
 namespace {
@@ -60,6 +61,12 @@ TEST(SimOptions, DefaultsAndValues)
     EXPECT_FALSE(r.options->archiveFaults.stallEvents);
     EXPECT_EQ(r.options->archiveFaults.groupLimit, 2);
     EXPECT_FALSE(parseOptions({}).options->archiveEmpty);
+
+    r = parseOptions({ "--session-fault", "no-frames", "--session-fault", "refuse-channel:3" });
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_TRUE(r.options->sessionFaults.noFrames);
+    EXPECT_EQ(r.options->sessionFaults.refusedChannels, std::set<int> { 3 });
+    EXPECT_FALSE(r.options->sessionFaults.refuseLogin || r.options->sessionFaults.noReadyStatus);
 }
 
 // With unique colours camera c of recorder n gets colour (n - 1) * channels + c - 1.
@@ -87,8 +94,9 @@ TEST(SimOptions, BadValuesAreRefusedWithAReason)
         { "--codec", "hevc" }, { "--audio-codec", "aac" }, { "--audio-codec", "g726-48" },
         { "--audio-codec", "g711," }, { "--audio-codec" }, { "--size", "641x480" }, { "--size", "640" },
         { "--fps", "0" }, { "--fault", "explode" }, { "--archive", "full" }, { "--archive-fault", "melt" },
-        { "--group-limit", "65" }, { "--capability", "3" }, { "--capability", "-1" }, { "--bogus" },
-        { "--port" }, { "--address", "127.255.255.250", "--recorders", "8" } };
+        { "--session-fault", "refuse-channel:65" }, { "--session-fault", "melt" }, { "--group-limit", "65" },
+        { "--capability", "3" }, { "--capability", "-1" }, { "--bogus" }, { "--port" },
+        { "--address", "127.255.255.250", "--recorders", "8" } };
     for (const auto& c : cases) {
         const auto r = parseOptions(c);
         EXPECT_FALSE(r.options) << c.front();
