@@ -31,17 +31,20 @@ VideoFrameRead decodeJpeg(QByteArrayView jpeg)
     const auto length = static_cast<unsigned long>(jpeg.size());
     int width = 0, height = 0, subsampling = 0, colourSpace = 0;
     if (tjDecompressHeader3(handle.get(), bytes, length, &width, &height, &subsampling, &colourSpace) != 0)
-        return refused(QStringLiteral("unreadable JPEG header: %1").arg(QString::fromUtf8(tjGetErrorStr2(handle.get()))));
+        return refused(QStringLiteral("unreadable JPEG header: %1")
+                           .arg(QString::fromUtf8(tjGetErrorStr2(handle.get()))));
     if (width <= 0 || height <= 0 || width > kMaxVideoSide || height > kMaxVideoSide)
         return refused(QStringLiteral("picture of %1x%2 pixels").arg(width).arg(height));
     QImage picture(width, height, QImage::Format_RGB888);
     if (picture.isNull())
         return refused(QStringLiteral("no memory for the picture"));
     // A damaged picture is refused whole rather than shown half grey.
-    if (tjDecompress2(handle.get(), bytes, length, picture.bits(), width, static_cast<int>(picture.bytesPerLine()),
-            height, TJPF_RGB, TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS)
+    if (tjDecompress2(handle.get(), bytes, length, picture.bits(), width,
+            static_cast<int>(picture.bytesPerLine()), height, TJPF_RGB,
+            TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS)
         != 0)
-        return refused(QStringLiteral("damaged JPEG: %1").arg(QString::fromUtf8(tjGetErrorStr2(handle.get()))));
+        return refused(
+            QStringLiteral("damaged JPEG: %1").arg(QString::fromUtf8(tjGetErrorStr2(handle.get()))));
     return { std::move(picture), QString() };
 }
 

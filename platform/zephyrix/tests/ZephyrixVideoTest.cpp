@@ -201,7 +201,8 @@ TEST_F(ZephyrixVideoTest, ARefusedLoginAndAMissingReadyStatusAreStatuses)
         site().setFaults(faults);
         control.setTimeout(2);
         QSignalSpy service(&control, &Zephyrix::OnNotifyServiceStatus);
-        const int id = control.Connect(kHost, device.sessionPort(), kUser, kPassword, QStringLiteral("Tarvex"), 0);
+        const int id
+            = control.Connect(kHost, device.sessionPort(), kUser, kPassword, QStringLiteral("Tarvex"), 0);
         ASSERT_TRUE(waitUntil([&] { return !service.isEmpty() && service.last().at(1).toInt() < 0; }));
         EXPECT_EQ(service.last().at(1).toInt(), c.expected);
         for (const auto& args : service)
@@ -225,7 +226,8 @@ TEST_F(ZephyrixVideoTest, ALostSessionTakesThePictureAwayAndAGoneDisplayStopsIts
     ASSERT_TRUE(waitUntil([&] { return control.VideoState(display) == -1; }));
     EXPECT_EQ(display.detaches, 1);
     EXPECT_EQ(control.VideoSize(display), QString());
-    EXPECT_TRUE(waitUntil([&] { return site().counters().open() == 0 && site().counters().attachedNow() == 0; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return site().counters().open() == 0 && site().counters().attachedNow() == 0; }));
     control.Disconnect(id);
 
     const int next = readySession();
@@ -264,7 +266,8 @@ TEST(VideoFrame, OnlyOneBoundedJpegInBase64IsAPicture)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pugi::xml_document doc;
-        ASSERT_TRUE(common::xml::loadSafeXml(doc, std::string_view(c.document.constData(), c.document.size())));
+        ASSERT_TRUE(
+            common::xml::loadSafeXml(doc, std::string_view(c.document.constData(), c.document.size())));
         const VideoFrameRead read = readVideoFrame(doc.document_element());
         EXPECT_EQ(!read.picture.isNull(), c.picture) << read.error.toStdString();
         EXPECT_EQ(read.error.isEmpty(), c.picture);
