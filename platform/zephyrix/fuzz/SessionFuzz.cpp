@@ -1,6 +1,9 @@
 // A device on 127.0.0.1 that sends arbitrary bytes to a protocol session and closes: the
-// upgrade reply (first byte odd), the framing and every message the session handles. The
-// session must end with a status of its own and never hang.
+// upgrade reply (first byte odd), the framing and every message the session handles, live
+// pictures too (a display is attached, video id 1, once the session is ready). The session
+// must end with a status of its own and never hang.
+#include "platform/zephyrix/VideoDisplay.h"
+#include "platform/zephyrix/VideoFrame.h"
 #include "platform/zephyrix/Zephyrix.h"
 
 #include <QCoreApplication>
@@ -32,6 +35,16 @@ QTcpServer& device()
     return server;
 }
 
+class Display : public platform::zephyrix::VideoDisplay {
+public:
+    void AttachPicture(QImage picture) override
+    {
+        if (picture.isNull() || picture.width() > platform::zephyrix::kMaxVideoSide)
+            __builtin_trap();
+    }
+    void DetachPicture() override { }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
@@ -41,12 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     app();
     QTcpServer& server = device();
     using namespace platform::zephyrix;
+    Display display;
     Zephyrix control;
     control.setTimeout(5);
     bool ended = false;
-    QObject::connect(&control, &Zephyrix::OnNotifyServiceStatus, [&](int, int value) {
+    QObject::connect(&control, &Zephyrix::OnNotifyServiceStatus, [&](int id, int value) {
         if (value <= status::kClosed)
             ended = true;
+        else if (value == status::kReady)
+            control.AttachVideo(display, id, 1, 0);
     });
     const int flag = data[0] & 1;
     if (control.Connect(QStringLiteral("127.0.0.1"), server.serverPort(), QStringLiteral("admin"),
