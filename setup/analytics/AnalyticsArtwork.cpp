@@ -29,5 +29,4 @@ QPixmap KindIcon(int position)
     return p;
 }
 
-
 } // namespace setup::analytics

@@ -173,7 +173,8 @@ QFrame* Form_IntelligentSetting::buildSettingsPage()
     video_ = new gp::Glimmerpen(roi);
     video_->setObjectName(QStringLiteral("Video_Intelligent"));
     video_->setGeometry(layout::kDrawing);
-    connect(video_, &gp::Glimmerpen::SelROIChange, this, [this](const QString&) { Video_Intelligent_SelROIChange(); });
+    connect(video_, &gp::Glimmerpen::SelROIChange, this,
+        [this](const QString&) { Video_Intelligent_SelROIChange(); });
     auto* ok = labelButton(page, "lbOK", 755, layout::kOk);
     connect(ok, &QPushButton::clicked, this, [this] { lbOK_Click(); });
     auto* cancel = labelButton(page, "lbCancel", 475, layout::kCancel);
@@ -228,7 +229,8 @@ void Form_IntelligentSetting::cmbNVRID_Click()
     if (cmbNVRID_->currentIndex() < 0 || ports_.eventData == nullptr)
         return;
     const auto server = static_cast<int16_t>(cmbNVRID_->currentText().toInt() - 1);
-    ChooseRecorder(state_, server, { db::KDTEditList(), db::IntelligentSettingEditList(), *ports_.eventData });
+    ChooseRecorder(
+        state_, server, { db::KDTEditList(), db::IntelligentSettingEditList(), *ports_.eventData });
     Grid_IntelligentChList_Draw();
 }
 
@@ -257,7 +259,7 @@ void Form_IntelligentSetting::Grid_IntelligentChList_Click(int row, int column)
         choiceGrid_->setCol(column);
         choiceGrid_->setCellPicture(nvr::RecorderArtwork(
             ChoiceBoxChecked(state_, static_cast<int16_t>(column), channel) ? grids::Picture::Ticked
-                                                                           : grids::Picture::Unticked));
+                                                                            : grids::Picture::Unticked));
     }
 }
 
@@ -289,7 +291,8 @@ void Form_IntelligentSetting::ChannelIntelligentSetting(int16_t server, int16_t 
 
 void Form_IntelligentSetting::Grid_IntelligentCHSetting_Draw()
 {
-    grids::FillGrid(*settingsGrid_, ChannelSettingsGrid(state_, settingsGrid_->Width()), &nvr::RecorderArtwork);
+    grids::FillGrid(
+        *settingsGrid_, ChannelSettingsGrid(state_, settingsGrid_->Width()), &nvr::RecorderArtwork);
 }
 
 void Form_IntelligentSetting::Grid_IntelligentCHSetting_Click(int column)
@@ -345,8 +348,9 @@ void Form_IntelligentSetting::openSession()
     }
     const auto& k = state_.TmpKDT;
     const bool actionList = k.sKDT_DeviceType == kActionListDeviceType;
-    const int id = ports_.session->Connect(fromStd(k.sKDT_IP), actionList ? k.iKDT_VideoPort : k.iKDT_HttpPort,
-        fromStd(k.sKDT_UserName), fromStd(k.sKDT_Password), QString::fromLatin1(kApplication), actionList ? 0 : 1);
+    const int id = ports_.session->Connect(fromStd(k.sKDT_IP),
+        actionList ? k.iKDT_VideoPort : k.iKDT_HttpPort, fromStd(k.sKDT_UserName), fromStd(k.sKDT_Password),
+        QString::fromLatin1(kApplication), actionList ? 0 : 1);
     if (SessionOpened(wait_, id, nowMs()) == OpenOutcome::Refused) {
         unsetCursor();
         notice(kTextUnableToConnect);
@@ -513,8 +517,8 @@ void Form_IntelligentSetting::lbOK_Click()
     {
         setCursor(Qt::WaitCursor);
         const PushWait wait(*this, ports_.control);
-        sent = SendOk(ports_.control, [this](const QString& text) { noticeText(text); }, state_, saved,
-            savedSettings);
+        sent = SendOk(
+            ports_.control, [this](const QString& text) { noticeText(text); }, state_, saved, savedSettings);
     }
     if (state_.page == 1)
         closeSession();

@@ -66,7 +66,8 @@ grids::GridModel ChannelSettingsGrid(const IntelligentFormState& state, int grid
             GetLangText(675), GetLangText(676), GetLangText(781) });
     if (!state.server)
         return m;
-    std::vector<Cell> row { Cell(QString::number(*state.server + 1)), Cell(QString::number(state.channel + 1)) };
+    std::vector<Cell> row { Cell(QString::number(*state.server + 1)),
+        Cell(QString::number(state.channel + 1)) };
     for (int column = 2; column <= kSettingsCameraColumn; ++column)
         row.emplace_back(QString(), box(SettingsBoxChecked(state, column)));
     m.rows.push_back(std::move(row));

@@ -33,7 +33,8 @@ bool SendOk(platform::quillon::Quillon* control, const Module_GridProcess::Notic
     const bool actionList = k.sKDT_DeviceType == kActionListDeviceType;
     const auto push = [&](int16_t xmlMode, int16_t cgiMode) {
         if (actionList) {
-            if (Module_GridProcess::SetEventTriggerTo800(*control, notice, *state.server, xmlMode, k, data) != -1)
+            if (Module_GridProcess::SetEventTriggerTo800(*control, notice, *state.server, xmlMode, k, data)
+                != -1)
                 return true;
             notice(failed);
             return false;

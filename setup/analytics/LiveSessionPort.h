@@ -21,7 +21,8 @@ public:
         const QString& application, int flag)
         = 0;
     virtual int Disconnect(int id) = 0;
-    virtual int AttachVideo(platform::glimmerpen::Glimmerpen& control, int session, int channel, int flag) = 0;
+    virtual int AttachVideo(platform::glimmerpen::Glimmerpen& control, int session, int channel, int flag)
+        = 0;
     virtual void DetachVideo(platform::glimmerpen::Glimmerpen& control) = 0;
     virtual int VideoState(platform::glimmerpen::Glimmerpen& control) = 0; // 1 while a picture is shown
     virtual QString VideoSize(platform::glimmerpen::Glimmerpen& control) = 0; // "704,480"

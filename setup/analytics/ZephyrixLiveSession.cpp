@@ -15,8 +15,8 @@ ZephyrixLiveSession::~ZephyrixLiveSession()
     QObject::disconnect(statuses_);
 }
 
-int ZephyrixLiveSession::Connect(const QString& address, int port, const QString& user, const QString& password,
-    const QString& application, int flag)
+int ZephyrixLiveSession::Connect(const QString& address, int port, const QString& user,
+    const QString& password, const QString& application, int flag)
 {
     return control_.Connect(address, port, user, password, application, flag);
 }
@@ -26,7 +26,8 @@ int ZephyrixLiveSession::Disconnect(int id)
     return control_.Disconnect(id);
 }
 
-int ZephyrixLiveSession::AttachVideo(platform::glimmerpen::Glimmerpen& control, int session, int channel, int flag)
+int ZephyrixLiveSession::AttachVideo(
+    platform::glimmerpen::Glimmerpen& control, int session, int channel, int flag)
 {
     return control_.AttachVideo(control, session, channel, flag);
 }
@@ -50,8 +51,8 @@ void ZephyrixLiveSession::setStatusListener(StatusListener listener)
 {
     QObject::disconnect(statuses_);
     if (listener)
-        statuses_ = QObject::connect(&control_, &platform::zephyrix::Zephyrix::OnNotifyServiceStatus, &control_,
-            [l = std::move(listener)](int id, int status) { l(id, status); });
+        statuses_ = QObject::connect(&control_, &platform::zephyrix::Zephyrix::OnNotifyServiceStatus,
+            &control_, [l = std::move(listener)](int id, int status) { l(id, status); });
 }
 
 } // namespace setup::analytics
