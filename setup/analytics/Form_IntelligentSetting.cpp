@@ -552,4 +552,17 @@ void Form_IntelligentSetting::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void RunIntelligentSettings(const IntelligentFormPorts& ports, QWidget* owner, int recorder, int channel)
+{
+    Form_IntelligentSetting form(ports, owner);
+    if (recorder == kAddSettings) {
+        form.AddIntelligent();
+        form.LoadFrame(0);
+    } else {
+        form.ChannelIntelligentSetting(static_cast<int16_t>(recorder), static_cast<int16_t>(channel));
+        form.LoadFrame(1);
+    }
+    form.exec();
+}
+
 } // namespace setup::analytics

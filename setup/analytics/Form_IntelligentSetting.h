@@ -3,6 +3,7 @@
 // without analytics, page 1 edits one channel (modes, sensitivity, regions drawn over its live
 // picture). A thin widget over IntelligentFormState: it draws the state, forwards clicks to the
 // pure decisions and calls the controls. Each opening builds a new form.
+#include "setup/analytics/AnalyticsPorts.h"
 #include "setup/analytics/IntelligentLayout.h"
 #include "setup/analytics/LiveSessionPort.h"
 #include "setup/analytics/settings/IntelligentForm.h"
@@ -115,5 +116,9 @@ private:
     platform::glimmerpen::Glimmerpen* video_ = nullptr;
     QTimer* timer_ = nullptr;
 };
+
+// The overview's opening: a new form for each call, on its add page (recorder kAddSettings) or
+// on one channel's page, shown modally; returns when it closed.
+void RunIntelligentSettings(const IntelligentFormPorts& ports, QWidget* owner, int recorder, int channel);
 
 } // namespace setup::analytics

@@ -1,0 +1,195 @@
+// The analytics settings form end to end: regions drawn with the mouse on a recorder's channel,
+// OK's push to the simulated recorder, the set-up program's save into the database, and the
+// kernel's settings reader; reopening the form loads what was saved.
+#include "common/analyticsdb/AnalyticsRecords.h"
+#include "common/db/Globals.h"
+#include "common/time/Clock.h"
+#include "kernel/analytics/settings/SettingsStore.h"
+#include "platform/glimmerpen/Glimmerpen.h"
+#include "platform/quillon/Quillon.h"
+#include "setup/analytics/Form_IntelligentSetting.h"
+#include "setup/analytics/tests/FakeLiveSession.h"
+#include "setup/configdb/SaveSteps.h"
+#include "setup/configdb/WorkingCopies.h"
+#include "setup/configdb/tests/WriterFixture.h"
+#include "setup/shell/SaveRoutine.h"
+#include "tests/support/QtApp.h"
+#include "tests/support/RecordedMessages.h"
+#include "tools/simulator/devicehttp/SetupRecorder.h"
+#include "tools/simulator/devicehttp/SimulatedDevice.h"
+
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace db = Module_DB_Access;
+namespace st = kernel::analytics::settings;
+using namespace setup::analytics;
+using namespace simulator::devicehttp;
+
+void mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void drag(QWidget* w, QPoint from, QPoint to)
+{
+    mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(w, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    mouse(w, QEvent::MouseButtonRelease, to, Qt::LeftButton, {});
+}
+
+class AnalyticsSettingsEndToEnd : public configdbtest::WriterFixture {
+protected:
+    void SetUp() override
+    {
+        dv::test::qtApp();
+        configdbtest::WriterFixture::SetUp();
+        db::ResetAnalyticsGlobals();
+        device = std::make_unique<SimulatedDevice>(DeviceConfig {});
+        SetupRecorderConfig config;
+        config.deviceType = QStringLiteral("KDT856");
+        config.channels = 4;
+        store = installSetupRecorderHandlers(device->state(), config);
+        ASSERT_TRUE(device->start());
+        auto& k = db::KDTList()[0];
+        k.sKDT_IP = "127.0.0.1";
+        k.iKDT_HttpPort = device->httpPort();
+        k.iKDT_VideoPort = device->sessionPort();
+        k.sKDT_UserName = k.sKDT_Password = "admin";
+        k.sKDT_DeviceType = "KDT856";
+        k.sKDT_Name = "R1";
+        k.iKDT_Num = 1;
+        k.iKDT_Maxchannel = 4;
+        for (int c = 0; c < 4; ++c) {
+            k.sSub_CH_IP[std::size_t(c)] = "10.0.0." + std::to_string(c + 1);
+            k.iSub_Channel[std::size_t(c)] = int16_t(c + 1);
+        }
+        k.lSub_CH_IntelligentID[1] = 5; // channel 2: the tables' channel 5
+        db::InitialSetValue();
+        setup::configdb::AddSaveSteps(save, {});
+        control.Initialize();
+        ports.messages = &messages;
+        ports.control = &control;
+        ports.session = &session;
+        ports.clock = &clock;
+        ports.eventData = &eventData;
+        ports.saveCheck = [this] { save.SaveCheck(); };
+    }
+    void TearDown() override
+    {
+        st::CONFMGR_CloseDatabase();
+        configdbtest::WriterFixture::TearDown();
+    }
+    // A new form on channel 2's page, its picture shown, in trigger mode `mode`.
+    std::unique_ptr<Form_IntelligentSetting> open(AnalyticsTriggerMode mode)
+    {
+        auto form = std::make_unique<Form_IntelligentSetting>(ports, nullptr);
+        form->ChannelIntelligentSetting(0, 1);
+        form->LoadFrame(1);
+        form->show();
+        session.status(form->sessionWait().connectionId, 9);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !form->waitingForPicture() && form->drawing().hasPicture(); }, 5000));
+        choose(*form, mode);
+        return form;
+    }
+    static void choose(Form_IntelligentSetting& form, AnalyticsTriggerMode mode)
+    {
+        form.modeCombo().setCurrentIndex(int(mode));
+        form.Cmb_IntelligentMode_Click();
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !form.waitingForPicture() && form.drawing().hasPicture(); }, 5000));
+    }
+    void readKernel()
+    {
+        ASSERT_EQ(st::CONFMGR_OpenDatabase(folder().string()), 1);
+        motion.assign(16, {});
+        objectLoss.assign(16, {});
+        tripwire.assign(16, {});
+        ASSERT_EQ(st::CONFMGR_GetMotionROI(motion), 1);
+        ASSERT_EQ(st::CONFMGR_GetObjectLossROI(objectLoss), 1);
+        ASSERT_EQ(st::CONFMGR_GetTripwireLine(tripwire), 1);
+        st::CONFMGR_CloseDatabase();
+    }
+
+    std::unique_ptr<SimulatedDevice> device;
+    std::shared_ptr<SetupRecorderStore> store;
+    setup::shell::SaveRoutine save;
+    dv::test::RecordedMessages messages;
+    platform::quillon::Quillon control;
+    test::FakeLiveSession session;
+    common::time::FakeClock clock;
+    std::array<Module_XML::KDTMDData, db::kMaxKDT> eventData {};
+    IntelligentFormPorts ports;
+    std::vector<st::ITLMotionROIRow> motion;
+    std::vector<st::ITLObjectLossROIRow> objectLoss;
+    std::vector<st::ITLTripwireLineRow> tripwire;
+};
+
+TEST_F(AnalyticsSettingsEndToEnd, DrawnRegionsReachTheRecorderTheDatabaseAndTheKernel)
+{
+    {
+        auto form = open(AnalyticsTriggerMode::ObjectLoss);
+        drag(&form->drawing(), QPoint(63, 120), QPoint(126, 180)); // (1400,4000)-(2800,6000)
+        form->lbOK_Click();
+    }
+    EXPECT_TRUE(messages.shown.empty());
+    const auto actions = store->actions();
+    EXPECT_TRUE(std::any_of(actions.begin(), actions.end(),
+        [](const auto& a) { return a.ch == 2 && a.event == 3002 && a.enable == 1; }));
+    EXPECT_EQ(store->reloads(), (std::vector<int> { 5 }));
+    readKernel();
+    EXPECT_EQ(objectLoss[4].ID[0], 1);
+    EXPECT_EQ(objectLoss[4].Width[0], 704);
+    EXPECT_EQ(objectLoss[4].Height[0], 480);
+    EXPECT_EQ(objectLoss[4].LeftTop[0], (std::array<int32_t, 2> { 100, 200 }));
+    EXPECT_EQ(objectLoss[4].RightBottom[0], (std::array<int32_t, 2> { 200, 300 }));
+    EXPECT_TRUE(db::IntelligentSettingList()[0].bObjectLossEnable[1]);
+
+    // Reopened: the rectangle is loaded; a second one, a mask cell and a turned line are added.
+    QString lines;
+    {
+        auto form = open(AnalyticsTriggerMode::ObjectLoss);
+        auto& video = form->drawing();
+        EXPECT_EQ(video.Rectangles(), QStringLiteral("1400,4000,2800,6000"));
+        drag(&video, QPoint(225, 150), QPoint(315, 240)); // (5000,5000)-(7000,8000)
+        EXPECT_EQ(video.RectangleCount(), 2);
+        choose(*form, AnalyticsTriggerMode::Motion);
+        mouse(&video, QEvent::MouseButtonPress, QPoint(7, 6), Qt::LeftButton, Qt::LeftButton);
+        mouse(&video, QEvent::MouseButtonRelease, QPoint(7, 6), Qt::LeftButton, {});
+        choose(*form, AnalyticsTriggerMode::Tripwire);
+        drag(&video, QPoint(0, 60), QPoint(441, 60)); // (0,2000)-(9800,2000): whole pixels at 704
+        mouse(&video, QEvent::MouseButtonDblClick, QPoint(220, 60), Qt::LeftButton, Qt::LeftButton);
+        lines = video.Lines();
+        ASSERT_FALSE(lines.isEmpty());
+        form->lbOK_Click();
+    }
+    EXPECT_TRUE(messages.shown.empty());
+    readKernel();
+    EXPECT_EQ(objectLoss[4].LeftTop[0], (std::array<int32_t, 2> { 100, 200 }));
+    EXPECT_EQ(objectLoss[4].RightBottom[0], (std::array<int32_t, 2> { 200, 300 }));
+    EXPECT_EQ(objectLoss[4].ID[1], 2);
+    EXPECT_EQ(objectLoss[4].LeftTop[1], (std::array<int32_t, 2> { 357, 250 })); // 5000 / 14, 5000 / 20
+    EXPECT_EQ(objectLoss[4].RightBottom[1], (std::array<int32_t, 2> { 500, 400 }));
+    EXPECT_STREQ(motion[4].Rows[0].data(), ("1" + std::string(31, '0')).c_str());
+    EXPECT_EQ(motion[4].Width, 704);
+    EXPECT_EQ(tripwire[4].ID[0], 1);
+    EXPECT_GE(tripwire[4].Direction[0], 1);
+    EXPECT_LE(tripwire[4].Direction[0], 3);
+
+    // Reopened once more: the line and the mask come back as drawn.
+    auto form = open(AnalyticsTriggerMode::Tripwire);
+    EXPECT_EQ(form->drawing().Lines(), lines);
+    choose(*form, AnalyticsTriggerMode::Motion);
+    EXPECT_TRUE(
+        form->drawing().MotionMask().startsWith(QStringLiteral("1") + QString(31, QLatin1Char('0')) + ","));
+    form->lbCancel_Click();
+}
+
+} // namespace
