@@ -241,5 +241,26 @@ TEST_F(IntelligentFormWidget, ARectangleDrawnWithTheMouseIsStoredInPixelsAndChec
     EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(IntelligentFormWidget, TheMotionWaitForThePictureKeepsPaintingTakesNoInputAndEndsAfterFiveSeconds)
+{
+    session.pictures = false; // the channel never shows a picture
+    auto form = openChannel();
+    session.status(0, 9);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->waitingForPicture(); }, 5000));
+    EXPECT_FALSE(form->drawing().isEnabled()); // no input while it waits
+    bool painted = false;
+    QTimer::singleShot(0, [&] { painted = true; }); // the event loop runs meanwhile
+    clock.advance(std::chrono::milliseconds(4900));
+    ticks();
+    EXPECT_TRUE(painted);
+    EXPECT_TRUE(form->waitingForPicture());
+    clock.advance(std::chrono::milliseconds(200));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->waitingForPicture(); }, 5000));
+    EXPECT_TRUE(form->drawing().isEnabled());
+    // The last answer was "awaited" (0), not a failure: the mask is loaded without text 75.
+    EXPECT_EQ(form->drawing().drawing().drawMode, platform::glimmerpen::DrawMode::MotionGrid);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 } // namespace
 } // namespace setup::analytics
