@@ -20,6 +20,7 @@
 
 #include <QComboBox>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,17 @@ void drag(QWidget* w, QPoint from, QPoint to)
     mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
     mouse(w, QEvent::MouseButtonRelease, to, Qt::LeftButton, {});
+}
+
+// The XML command ids the device received, in order.
+std::vector<int> commandIds(const DeviceState& state)
+{
+    static const QRegularExpression id(QStringLiteral("CMD ID=\"(\\d+)\""));
+    std::vector<int> out;
+    for (const auto& r : state.received())
+        if (const auto m = id.match(QString::fromUtf8(r.xmlCommand)); m.hasMatch())
+            out.push_back(m.captured(1).toInt());
+    return out;
 }
 
 class AnalyticsSettingsEndToEnd : public configdbtest::WriterFixture {
@@ -144,6 +156,7 @@ TEST_F(AnalyticsSettingsEndToEnd, DrawnRegionsReachTheRecorderTheDatabaseAndTheK
     EXPECT_TRUE(std::any_of(actions.begin(), actions.end(),
         [](const auto& a) { return a.ch == 2 && a.event == 3002 && a.enable == 1; }));
     EXPECT_EQ(store->reloads(), (std::vector<int> { 5 }));
+    EXPECT_EQ(commandIds(device->state()), (std::vector<int> { 32777, 32775, 40963 })); // read first
     readKernel();
     EXPECT_EQ(objectLoss[4].ID[0], 1);
     EXPECT_EQ(objectLoss[4].Width[0], 704);
