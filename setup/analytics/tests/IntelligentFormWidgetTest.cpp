@@ -15,6 +15,7 @@
 #include "tests/support/QtApp.h"
 #include "tests/support/RecordedMessages.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QTest>
@@ -260,6 +261,24 @@ TEST_F(IntelligentFormWidget, TheMotionWaitForThePictureKeepsPaintingTakesNoInpu
     // The last answer was "awaited" (0), not a failure: the mask is loaded without text 75.
     EXPECT_EQ(form->drawing().drawing().drawMode, platform::glimmerpen::DrawMode::MotionGrid);
     EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(IntelligentFormWidget, EachOpeningBuildsANewFormThatEscCloses)
+{
+    std::vector<int> listed;
+    for (int opening = 0; opening < 2; ++opening) {
+        QTimer::singleShot(0, [&] {
+            auto* form = qobject_cast<Form_IntelligentSetting*>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            listed.push_back(form->nvrCombo().count());
+            form->Grid_IntelligentChList_Click(1, 3);
+            QTest::keyClick(form, Qt::Key_Escape);
+        });
+        RunIntelligentSettings(ports, nullptr, kAddSettings, kAddSettings);
+    }
+    EXPECT_EQ(listed, (std::vector<int> { 1, 1 })); // the recorder list starts empty each time
+    EXPECT_FALSE(db::IntelligentSettingEditList()[0].bMotionEnable[0]);
+    EXPECT_EQ(saves, 0);
 }
 
 } // namespace
