@@ -7,16 +7,20 @@
 #include "kernel/analytics/settings/SettingsStore.h"
 #include "platform/glimmerpen/Glimmerpen.h"
 #include "platform/quillon/Quillon.h"
+#include "platform/zephyrix/Zephyrix.h"
 #include "setup/analytics/Form_IntelligentSetting.h"
+#include "setup/analytics/ZephyrixLiveSession.h"
 #include "setup/analytics/tests/FakeLiveSession.h"
 #include "setup/configdb/SaveSteps.h"
 #include "setup/configdb/WorkingCopies.h"
 #include "setup/configdb/tests/WriterFixture.h"
 #include "setup/shell/SaveRoutine.h"
+#include "tests/support/PictureColour.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/RecordedMessages.h"
 #include "tools/simulator/devicehttp/SetupRecorder.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
+#include "tools/simulator/media/MediaSource.h"
 
 #include <QComboBox>
 #include <QMouseEvent>
@@ -24,6 +28,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 
@@ -203,6 +209,57 @@ TEST_F(AnalyticsSettingsEndToEnd, DrawnRegionsReachTheRecorderTheDatabaseAndTheK
     EXPECT_TRUE(
         form->drawing().MotionMask().startsWith(QStringLiteral("1") + QString(31, QLatin1Char('0')) + ","));
     form->lbCancel_Click();
+}
+
+// The same over the recorder's own protocol session: the live picture of channel 2 on the
+// drawing control while another session holds id 0, and every session closed at the end.
+TEST_F(AnalyticsSettingsEndToEnd, TheLivePictureComesOverThePagesOwnSession)
+{
+    platform::zephyrix::Zephyrix zephyrix;
+    ZephyrixLiveSession live(zephyrix);
+    ports.session = &live;
+    const auto& video = device->state().sessionVideo();
+    // Another session takes id 0 first.
+    const int other = zephyrix.Connect(QStringLiteral("127.0.0.1"), device->sessionPort(),
+        QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("Tarvex"), 0);
+    ASSERT_EQ(other, 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    auto form = std::make_unique<Form_IntelligentSetting>(ports, nullptr);
+    form->ChannelIntelligentSetting(0, 1);
+    form->LoadFrame(1);
+    form->show();
+    EXPECT_EQ(form->sessionWait().connectionId, 1);
+    const auto green = simulator::media::channelColour(2);
+    auto& drawing = form->drawing();
+    const auto shown = [&] {
+        if (!drawing.hasPicture())
+            return false;
+        const QImage centre = drawing.grab().toImage().copy(QRect(228, 152, 8, 8));
+        return dv::test::NearColour(dv::test::MeanColour(centre), green.r, green.g, green.b);
+    };
+    ASSERT_TRUE(QTest::qWaitFor(shown, 10000));
+    RecordProperty("picture_ms",
+        int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->waitingForPicture(); }, 10000));
+    EXPECT_EQ(live.VideoSize(drawing), QStringLiteral("704,480"));
+    EXPECT_EQ(video.counters().attaches.count(1), 0u);
+    EXPECT_GE(video.counters().attaches.at(2), 1);
+
+    choose(*form, AnalyticsTriggerMode::ObjectLoss);
+    drag(&drawing, QPoint(63, 120), QPoint(126, 180));
+    form->lbOK_Click();
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(commandIds(device->state()), (std::vector<int> { 32777, 32775, 40963 }));
+    readKernel();
+    EXPECT_EQ(objectLoss[4].LeftTop[0], (std::array<int32_t, 2> { 100, 200 }));
+    EXPECT_EQ(objectLoss[4].RightBottom[0], (std::array<int32_t, 2> { 200, 300 }));
+    form.reset();
+    zephyrix.Disconnect(other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return video.counters().open() == 0; }, 10000));
+    EXPECT_EQ(video.counters().attachedNow(), 0);
+    EXPECT_EQ(zephyrix.sessionCount(), 0);
 }
 
 } // namespace
