@@ -205,5 +205,35 @@ TEST_F(IntelligentOkSim, APlainCgiRecorderKeepsEveryAnalyticsChannelsCustomEvent
     EXPECT_EQ(saves, 1);
 }
 
+TEST_F(IntelligentOkSim, ACameraEventPushReadsTheTriggersFirstOrSendsNothing)
+{
+    start("KDT");
+    store->setTrigger(1, QStringLiteral("1,2")); // channel 1's triggers, never read by the program
+    const auto pushCameraEvent = [this] {
+        auto form = std::make_unique<Form_IntelligentSetting>(ports, nullptr);
+        form->ChannelIntelligentSetting(0, 1);
+        form->LoadFrame(1);
+        form->Grid_IntelligentCHSetting_Click(6); // channel 2's camera event on
+        form->lbOK_Click();
+    };
+    // Unreachable: text 9 naming the recorder, nothing sent or written.
+    device->stop();
+    pushCameraEvent();
+    EXPECT_EQ(messages.shown, (std::vector<QString> { QStringLiteral("KDT:1.R1 ") + GetLangText(9) }));
+    EXPECT_FALSE(db::KDTEditList()[0].bSub_CH_Cam_MD_Enabled[1]);
+    EXPECT_EQ(saves, 0);
+    // Reachable: the triggers are read first, so channel 1 keeps its own.
+    messages.shown.clear();
+    ASSERT_TRUE(device->start());
+    db::KDTEditList()[0].iKDT_HttpPort = device->httpPort();
+    pushCameraEvent();
+    EXPECT_TRUE(messages.shown.empty());
+    const auto triggers = store->triggers();
+    EXPECT_EQ(triggers.at(1), QStringLiteral("1,2"));
+    EXPECT_EQ(triggers.at(2), QStringLiteral("2"));
+    EXPECT_TRUE(db::KDTEditList()[0].bSub_CH_Cam_MD_Enabled[1]);
+    EXPECT_EQ(saves, 1);
+}
+
 } // namespace
 } // namespace setup::analytics
