@@ -39,8 +39,10 @@ int main(int argc, char* argv[])
     controls.LoadKernel(common::app::AppFolder() / "libdrumvane_nb.so");
     controls.quillon().Initialize();
     program.setDeviceControls(&controls.quillon(), &controls.scoutwell());
-    program.setLiveSessions(
-        [&controls] { return std::make_unique<setup::analytics::ZephyrixLiveSession>(controls.zephyrix()); });
+    program.setLiveSessions([&controls] {
+        return std::make_unique<setup::analytics::ZephyrixLiveSession>(
+            controls.zephyrix(), &controls.serviceStatus());
+    });
 
     auto* window = program.window();
     QObject::connect(

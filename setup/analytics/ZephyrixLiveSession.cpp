@@ -5,8 +5,10 @@
 
 namespace setup::analytics {
 
-ZephyrixLiveSession::ZephyrixLiveSession(platform::zephyrix::Zephyrix& control)
+ZephyrixLiveSession::ZephyrixLiveSession(
+    platform::zephyrix::Zephyrix& control, std::vector<int16_t>* statusTable)
     : control_(control)
+    , statusTable_(statusTable)
 {
 }
 
@@ -18,7 +20,12 @@ ZephyrixLiveSession::~ZephyrixLiveSession()
 int ZephyrixLiveSession::Connect(const QString& address, int port, const QString& user,
     const QString& password, const QString& application, int flag)
 {
-    return control_.Connect(address, port, user, password, application, flag);
+    const int id = control_.Connect(address, port, user, password, application, flag);
+    if (statusTable_ && id >= 0 && std::size_t(id) >= statusTable_->size())
+        statusTable_->resize(std::size_t(id) + 1, -1);
+    if (statusTable_ && id >= 0)
+        (*statusTable_)[std::size_t(id)] = 0;
+    return id;
 }
 
 int ZephyrixLiveSession::Disconnect(int id)

@@ -4,6 +4,9 @@
 
 #include <QMetaObject>
 
+#include <cstdint>
+#include <vector>
+
 namespace platform::zephyrix {
 class Zephyrix;
 }
@@ -12,7 +15,10 @@ namespace setup::analytics {
 
 class ZephyrixLiveSession final : public LiveSessionPort {
 public:
-    explicit ZephyrixLiveSession(platform::zephyrix::Zephyrix& control);
+    // statusTable: the control host's service-status table, given an entry for each session
+    // opened here so the host files its statuses instead of logging them as unknown.
+    explicit ZephyrixLiveSession(
+        platform::zephyrix::Zephyrix& control, std::vector<int16_t>* statusTable = nullptr);
     ~ZephyrixLiveSession() override;
     ZephyrixLiveSession(const ZephyrixLiveSession&) = delete;
     ZephyrixLiveSession& operator=(const ZephyrixLiveSession&) = delete;
@@ -28,6 +34,7 @@ public:
 
 private:
     platform::zephyrix::Zephyrix& control_;
+    std::vector<int16_t>* statusTable_;
     QMetaObject::Connection statuses_;
 };
 

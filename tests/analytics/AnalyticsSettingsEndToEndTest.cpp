@@ -216,7 +216,8 @@ TEST_F(AnalyticsSettingsEndToEnd, DrawnRegionsReachTheRecorderTheDatabaseAndTheK
 TEST_F(AnalyticsSettingsEndToEnd, TheLivePictureComesOverThePagesOwnSession)
 {
     platform::zephyrix::Zephyrix zephyrix;
-    ZephyrixLiveSession live(zephyrix);
+    std::vector<int16_t> hostTable; // the control host's service statuses
+    ZephyrixLiveSession live(zephyrix, &hostTable);
     ports.session = &live;
     const auto& video = device->state().sessionVideo();
     // Another session takes id 0 first.
@@ -230,6 +231,7 @@ TEST_F(AnalyticsSettingsEndToEnd, TheLivePictureComesOverThePagesOwnSession)
     form->LoadFrame(1);
     form->show();
     EXPECT_EQ(form->sessionWait().connectionId, 1);
+    EXPECT_EQ(hostTable, (std::vector<int16_t> { -1, 0 })); // an entry for the page's session
     const auto green = simulator::media::channelColour(2);
     auto& drawing = form->drawing();
     const auto shown = [&] {
