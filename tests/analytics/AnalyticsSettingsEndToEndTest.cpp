@@ -3,6 +3,7 @@
 // kernel's settings reader; reopening the form loads what was saved.
 #include "common/analyticsdb/AnalyticsRecords.h"
 #include "common/db/Globals.h"
+#include "common/lang/LangText.h"
 #include "common/time/Clock.h"
 #include "kernel/analytics/settings/SettingsStore.h"
 #include "platform/glimmerpen/Glimmerpen.h"
@@ -262,6 +263,33 @@ TEST_F(AnalyticsSettingsEndToEnd, TheLivePictureComesOverThePagesOwnSession)
     ASSERT_TRUE(QTest::qWaitFor([&] { return video.counters().open() == 0; }, 10000));
     EXPECT_EQ(video.counters().attachedNow(), 0);
     EXPECT_EQ(zephyrix.sessionCount(), 0);
+}
+
+// A channel the recorder refuses to show: the motion mode waits its five seconds for the
+// picture, still loads the mask, and reports text 75.
+TEST_F(AnalyticsSettingsEndToEnd, ARefusedChannelEndsTheMotionWaitWithTextSeventyFive)
+{
+    platform::zephyrix::Zephyrix zephyrix;
+    ZephyrixLiveSession live(zephyrix);
+    ports.session = &live;
+    SessionFaults faults;
+    faults.refusedChannels = { 2 };
+    device->state().sessionVideo().setFaults(faults);
+    auto form = std::make_unique<Form_IntelligentSetting>(ports, nullptr);
+    form->ChannelIntelligentSetting(0, 1);
+    form->LoadFrame(1);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->waitingForPicture(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live.VideoState(form->drawing()) == -1; }, 10000));
+    EXPECT_TRUE(messages.shown.empty());
+    clock.advance(std::chrono::milliseconds(5100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->waitingForPicture(); }, 10000));
+    EXPECT_EQ(messages.shown, (std::vector<QString> { Module_PublicFunction::GetLangText(75) }));
+    EXPECT_EQ(form->drawing().drawing().drawMode, platform::glimmerpen::DrawMode::MotionGrid);
+    form->lbCancel_Click();
+    form.reset();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return device->state().sessionVideo().counters().open() == 0; }, 10000));
 }
 
 } // namespace
