@@ -11,6 +11,7 @@
 #include "platform/zephyrix/Zephyrix.h"
 #include "setup/analytics/Form_IntelligentSetting.h"
 #include "setup/analytics/ZephyrixLiveSession.h"
+#include "setup/analytics/tests/DrawingMouse.h"
 #include "setup/analytics/tests/FakeLiveSession.h"
 #include "setup/configdb/SaveSteps.h"
 #include "setup/configdb/WorkingCopies.h"
@@ -38,19 +39,8 @@ namespace db = Module_DB_Access;
 namespace st = kernel::analytics::settings;
 using namespace setup::analytics;
 using namespace simulator::devicehttp;
-
-void mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held)
-{
-    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &e);
-}
-
-void drag(QWidget* w, QPoint from, QPoint to)
-{
-    mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    mouse(w, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-    mouse(w, QEvent::MouseButtonRelease, to, Qt::LeftButton, {});
-}
+using setup::analytics::test::drag;
+using setup::analytics::test::mouse;
 
 // The XML command ids the device received, in order.
 std::vector<int> commandIds(const DeviceState& state)

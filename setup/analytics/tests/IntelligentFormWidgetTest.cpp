@@ -10,6 +10,7 @@
 #include "platform/flexgrid/FlexGrid.h"
 #include "platform/glimmerpen/Glimmerpen.h"
 #include "setup/analytics/settings/ChannelSettings.h"
+#include "setup/analytics/tests/DrawingMouse.h"
 #include "setup/analytics/tests/FakeLiveSession.h"
 #include "setup/configdb/WorkingCopies.h"
 #include "tests/support/QtApp.h"
@@ -32,19 +33,8 @@ namespace {
 namespace db = Module_DB_Access;
 using namespace std::chrono_literals;
 using Module_PublicFunction::GetLangText;
-
-void mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held)
-{
-    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &e);
-}
-
-void drag(QWidget* w, QPoint from, QPoint to)
-{
-    mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    mouse(w, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-    mouse(w, QEvent::MouseButtonRelease, to, Qt::LeftButton, {});
-}
+using test::drag;
+using test::mouse;
 
 class IntelligentFormWidget : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include "common/time/Clock.h"
 #include "platform/glimmerpen/Glimmerpen.h"
 #include "platform/quillon/Quillon.h"
+#include "setup/analytics/tests/DrawingMouse.h"
 #include "setup/analytics/tests/FakeLiveSession.h"
 #include "setup/configdb/WorkingCopies.h"
 #include "tests/support/QtApp.h"
@@ -28,12 +29,8 @@ namespace {
 namespace db = Module_DB_Access;
 using namespace simulator::devicehttp;
 using Module_PublicFunction::GetLangText;
-
-void mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held)
-{
-    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &e);
-}
+using test::drag;
+using test::mouse;
 
 bool sameAction(const SimAction& a, const SimAction& b)
 {
