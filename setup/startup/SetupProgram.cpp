@@ -18,6 +18,7 @@
 #include "setup/nvr/NetworkSearch.h"
 #include "setup/nvr/channels/ChannelPage.h"
 #include "setup/nvr/presets/PresetPage.h"
+#include "setup/nvr/presets/PresetSequencePage.h"
 #include "setup/shell/Form_Initial.h"
 #include "setup/startup/SetupPages.h"
 #include "setup/users/Form_AccountEdit.h"
@@ -110,6 +111,8 @@ setup::nvr::NvrPorts SetupProgram::recorderPorts()
     for (auto& page : setup::nvr::channels::ChannelPageEntries(&messages_))
         ports.pages.push_back(std::move(page));
     for (auto& page : setup::nvr::presets::PresetPageEntries(&messages_))
+        ports.pages.push_back(std::move(page));
+    for (auto& page : setup::nvr::presets::PresetSequencePageEntries(&messages_))
         ports.pages.push_back(std::move(page));
     return ports;
 }

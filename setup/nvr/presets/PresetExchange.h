@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace setup::nvr::presets {
@@ -12,6 +13,19 @@ namespace setup::nvr::presets {
 // The channel's presets (4101); none when the recorder refused or did not answer.
 std::optional<Module_XML::PresetListRec> ReadXmlPresets(
     ModuleCGI::Quillon& control, const ModuleCGI::CgiTarget& target, int16_t channelNo);
+
+// The channel's sequence (32858): the reply, empty when none came.
+std::string ReadXmlSequence(
+    ModuleCGI::Quillon& control, const ModuleCGI::CgiTarget& target, int16_t channelNo);
+
+// Query 8 of a plain-CGI recorder's camera: its preset entries ("n:name" joined by ","), or
+// the negative handle of a refused query.
+struct CgiPresetQuery {
+    int handle = 0;
+    std::string answer;
+};
+CgiPresetQuery QueryCgiPresets(
+    ModuleCGI::Quillon& control, const ModuleCGI::CgiTarget& target, int32_t cameraId);
 
 // OK of the sequence page: the sequence (32859) and, once accepted, the reload.
 // False when the recorder refused or did not answer.

@@ -187,12 +187,25 @@ void PresetPage::lbPresetApply_Click(int index)
         context_.show(4);
         return;
     }
-    if (viewOnly())
+    if (viewOnly() || ProcessPreset() != 1)
         return;
+    if (context_.commit)
+        context_.commit();
+    const int32_t answer = messages_ ? messages_->Show(this, GetLangText(621), QStringLiteral("Notice"),
+                               common::login::QuestionBoxStyleFor(Module_PublicFunction::CurrentLanguage()))
+                                     : common::login::kAnswerNo;
+    if (answer == common::login::kAnswerYes)
+        SetPresetPoint();
+    else
+        context_.show(4);
+}
+
+int16_t PresetPage::ProcessPreset()
+{
     auto& kdt = context_.edit.current;
     const int ch = context_.channel;
     if (ch < 0 || ch >= Module_DB_Access::kMaxChannel || !context_.control)
-        return;
+        return -1;
     auto& presetSlots = kdt.Sub_CH_Presets[static_cast<size_t>(ch)];
     const int slot = lbPresetNo_->text().toInt();
     const std::string name = txtPresetName_->text().toStdString();
@@ -200,22 +213,22 @@ void PresetPage::lbPresetApply_Click(int index)
         info(refused);
         if (refused == 499)
             txtPresetName_->clear();
-        return;
+        return -1;
     }
     if (!ModuleCGI::GetGID(
             *context_.control, kdt.sKDT_IP, kdt.iKDT_HttpPort, kdt.sKDT_UserName, kdt.sKDT_Password)) {
         info(222);
-        return;
+        return 1;
     }
     if (kdt.sKDT_DeviceType != "KDT856")
-        return; // the plain-CGI store needs the command control's command 8
+        return 1; // the plain-CGI store needs the command control's command 8
     const std::string image = PresetImagePrefix(context_.edit.number - 1, ch, slot) + "_1.jpg";
     const PresetStoreResult r = StoreXmlPreset(*context_.control,
         { kdt.sKDT_IP, kdt.iKDT_HttpPort, kdt.sKDT_UserName, kdt.sKDT_Password }, presetSlots, ch, slot, name,
         context_.edit.currentPro.bCH_Pro_ABS[static_cast<size_t>(ch)], image);
     if (r.message != 0) {
         info(r.message);
-        return;
+        return 1;
     }
     presetSlots = r.presets;
     kdt.bSub_CH_Modified[static_cast<size_t>(ch)] = true;
@@ -223,8 +236,7 @@ void PresetPage::lbPresetApply_Click(int index)
     for (int k = 1; k <= Module_DB_Access::kMaxPreset; ++k)
         items.push_back(SlotItemText(presetSlots, k));
     list(items);
-    if (context_.commit)
-        context_.commit();
+    return 1;
 }
 
 std::vector<RecorderPageEntry> PresetPageEntries(common::login::MessageBoxSink* messages)
