@@ -271,5 +271,18 @@ TEST_F(IntelligentFormWidget, EachOpeningBuildsANewFormThatEscCloses)
     EXPECT_EQ(saves, 0);
 }
 
+TEST_F(IntelligentFormWidget, OkWithoutAChangeSendsNothingYetWritesBackSavesAndCloses)
+{
+    auto form = openChannel(); // no command control: any push would fail
+    form->sensitivityCombo().setCurrentIndex(2);
+    form->lbOK_Click();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(db::IntelligentSettingEditList()[0].lMotionSensitivity[1], 80);
+    EXPECT_TRUE(db::IntelligentSettingEditList()[0].bChanged[1]);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(session.disconnected, (std::vector<int> { 0 }));
+}
+
 } // namespace
 } // namespace setup::analytics
