@@ -4,6 +4,7 @@
 #include "common/time/Clock.h"
 #include "platform/quillon/Quillon.h"
 #include "platform/unix_signals/QuitOnSignal.h"
+#include "setup/analytics/ZephyrixLiveSession.h"
 #include "setup/controlhost/SetupControlHost.h"
 #include "setup/shell/Form_Initial.h"
 #include "setup/startup/SetupProgram.h"
@@ -38,6 +39,10 @@ int main(int argc, char* argv[])
     controls.LoadKernel(common::app::AppFolder() / "libdrumvane_nb.so");
     controls.quillon().Initialize();
     program.setDeviceControls(&controls.quillon(), &controls.scoutwell());
+    program.setLiveSessions([&controls] {
+        return std::make_unique<setup::analytics::ZephyrixLiveSession>(
+            controls.zephyrix(), &controls.serviceStatus());
+    });
 
     auto* window = program.window();
     QObject::connect(

@@ -11,6 +11,7 @@
 #include "common/time/Clock.h"
 #include "common/views/Edition.h"
 #include "platform/quillon/Quillon.h"
+#include "setup/analytics/Form_IntelligentSetting.h"
 #include "setup/configdb/DatabaseBackup.h"
 #include "setup/configdb/SaveSteps.h"
 #include "setup/configdb/WorkingCopies.h"
@@ -123,6 +124,16 @@ setup::analytics::AnalyticsPorts SetupProgram::analyticsPorts()
     ports.control = [this] { return control_; };
     ports.saveCheck = [this] { SaveCheck(); };
     ports.status = analyticsStatus_;
+    ports.openSettings = [this](QWidget* owner, int recorder, int channel) {
+        const auto live = liveSessions_ ? liveSessions_() : nullptr;
+        setup::analytics::RunIntelligentSettings({ .messages = &messages_,
+                                                     .control = control_,
+                                                     .session = live.get(),
+                                                     .clock = &clock_,
+                                                     .saveCheck = [this] { SaveCheck(); },
+                                                     .eventData = &analyticsStatus_->records },
+            owner, recorder, channel);
+    };
     return ports;
 }
 

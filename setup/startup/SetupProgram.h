@@ -6,6 +6,7 @@
 #include "common/notify/AlertSender.h"
 #include "common/notify/EventActions.h"
 #include "setup/analytics/AnalyticsPorts.h"
+#include "setup/analytics/LiveSessionPort.h"
 #include "setup/events/EventPorts.h"
 #include "setup/nvr/RecorderPages.h"
 #include "setup/shell/ExitMachine.h"
@@ -48,6 +49,11 @@ public:
     {
         control_ = control;
         search_ = search;
+    }
+    // The analytics settings page's sessions over the control host's protocol control.
+    void setLiveSessions(std::function<std::unique_ptr<setup::analytics::LiveSessionPort>()> make)
+    {
+        liveSessions_ = std::move(make);
     }
 
     // SaveCheck: the pending areas written in the fixed order, then each written area
@@ -98,6 +104,7 @@ private:
     common::notify::EventActions actions_;
     std::unique_ptr<setup::shell::Form_Initial> window_;
     platform::quillon::Quillon* control_ = nullptr;
+    std::function<std::unique_ptr<setup::analytics::LiveSessionPort>()> liveSessions_;
     platform::scoutwell::Scoutwell* search_ = nullptr;
 };
 
