@@ -2,6 +2,8 @@
 
 #include "common/viewformats/NumberList.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace setup::analytics {
@@ -107,13 +109,24 @@ std::optional<int32_t> ToPixels(int32_t controlUnits, int32_t factor)
 
 std::string MotionMaskTextFor(std::span<const MotionROIInfo> rows, RegionOwner owner)
 {
-    std::string out;
+    // A channel stored with several rows shows their union: the control takes 24 rows.
+    std::array<vf::GridRowCells, vf::kGridRows> cells {};
+    bool owned = false;
     for (const auto& r : rows) {
         if (!owns(r, owner))
             continue;
-        for (const auto& text : r.sGridRow)
-            out += (text.empty() ? std::string("0") : text) + ',';
+        owned = true;
+        for (std::size_t i = 0; i < vf::kGridRows; ++i) {
+            const auto& text = r.sGridRow[i];
+            for (std::size_t c = 0; c < std::min(text.size(), vf::kGridColumns); ++c)
+                if (text[c] == '1')
+                    cells[i].set(c);
+        }
     }
+    std::string out;
+    if (owned)
+        for (const auto& row : cells)
+            out += vf::WriteGridRow(row) + ',';
     return out;
 }
 
@@ -150,7 +163,12 @@ RegionCommit CommitMotionMask(std::vector<MotionROIInfo>& rows, RegionOwner owne
     const auto mask = ParseMotionMaskText(maskText);
     if (!mask.ok())
         return { false, false, mask.problem };
-    auto& r = chooseRow(rows, [owner](const MotionROIInfo& row) { return owns(row, owner) || isFree(row); });
+    // The drawn mask replaces every stored row of the channel: one row keeps it.
+    freeBeyond(rows, owner, 1);
+    const bool hasRow = std::any_of(
+        rows.begin(), rows.end(), [owner](const MotionROIInfo& row) { return owns(row, owner); });
+    auto& r = chooseRow(
+        rows, [owner, hasRow](const MotionROIInfo& row) { return hasRow ? owns(row, owner) : isFree(row); });
     r.iServerNo = owner.iServerNo;
     r.iChannelNo = owner.iChannelNo;
     bool drawn = false;

@@ -62,9 +62,19 @@ TEST(RegionRows, LoadTextsUseEachRowsOwnSizeAndSkipSizeZero)
         m.iChannelNo = kOwner.iChannelNo;
     }
     masks[0].sGridRow[0] = std::string(32, '1');
+    masks[1].sGridRow[1] = "01";
+    // Two stored rows of one channel show as their union, 24 rows the control accepts.
     const auto text = MotionMaskTextFor(masks, kOwner);
-    EXPECT_EQ(text.substr(0, 35), std::string(32, '1') + ",0,");
-    EXPECT_EQ(std::count(text.begin(), text.end(), ','), 48);
+    EXPECT_EQ(text.substr(0, 66), std::string(32, '1') + ",01" + std::string(30, '0') + ",");
+    EXPECT_EQ(std::count(text.begin(), text.end(), ','), 24);
+    EXPECT_TRUE(ParseMotionMaskText(text).ok());
+
+    // Committing the mask keeps it in one row and frees the channel's other row.
+    ASSERT_TRUE(CommitMotionMask(masks, kOwner, text, kD1).committed);
+    EXPECT_EQ(MotionMaskTextFor(masks, kOwner), text);
+    EXPECT_EQ(masks[1].iServerNo, -1);
+    EXPECT_EQ(masks[1].iChannelNo, -1);
+    EXPECT_TRUE(masks[0].bChanged);
 }
 
 TEST(RegionRows, DrawnRectanglesKeepTheirOwnCorners)
