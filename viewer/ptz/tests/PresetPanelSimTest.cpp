@@ -149,6 +149,16 @@ TEST_F(PresetPanelSim, PresetsOutOfOrderAreListedAndCalledRight)
     EXPECT_TRUE(shown.empty());
 }
 
+TEST_F(PresetPanelSim, OpeningThePageShowsThePtzTargetsRecorderAndChannel)
+{
+    panel->Bind(kCommand * 64 + kChannel, 0);
+    ASSERT_TRUE(panel->ShowPage(1));
+    EXPECT_EQ(control<QComboBox>("CmbPtz_KDT")->currentText(), "3:Yard");
+    EXPECT_EQ(control<QComboBox>("CmbPtz_CH")->currentText(), "2:Dome");
+    EXPECT_EQ(items("cmbPreset"), (QStringList { "3:Gate", "1:Door", "2:Yard" }));
+    EXPECT_EQ(panel->presets().SteeredChannel(), kCommand * 64 + kChannel);
+}
+
 TEST_F(PresetPanelSim, APatrolStartsAndStopsFromItsButton)
 {
     for (int server : { kXml, kCommand }) {
