@@ -49,20 +49,26 @@ bool named(const std::string& item)
 
 } // namespace
 
-std::string GetPresetListText(std::string_view reply)
+std::vector<std::string> PresetListItems(std::string_view reply)
 {
     Module_XML::PresetListRec rec;
     Module_XML::Load_Preset_XML(reply, rec);
-    std::string text;
+    std::vector<std::string> items;
     for (int i = 0; i < kSlots; ++i) {
         std::string name;
         for (int k = 0; k < kSlots; ++k)
             if (rec.ID[static_cast<size_t>(k)] == i + 1)
                 name = rec.Name[static_cast<size_t>(k)];
-        if (i > 0)
-            text += ',';
-        text += std::to_string(i + 1) + ":" + name;
+        items.push_back(std::to_string(i + 1) + ":" + name);
     }
+    return items;
+}
+
+std::string GetPresetListText(std::string_view reply)
+{
+    std::string text;
+    for (const auto& item : PresetListItems(reply))
+        text += (text.empty() ? "" : ",") + item;
     return text;
 }
 
@@ -118,9 +124,7 @@ PresetPageState PresetPage::ChooseChannel(int32_t s, int32_t ch, bool mayUse)
         if (const auto reply = ask(s, list.text())) {
             if (Module_XML::CheckSendRequestRet(*reply) < 0)
                 return state;
-            auto items = split(GetPresetListText(*reply), ',');
-            items.resize(std::min<size_t>(items.size(), kSlots));
-            state.presets = items;
+            state.presets = PresetListItems(*reply); // a comma in a name splits nothing
         }
         if (k.sKDT_DeviceType == "OrlaqPro") {
             state.patrolEnabled = std::count_if(state.presets.begin(), state.presets.end(), named) >= 2;

@@ -4,6 +4,8 @@
 // joystick bound to the channel last steered. The main viewer and the full-screen windows
 // call it with what their own controls show (`PtzWindowView`); one `PtzDispatcher` serves
 // them all, so they share the continuous flags.
+#include "viewer/ptz/PresetCommandPort.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,6 +47,8 @@ public:
     virtual std::string SetJoystick(int32_t channel, const PtzWindowView& view) = 0;
     // Leaves the joystick unbound.
     virtual void ReleaseJoystick() = 0;
+    // The preset page's requests to the same recorders; none: the page asks nothing.
+    virtual PresetCommandPort* Presets() { return nullptr; }
 };
 
 } // namespace viewer::ptz

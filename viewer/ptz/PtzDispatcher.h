@@ -2,6 +2,7 @@
 // The one place where a PTZ action of any window becomes a request to a recorder (the XML
 // route for the XML families, command 6 for the others), where the kernel's joystick is
 // bound to the channel steered last, and where a wheel notch gets its release.
+#include "viewer/ptz/PresetPage.h"
 #include "viewer/ptz/PtzCommandPort.h"
 #include "viewer/ptz/PtzJoystickKernel.h"
 
@@ -34,6 +35,7 @@ public:
     void WheelZoom(int32_t channel, int amount, int16_t speed, const PtzWindowView& view) override;
     std::string SetJoystick(int32_t channel, const PtzWindowView& view) override;
     void ReleaseJoystick() override;
+    PresetCommandPort* Presets() override { return &presets_; }
 
 private:
     std::string viewQuery(int32_t server, int32_t channel);
@@ -43,6 +45,7 @@ private:
     std::function<void(int32_t)> showInformation_;
     QTimer* wheelRelease_ = nullptr;
     int32_t wheelChannel_ = -1;
+    PresetPage presets_ { control_ };
 };
 
 // The directions the stick tells apart from a channel's pan-tilt range; 8 when the text is

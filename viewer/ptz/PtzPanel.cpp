@@ -1,6 +1,7 @@
 #include "viewer/ptz/PtzPanel.h"
 
 #include "viewer/main/FormLayout.h"
+#include "viewer/ptz/PresetPanel.h"
 #include "viewer/ptz/PtzPadPress.h"
 
 #include "common/util/PtzActionIndex.h"
@@ -49,6 +50,14 @@ PtzPanel::PtzPanel(QStackedWidget& tab, PtzCommandPort* commands)
     });
     speedBar_ = BoundControl<QProgressBar>(tab, QStringLiteral("ProgressBar_PTZ"));
     speedBar_->setTextVisible(false);
+    presets_ = new PresetPanel(tab, commands,
+        { .inform =
+                [this](int32_t id) {
+                    if (inform_)
+                        inform_(id);
+                },
+            .mayUse = [this](int32_t s, int32_t c) { return !mayPtz_ || mayPtz_(s * 64 + c); },
+            .speed = [this] { return speed_.value; } });
     showSpeed();
     ButtonsAtRest();
 }
@@ -185,11 +194,13 @@ bool PtzPanel::eventFilter(QObject* watched, QEvent* event)
         StopContinuousPTZ(boundChannel_);
         return true;
     }
-    // The auto-pan buttons steer the preset page's channel, which this panel does not send yet.
-    if (action >= PtzAutoPanLeft)
+    // The auto-pan buttons steer the preset page's channel; nothing while it lists none.
+    const int32_t pageChannel = presets_->SteeredChannel();
+    if (action >= PtzAutoPanLeft && pageChannel < 0)
         return true;
     const auto may = [this](int32_t channel) { return !mayPtz_ || mayPtz_(channel); };
-    if (const PadPress press = DecidePadPress(action, boundChannel_, -1, may); press.refusal != 0) {
+    const PadPress press = DecidePadPress(action, boundChannel_, pageChannel, may);
+    if (press.refusal != 0) {
         if (inform_)
             inform_(press.refusal);
         return true;
@@ -200,7 +211,7 @@ bool PtzPanel::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (commands_)
-        commands_->GetPTZ_Act(action, boundChannel_, SpeedOf(speed_), view());
+        commands_->GetPTZ_Act(action, press.channel, SpeedOf(speed_), view());
     return true;
 }
 
@@ -217,16 +228,11 @@ int PtzPanel::RecorderCount() const
 
 void PtzPanel::FillRecorders(const Module_DB_Access::KDTArray& servers)
 {
-    for (int s = 0; s < Module_DB_Access::kMaxKDT; ++s) {
-        const auto& k = servers[static_cast<size_t>(s)];
-        if (k.sKDT_IP.empty())
-            continue;
-        recorders_->addItem(QStringLiteral("%1:%2").arg(s + 1).arg(QString::fromStdString(k.sKDT_Name)));
-        for (int c = 0; c < std::min<int>(k.iKDT_Maxchannel, Module_DB_Access::kMaxChannel); ++c)
-            if (!k.sSub_CH_IP[static_cast<size_t>(c)].empty() && k.bSub_CH_PTZ[static_cast<size_t>(c)])
-                channels_->addItem(QStringLiteral("%1:%2").arg(c + 1).arg(
-                    QString::fromStdString(k.sSub_CH_Name[static_cast<size_t>(c)])));
-    }
+    for (const auto& item : RecorderItems(servers))
+        recorders_->addItem(QString::fromStdString(item));
+    for (const auto& k : servers)
+        for (const auto& item : ChannelItems(k))
+            channels_->addItem(QString::fromStdString(item));
     recorders_->setCurrentIndex(-1);
     channels_->setCurrentIndex(-1);
 }
@@ -240,12 +246,8 @@ void PtzPanel::Release()
 
 bool PtzPanel::ShowPage(int page)
 {
-    if (page == 1 && recorders_->count() > 0 && boundChannel_ == -1) {
-        if (!recorders_->itemText(0).isEmpty())
-            recorders_->setCurrentIndex(0);
-        if (channels_->count() > 0 && !channels_->itemText(0).isEmpty())
-            channels_->setCurrentIndex(0);
-    }
+    if (page == 1)
+        presets_->ShowChannel(boundChannel_);
     if (recorders_->count() == 0 || recorders_->currentText().isEmpty())
         return false;
     tab_.setCurrentIndex(page);

@@ -24,6 +24,8 @@ class QStackedWidget;
 
 namespace viewer::ptz {
 
+class PresetPanel;
+
 class PtzPanel : public QObject, public PtzControl {
     Q_OBJECT
 public:
@@ -55,6 +57,8 @@ public:
     // Told whenever the panel shows its pad for a new target (the window moves its header
     // mark under "PTZ").
     void setPadShown(std::function<void()> shown) { padShown_ = std::move(shown); }
+    // The preset page (recorder, channel, presets, patrol; the auto-pan buttons steer its channel).
+    PresetPanel& presets() const { return *presets_; }
     // The release of a pane stops what the pad or the pane started.
     void StopContinuousPTZ(int32_t channel) override;
     // A pane press: the pad shown, the pane's channel made the target (the joystick left
@@ -73,8 +77,8 @@ public:
     // bound again with the first lens; nothing for a channel without fisheye modes.
     void SetFishEyeSupport();
     const SpeedBar& Speed() const { return speed_; }
-    // Page 0 (pad) or 1 (preset). The preset page picks the first recorder and channel when
-    // no channel is bound; a page is shown only once a recorder is chosen.
+    // Page 0 (pad) or 1 (preset). The preset page shows the bound channel's recorder and
+    // channel when listed, else the first ones; a page is shown only once a recorder is chosen.
     bool ShowPage(int page);
     // Every button at rest.
     void ButtonsAtRest();
@@ -103,6 +107,7 @@ private:
     std::function<std::vector<std::string>(int32_t)> fisheyeLenses_;
     std::function<void()> padShown_;
     std::array<int, kButtonCount> pictures_ {};
+    PresetPanel* presets_ = nullptr;
     SpeedBar speed_;
     QProgressBar* speedBar_ = nullptr;
     std::array<QLabel*, kButtonCount> buttons_ {};

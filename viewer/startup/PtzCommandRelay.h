@@ -40,6 +40,11 @@ public:
         if (auto* t = target())
             t->ReleaseJoystick();
     }
+    viewer::ptz::PresetCommandPort* Presets() override
+    {
+        auto* t = target();
+        return t ? t->Presets() : nullptr;
+    }
 
 private:
     viewer::ptz::PtzCommandPort* target() const { return target_ ? target_() : nullptr; }

@@ -23,6 +23,11 @@ TEST(PresetListText, ItemIIsThePresetWhoseIdIsIPlusOne)
           R"(<Preset ID="3"><Name>Gate</Name></Preset><Preset ID="1"><Name>Door</Name></Preset>)"
           R"(<Preset ID="2"><Name></Name></Preset></PresetList></RESPONSE>)";
     EXPECT_EQ(p::GetPresetListText(reply), "1:Door,2:,3:Gate,4:,5:,6:,7:,8:");
+    // A comma in a name keeps the items on their presets.
+    const std::string comma = R"(<RESPONSE Ver="1" ID="4101" RET="0"><PresetList>)"
+                              R"(<Preset ID="2"><Name>Door, Hall</Name></Preset></PresetList></RESPONSE>)";
+    EXPECT_EQ(p::PresetListItems(comma),
+        (std::vector<std::string> { "1:", "2:Door, Hall", "3:", "4:", "5:", "6:", "7:", "8:" }));
     EXPECT_EQ(p::CommandPresetItems("1:Door,2:,3:Gate,"), (std::vector<std::string> { "1:Door", "3:Gate" }));
     EXPECT_EQ(p::CommandPresetItems("1:a,2:b,3:c,4:d,5:e,6:f,7:g,8:h,9:i,").size(), 8u);
     EXPECT_EQ(p::PresetSpeedText(4.5), "4.5");

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -58,8 +59,9 @@ protected:
             b->setObjectName(QStringLiteral("ImgPTZ_%1").arg(i));
             b->setGeometry(i * 30, 0, 28, 28);
         }
-        for (const char* name : { "CmbPtz_KDT", "CmbPtz_CH", "Cmb_LensMode" })
+        for (const char* name : { "CmbPtz_KDT", "CmbPtz_CH", "Cmb_LensMode", "cmbPreset" })
             (new QComboBox(pad))->setObjectName(QString::fromLatin1(name));
+        (new QPushButton(pad))->setObjectName(QStringLiteral("Cmd_Patrol"));
         (new QProgressBar(pad))->setObjectName(QStringLiteral("ProgressBar_PTZ"));
         Module_DB_Access::KDTList()[2].sCH_PTZ_Speed_Range[5] = "1,8";
         tab.show();
@@ -79,6 +81,8 @@ TEST_F(PtzPanelTest, APadPressReachesTheSenderAndItsReleaseStops)
     panel.setInformation([&](int32_t id) { shown.push_back(id); });
     QTest::mousePress(button(3), Qt::LeftButton); // nothing bound: told, nothing sent
     QTest::mouseRelease(button(3), Qt::LeftButton);
+    QTest::mousePress(button(19), Qt::LeftButton); // auto pan: the preset page lists no channel
+    QTest::mouseRelease(button(19), Qt::LeftButton);
     EXPECT_TRUE(port.calls.empty());
     EXPECT_EQ(shown, (std::vector<int32_t> { 140 }));
 
