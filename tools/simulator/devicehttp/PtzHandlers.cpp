@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace simulator::devicehttp {
 
 namespace {
@@ -33,12 +35,34 @@ PtzRecord::Camera newCamera()
     return c;
 }
 
+// "1:Gate,2:Door,3": a preset without a name is its number alone.
 std::string presetListText(const PtzRecord::Camera& c)
 {
     std::string text;
-    for (const auto& p : c.presets)
-        text += std::to_string(p.id) + ":" + p.name + ",";
+    for (const auto& p : c.presets) {
+        if (!text.empty())
+            text += ",";
+        text += std::to_string(p.id) + (p.name.empty() ? "" : ":" + p.name);
+    }
     return text;
+}
+
+// Command 8's store: preset n takes the name (kept in list order); an empty name deletes it.
+void storePreset(PtzRecord::Camera& c, const QString& value)
+{
+    const qsizetype comma = value.indexOf(QLatin1Char(','));
+    const int id = toInt(comma < 0 ? value : value.left(comma), 0);
+    const std::string name = comma < 0 ? std::string() : value.mid(comma + 1).toStdString();
+    auto it = std::find_if(c.presets.begin(), c.presets.end(), [id](const auto& p) { return p.id == id; });
+    if (name.empty()) {
+        if (it != c.presets.end())
+            c.presets.erase(it);
+    } else if (it != c.presets.end()) {
+        it->name = name;
+    } else {
+        c.presets.push_back({ id, name });
+    }
+    ++c.stores;
 }
 
 std::string numbersText(const std::vector<int>& numbers)
@@ -123,8 +147,18 @@ void installPresetHandlers(DeviceState& state, const std::shared_ptr<PtzRecord>&
         }
         return documentText(doc);
     });
-    // Command 8: the preset list as result 2, or a go-to with parameter 3 "p,speed,name".
+    // Command 8: the preset list as result 2, a store with parameter 0 "n,name", or a go-to
+    // with parameter 3 "p,speed,name".
     state.setCommandHandler(8, [record](int camera, const std::map<int, QString>& params) {
+        const PtzRecord::PresetFault fault = record->presetFault();
+        if (fault == PtzRecord::PresetFault::Refuse)
+            return kCommandRefused; // answered with status 500
+        if (fault == PtzRecord::PresetFault::Empty)
+            return QByteArray("\n");
+        if (const auto store = params.find(0); store != params.end()) {
+            record->update(camera, [&](PtzRecord::Camera& c) { storePreset(c, store->second); });
+            return QByteArray("OK\n");
+        }
         const auto go = params.find(3);
         if (go == params.end())
             return "OK\n\n\n" + QByteArray::fromStdString(presetListText(record->camera(camera))) + "\n";
@@ -135,7 +169,10 @@ void installPresetHandlers(DeviceState& state, const std::shared_ptr<PtzRecord>&
         });
         return QByteArray("OK\n");
     });
-    state.setCommandHandler(10, [record](int camera, const std::map<int, QString>&) {
+    const CommandHandler lensBefore = state.commandHandler(10);
+    state.setCommandHandler(10, [record, lensBefore](int camera, const std::map<int, QString>& params) {
+        if (!params.empty() && lensBefore)
+            return lensBefore(camera, params);
         return "OK\n\n" + QByteArray::fromStdString(record->camera(camera).viewText) + "\n";
     });
     // The patrol of a command recorder's camera: camera_c<id>.ptz.presetseq and presetseqlist.
@@ -201,6 +238,18 @@ bool PtzRecord::hold() const
 {
     std::lock_guard lock(mutex_);
     return hold_;
+}
+
+void PtzRecord::setPresetFault(PresetFault fault)
+{
+    std::lock_guard lock(mutex_);
+    presetFault_ = fault;
+}
+
+PtzRecord::PresetFault PtzRecord::presetFault() const
+{
+    std::lock_guard lock(mutex_);
+    return presetFault_;
 }
 
 void PtzRecord::clear()

@@ -50,13 +50,18 @@ public:
         std::vector<int> patrolPresets; // the presets of the sequence (12295 or presetseqlist)
         int patrolDwell = 0;
         std::string viewText = "both"; // command 10, a dual-lens camera's view
+        int stores = 0; // presets stored or renamed through command 8
     };
+    // How command 8 (the preset list, a store, a go-to) is answered instead of normally.
+    enum class PresetFault { None, Refuse, Empty };
     // Keyed by the XML channel (1-based) or command 6's camera id.
     Camera camera(int id) const;
     std::vector<PtzAction> actions(int id) const;
     // Held: actions are recorded but never answered.
     void setHold(bool hold);
     bool hold() const;
+    void setPresetFault(PresetFault fault);
+    PresetFault presetFault() const;
     void clear();
 
     void add(int id, PtzAction action);
@@ -67,12 +72,15 @@ private:
     mutable std::mutex mutex_;
     std::map<int, Camera> cameras_;
     bool hold_ = false;
+    PresetFault presetFault_ = PresetFault::None;
 };
 
 // Installs the handlers on `state`: the PTZ commands, the preset list (4101, command 8),
-// go-to (12294, command 8 with parameter 3), the patrol (12295/12296/12299 and
-// 12305/12306/12307, 32858, /param.cgi's presetseq) and command 10. Command 6 requests
-// without PTZ parameters and other /param.cgi groups still reach the handlers there before.
+// go-to (12294, command 8 with parameter 3), a store (command 8 with parameter 0 "n,name";
+// an empty name deletes preset n), the patrol (12295/12296/12299 and
+// 12305/12306/12307, 32858, /param.cgi's presetseq) and command 10's view query (result 1).
+// Command 6 requests without PTZ parameters, command 10 with parameters and other
+// /param.cgi groups still reach the handlers there before.
 std::shared_ptr<PtzRecord> installPtzHandlers(DeviceState& state);
 
 } // namespace simulator::devicehttp

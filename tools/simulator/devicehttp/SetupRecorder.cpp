@@ -753,10 +753,14 @@ void SetupRecorderHandlers::install(DeviceState& state, const Store& store)
             body += r.toUtf8() + "\n";
         return body;
     });
-    state.setCommandHandler(10, [store](int camera, const std::map<int, QString>&) {
-        std::lock_guard lock(store->mutex_);
-        store->lensCommands_.push_back(camera);
-        return QByteArray("OK\n");
+    // A query without parameters (the lens view) is the cameras' own answer.
+    const CommandHandler lensQuery = state.commandHandler(10);
+    state.setCommandHandler(10, [store, lensQuery](int camera, const std::map<int, QString>& params) {
+        {
+            std::lock_guard lock(store->mutex_);
+            store->lensCommands_.push_back(camera);
+        }
+        return params.empty() && lensQuery ? lensQuery(camera, params) : QByteArray("OK\n");
     });
     const DeviceState* device = &state;
     state.setCommandHandler(26, [store, device](int, const std::map<int, QString>&) {

@@ -63,7 +63,8 @@ protected:
             },
             [] {}, [this](int n) { shownPage = n; }, &control });
         context->channel = 1;
-        page = std::make_unique<presets::PresetPage>(nullptr, *context, &messages);
+        page = std::make_unique<presets::PresetPage>(
+            nullptr, *context, &messages, presets::PresetPagePorts {});
         page->show();
     }
     std::vector<int> commandIds()
