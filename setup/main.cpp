@@ -5,6 +5,7 @@
 #include "platform/quillon/Quillon.h"
 #include "platform/unix_signals/QuitOnSignal.h"
 #include "setup/controlhost/SetupControlHost.h"
+#include "setup/nvr/presets/PresetVideo.h"
 #include "setup/shell/Form_Initial.h"
 #include "setup/startup/SetupProgram.h"
 
@@ -38,6 +39,17 @@ int main(int argc, char* argv[])
     controls.LoadKernel(common::app::AppFolder() / "libdrumvane_nb.so");
     controls.quillon().Initialize();
     program.setDeviceControls(&controls.quillon(), &controls.scoutwell());
+    if (auto* kernel = controls.kernel().control()) {
+        program.setPresetVideo(std::make_unique<setup::nvr::presets::KernelPresetVideo>(
+            *kernel, [&controls](setup::nvr::presets::SnapshotHandler handler) {
+                if (!handler) {
+                    controls.setSnapshotPort({});
+                    return;
+                }
+                controls.setSnapshotPort(
+                    [handler](int32_t, int32_t, std::string_view path) { handler(path); });
+            }));
+    }
 
     auto* window = program.window();
     QObject::connect(
@@ -45,5 +57,7 @@ int main(int argc, char* argv[])
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window->move(screen->geometry().center() - window->rect().center());
     window->show();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    program.setPresetVideo({}); // the kernel control goes with the control host
+    return code;
 }

@@ -8,6 +8,7 @@
 #include "setup/analytics/AnalyticsPorts.h"
 #include "setup/events/EventPorts.h"
 #include "setup/nvr/RecorderPages.h"
+#include "setup/nvr/presets/PresetVideo.h"
 #include "setup/shell/ExitMachine.h"
 #include "setup/shell/PageTable.h"
 #include "setup/shell/SaveRoutine.h"
@@ -48,6 +49,11 @@ public:
     {
         control_ = control;
         search_ = search;
+    }
+    // The kernel's live picture and snapshots for the preset page; none: without them.
+    void setPresetVideo(std::unique_ptr<setup::nvr::presets::PresetVideo> video)
+    {
+        presetVideo_ = std::move(video);
     }
 
     // SaveCheck: the pending areas written in the fixed order, then each written area
@@ -93,6 +99,7 @@ private:
     std::unique_ptr<common::notify::AlertSender> sender_;
     // The recorders' trigger states; a saved recorder makes the analytics overview poll again.
     std::shared_ptr<setup::analytics::AnalyticsStatus> analyticsStatus_;
+    std::unique_ptr<setup::nvr::presets::PresetVideo> presetVideo_;
     setup::shell::PageTable pages_;
     setup::shell::SaveRoutine save_;
     common::notify::EventActions actions_;

@@ -8,6 +8,7 @@
 #include "setup/configdb/KDTWriter.h"
 #include "setup/nvr/presets/PresetThumbnail.h"
 #include "tests/support/MediaFixtures.h"
+#include "tests/support/QtApp.h"
 #include "tests/support/RecordedMessages.h"
 #include "tests/support/TempDir.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
@@ -16,6 +17,7 @@
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
@@ -25,9 +27,12 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -36,15 +41,6 @@ using namespace simulator::devicehttp;
 using namespace setup::nvr;
 using Module_PublicFunction::GetLangText;
 namespace fs = std::filesystem;
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "preset-devices-test";
-    static char* argv[] = { name, nullptr };
-    static QApplication a(argc, argv);
-    return a;
-}
 
 // The kernel's part as the page sees it: a snapshot is a real BMP of the live picture's size,
 // reported later on the user-interface thread, as the kernel's event pump does.
@@ -78,9 +74,11 @@ public:
 
 class PresetPageDevices : public ::testing::Test {
 protected:
-    void open(const QString& deviceType, AuthMode auth = AuthMode::Basic)
+    // `prepare` changes the channel before the page opens.
+    void open(const QString& deviceType, AuthMode auth = AuthMode::Basic,
+        const std::function<void(Module_DB_Access::KDTInfo&)>& prepare = {})
     {
-        app();
+        dv::test::qtApp();
         SetupRecorderConfig config;
         config.deviceType = deviceType;
         store = installSetupRecorderHandlers(device.state(), config);
@@ -96,6 +94,8 @@ protected:
         kdt.iSub_ChannelID[1] = kCamera;
         kdt.iCH_PTZ_MoveContCap[1] = 1;
         edit->currentPro.bCH_Pro_ABS[1] = true;
+        if (prepare)
+            prepare(kdt);
         fs::create_directories(folder / "Images" / "PresetImage");
         context = std::make_unique<RecorderPageContext>(RecorderPageContext { *edit,
             [this] {
@@ -104,6 +104,12 @@ protected:
             },
             [] {}, [](int) {}, &control });
         context->channel = 1;
+        reopen();
+    }
+    // The page built and opened again for the edited record.
+    void reopen()
+    {
+        page.reset();
         page = std::make_unique<presets::PresetPage>(nullptr, *context, &messages,
             presets::PresetPagePorts {
                 [this] { return &video; }, presets::PresetPictureFolder(folder.path()) });
@@ -124,6 +130,16 @@ protected:
         device.state().clearReceived(); // a named slot's click went to its preset
         child<QLineEdit>("txtPresetName")->setText(QString::fromLatin1(name));
         child<QPushButton>("lbPresetApply0")->click();
+    }
+    // The bodies of the numbered commands `code` the recorder received.
+    std::vector<QByteArray> commandBodies(int code)
+    {
+        std::vector<QByteArray> out;
+        for (const auto& r : device.state().received())
+            if (r.target.startsWith("/command.cgi")
+                && r.body.startsWith("cmd=" + QByteArray::number(code) + "&"))
+                out.push_back(r.body);
+        return out;
     }
     std::vector<int> commandIds()
     {
@@ -238,6 +254,114 @@ TEST_F(PresetPageDevices, SpeedClickIsKeptInsideTheBar)
     EXPECT_EQ(page->speed(), 10);
     page->prgSpeed_MouseDown(0);
     EXPECT_EQ(page->speed(), 1);
+}
+
+TEST_F(PresetPageDevices, DualLensStoreSendsTheLensAndHalfThePicture)
+{
+    open(QStringLiteral("KDT"), AuthMode::Basic, [](auto& kdt) { kdt.iSub_CH_Brand[1] = 20; });
+    auto* lens = page->findChild<QComboBox*>(QStringLiteral("Cmb_LensMode"));
+    ASSERT_TRUE(lens && !lens->isHidden());
+    EXPECT_EQ(lens->currentText(), QStringLiteral("L"));
+    lens->setCurrentIndex(1);
+    storeSlot(3, "Dock");
+    const auto bodies = commandBodies(8);
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_TRUE(bodies[0].endsWith("&p0=4%2CDock&p7=right&p8=352&p9=240")) << bodies[0].toStdString();
+}
+
+// A dual-lens camera of the plain-CGI family: the lens view is asked first, and only "both"
+// adds the lens and the picture's middle to the press.
+TEST_F(PresetPageDevices, DualLensPressAsksTheViewFirst)
+{
+    open(QStringLiteral("KDT"), AuthMode::Basic, [](auto& kdt) { kdt.iSub_CH_Brand[1] = 20; });
+    for (const char* view : { "both", "left" }) {
+        device.ptz().update(kCamera, [view](PtzRecord::Camera& c) { c.viewText = view; });
+        device.state().clearReceived();
+        page->imgPTZ_Click(2);
+        page->ImgPTZ_MouseUp();
+        ASSERT_EQ(commandBodies(10).size(), 1u) << view;
+        ASSERT_TRUE(waitUntil([&] { return commandBodies(6).size() == 2; }, 10000)) << view;
+        const QByteArray press = commandBodies(6)[0];
+        EXPECT_EQ(press.contains("p21=left&p22=352&p23=240"), std::string(view) == "both")
+            << press.toStdString();
+        EXPECT_TRUE(press.contains("p27=1")) << press.toStdString();
+        EXPECT_TRUE(commandBodies(6)[1].endsWith("&p27=0"));
+    }
+}
+
+// The view choice shows only for a fisheye channel in quad mode, asked of either family; a
+// channel without fisheye modes is never asked.
+TEST_F(PresetPageDevices, FisheyeViewChoiceFollowsTheRecordersMode)
+{
+    struct Case {
+        const char* type;
+        const char* modes;
+        bool asked, shown;
+    };
+    open(QStringLiteral("KDT856"));
+    for (const Case c : { Case { "KDT856", "1O,1P,4R", true, true }, Case { "KDT", "1O,1P,4R", true, true },
+             Case { "KDT856", "", false, false } }) {
+        SCOPED_TRACE(c.type + std::string(" ") + c.modes);
+        edit->current.sKDT_DeviceType = c.type;
+        edit->current.sSub_CH_MD_FishEyeModeList[1] = c.modes;
+        edit->current.sSub_CH_FishEyeMode[1].clear();
+        device.state().clearReceived();
+        reopen();
+        const auto ids = commandIds();
+        const bool xmlAsked = std::find(ids.begin(), ids.end(), 12302) != ids.end();
+        const bool cgiAsked = !commandBodies(6).empty();
+        EXPECT_EQ(xmlAsked || cgiAsked, c.asked);
+        EXPECT_EQ(!child<QWidget>("frmFishEyeVideoID")->isHidden(), c.shown);
+        EXPECT_EQ(edit->current.sSub_CH_FishEyeMode[1], c.asked ? "quad" : "");
+    }
+}
+
+// A fisheye channel of an XML recorder steers its view: the view as target, Cont 0, and no
+// stop even for a camera that moves until stopped.
+TEST_F(PresetPageDevices, FisheyePressNeedsNoStop)
+{
+    open(QStringLiteral("KDT856"), AuthMode::Basic,
+        [](auto& kdt) { kdt.sSub_CH_MD_FishEyeModeList[1] = "4R"; });
+    device.ptz().clear();
+    page->imgPTZ_Click(3);
+    page->ImgPTZ_MouseUp();
+    ASSERT_TRUE(waitUntil([&] { return !device.ptz().actions(2).empty(); }, 10000));
+    QTest::qWait(200);
+    const auto actions = device.ptz().actions(2);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].target, "0");
+    EXPECT_EQ(actions[0].cont, 0);
+}
+
+TEST_F(PresetPageDevices, SpeedRangeGivesTheGoToSpeed)
+{
+    struct Case {
+        const char* range;
+        bool shown;
+        const char* sent;
+    };
+    open(QStringLiteral("KDT856"));
+    for (const Case c : { Case { "5,5", false, "1" }, Case { "1,7", true, "3.5" }, Case { "", true, "5" } }) {
+        SCOPED_TRACE(c.range);
+        edit->current.sCH_PTZ_Speed_Range[1] = c.range;
+        reopen();
+        EXPECT_EQ(!child<QProgressBar>("prgSpeed")->isHidden(), c.shown);
+        page->lstPreset_ItemClick(1); // "Preset 2" of the simulated camera
+        EXPECT_EQ(device.ptz().camera(2).wentTo, 2);
+        EXPECT_EQ(device.ptz().camera(2).goSpeed, c.sent);
+    }
+}
+
+TEST_F(PresetPageDevices, AnyMouseButtonPressesThePad)
+{
+    open(QStringLiteral("KDT856"));
+    device.ptz().clear();
+    auto* up = child<QWidget>("ImgPTZ0");
+    QTest::mousePress(up, Qt::RightButton);
+    QTest::mouseRelease(up, Qt::RightButton);
+    ASSERT_TRUE(waitUntil([&] { return device.ptz().actions(2).size() == 2; }, 10000));
+    EXPECT_EQ(device.ptz().actions(2)[0].cont, 1);
+    EXPECT_EQ(device.ptz().actions(2)[1].cont, 2);
 }
 
 // Press and release 100 times, 5 ms apart, against a recorder that asks for Digest: each

@@ -3,6 +3,7 @@
 
 #include "common/lang/LangText.h"
 #include "platform/quillon/Quillon.h"
+#include "tests/support/QtApp.h"
 #include "tests/support/RecordedMessages.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
 #include "tools/simulator/devicehttp/SetupRecorder.h"
@@ -24,20 +25,11 @@ using namespace simulator::devicehttp;
 using namespace setup::nvr;
 using Module_PublicFunction::GetLangText;
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "preset-page-test";
-    static char* argv[] = { name, nullptr };
-    static QApplication a(argc, argv);
-    return a;
-}
-
 class PresetPageGui : public ::testing::Test {
 protected:
     void open(const QString& deviceType)
     {
-        app();
+        dv::test::qtApp();
         SetupRecorderConfig config;
         config.deviceType = deviceType;
         store = installSetupRecorderHandlers(device.state(), config);
