@@ -23,6 +23,32 @@ int toInt(const QString& text, int fallback)
     return ok ? v : fallback;
 }
 
+// Pan and tilt of directions 1-8 (left, right, up, down, then the diagonals); 0 is home.
+constexpr int kPanOf[9] = { 0, -1, 1, 0, 0, -1, 1, -1, 1 };
+constexpr int kTiltOf[9] = { 0, 0, 0, 1, -1, 1, 1, -1, -1 };
+
+// Moves the camera `units` times in the action's direction; home goes back to the start.
+void move(PtzRecord::Camera& c, const PtzAction& a, int units)
+{
+    const int speed = a.speed > 0 ? a.speed : 1;
+    if (a.kind == 0 && a.direction == 0) {
+        c.position.pan = PtzRecord::Position {}.pan;
+        c.position.tilt = PtzRecord::Position {}.tilt;
+    } else if (a.kind == 0 && a.direction >= 1 && a.direction <= 8) {
+        c.position.pan += kPanOf[a.direction] * speed * units;
+        c.position.tilt += kTiltOf[a.direction] * speed * units;
+    } else if (a.kind == 1 && (a.direction == 0 || a.direction == 1)) {
+        c.position.zoom = std::max(1, c.position.zoom + (a.direction == 0 ? 1 : -1) * speed * units);
+    }
+}
+
+// The units a continuous motion ran between its start and `stop`; at least one.
+int unitsRun(const PtzAction& start, const PtzAction& stop)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(stop.at - start.at).count();
+    return std::max<int>(1, static_cast<int>(ms / 100));
+}
+
 } // namespace
 
 namespace {
@@ -89,6 +115,18 @@ void installPresetHandlers(DeviceState& state, const std::shared_ptr<PtzRecord>&
             preset.append_attribute("ID") = p.id;
             preset.append_child("Name").text() = p.name.c_str();
         }
+        return documentText(doc);
+    });
+    state.setXmlHandler(12297, [record, channelOf](const pugi::xml_node& cmd) {
+        const int ch = channelOf(cmd);
+        const PtzRecord::Position at = record->camera(ch).position;
+        auto doc = makeResponse(cmd, 0);
+        auto r = doc.document_element();
+        r.append_child("CH").text() = ch;
+        r.append_child("Pan").text() = at.pan;
+        r.append_child("Tilt").text() = at.tilt;
+        r.append_child("Zoom").text() = at.zoom;
+        r.append_child("Focus").text() = at.focus;
         return documentText(doc);
     });
     state.setXmlHandler(12294, [record, channelOf](const pugi::xml_node& cmd) {
@@ -265,26 +303,40 @@ void PtzRecord::add(int id, PtzAction action)
     if (found == cameras_.end())
         found = cameras_.emplace(id, newCamera()).first;
     Camera& c = found->second;
+    const auto start = [&](int kind) {
+        c.running[static_cast<size_t>(kind)] = true;
+        c.started[static_cast<size_t>(kind)] = action;
+        c.started[static_cast<size_t>(kind)].kind = kind;
+    };
+    const auto stop = [&](int kind) {
+        auto& running = c.running[static_cast<size_t>(kind)];
+        if (running)
+            move(c, c.started[static_cast<size_t>(kind)],
+                unitsRun(c.started[static_cast<size_t>(kind)], action));
+        running = false;
+        ++c.stops;
+    };
     if (action.route == PtzAction::Route::Xml && action.kind >= 0) {
-        auto& running = c.running[static_cast<size_t>(action.kind)];
         if (action.cont == 1)
-            running = true;
-        if (action.cont == 2) {
-            running = false;
-            ++c.stops;
-        }
+            start(action.kind);
+        else if (action.cont == 2)
+            stop(action.kind);
+        else
+            move(c, action, 1);
     } else if (action.route == PtzAction::Route::Command) {
+        bool continuous = false;
         for (int k = 0; k < kPtzKinds; ++k) {
             const auto it = action.params.find(kParamContinuous[k]);
             if (it == action.params.end())
                 continue;
-            if (it->second == "1") {
-                c.running[static_cast<size_t>(k)] = true;
-            } else {
-                c.running[static_cast<size_t>(k)] = false;
-                ++c.stops;
-            }
+            continuous = true;
+            if (it->second == "1")
+                start(k);
+            else
+                stop(k);
         }
+        if (!continuous && action.kind >= 0)
+            move(c, action, 1);
     }
     c.actions.push_back(std::move(action));
 }

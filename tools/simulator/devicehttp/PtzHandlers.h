@@ -34,6 +34,11 @@ struct PtzAction {
 
 class PtzRecord {
 public:
+    // Where the camera looks, in the recorder's units.
+    struct Position {
+        int pan = 1200, tilt = -300, zoom = 5, focus = 0;
+        bool operator==(const Position&) const = default;
+    };
     struct Preset {
         int id = 0;
         std::string name;
@@ -44,6 +49,10 @@ public:
         int stops = 0;
         // Presets in the order the recorder lists them; 1-8 named "Preset n" at first.
         std::vector<Preset> presets;
+        // Steps move it at once; a continuous move or zoom runs from its start to its stop at
+        // its speed (one unit per speed step and 100 ms).
+        Position position;
+        std::array<PtzAction, kPtzKinds> started {};
         int wentTo = -1; // the preset of the last go-to
         std::string goSpeed; // its speed as sent
         bool patrol = false;
@@ -75,7 +84,8 @@ private:
     PresetFault presetFault_ = PresetFault::None;
 };
 
-// Installs the handlers on `state`: the PTZ commands, the preset list (4101, command 8),
+// Installs the handlers on `state`: the PTZ commands, the camera's position (12297 answers
+// it), the preset list (4101, command 8),
 // go-to (12294, command 8 with parameter 3), a store (command 8 with parameter 0 "n,name";
 // an empty name deletes preset n), the patrol (12295/12296/12299 and
 // 12305/12306/12307, 32858, /param.cgi's presetseq) and command 10's view query (result 1).

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include <sstream>
+#include <string_view>
 
 namespace simulator::devicehttp {
 
@@ -667,7 +668,16 @@ void SetupRecorderHandlers::install(DeviceState& state, const Store& store)
             ch.append_attribute("DIRet") = 0;
         }
     });
-    xml(state, store, 12297, [](SetupRecorderStore&, const pugi::xml_node& cmd, pugi::xml_node r) {
+    // The cameras' own answer carries where the camera looks now.
+    const XmlHandler cameraStore = state.xmlHandler(12297);
+    xml(state, store, 12297, [cameraStore](SetupRecorderStore&, const pugi::xml_node& cmd, pugi::xml_node r) {
+        pugi::xml_document camera;
+        if (cameraStore && camera.load_string(cameraStore(cmd).c_str())) {
+            for (auto field : camera.document_element().children())
+                if (std::string_view(field.name()) != "UserData")
+                    r.append_copy(field);
+            return;
+        }
         add(r, "CH", text(cmd.child("Param").child("CH")));
         add(r, "Pan", QStringLiteral("1200"));
         add(r, "Tilt", QStringLiteral("-300"));

@@ -7,6 +7,7 @@
 #include "platform/tessaline/Tessaline.h"
 #include "setup/configdb/KDTWriter.h"
 #include "setup/nvr/presets/PresetThumbnail.h"
+#include "setup/nvr/presets/tests/ReceivedCommands.h"
 #include "tests/support/MediaFixtures.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/RecordedMessages.h"
@@ -24,7 +25,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -58,7 +58,7 @@ public:
         QImage picture(704, 480, QImage::Format_RGB32);
         picture.fill(QColor(30, 120, 200));
         picture.save(QString::fromStdString(file.string()), "BMP");
-        QTimer::singleShot(50, [this, file] {
+        QTimer::singleShot(50, &events, [this, file] {
             if (handler)
                 handler(file.string());
         });
@@ -67,6 +67,7 @@ public:
     int32_t VideoHeight(platform::tessaline::Tessaline&) override { return 480; }
     void SetSnapshotHandler(presets::SnapshotHandler h) override { handler = std::move(h); }
 
+    QObject events; // a report still pending when the test ends goes with it
     std::vector<presets::PresetVideoSource> connected;
     int disconnects = 0;
     presets::SnapshotHandler handler;
@@ -141,17 +142,7 @@ protected:
                 out.push_back(r.body);
         return out;
     }
-    std::vector<int> commandIds()
-    {
-        std::vector<int> ids;
-        static const QRegularExpression id(QStringLiteral("<CMD ID=\"(\\d+)\""));
-        for (const auto& r : device.state().received()) {
-            const auto m = id.match(QString::fromUtf8(r.xmlCommand));
-            if (m.hasMatch())
-                ids.push_back(m.captured(1).toInt());
-        }
-        return ids;
-    }
+    std::vector<int> commandIds() { return setup::nvr::presets::test::ReceivedCommandIds(device.state()); }
 
     static constexpr int kCamera = 7;
     dv::test::TempDir folder;
@@ -191,6 +182,24 @@ TEST_F(PresetPageDevices, AbsoluteStoreLeavesAJpegThumbnailAndTheStoredText)
         Module_DB_Access::PresetText(edit->current.Sub_CH_Presets[1], 3), "4,Dock,imgPreset_0_1_4_1.jpg");
     EXPECT_EQ(commits, 1);
     EXPECT_FALSE(child<QListWidget>("lstPreset")->item(3)->icon().isNull());
+}
+
+// The camera moves while the pad holds it; the store then reports where it looks, and the
+// preset list sent to the recorder carries that position.
+TEST_F(PresetPageDevices, TheStoredPositionIsWhereThePadLeftTheCamera)
+{
+    open(QStringLiteral("KDT856"));
+    const int before = device.ptz().camera(2).position.pan;
+    page->imgPTZ_Click(3); // right, until released
+    QTest::qWait(300);
+    page->ImgPTZ_MouseUp();
+    ASSERT_TRUE(waitUntil([&] { return device.ptz().camera(2).stops == 1; }, 10000));
+    const int pan = device.ptz().camera(2).position.pan;
+    EXPECT_GT(pan, before);
+    storeSlot(3, "Dock");
+    EXPECT_EQ(edit->current.Sub_CH_Presets[1].sPresetPan[3], std::to_string(pan));
+    EXPECT_TRUE(store->presetLists()[2].contains(QStringLiteral("Pan=\"%1\"").arg(pan)))
+        << store->presetLists()[2].toStdString();
 }
 
 TEST_F(PresetPageDevices, ASnapshotTheStoreDidNotAskForIsLeftAlone)

@@ -3,6 +3,7 @@
 
 #include "common/lang/LangText.h"
 #include "platform/quillon/Quillon.h"
+#include "setup/nvr/presets/tests/ReceivedCommands.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/RecordedMessages.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -59,17 +59,7 @@ protected:
             nullptr, *context, &messages, presets::PresetPagePorts {});
         page->show();
     }
-    std::vector<int> commandIds()
-    {
-        std::vector<int> ids;
-        static const QRegularExpression id(QStringLiteral("<CMD ID=\"(\\d+)\""));
-        for (const auto& r : device.state().received()) {
-            const auto m = id.match(QString::fromUtf8(r.xmlCommand));
-            if (m.hasMatch())
-                ids.push_back(m.captured(1).toInt());
-        }
-        return ids;
-    }
+    std::vector<int> commandIds() { return setup::nvr::presets::test::ReceivedCommandIds(device.state()); }
     template <class T> T* child(const char* name) { return page->findChild<T*>(QString::fromLatin1(name)); }
 
     SimulatedDevice device;
