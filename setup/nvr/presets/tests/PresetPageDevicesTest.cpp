@@ -7,7 +7,7 @@
 #include "platform/tessaline/Tessaline.h"
 #include "setup/configdb/KDTWriter.h"
 #include "setup/nvr/presets/PresetThumbnail.h"
-#include "setup/nvr/presets/tests/ReceivedCommands.h"
+#include "setup/nvr/presets/tests/PresetTestSupport.h"
 #include "tests/support/MediaFixtures.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/RecordedMessages.h"
@@ -85,13 +85,8 @@ protected:
         store = installSetupRecorderHandlers(device.state(), config);
         device.state().setAuthMode(auth);
         ASSERT_TRUE(device.start());
-        edit = std::make_unique<RecorderEdit>();
-        edit->number = 1;
+        edit = setup::nvr::presets::test::SimulatedRecorderEdit(device.httpPort(), deviceType);
         auto& kdt = edit->current;
-        kdt.sKDT_IP = "127.0.0.1";
-        kdt.iKDT_HttpPort = device.httpPort();
-        kdt.sKDT_UserName = kdt.sKDT_Password = "admin";
-        kdt.sKDT_DeviceType = deviceType.toStdString();
         kdt.iSub_ChannelID[1] = kCamera;
         kdt.iCH_PTZ_MoveContCap[1] = 1;
         edit->currentPro.bCH_Pro_ABS[1] = true;

@@ -3,7 +3,7 @@
 
 #include "common/lang/LangText.h"
 #include "platform/quillon/Quillon.h"
-#include "setup/nvr/presets/tests/ReceivedCommands.h"
+#include "setup/nvr/presets/tests/PresetTestSupport.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/RecordedMessages.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
@@ -39,13 +39,8 @@ protected:
                 "</Preset></PresetList></RESPONSE>");
         });
         ASSERT_TRUE(device.start());
-        edit = std::make_unique<RecorderEdit>();
-        edit->number = 1;
+        edit = setup::nvr::presets::test::SimulatedRecorderEdit(device.httpPort(), deviceType);
         auto& kdt = edit->current;
-        kdt.sKDT_IP = "127.0.0.1";
-        kdt.iKDT_HttpPort = device.httpPort();
-        kdt.sKDT_UserName = kdt.sKDT_Password = "admin";
-        kdt.sKDT_DeviceType = deviceType.toStdString();
         kdt.Sub_CH_Presets[1].sSub_CH_PresetName[3] = "Old";
         edit->currentPro.bCH_Pro_ABS[1] = true;
         context = std::make_unique<RecorderPageContext>(RecorderPageContext { *edit,

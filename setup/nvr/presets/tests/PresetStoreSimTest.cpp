@@ -6,7 +6,7 @@
 #include "setup/nvr/presets/PresetSync.h"
 
 #include "platform/quillon/Quillon.h"
-#include "setup/nvr/presets/tests/ReceivedCommands.h"
+#include "setup/nvr/presets/tests/PresetTestSupport.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
 #include "tools/simulator/devicehttp/SetupRecorder.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
