@@ -62,6 +62,13 @@ std::string GetPresetList_XML(int16_t channel)
     return doc.text();
 }
 
+std::string GetPresetSeqList_XML(int16_t channel)
+{
+    CmdDocument doc(NvrCommandId::GetPresetSeqList, true);
+    CmdDocument::addTo(doc.param().append_child("CHList"), "CH", channel);
+    return doc.text();
+}
+
 std::string StorePreset_XML(int16_t channel)
 {
     CmdDocument doc(NvrCommandId::StorePreset, true);

@@ -1,5 +1,5 @@
 #pragma once
-// Preset sequences (32859), a channel's preset list (32814), storing a preset (12297,
+// Preset sequences (32858, 32859), a channel's preset list (32814), storing a preset (12297,
 // 12301) and the position a recorder reports when it stores one, for recorders of the
 // "KDT856" family.
 #include "common/db/KDTInfo.h"
@@ -28,6 +28,8 @@ std::string Set_PresetSEQLIST_XML(int16_t channel, std::string_view list, int16_
 // Empty for a channel index outside 0..63.
 std::string Set_PresetList_XML(const PresetTable& presets, int16_t channelIndex);
 std::string GetPresetList_XML(int16_t channel);
+// The sequence of one channel (32858): no UserData, the channel number inside CHList.
+std::string GetPresetSeqList_XML(int16_t channel);
 std::string StorePreset_XML(int16_t channel);
 std::string SetPresetName_XML(int16_t channel, int16_t preset, std::string_view name);
 // A 12297 or 12301 reply that lets the store go on: it came and its check by code is not

@@ -5,6 +5,7 @@
 #include "setup/emap/EMapCanvas.h"
 #include "setup/emap/EMapDrag.h"
 #include "setup/emap/EMapEditorState.h"
+#include "setup/shell/PageEdits.h"
 
 #include <QFrame>
 
@@ -42,7 +43,7 @@ struct EMapPagePorts {
 // The ports over the program's working and saved copies; `save` and `message` from the caller.
 EMapPagePorts ProgramPorts(std::function<void()> save, std::function<bool(int, bool)> message);
 
-class EMapPage : public QFrame {
+class EMapPage : public QFrame, public setup::shell::PageEdits {
     Q_OBJECT
 public:
     EMapPage(EMapPagePorts ports, QWidget* parent);
@@ -59,6 +60,10 @@ public:
     void chooseMap(int index);
     void groupCommand(int index);
     void apply(int index);
+    // Left through the menu with OK enabled: Yes to text 514 saves, No drops the edits.
+    bool okEnabled() const override { return state_.applyEnabled; }
+    void applyEdits() override { apply(0); }
+    void dropEdits() override { apply(1); }
     void chooseMapPicture();
     // A drag of the shown element `element` (index into scene().elements; -1 the small map;
     // `info`: its info box) from `from` to `to`, in canvas pixels.

@@ -4,6 +4,7 @@
 // record again; the Test buttons queue test notifications for the alert sender.
 #include "setup/events/EventHandlingState.h"
 #include "setup/events/EventPorts.h"
+#include "setup/shell/PageEdits.h"
 
 #include <QFrame>
 
@@ -15,7 +16,7 @@ class QPushButton;
 
 namespace setup::events {
 
-class EventHandlingPage : public QFrame {
+class EventHandlingPage : public QFrame, public shell::PageEdits {
     Q_OBJECT
 public:
     EventHandlingPage(EventPorts& ports, QWidget* parent);
@@ -25,7 +26,9 @@ public:
     void CmdTest_Click(int index);
     // The page as it stands.
     EventHandlingForm form() const;
-    bool okEnabled() const;
+    bool okEnabled() const override;
+    // Leaving the page with OK enabled and Yes to text 514: as OK. No keeps the controls.
+    void applyEdits() override { lbEventHandlingApply_Click(0); }
 
 protected:
     void showEvent(QShowEvent* e) override;

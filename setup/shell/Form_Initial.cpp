@@ -4,6 +4,8 @@
 #include "common/lang/FormCaptions.h"
 #include "common/lang/LangText.h"
 #include "common/login/MessageBoxSink.h"
+#include "setup/grids/PageLeave.h"
+#include "setup/shell/PageEdits.h"
 #include "setup/shell/ShellLayout.h"
 
 #include <QCloseEvent>
@@ -130,6 +132,7 @@ QWidget* Form_Initial::pageWidget(int page) const
 void Form_Initial::lbMenu_Click(int row)
 {
     UpdateMenuIndicate(row);
+    CheckUnSave(row);
     const auto result = OnMenuClick(state_, pages_, row, rights_);
     const int16_t language = Module_PublicFunction::CurrentLanguage();
     switch (result.outcome) {
@@ -156,6 +159,21 @@ void Form_Initial::lbMenu_Click(int row)
         break;
     }
     UpdateMenuIndicate(state_.currentPage);
+}
+
+void Form_Initial::CheckUnSave(int pageChosen)
+{
+    auto* edits = dynamic_cast<PageEdits*>(pageWidget(state_.currentPage));
+    if (!edits
+        || setup::grids::CheckUnSave(state_.currentPage, pageChosen, edits->okEnabled())
+            != setup::grids::LeaveAction::AskToSave)
+        return;
+    if (messages_.Show(this, Module_PublicFunction::GetLangText(514), Module_PublicFunction::GetLangText(570),
+            common::login::QuestionBoxStyleFor(Module_PublicFunction::CurrentLanguage()))
+        == common::login::kAnswerYes)
+        edits->applyEdits();
+    else
+        edits->dropEdits();
 }
 
 void Form_Initial::LoadFrame(int page)

@@ -49,6 +49,8 @@ protected:
 private:
     void LoadFrame(int page);
     void UpdateMenuIndicate(int row);
+    // Offers to apply the edits of the page being left for `pageChosen` (text 514).
+    void CheckUnSave(int pageChosen);
 
     const PageTable& pages_;
     MenuRights rights_;

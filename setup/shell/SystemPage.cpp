@@ -94,6 +94,11 @@ SystemPage::SystemPage(SystemPagePorts ports, QWidget* parent)
     SystemControl_Frame_Set();
 }
 
+bool SystemPage::okEnabled() const
+{
+    return apply_[0]->isEnabled();
+}
+
 SystemPageControls SystemPage::controls() const
 {
     SystemPageControls c;

@@ -2,6 +2,7 @@
 // The System page (row 0): application name, language, snapshot count, start-up mode and
 // the system information block. Thin: SystemPageState decides, the ports store.
 #include "common/db/Records.h"
+#include "setup/shell/PageEdits.h"
 #include "setup/shell/SystemPageState.h"
 
 #include <QFrame>
@@ -32,7 +33,7 @@ struct SystemPagePorts {
     const common::time::Clock* clock = nullptr;
 };
 
-class SystemPage : public QFrame {
+class SystemPage : public QFrame, public PageEdits {
     Q_OBJECT
 public:
     SystemPage(SystemPagePorts ports, QWidget* parent);
@@ -42,6 +43,9 @@ public:
     // 0 OK, 1 Cancel.
     void lbSystemApply_Click(int index);
     SystemPageControls controls() const;
+    bool okEnabled() const override;
+    // Left through the menu with OK enabled, Yes to text 514: as OK.
+    void applyEdits() override { lbSystemApply_Click(0); }
     void setControls(const SystemPageControls& c);
 
 protected:

@@ -17,6 +17,7 @@
 #include "setup/nvr/NetworkSearch.h"
 #include "setup/nvr/channels/ChannelPage.h"
 #include "setup/nvr/presets/PresetPage.h"
+#include "setup/nvr/presets/PresetSequencePage.h"
 #include "setup/nvr/presets/PresetThumbnail.h"
 #include "setup/shell/Form_Initial.h"
 #include "setup/startup/SetupPages.h"
@@ -112,6 +113,8 @@ setup::nvr::NvrPorts SetupProgram::recorderPorts()
     for (auto& page : setup::nvr::presets::PresetPageEntries(&messages_,
              { .video = [this] { return presetVideo_.get(); },
                .pictureFolder = setup::nvr::presets::PresetPictureFolder(common::app::AppFolder()) }))
+        ports.pages.push_back(std::move(page));
+    for (auto& page : setup::nvr::presets::PresetSequencePageEntries(&messages_))
         ports.pages.push_back(std::move(page));
     return ports;
 }

@@ -131,7 +131,10 @@ bool LiveGrid::eventFilter(QObject* watched, QEvent* event)
     for (int p = 0; p < kPaneCount; ++p)
         for (int k = 0; k < kToolIconCount; ++k)
             if (watched == &pane(p).icon(static_cast<PaneIcon>(k))) {
-                Step("Form_MainViewer - IconClick", [&] { ports_.Tools().IconClick(p, k); });
+                if (k == IconPTZ)
+                    Step("Form_MainViewer - ImgICON_PTZ_Click", [&] { ports_.Ptz().PtzIconClick(p); });
+                else
+                    Step("Form_MainViewer - IconClick", [&] { ports_.Tools().IconClick(p, k); });
                 return true;
             }
     for (int k = 0; k < kFisheyeButtonCount; ++k)

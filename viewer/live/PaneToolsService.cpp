@@ -353,6 +353,22 @@ void PaneToolsService::GetFishMode(int server, int channel)
     kdt.sSub_CH_FishEyeMode[static_cast<size_t>(channel)] = mode;
     if (grid_.currentSplit() == 1)
         FishEyeModeIconChange(mode);
+    if (fisheyeModeChanged_)
+        fisheyeModeChanged_();
+}
+
+std::vector<std::string> PaneToolsService::PtzLensItems(int32_t code)
+{
+    if (!Valid(code))
+        return {};
+    const auto s = static_cast<size_t>(code / kChannelsPerServer);
+    const auto c = static_cast<size_t>(code % kChannelsPerServer);
+    const auto& kdt = Module_DB_Access::KDTList()[s];
+    if (kdt.sSub_CH_MD_FishEyeModeList[c].empty())
+        return {};
+    if (kdt.sSub_CH_FishEyeMode[c].empty())
+        GetFishMode(static_cast<int>(s), static_cast<int>(c));
+    return FisheyeLensItems(kdt.Sub_CH_FishEyeModes[c], kdt.sSub_CH_FishEyeMode[c]);
 }
 
 void PaneToolsService::FishEyeModeIconChange(const std::string& word)
@@ -390,6 +406,8 @@ void PaneToolsService::FisheyeClick(int wordIndex)
             devices_.SendCommand6(
                 fishServer_, kdt.iSub_ChannelID[static_cast<size_t>(fishChannel_)], kFisheyeParam, word);
         FishEyeModeIconChange(word);
+        if (fisheyeModeChanged_)
+            fisheyeModeChanged_();
         break;
     }
 }

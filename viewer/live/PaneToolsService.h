@@ -37,6 +37,12 @@ public:
     void IconClick(int pane, int icon) override;
     void FisheyeClick(int wordIndex) override;
 
+    // The lens numbers of a fisheye channel in its current view mode, the mode asked from the
+    // recorder first while unknown (the PTZ panel's lens list).
+    std::vector<std::string> PtzLensItems(int32_t channel);
+    // Told after pane 0's view mode changed or became known (the PTZ lens list follows).
+    void setFisheyeModeChanged(std::function<void()> changed) { fisheyeModeChanged_ = std::move(changed); }
+
     // The service mode: switches, slots and lists empty; the audio state stays.
     void Reset();
 
@@ -63,6 +69,7 @@ private:
     SnapshotSession& snapshots_;
     std::function<void()> openSnapshotViewer_;
     std::function<int()> snapCount_;
+    std::function<void()> fisheyeModeChanged_;
     AudioState audio_;
     ChannelSwitch motion_;
     ChannelSwitch enhance_;

@@ -228,7 +228,7 @@ void Form_MainViewer::Forminitial()
     Guarded("Forminitial", [this] {
         panels_->wireLiveGrid(*tree_, *monitorGrid_);
         liveGrid_->Forminitial();
-        panels_->ptz().Release();
+        panels_->EndPtzMode();
     });
     Guarded("Forminitial", [this] { timerVideoStatus_->start(); });
     Guarded("Forminitial", [this] { panels_->ptz().FillRecorders(Module_DB_Access::KDTList()); });
@@ -332,6 +332,9 @@ void Form_MainViewer::buildControls()
             GetLangText(id), common::login::InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage()));
     };
     pc.systemLog = [this](const QString& text) { SystemLogRec(text); };
+    if (context_.controlHost)
+        pc.quillon = &context_.controlHost->QuillonCtrl1();
+    pc.ptzPadShown = [this] { image4_->move(lbTabSelect_[5]->x(), image4_->y()); };
     panels_ = std::make_unique<MainViewerPanels>(std::move(pc), *tabControl_, *tabPtz_, *liveGrid_);
 
     // Header of the side panel: two rows of three tabs and the marker.
@@ -685,7 +688,7 @@ void Form_MainViewer::lbManu_Click(int index)
             break;
         case 6:
             ports().Service().SetHideInSystem();
-            panels_->ptz().Release();
+            panels_->EndPtzMode();
             if (auto* tools = panels_->paneTools())
                 tools->Reset();
             for (auto& kdt : Module_DB_Access::KDTList())
@@ -783,7 +786,7 @@ void Form_MainViewer::lbTabSelect_Click(int index)
     }
     Guarded("lbTabSelect_Click", [this] {
         panels_->sequence().Enter();
-        panels_->ptz().Release();
+        panels_->EndPtzMode();
     });
 }
 

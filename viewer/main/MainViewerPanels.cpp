@@ -9,6 +9,7 @@
 #include "viewer/live/MonitorGrid.h"
 #include "viewer/live/PaneToolsService.h"
 #include "viewer/live/SnapshotSession.h"
+#include "viewer/main/MainViewerPtz.h"
 #include "viewer/ptz/PtzPanel.h"
 #include "viewer/sequence/PatternPanel.h"
 #include "viewer/sequence/PatternReferences.h"
@@ -74,8 +75,15 @@ void MainViewerPanels::wireLiveGrid(viewer::live::DeviceTree& tree, viewer::live
         form.exec();
         snapshotForm_ = nullptr;
     });
+    MainViewerPtzWiring ptzWiring { ports->ptzCommands, context_.quillon,
+        [ports](int32_t k) {
+            return Module_PublicFunction::CheckPrivilege(ports->CurrentSession().LoggedInGroup(),
+                static_cast<int16_t>(k / 64), static_cast<int16_t>(k % 64), 1);
+        },
+        context_.inform, context_.ptzPadShown };
+    ptzMode_ = std::make_unique<MainViewerPtz>(*ptz_, grid_, *paneTools_, ptzWiring);
     grid_.setPorts({ .paneTools = paneTools_.get(),
-        .ptz = ptz_,
+        .ptz = &ptzMode_->control(),
         .sequences = sequence_,
         .notices = gridNotices_.get() });
     patterns_->setLiveGrid(&grid_);
@@ -104,6 +112,14 @@ void MainViewerPanels::wireLiveGrid(viewer::live::DeviceTree& tree, viewer::live
     monitors.iHoverRow = monitors.iHoverCol = -1;
     QObject::connect(&grid_, &viewer::live::LiveGrid::paneDragStarted, &grid_,
         [g = &grid_](int p) { g->Video(p).Drag(platform::tessaline::vbBeginDrag); });
+}
+
+void MainViewerPanels::EndPtzMode()
+{
+    if (ptzMode_)
+        ptzMode_->control().EndPtzMode();
+    else
+        ptz_->Release();
 }
 
 const viewer::live::ManualRecordLists& MainViewerPanels::manualRecordLists() const

@@ -21,6 +21,9 @@ class QWidget;
 namespace common::login {
 class MessageBoxSink;
 }
+namespace platform::quillon {
+class Quillon;
+}
 namespace viewer::events {
 class EventListsPanel;
 }
@@ -44,6 +47,8 @@ class SequencePanel;
 
 namespace viewer::main {
 
+class MainViewerPtz;
+
 // What the panels ask of the window around them.
 struct MainViewerPanelsContext {
     QWidget* window = nullptr; // parent of the dialogs the panels open
@@ -53,6 +58,8 @@ struct MainViewerPanelsContext {
     viewer::live::LiveKernel* kernel = nullptr; // none: the control host's kernel control
     std::function<void(int32_t textId)> inform; // an information box with this text
     std::function<void(const QString&)> systemLog; // a line in the window's system log
+    platform::quillon::Quillon* quillon = nullptr; // the patrol stop when PTZ is left
+    std::function<void()> ptzPadShown; // the PTZ header's mark moves under "PTZ"
 };
 
 class MainViewerPanels {
@@ -70,6 +77,8 @@ public:
     void wireLiveGrid(viewer::live::DeviceTree& tree, viewer::live::MonitorGrid& monitors);
 
     viewer::ptz::PtzPanel& ptz() const { return *ptz_; }
+    // The window ends PTZ mode (no target, the joystick released, the marks redrawn).
+    void EndPtzMode();
     viewer::sequence::SequencePanel& sequence() const { return *sequence_; }
     viewer::sequence::PatternPanel& patterns() const { return *patterns_; }
     viewer::events::EventListsPanel& eventLists() const { return *eventLists_; }
@@ -92,6 +101,7 @@ private:
     std::unique_ptr<viewer::live::Notices> gridNotices_;
     std::unique_ptr<viewer::live::SnapshotSession> snapshots_;
     std::unique_ptr<viewer::live::PaneToolsService> paneTools_;
+    std::unique_ptr<MainViewerPtz> ptzMode_;
     viewer::live::SnapshotOsdChoice snapshotOsd_;
     QPointer<viewer::live::Form_Snapshot> snapshotForm_;
 };

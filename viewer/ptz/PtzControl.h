@@ -9,6 +9,8 @@ public:
     virtual ~PtzControl() = default;
     virtual void PTZIConChange() { }
     virtual void ClosePTZ() { }
+    // A click on the PTZ icon of a pane.
+    virtual void PtzIconClick(int /*pane*/) { }
     virtual void StopContinuousPTZ(int32_t /*channel*/) { }
     // A left press on a PTZ channel's pane at (x, y) of a pane width x height (twips): the
     // pane becomes the target and its camera moves towards the point.

@@ -1,6 +1,7 @@
 #include "viewer/ptz/PtzPanel.h"
 
 #include "viewer/main/FormLayout.h"
+#include "viewer/ptz/PtzPadPress.h"
 
 #include "common/util/PtzActionIndex.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 using viewer::main::BoundControl;
 
-constexpr int32_t kTextSelectChannel = 140;
 constexpr int32_t kDualLensBrand = 20;
 
 } // namespace
@@ -29,11 +29,24 @@ PtzPanel::PtzPanel(QStackedWidget& tab, PtzCommandPort* commands)
     for (int i = 0; i < kButtonCount; ++i) {
         auto* b = BoundControl<QLabel>(tab, QStringLiteral("ImgPTZ_%1").arg(i));
         b->installEventFilter(this);
+        b->setMouseTracking(true);
         buttons_[static_cast<size_t>(i)] = b;
+    }
+    // The pointer leaving the buttons over the pad's page or the tab puts them at rest.
+    for (QWidget* w : { static_cast<QWidget*>(&tab_), tab_.widget(0) }) {
+        if (!w)
+            continue;
+        w->installEventFilter(this);
+        w->setMouseTracking(true);
     }
     recorders_ = BoundControl<QComboBox>(tab, QStringLiteral("CmbPtz_KDT"));
     channels_ = BoundControl<QComboBox>(tab, QStringLiteral("CmbPtz_CH"));
     lensMode_ = BoundControl<QComboBox>(tab, QStringLiteral("Cmb_LensMode"));
+    // A lens picked by the operator binds the joystick to the target again with it.
+    connect(lensMode_, &QComboBox::activated, this, [this](int) {
+        if (boundChannel_ != -1 && commands_)
+            commands_->SetJoystick(boundChannel_, view());
+    });
     speedBar_ = BoundControl<QProgressBar>(tab, QStringLiteral("ProgressBar_PTZ"));
     speedBar_->setTextVisible(false);
     showSpeed();
@@ -56,7 +69,7 @@ PtzWindowView PtzPanel::view() const
     return v;
 }
 
-void PtzPanel::choose(int32_t channel, int32_t pane)
+void PtzPanel::choose(int32_t channel, int32_t pane, bool speedBar)
 {
     boundChannel_ = channel;
     boundPane_ = pane;
@@ -64,16 +77,65 @@ void PtzPanel::choose(int32_t channel, int32_t pane)
         return;
     const auto& k = Module_DB_Access::KDTList()[static_cast<size_t>(channel / 64)];
     const auto c = static_cast<size_t>(channel % 64);
-    speed_ = SpeedBarFor(k.sCH_PTZ_Speed_Range[c]);
-    showSpeed();
+    changing_ = true;
+    const struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done { changing_ };
+    if (speedBar) {
+        speed_ = SpeedBarFor(k.sCH_PTZ_Speed_Range[c]);
+        showSpeed();
+    }
     lensMode_->clear();
     if (k.iSub_CH_Brand[c] == kDualLensBrand) {
         lensMode_->addItems({ QStringLiteral("L"), QStringLiteral("R") });
         lensMode_->setCurrentIndex(0);
         lensMode_->show();
-    } else {
+    } else if (!fillFisheyeLenses(channel)) {
         lensMode_->hide();
     }
+}
+
+// The lens numbers of a fisheye channel's current view mode; false for a plain lens.
+bool PtzPanel::fillFisheyeLenses(int32_t channel)
+{
+    const auto& k = Module_DB_Access::KDTList()[static_cast<size_t>(channel / 64)];
+    if (k.sSub_CH_MD_FishEyeModeList[static_cast<size_t>(channel % 64)].empty())
+        return false;
+    // Asking for the lenses may ask the recorder for the mode first.
+    const auto lenses = fisheyeLenses_ ? fisheyeLenses_(channel) : std::vector<std::string> {};
+    lensMode_->hide();
+    lensMode_->clear();
+    for (const auto& lens : lenses)
+        lensMode_->addItem(QString::fromStdString(lens));
+    if (lensMode_->count() > 0) {
+        lensMode_->setCurrentIndex(0);
+        lensMode_->show();
+    }
+    return true;
+}
+
+void PtzPanel::SetFishEyeSupport()
+{
+    if (changing_ || boundChannel_ < 0 || boundChannel_ / 64 >= Module_DB_Access::kMaxKDT)
+        return;
+    if (fillFisheyeLenses(boundChannel_) && commands_ && lensMode_->count() > 0)
+        commands_->SetJoystick(boundChannel_, view());
+}
+
+void PtzPanel::showPad()
+{
+    tab_.setCurrentIndex(0);
+    if (padShown_)
+        padShown_();
+}
+
+void PtzPanel::EnterPtz(int32_t channel, int32_t pane)
+{
+    showPad();
+    choose(channel, pane, false);
+    if (commands_ && channel >= 0)
+        commands_->SetJoystick(channel, view());
 }
 
 void PtzPanel::Bind(int32_t channel, int32_t pane)
@@ -85,7 +147,7 @@ void PtzPanel::Bind(int32_t channel, int32_t pane)
 
 void PtzPanel::PanePress(int pane, int32_t channel, double width, double height, double x, double y)
 {
-    tab_.setCurrentIndex(0);
+    showPad();
     if (channel != boundChannel_)
         choose(channel, pane);
     const auto press = viewer::ptz::PanePress(width, height, x, y, speed_.maximum);
@@ -102,9 +164,19 @@ void PtzPanel::PaneWheel(int16_t amount)
 bool PtzPanel::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
+    const auto at = std::find(buttons_.begin(), buttons_.end(), watched);
+    if (type == QEvent::MouseMove) {
+        // A move over a button is its own: it would reach the page below and rest them all.
+        if (at != buttons_.end()) {
+            showPictures(HoverPictures(static_cast<int>(at - buttons_.begin())));
+            return true;
+        }
+        if (watched == &tab_ || watched == tab_.widget(0))
+            showPictures(RestPictures());
+        return QObject::eventFilter(watched, event);
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
         return QObject::eventFilter(watched, event);
-    const auto at = std::find(buttons_.begin(), buttons_.end(), watched);
     if (at == buttons_.end())
         return QObject::eventFilter(watched, event);
     const auto action = static_cast<int16_t>(at - buttons_.begin());
@@ -116,9 +188,10 @@ bool PtzPanel::eventFilter(QObject* watched, QEvent* event)
     // The auto-pan buttons steer the preset page's channel, which this panel does not send yet.
     if (action >= PtzAutoPanLeft)
         return true;
-    if (boundChannel_ == -1) {
+    const auto may = [this](int32_t channel) { return !mayPtz_ || mayPtz_(channel); };
+    if (const PadPress press = DecidePadPress(action, boundChannel_, -1, may); press.refusal != 0) {
         if (inform_)
-            inform_(kTextSelectChannel);
+            inform_(press.refusal);
         return true;
     }
     if (action == PtzSpeedUp || action == PtzSpeedDown) {
@@ -181,8 +254,18 @@ bool PtzPanel::ShowPage(int page)
 
 void PtzPanel::ButtonsAtRest()
 {
-    for (int i = 0; i < kButtonCount; ++i)
-        buttons_[static_cast<size_t>(i)]->setPixmap(ButtonPicture(i, false));
+    showPictures(RestPictures());
+}
+
+void PtzPanel::showPictures(const std::array<int, kButtonCount>& pictures)
+{
+    for (int i = 0; i < kButtonCount; ++i) {
+        const int picture = pictures[static_cast<size_t>(i)];
+        if (picture == 0 || picture == pictures_[static_cast<size_t>(i)])
+            continue;
+        pictures_[static_cast<size_t>(i)] = picture;
+        buttons_[static_cast<size_t>(i)]->setPixmap(ButtonPicture(i, picture % 2 == 0));
+    }
 }
 
 QPixmap PtzPanel::ButtonPicture(int i, bool hover)

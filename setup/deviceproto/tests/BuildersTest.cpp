@@ -124,6 +124,8 @@ TEST(SetupBuilders, PresetDocuments)
     EXPECT_NE(Set_PresetSEQLIST_XML(3, "", 10).find("<PresetList></PresetList>"), std::string::npos);
     EXPECT_NE(
         Set_PresetSEQLIST_XML(3, "1,,2", 10).find(R"(<Preset ID="" DwellTime="10"/>)"), std::string::npos);
+    EXPECT_EQ(
+        GetPresetSeqList_XML(5), R"(<CMD ID="32858" ><Param><CHList><CH>5</CH></CHList></Param></CMD>)");
 
     auto table = std::make_unique<PresetTable>();
     PresetInfo& p = (*table)[0];

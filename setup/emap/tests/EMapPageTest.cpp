@@ -177,6 +177,25 @@ TEST_F(EMapPageDb, CancelRestoresTheSavedListsAndWritesNothing)
     EXPECT_EQ(page->state().tab, 0);
 }
 
+TEST_F(EMapPageDb, LeavingWithEditsSavesOnYesAndDropsOnNo)
+{
+    const auto saved = db::EMapGroupList();
+    setup::shell::PageEdits& leaving = *page;
+    EXPECT_FALSE(leaving.okEnabled());
+    setName("West");
+    page->groupCommand(0);
+    ASSERT_TRUE(leaving.okEnabled());
+    leaving.dropEdits();
+    EXPECT_EQ(db::EMapGroupEditList(), saved);
+    EXPECT_FALSE(leaving.okEnabled());
+
+    setName("West");
+    page->groupCommand(0);
+    leaving.applyEdits();
+    EXPECT_NE(db::EMapGroupList(), saved);
+    EXPECT_FALSE(routine.HasUnsavedChanges());
+}
+
 TEST_F(EMapPageDb, APictureOfTenMillionBytesIsTakenAndOneByteMoreIsRefused)
 {
     page->switchTab(1); // the main map

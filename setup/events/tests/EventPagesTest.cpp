@@ -2,6 +2,7 @@
 // working copies, with the save routine and message boxes recorded.
 #include "setup/events/EventHandlingPage.h"
 #include "setup/events/Form_EventServer.h"
+#include "setup/events/Pages.h"
 
 #include "common/db/Globals.h"
 #include "common/eventdb/EventHandling.h"
@@ -9,6 +10,7 @@
 #include "common/notify/AlertQueues.h"
 #include "common/time/Clock.h"
 #include "setup/configdb/WorkingCopies.h"
+#include "setup/shell/Form_Initial.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/RecordedMessages.h"
 #include "tests/support/TempDir.h"
@@ -95,6 +97,42 @@ TEST_F(EventPages, HandlingOkStoresAndSavesCancelRestores)
     EXPECT_EQ(db::EventHandlingEdit().strFTPUploadPath, "/alarms");
     EXPECT_TRUE(db::EventHandlingEdit().bChanged);
     EXPECT_FALSE(page.okEnabled());
+}
+
+TEST_F(EventPages, LeavingTheHandlingPageWithOkEnabledOffersToSave)
+{
+    shell::PageTable table;
+    AddPages(table, ports);
+    table.add({ { .entry = 1, .fixedCaption = "Recorders", .family = "test" }, {} });
+    shell::Form_Initial window(table, { .setting = true }, false, messages, nullptr, nullptr, 4);
+    window.show();
+    auto* page = dynamic_cast<EventHandlingPage*>(window.pageWidget(4));
+    ASSERT_NE(page, nullptr);
+    window.lbMenu_Click(1); // nothing edited: no question
+    EXPECT_TRUE(messages.shown.empty());
+
+    window.lbMenu_Click(4);
+    QTest::keyClicks(child<QLineEdit>(*page, "TextAddresses"), "a@b.cd");
+    ASSERT_TRUE(page->okEnabled());
+    window.lbMenu_Click(4); // the page itself: no question
+    EXPECT_TRUE(messages.shown.empty());
+    messages.answer = common::login::kAnswerNo;
+    window.lbMenu_Click(1);
+    EXPECT_EQ(messages.shown, (std::vector<QString> { GetLangText(514) }));
+    EXPECT_EQ(window.currentPage(), 1);
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(db::EventHandlingEdit().strMailAddress, "");
+
+    window.lbMenu_Click(4); // filled again from the working record
+    EXPECT_FALSE(page->okEnabled());
+    QTest::keyClicks(child<QLineEdit>(*page, "TextAddresses"), "a@b.cd");
+    messages.answer = common::login::kAnswerYes;
+    messages.shown.clear();
+    window.lbMenu_Click(1);
+    EXPECT_EQ(messages.shown, (std::vector<QString> { GetLangText(514) }));
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(db::EventHandlingEdit().strMailAddress, "a@b.cd");
+    EXPECT_EQ(window.currentPage(), 1);
 }
 
 TEST_F(EventPages, HandlingTestsQueueOnlyWithAServer)

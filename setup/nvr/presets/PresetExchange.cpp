@@ -8,6 +8,8 @@
 #include "setup/deviceproto/ServiceCommands.h"
 #include "setup/nvr/presets/PresetRules.h"
 
+#include "platform/quillon/Quillon.h"
+
 namespace setup::nvr::presets {
 
 namespace {
@@ -53,6 +55,25 @@ std::string ReadXmlFisheyeMode(
     Module_XML::CmdDocument ask(Module_XML::NvrCommandId::GetFishEyeMode);
     ask.userData(kProgramName).add("CH", channelNo);
     return Module_XML::Load_GetFishEyeMode(send(control, target, ask.text()));
+}
+
+std::string ReadXmlSequence(
+    ModuleCGI::Quillon& control, const ModuleCGI::CgiTarget& target, int16_t channelNo)
+{
+    return send(control, target, Module_XML::GetPresetSeqList_XML(channelNo));
+}
+
+CgiPresetQuery QueryCgiPresets(
+    ModuleCGI::Quillon& control, const ModuleCGI::CgiTarget& target, int32_t cameraId)
+{
+    CgiPresetQuery out;
+    out.handle = control.ExecuteCommand(QString::fromStdString(target.address), target.port,
+        QString::fromStdString(target.user), QString::fromStdString(target.password), 1, 8, cameraId, 1, 1);
+    if (out.handle < 0)
+        return out;
+    out.answer = control.GetCommandResult(out.handle, 2).toStdString();
+    control.ReleaseRequest(0, out.handle);
+    return out;
 }
 
 bool WriteXmlSequence(ModuleCGI::Quillon& control, const ModuleCGI::CgiTarget& target, int16_t channelNo,

@@ -473,12 +473,25 @@ void PresetPage::lbPresetApply_Click(int index)
         context_.show(4);
         return;
     }
-    if (viewOnly())
+    if (viewOnly() || ProcessPreset() != 1)
         return;
+    if (context_.commit)
+        context_.commit();
+    const int32_t answer = messages_ ? messages_->Show(this, GetLangText(621), QStringLiteral("Notice"),
+                               common::login::QuestionBoxStyleFor(Module_PublicFunction::CurrentLanguage()))
+                                     : common::login::kAnswerNo;
+    if (answer == common::login::kAnswerYes)
+        SetPresetPoint();
+    else
+        context_.show(4);
+}
+
+int16_t PresetPage::ProcessPreset()
+{
     auto& kdt = context_.edit.current;
     const int ch = context_.channel;
     if (!validChannel() || !context_.control)
-        return;
+        return -1;
     const auto c = static_cast<size_t>(ch);
     auto& presetSlots = kdt.Sub_CH_Presets[c];
     const int slot = lbPresetNo_->text().toInt();
@@ -487,12 +500,12 @@ void PresetPage::lbPresetApply_Click(int index)
         info(refused);
         if (refused == 499)
             txtPresetName_->clear();
-        return;
+        return -1;
     }
     if (!ModuleCGI::GetGID(
             *context_.control, kdt.sKDT_IP, kdt.iKDT_HttpPort, kdt.sKDT_UserName, kdt.sKDT_Password)) {
         info(222);
-        return;
+        return 1;
     }
     const std::string prefix = PresetImagePrefix(context_.edit.number - 1, ch, slot);
     const std::string image = prefix + "_1.jpg";
@@ -502,7 +515,7 @@ void PresetPage::lbPresetApply_Click(int index)
             context_.edit.currentPro.bCH_Pro_ABS[c], image);
         if (r.message != 0) {
             info(r.message);
-            return;
+            return 1;
         }
         if (video)
             video->SnapshotToFile(*video_, ports_.pictureFolder.string(), prefix);
@@ -515,7 +528,7 @@ void PresetPage::lbPresetApply_Click(int index)
                 video ? static_cast<double>(video->VideoHeight(*video_)) : -1 };
         if (!StoreCgiPreset(*context_.control, target(), kdt.iSub_ChannelID[c], slot, name, lens)) {
             info(722);
-            return;
+            return 1;
         }
         if (video)
             video->SnapshotToFile(*video_, ports_.pictureFolder.string(), prefix);
@@ -523,8 +536,7 @@ void PresetPage::lbPresetApply_Click(int index)
     }
     kdt.bSub_CH_Modified[c] = true;
     list(slotItems());
-    if (context_.commit)
-        context_.commit();
+    return 1;
 }
 
 void PresetPage::imgPTZ_Click(int entry)

@@ -51,6 +51,9 @@ public:
     void cmdSyncKDT_Click();
     void lstPreset_ItemClick(int row);
     void lbPresetApply_Click(int index);
+    // Stores the chosen slot: -1 when an entry check refused it, 1 otherwise (a message about
+    // the recorder included).
+    int16_t ProcessPreset();
     // The pad: a press of image `entry` (any mouse button) and its release.
     void imgPTZ_Click(int entry);
     void ImgPTZ_MouseUp();

@@ -1,8 +1,7 @@
 #include "setup/nvr/presets/PresetSequence.h"
 
+#include "common/devicecmd/XmlDocuments.h"
 #include "common/devicecmd/XmlReply.h"
-
-#include <charconv>
 
 namespace setup::nvr::presets {
 
@@ -71,14 +70,47 @@ int DwellForSeconds(std::string_view seconds)
     return kDefaultDwell;
 }
 
-int DwellForPosition(std::string_view position)
+int DwellForPosition(int32_t position)
 {
-    const std::string t = trimmed(position);
-    int v = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (ec != std::errc() || end != t.data() + t.size())
-        return 0; // unreadable: the first entry, as a number reading of nothing gives 0
-    return v >= 0 && v < static_cast<int>(kDwellSeconds.size()) ? v : kDefaultDwell;
+    return position >= 0 && position < static_cast<int32_t>(kDwellSeconds.size()) ? position : kDefaultDwell;
+}
+
+SequenceOpening XmlOpening(const std::optional<Module_XML::PresetListRec>& presets, std::string_view seqReply)
+{
+    SequenceOpening out;
+    if (!presets)
+        return out;
+    out.lists.presets = XmlPresetEntries(*presets);
+    // A refused or unreadable reply counts as none: OK would otherwise overwrite a sequence
+    // that was never read.
+    const std::string text = Module_XML::Load_PresetSEQ_XML(seqReply);
+    if (seqReply.empty() || Module_XML::CheckSendRequestRet(seqReply) < 0 || text.empty()) {
+        out.message = 7;
+        return out;
+    }
+    const auto semi = text.find(';');
+    PlaceSequence(out.lists, std::string_view(text).substr(0, semi));
+    if (semi != std::string::npos)
+        out.lists.dwell = DwellForSeconds(std::string_view(text).substr(semi + 1));
+    out.complete = true;
+    return out;
+}
+
+SequenceOpening CgiOpening(std::string_view presetAnswer, std::string_view sequence, int32_t dwellPosition)
+{
+    SequenceOpening out;
+    out.lists.presets = CgiPresetEntries(presetAnswer);
+    PlaceSequence(out.lists, sequence);
+    out.lists.dwell = DwellForPosition(dwellPosition);
+    out.complete = true;
+    return out;
+}
+
+SequenceControls SequenceControlsFor(std::string_view deviceType, bool readingComplete)
+{
+    if (!readingComplete || deviceType == "OrlaqPro")
+        return { false, true, false };
+    return {};
 }
 
 void AddSelected(SequenceLists& lists)

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,29 @@ std::vector<std::string> CgiPresetEntries(std::string_view answer);
 void PlaceSequence(SequenceLists& lists, std::string_view numbers);
 // The dwell position for "seconds" text; the default when no entry equals it.
 int DwellForSeconds(std::string_view seconds);
-// The dwell position read from a plain-CGI recorder; the default outside 0..8.
-int DwellForPosition(std::string_view position);
+// The dwell position a plain-CGI recorder reported; the default outside 0..8.
+int DwellForPosition(int32_t position);
+
+// What opening the page found. complete: the reading ran to its end, so the controls get
+// their family's state; otherwise they keep theirs.
+struct SequenceOpening {
+    SequenceLists lists;
+    int16_t message = 0; // 0, or 7 when the sequence query got no readable answer
+    bool complete = false;
+};
+// "KDT856": the 4101 presets (none: both lists stay empty, no message) and the 32858 reply.
+SequenceOpening XmlOpening(
+    const std::optional<Module_XML::PresetListRec>& presets, std::string_view seqReply);
+// The other families: the command-8 answer, the sequence list and the dwell position.
+SequenceOpening CgiOpening(std::string_view presetAnswer, std::string_view sequence, int32_t dwellPosition);
+
+// The controls after an opening: "OrlaqPro" only shows. A reading that did not complete
+// leaves only Cancel, so OK cannot overwrite the recorder's sequence with lists it never read.
+struct SequenceControls {
+    bool ok = true, cancel = true;
+    bool edit = true; // the four list buttons, the dwell list and the preset list
+};
+SequenceControls SequenceControlsFor(std::string_view deviceType, bool readingComplete = true);
 
 void AddSelected(SequenceLists& lists);
 void RemoveSelected(SequenceLists& lists);

@@ -79,4 +79,15 @@ TEST(SystemPage, OkStoresTheControlsSwitchesTheLanguageAndSavesOnce)
     EXPECT_EQ(edit.sSystemName, "Gate house");
     page.lbSystemApply_Click(1); // Cancel restores the controls
     EXPECT_EQ(page.findChild<QLineEdit*>("Text1_fm0")->text(), "Gate house");
+
+    // Leaving the page with OK enabled and Yes: as OK.
+    PageEdits& leaving = page;
+    EXPECT_FALSE(leaving.okEnabled());
+    page.findChild<QLineEdit*>("Text1_fm0")->setText("Lodge");
+    EXPECT_TRUE(leaving.okEnabled());
+    leaving.applyEdits();
+    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(edit.sSystemName, "Lodge");
+    EXPECT_FALSE(leaving.okEnabled());
+    Module_PublicFunction::SetCurrentLanguage(1);
 }

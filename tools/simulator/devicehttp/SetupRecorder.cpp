@@ -96,6 +96,18 @@ std::map<int, QString> SetupRecorderStore::presetSequences() const
     return copyUnder(mutex_, presetSequences_);
 }
 
+std::map<int, int> SetupRecorderStore::presetDwells() const
+{
+    return copyUnder(mutex_, presetDwells_);
+}
+
+void SetupRecorderStore::setPresetSequence(int channel, QString ids, int dwellSeconds)
+{
+    std::lock_guard lock(mutex_);
+    presetSequences_[channel] = std::move(ids);
+    presetDwells_[channel] = dwellSeconds;
+}
+
 std::map<QString, QString> SetupRecorderStore::parameters() const
 {
     return copyUnder(mutex_, parameters_);
@@ -697,6 +709,20 @@ void SetupRecorderHandlers::install(DeviceState& state, const Store& store)
             for (auto p : ch.child("SeqList").child("Seq").child("PresetList").children("Preset"))
                 ids << QString::fromUtf8(p.attribute("ID").value());
             s.presetSequences_[ch.attribute("ID").as_int()] = ids.join(QLatin1Char(','));
+            if (auto first = ch.child("SeqList").child("Seq").child("PresetList").child("Preset"))
+                s.presetDwells_[ch.attribute("ID").as_int()] = first.attribute("DwellTime").as_int();
+        }
+    });
+    xml(state, store, 32858, [](SetupRecorderStore& s, const pugi::xml_node& cmd, pugi::xml_node r) {
+        const int n = cmd.child("Param").child("CHList").child("CH").text().as_int();
+        auto ch = r.append_child("CHList").append_child("CH");
+        ch.append_attribute("No") = n;
+        auto list = ch.append_child("SeqList").append_child("Seq").append_child("PresetList");
+        const int dwell = s.presetDwells_.count(n) ? s.presetDwells_[n] : 5;
+        for (const QString& id : s.presetSequences_[n].split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            auto p = list.append_child("Preset");
+            p.append_attribute("ID") = id.toUtf8().constData();
+            p.append_attribute("DwellTime") = dwell;
         }
     });
 

@@ -119,6 +119,9 @@ public:
     // The presets (32814 document text) and sequences (32859 or CGI) stored per channel.
     std::map<int, QString> presetLists() const;
     std::map<int, QString> presetSequences() const;
+    // The dwell seconds of each channel's sequence (32859); 32858 answers both.
+    std::map<int, int> presetDwells() const;
+    void setPresetSequence(int channel, QString ids, int dwellSeconds);
     std::map<QString, QString> parameters() const; // values set through /param.cgi
 
 private:
@@ -142,6 +145,7 @@ private:
     QByteArray basicEventFault_;
     QString basicEventFailed_;
     std::map<int, QString> presetLists_, presetSequences_;
+    std::map<int, int> presetDwells_;
     std::map<QString, QString> parameters_;
 };
 

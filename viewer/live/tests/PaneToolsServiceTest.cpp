@@ -233,6 +233,29 @@ TEST_F(PaneToolsServiceTest, FisheyeSwitchOfflineIsNotStored)
         "<CMD ID=\"12303\"><Param><CH>1</CH><Mode4FishEye>panorama</Mode4FishEye></Param></CMD>");
 }
 
+TEST_F(PaneToolsServiceTest, ThePtzLensListAsksAnUnknownModeFirstAndFollowsASwitch)
+{
+    AddChannel(0, "", "OrlaqPro");
+    AddChannel(1, "", "OrlaqPro");
+    auto& kdt = Module_DB_Access::KDTList()[0];
+    kdt.sSub_CH_MD_FishEyeModeList[0] = "panorama:1,0,0;quad:4,0,0";
+    kdt.Sub_CH_FishEyeModes[0] = { { "panorama", 1, 0, {} }, { "quad", 4, 0, {} } };
+    int changed = 0;
+    tools->setFisheyeModeChanged([&] { ++changed; });
+    show({ 0 }, 1);
+    EXPECT_TRUE(tools->PtzLensItems(1).empty()); // a plain lens
+    EXPECT_EQ(tools->PtzLensItems(0), (std::vector<std::string> { "1", "2", "3", "4" }));
+    EXPECT_EQ(kdt.sSub_CH_FishEyeMode[0], "quad"); // asked from the recorder
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(tools->PtzLensItems(0).size(), 4u); // known now: not asked again
+    EXPECT_EQ(changed, 1);
+    grid->showStoredLayout(1);
+    tools->CheckFishEye();
+    tools->FisheyeClick(1); // panorama: the PTZ lens list follows
+    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(tools->PtzLensItems(0), (std::vector<std::string> { "1" }));
+}
+
 TEST_F(PaneToolsServiceTest, ReconnectDropsTheStreamForTheLoop)
 {
     AddChannel(9);

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTest>
@@ -116,6 +117,72 @@ TEST_F(PtzPanelTest, APanePressTargetsItsChannelAndSteersTheWheelZoomsIt)
     EXPECT_EQ(panel.boundChannel(), kCode);
     EXPECT_EQ(panel.boundPane(), 4);
     EXPECT_EQ(tab.currentIndex(), 0); // the pad shown
+}
+
+void MoveOver(QWidget* w)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
+
+TEST_F(PtzPanelTest, WithoutThePtzRightThePadRefusesAndTheButtonUnderThePointerLightsUp)
+{
+    viewer::ptz::PtzPanel panel(tab, &port);
+    std::vector<int32_t> shown;
+    panel.setInformation([&](int32_t id) { shown.push_back(id); });
+    panel.setPrivilege([](int32_t channel) { return channel != kCode; });
+    panel.Bind(kCode, 0);
+    port.calls.clear();
+    QTest::mousePress(button(3), Qt::LeftButton);
+    QTest::mousePress(button(17), Qt::LeftButton); // the bar does not move either
+    EXPECT_EQ(shown, (std::vector<int32_t> { 139, 139 }));
+    EXPECT_EQ(tab.findChild<QProgressBar*>()->value(), 4);
+    EXPECT_TRUE(port.calls.empty());
+
+    EXPECT_EQ(panel.buttonPicture(3), 7);
+    MoveOver(button(3));
+    EXPECT_EQ(panel.buttonPicture(3), 8);
+    MoveOver(button(5));
+    EXPECT_EQ(panel.buttonPicture(3), 7);
+    EXPECT_EQ(panel.buttonPicture(5), 12);
+    MoveOver(tab.widget(0)); // the pad's background: every button at rest
+    EXPECT_EQ(panel.buttonPicture(5), 11);
+}
+
+TEST_F(PtzPanelTest, AFisheyeTargetGetsItsLensesAndAPickedLensRebindsTheJoystick)
+{
+    auto& k = Module_DB_Access::KDTList()[2];
+    k.sSub_CH_MD_FishEyeModeList[5] = "quad:4,0,0";
+    viewer::ptz::PtzPanel panel(tab, &port);
+    std::vector<std::string> lenses { "1", "2", "3", "4" };
+    int asked = 0;
+    panel.setFisheyeLenses([&](int32_t channel) {
+        ++asked;
+        return channel == kCode ? lenses : std::vector<std::string> {};
+    });
+    auto* lens = tab.findChild<QComboBox*>(QStringLiteral("Cmb_LensMode"));
+    panel.PanePress(0, kCode, 4800, 3600, 2400, 0);
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(lens->count(), 4);
+    EXPECT_EQ(lens->currentText(), QStringLiteral("1"));
+    EXPECT_FALSE(lens->isHidden());
+    EXPECT_EQ(port.calls.size(), 1u); // the move only: a press does not bind the joystick
+
+    port.calls.clear();
+    lenses = { "2", "3" }; // the view mode changed
+    panel.SetFishEyeSupport();
+    EXPECT_EQ(lens->count(), 2);
+    EXPECT_EQ(port.calls, (std::vector<Call> { { "joystick", kCode } }));
+    emit lens->activated(1); // the operator picks a lens
+    EXPECT_EQ(port.calls.size(), 2u);
+
+    panel.Release();
+    EXPECT_TRUE(lens->isHidden());
+    port.calls.clear();
+    panel.SetFishEyeSupport(); // no target: nothing
+    emit lens->activated(0);
+    EXPECT_TRUE(port.calls.empty());
 }
 
 TEST_F(PtzPanelTest, WithoutASenderThePadSendsNothing)

@@ -159,7 +159,7 @@ TEST_F(PresetPageDevices, AbsoluteStoreLeavesAJpegThumbnailAndTheStoredText)
     EXPECT_EQ(video.connected[0].channelCode, 1);
     EXPECT_EQ(video.connected[0].channelType, 5);
     storeSlot(3, "Dock");
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(messages.shown, (std::vector<QString> { GetLangText(621) })); // then the channel page
     EXPECT_EQ(commandIds(), (std::vector<int> { 12297, 32814, 40963 }));
     EXPECT_EQ(store->reloads(), std::vector<int> { 7 });
 
@@ -227,7 +227,7 @@ TEST_F(PresetPageDevices, PlainCgiRecorderSyncsGoesToAndStoresWithCommandEight)
 
     page->SetPresetPoint();
     storeSlot(3, "Dock");
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(messages.shown, (std::vector<QString> { GetLangText(621) })); // then the channel page
     const auto presets = device.ptz().camera(kCamera).presets;
     ASSERT_EQ(presets.size(), 4u);
     EXPECT_EQ(presets[3].id, 4);
@@ -242,10 +242,9 @@ TEST_F(PresetPageDevices, PlainCgiStoreRefusedKeepsTheSlot)
     open(QStringLiteral("KDT"));
     device.ptz().setPresetFault(PtzRecord::PresetFault::Refuse);
     storeSlot(2, "Dock");
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0], GetLangText(722));
+    EXPECT_EQ(messages.shown, (std::vector<QString> { GetLangText(722), GetLangText(621) }));
     EXPECT_EQ(edit->current.Sub_CH_Presets[1].sSub_CH_PresetName[2], "");
-    EXPECT_EQ(commits, 0);
+    EXPECT_EQ(commits, 1); // saves the slots as they were
     EXPECT_FALSE(video.handler == nullptr);
 }
 

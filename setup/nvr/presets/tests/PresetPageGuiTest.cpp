@@ -84,7 +84,8 @@ TEST_F(PresetPageGui, OpeningSyncsAndOkStoresTheSlot)
     EXPECT_EQ(name->text(), QStringLiteral("Dock"));
     device.state().clearReceived();
     child<QPushButton>("lbPresetApply0")->click();
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(messages.shown, (std::vector<QString> { GetLangText(621) })); // not Yes: the channel page
+    EXPECT_EQ(shownPage, 4);
     EXPECT_EQ(commandIds(), (std::vector<int> { 12297, 32814, 40963 }));
     const auto& slot = edit->current.Sub_CH_Presets[1];
     EXPECT_EQ(slot.sSub_CH_PresetName[3], "Dock");
@@ -101,11 +102,25 @@ TEST_F(PresetPageGui, RefusedListShowsSettingFailAndKeepsTheSlot)
     page->lstPreset_ItemClick(2);
     child<QLineEdit>("txtPresetName")->setText(QStringLiteral("Dock"));
     child<QPushButton>("lbPresetApply0")->click();
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0], GetLangText(722));
+    EXPECT_EQ(messages.shown, (std::vector<QString> { GetLangText(722), GetLangText(621) }));
     EXPECT_EQ(edit->current.Sub_CH_Presets[1].sSub_CH_PresetName[2], "");
     EXPECT_EQ(edit->current.Sub_CH_Presets[1].iPresetCH[2], 2); // as the sync left it
-    EXPECT_EQ(commits, 0);
+    EXPECT_EQ(commits, 1); // saves what the slots hold, the failed store put back
+}
+
+TEST_F(PresetPageGui, YesToGoingOnRebuildsThePage)
+{
+    messages.answer = common::login::kAnswerYes;
+    open(QStringLiteral("KDT856"));
+    page->lstPreset_ItemClick(3);
+    child<QLineEdit>("txtPresetName")->setText(QStringLiteral("Dock"));
+    device.state().clearReceived();
+    child<QPushButton>("lbPresetApply0")->click();
+    EXPECT_EQ(messages.shown, (std::vector<QString> { GetLangText(621) }));
+    EXPECT_EQ(commandIds(), (std::vector<int> { 12297, 32814, 40963, 4101 }));
+    EXPECT_EQ(shownPage, 0);
+    EXPECT_TRUE(child<QLineEdit>("txtPresetName")->text().isEmpty());
+    EXPECT_EQ(child<QListWidget>("lstPreset")->count(), 8);
 }
 
 TEST_F(PresetPageGui, TheNewerXmlFamilyOnlyShows)
