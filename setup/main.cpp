@@ -6,6 +6,7 @@
 #include "platform/unix_signals/QuitOnSignal.h"
 #include "setup/analytics/ZephyrixLiveSession.h"
 #include "setup/controlhost/SetupControlHost.h"
+#include "setup/nvr/presets/PresetVideo.h"
 #include "setup/shell/Form_Initial.h"
 #include "setup/startup/SetupProgram.h"
 
@@ -43,6 +44,17 @@ int main(int argc, char* argv[])
         return std::make_unique<setup::analytics::ZephyrixLiveSession>(
             controls.zephyrix(), &controls.serviceStatus());
     });
+    if (auto* kernel = controls.kernel().control()) {
+        program.setPresetVideo(std::make_unique<setup::nvr::presets::KernelPresetVideo>(
+            *kernel, [&controls](setup::nvr::presets::SnapshotHandler handler) {
+                if (!handler) {
+                    controls.setSnapshotPort({});
+                    return;
+                }
+                controls.setSnapshotPort(
+                    [handler](int32_t, int32_t, std::string_view path) { handler(path); });
+            }));
+    }
 
     auto* window = program.window();
     QObject::connect(
@@ -50,5 +62,7 @@ int main(int argc, char* argv[])
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window->move(screen->geometry().center() - window->rect().center());
     window->show();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    program.setPresetVideo({}); // the kernel control goes with the control host
+    return code;
 }

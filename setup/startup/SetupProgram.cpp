@@ -19,6 +19,7 @@
 #include "setup/nvr/channels/ChannelPage.h"
 #include "setup/nvr/presets/PresetPage.h"
 #include "setup/nvr/presets/PresetSequencePage.h"
+#include "setup/nvr/presets/PresetThumbnail.h"
 #include "setup/shell/Form_Initial.h"
 #include "setup/startup/SetupPages.h"
 #include "setup/users/Form_AccountEdit.h"
@@ -110,7 +111,9 @@ setup::nvr::NvrPorts SetupProgram::recorderPorts()
     };
     for (auto& page : setup::nvr::channels::ChannelPageEntries(&messages_))
         ports.pages.push_back(std::move(page));
-    for (auto& page : setup::nvr::presets::PresetPageEntries(&messages_))
+    for (auto& page : setup::nvr::presets::PresetPageEntries(&messages_,
+             { .video = [this] { return presetVideo_.get(); },
+               .pictureFolder = setup::nvr::presets::PresetPictureFolder(common::app::AppFolder()) }))
         ports.pages.push_back(std::move(page));
     for (auto& page : setup::nvr::presets::PresetSequencePageEntries(&messages_))
         ports.pages.push_back(std::move(page));

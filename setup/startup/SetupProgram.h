@@ -9,6 +9,7 @@
 #include "setup/analytics/LiveSessionPort.h"
 #include "setup/events/EventPorts.h"
 #include "setup/nvr/RecorderPages.h"
+#include "setup/nvr/presets/PresetVideo.h"
 #include "setup/shell/ExitMachine.h"
 #include "setup/shell/PageTable.h"
 #include "setup/shell/SaveRoutine.h"
@@ -55,6 +56,11 @@ public:
     {
         liveSessions_ = std::move(make);
     }
+    // The kernel's live picture and snapshots for the preset page; none: without them.
+    void setPresetVideo(std::unique_ptr<setup::nvr::presets::PresetVideo> video)
+    {
+        presetVideo_ = std::move(video);
+    }
 
     // SaveCheck: the pending areas written in the fixed order, then each written area
     // announced once (system-log row, configuration-change notification).
@@ -99,6 +105,7 @@ private:
     std::unique_ptr<common::notify::AlertSender> sender_;
     // The recorders' trigger states; a saved recorder makes the analytics overview poll again.
     std::shared_ptr<setup::analytics::AnalyticsStatus> analyticsStatus_;
+    std::unique_ptr<setup::nvr::presets::PresetVideo> presetVideo_;
     setup::shell::PageTable pages_;
     setup::shell::SaveRoutine save_;
     common::notify::EventActions actions_;

@@ -1,11 +1,11 @@
 #include "viewer/live/Form_Snapshot.h"
 
 #include "common/db/Globals.h"
+#include "common/jpeg/JpegFile.h"
 #include "common/lang/LangText.h"
 #include "common/login/MessageBoxSink.h"
 #include "common/time/Clock.h"
 #include "common/time/Module_Time.h"
-#include "viewer/live/JpegFile.h"
 #include "viewer/live/SnapshotSave.h"
 #include "viewer/live/SnapshotSession.h"
 
@@ -275,7 +275,7 @@ void Form_Snapshot::SaveToJpeg()
     const common::time::Clock& clock = context_.clock ? *context_.clock : common::time::TheSystemClock();
     request.timeText = SnapshotSaveTime(
         Module_Time::UTCToLocal(common::time::DateTime { std::chrono::seconds(clock.wallSeconds()) }));
-    TurboJpegEncoder own;
+    common::jpeg::TurboJpegEncoder own;
     SaveSeriesAsJpeg(request, context_.encoder ? *context_.encoder : own);
 }
 

@@ -23,9 +23,13 @@ namespace common::login {
 class MessageBoxSink;
 }
 
+namespace common::jpeg {
+class JpegEncoder;
+}
+
 namespace viewer::live {
 
-class JpegEncoder;
+using common::jpeg::JpegEncoder;
 class SnapshotSession;
 
 // The two check marks of the snapshot menu; they live as long as the program.

@@ -1,7 +1,7 @@
 #include "viewer/live/SnapshotSave.h"
 
+#include "common/jpeg/JpegFile.h"
 #include "common/log/Module_Log.h"
-#include "viewer/live/JpegFile.h"
 #include "viewer/live/SnapshotSeries.h"
 
 #include <QFont>

@@ -6,9 +6,13 @@
 #include <string>
 #include <string_view>
 
+namespace common::jpeg {
+class JpegEncoder;
+}
+
 namespace viewer::live {
 
-class JpegEncoder;
+using common::jpeg::JpegEncoder;
 
 struct SnapshotSaveRequest {
     std::filesystem::path folder;

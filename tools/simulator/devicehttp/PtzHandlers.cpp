@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace simulator::devicehttp {
 
 namespace {
@@ -21,6 +23,32 @@ int toInt(const QString& text, int fallback)
     return ok ? v : fallback;
 }
 
+// Pan and tilt of directions 1-8 (left, right, up, down, then the diagonals); 0 is home.
+constexpr int kPanOf[9] = { 0, -1, 1, 0, 0, -1, 1, -1, 1 };
+constexpr int kTiltOf[9] = { 0, 0, 0, 1, -1, 1, 1, -1, -1 };
+
+// Moves the camera `units` times in the action's direction; home goes back to the start.
+void move(PtzRecord::Camera& c, const PtzAction& a, int units)
+{
+    const int speed = a.speed > 0 ? a.speed : 1;
+    if (a.kind == 0 && a.direction == 0) {
+        c.position.pan = PtzRecord::Position {}.pan;
+        c.position.tilt = PtzRecord::Position {}.tilt;
+    } else if (a.kind == 0 && a.direction >= 1 && a.direction <= 8) {
+        c.position.pan += kPanOf[a.direction] * speed * units;
+        c.position.tilt += kTiltOf[a.direction] * speed * units;
+    } else if (a.kind == 1 && (a.direction == 0 || a.direction == 1)) {
+        c.position.zoom = std::max(1, c.position.zoom + (a.direction == 0 ? 1 : -1) * speed * units);
+    }
+}
+
+// The units a continuous motion ran between its start and `stop`; at least one.
+int unitsRun(const PtzAction& start, const PtzAction& stop)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(stop.at - start.at).count();
+    return std::max<int>(1, static_cast<int>(ms / 100));
+}
+
 } // namespace
 
 namespace {
@@ -33,12 +61,34 @@ PtzRecord::Camera newCamera()
     return c;
 }
 
+// "1:Gate,2:Door,3": a preset without a name is its number alone.
 std::string presetListText(const PtzRecord::Camera& c)
 {
     std::string text;
-    for (const auto& p : c.presets)
-        text += std::to_string(p.id) + ":" + p.name + ",";
+    for (const auto& p : c.presets) {
+        if (!text.empty())
+            text += ",";
+        text += std::to_string(p.id) + (p.name.empty() ? "" : ":" + p.name);
+    }
     return text;
+}
+
+// Command 8's store: preset n takes the name (kept in list order); an empty name deletes it.
+void storePreset(PtzRecord::Camera& c, const QString& value)
+{
+    const qsizetype comma = value.indexOf(QLatin1Char(','));
+    const int id = toInt(comma < 0 ? value : value.left(comma), 0);
+    const std::string name = comma < 0 ? std::string() : value.mid(comma + 1).toStdString();
+    auto it = std::find_if(c.presets.begin(), c.presets.end(), [id](const auto& p) { return p.id == id; });
+    if (name.empty()) {
+        if (it != c.presets.end())
+            c.presets.erase(it);
+    } else if (it != c.presets.end()) {
+        it->name = name;
+    } else {
+        c.presets.push_back({ id, name });
+    }
+    ++c.stores;
 }
 
 std::string numbersText(const std::vector<int>& numbers)
@@ -65,6 +115,18 @@ void installPresetHandlers(DeviceState& state, const std::shared_ptr<PtzRecord>&
             preset.append_attribute("ID") = p.id;
             preset.append_child("Name").text() = p.name.c_str();
         }
+        return documentText(doc);
+    });
+    state.setXmlHandler(12297, [record, channelOf](const pugi::xml_node& cmd) {
+        const int ch = channelOf(cmd);
+        const PtzRecord::Position at = record->camera(ch).position;
+        auto doc = makeResponse(cmd, 0);
+        auto r = doc.document_element();
+        r.append_child("CH").text() = ch;
+        r.append_child("Pan").text() = at.pan;
+        r.append_child("Tilt").text() = at.tilt;
+        r.append_child("Zoom").text() = at.zoom;
+        r.append_child("Focus").text() = at.focus;
         return documentText(doc);
     });
     state.setXmlHandler(12294, [record, channelOf](const pugi::xml_node& cmd) {
@@ -123,8 +185,18 @@ void installPresetHandlers(DeviceState& state, const std::shared_ptr<PtzRecord>&
         }
         return documentText(doc);
     });
-    // Command 8: the preset list as result 2, or a go-to with parameter 3 "p,speed,name".
+    // Command 8: the preset list as result 2, a store with parameter 0 "n,name", or a go-to
+    // with parameter 3 "p,speed,name".
     state.setCommandHandler(8, [record](int camera, const std::map<int, QString>& params) {
+        const PtzRecord::PresetFault fault = record->presetFault();
+        if (fault == PtzRecord::PresetFault::Refuse)
+            return kCommandRefused; // answered with status 500
+        if (fault == PtzRecord::PresetFault::Empty)
+            return QByteArray("\n");
+        if (const auto store = params.find(0); store != params.end()) {
+            record->update(camera, [&](PtzRecord::Camera& c) { storePreset(c, store->second); });
+            return QByteArray("OK\n");
+        }
         const auto go = params.find(3);
         if (go == params.end())
             return "OK\n\n\n" + QByteArray::fromStdString(presetListText(record->camera(camera))) + "\n";
@@ -135,7 +207,10 @@ void installPresetHandlers(DeviceState& state, const std::shared_ptr<PtzRecord>&
         });
         return QByteArray("OK\n");
     });
-    state.setCommandHandler(10, [record](int camera, const std::map<int, QString>&) {
+    const CommandHandler lensBefore = state.commandHandler(10);
+    state.setCommandHandler(10, [record, lensBefore](int camera, const std::map<int, QString>& params) {
+        if (!params.empty() && lensBefore)
+            return lensBefore(camera, params);
         return "OK\n\n" + QByteArray::fromStdString(record->camera(camera).viewText) + "\n";
     });
     // The patrol of a command recorder's camera: camera_c<id>.ptz.presetseq and presetseqlist.
@@ -203,6 +278,18 @@ bool PtzRecord::hold() const
     return hold_;
 }
 
+void PtzRecord::setPresetFault(PresetFault fault)
+{
+    std::lock_guard lock(mutex_);
+    presetFault_ = fault;
+}
+
+PtzRecord::PresetFault PtzRecord::presetFault() const
+{
+    std::lock_guard lock(mutex_);
+    return presetFault_;
+}
+
 void PtzRecord::clear()
 {
     std::lock_guard lock(mutex_);
@@ -216,26 +303,40 @@ void PtzRecord::add(int id, PtzAction action)
     if (found == cameras_.end())
         found = cameras_.emplace(id, newCamera()).first;
     Camera& c = found->second;
+    const auto start = [&](int kind) {
+        c.running[static_cast<size_t>(kind)] = true;
+        c.started[static_cast<size_t>(kind)] = action;
+        c.started[static_cast<size_t>(kind)].kind = kind;
+    };
+    const auto stop = [&](int kind) {
+        auto& running = c.running[static_cast<size_t>(kind)];
+        if (running)
+            move(c, c.started[static_cast<size_t>(kind)],
+                unitsRun(c.started[static_cast<size_t>(kind)], action));
+        running = false;
+        ++c.stops;
+    };
     if (action.route == PtzAction::Route::Xml && action.kind >= 0) {
-        auto& running = c.running[static_cast<size_t>(action.kind)];
         if (action.cont == 1)
-            running = true;
-        if (action.cont == 2) {
-            running = false;
-            ++c.stops;
-        }
+            start(action.kind);
+        else if (action.cont == 2)
+            stop(action.kind);
+        else
+            move(c, action, 1);
     } else if (action.route == PtzAction::Route::Command) {
+        bool continuous = false;
         for (int k = 0; k < kPtzKinds; ++k) {
             const auto it = action.params.find(kParamContinuous[k]);
             if (it == action.params.end())
                 continue;
-            if (it->second == "1") {
-                c.running[static_cast<size_t>(k)] = true;
-            } else {
-                c.running[static_cast<size_t>(k)] = false;
-                ++c.stops;
-            }
+            continuous = true;
+            if (it->second == "1")
+                start(k);
+            else
+                stop(k);
         }
+        if (!continuous && action.kind >= 0)
+            move(c, action, 1);
     }
     c.actions.push_back(std::move(action));
 }

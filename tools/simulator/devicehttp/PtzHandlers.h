@@ -34,6 +34,11 @@ struct PtzAction {
 
 class PtzRecord {
 public:
+    // Where the camera looks, in the recorder's units.
+    struct Position {
+        int pan = 1200, tilt = -300, zoom = 5, focus = 0;
+        bool operator==(const Position&) const = default;
+    };
     struct Preset {
         int id = 0;
         std::string name;
@@ -44,19 +49,28 @@ public:
         int stops = 0;
         // Presets in the order the recorder lists them; 1-8 named "Preset n" at first.
         std::vector<Preset> presets;
+        // Steps move it at once; a continuous move or zoom runs from its start to its stop at
+        // its speed (one unit per speed step and 100 ms).
+        Position position;
+        std::array<PtzAction, kPtzKinds> started {};
         int wentTo = -1; // the preset of the last go-to
         std::string goSpeed; // its speed as sent
         bool patrol = false;
         std::vector<int> patrolPresets; // the presets of the sequence (12295 or presetseqlist)
         int patrolDwell = 0;
         std::string viewText = "both"; // command 10, a dual-lens camera's view
+        int stores = 0; // presets stored or renamed through command 8
     };
+    // How command 8 (the preset list, a store, a go-to) is answered instead of normally.
+    enum class PresetFault { None, Refuse, Empty };
     // Keyed by the XML channel (1-based) or command 6's camera id.
     Camera camera(int id) const;
     std::vector<PtzAction> actions(int id) const;
     // Held: actions are recorded but never answered.
     void setHold(bool hold);
     bool hold() const;
+    void setPresetFault(PresetFault fault);
+    PresetFault presetFault() const;
     void clear();
 
     void add(int id, PtzAction action);
@@ -67,12 +81,16 @@ private:
     mutable std::mutex mutex_;
     std::map<int, Camera> cameras_;
     bool hold_ = false;
+    PresetFault presetFault_ = PresetFault::None;
 };
 
-// Installs the handlers on `state`: the PTZ commands, the preset list (4101, command 8),
-// go-to (12294, command 8 with parameter 3), the patrol (12295/12296/12299 and
-// 12305/12306/12307, 32858, /param.cgi's presetseq) and command 10. Command 6 requests
-// without PTZ parameters and other /param.cgi groups still reach the handlers there before.
+// Installs the handlers on `state`: the PTZ commands, the camera's position (12297 answers
+// it), the preset list (4101, command 8),
+// go-to (12294, command 8 with parameter 3), a store (command 8 with parameter 0 "n,name";
+// an empty name deletes preset n), the patrol (12295/12296/12299 and
+// 12305/12306/12307, 32858, /param.cgi's presetseq) and command 10's view query (result 1).
+// Command 6 requests without PTZ parameters, command 10 with parameters and other
+// /param.cgi groups still reach the handlers there before.
 std::shared_ptr<PtzRecord> installPtzHandlers(DeviceState& state);
 
 } // namespace simulator::devicehttp

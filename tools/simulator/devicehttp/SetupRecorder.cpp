@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include <sstream>
+#include <string_view>
 
 namespace simulator::devicehttp {
 
@@ -679,7 +680,16 @@ void SetupRecorderHandlers::install(DeviceState& state, const Store& store)
             ch.append_attribute("DIRet") = 0;
         }
     });
-    xml(state, store, 12297, [](SetupRecorderStore&, const pugi::xml_node& cmd, pugi::xml_node r) {
+    // The cameras' own answer carries where the camera looks now.
+    const XmlHandler cameraStore = state.xmlHandler(12297);
+    xml(state, store, 12297, [cameraStore](SetupRecorderStore&, const pugi::xml_node& cmd, pugi::xml_node r) {
+        pugi::xml_document camera;
+        if (cameraStore && camera.load_string(cameraStore(cmd).c_str())) {
+            for (auto field : camera.document_element().children())
+                if (std::string_view(field.name()) != "UserData")
+                    r.append_copy(field);
+            return;
+        }
         add(r, "CH", text(cmd.child("Param").child("CH")));
         add(r, "Pan", QStringLiteral("1200"));
         add(r, "Tilt", QStringLiteral("-300"));
@@ -779,10 +789,14 @@ void SetupRecorderHandlers::install(DeviceState& state, const Store& store)
             body += r.toUtf8() + "\n";
         return body;
     });
-    state.setCommandHandler(10, [store](int camera, const std::map<int, QString>&) {
-        std::lock_guard lock(store->mutex_);
-        store->lensCommands_.push_back(camera);
-        return QByteArray("OK\n");
+    // A query without parameters (the lens view) is the cameras' own answer.
+    const CommandHandler lensQuery = state.commandHandler(10);
+    state.setCommandHandler(10, [store, lensQuery](int camera, const std::map<int, QString>& params) {
+        {
+            std::lock_guard lock(store->mutex_);
+            store->lensCommands_.push_back(camera);
+        }
+        return params.empty() && lensQuery ? lensQuery(camera, params) : QByteArray("OK\n");
     });
     const DeviceState* device = &state;
     state.setCommandHandler(26, [store, device](int, const std::map<int, QString>&) {

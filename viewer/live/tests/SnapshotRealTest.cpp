@@ -3,9 +3,9 @@
 // and reports them, the viewer fills with the last one, pages, and saves JPEGs that Pillow
 // reads with the camera's colour and the green on-screen text. A failing encoder keeps the
 // BMPs, and a second series of the same second is the one shown.
+#include "common/jpeg/JpegFile.h"
 #include "viewer/live/DrumvaneLiveKernel.h"
 #include "viewer/live/Form_Snapshot.h"
-#include "viewer/live/JpegFile.h"
 #include "viewer/live/LiveGrid.h"
 #include "viewer/live/PaneToolDevices.h"
 #include "viewer/live/PaneToolsService.h"

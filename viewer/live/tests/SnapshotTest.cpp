@@ -1,6 +1,6 @@
 // Snapshot series: the request's name and refusals, which kernel results fill the viewer,
 // the viewer's layout and paging, and the JPEG save read back by Pillow.
-#include "viewer/live/JpegFile.h"
+#include "common/jpeg/JpegFile.h"
 #include "viewer/live/LiveKernel.h"
 #include "viewer/live/SnapshotSave.h"
 #include "viewer/live/SnapshotSeries.h"
@@ -244,7 +244,7 @@ TEST(SnapshotSave, JpegsShowThePictureAndGreenTextAndReplaceTheBmps)
     const QColor colour(200, 40, 160);
     for (int i = 1; i <= 3; ++i)
         WriteBmp(dir / ("2_6_20261215203105_" + std::to_string(i) + ".bmp"), 352, 240, colour);
-    TurboJpegEncoder encoder;
+    common::jpeg::TurboJpegEncoder encoder;
     const SnapshotSaveReport report = SaveSeriesAsJpeg(
         { dir.path(), "2_6_20261215203105", 3, true, true, "NVR :2 CH:6", "2026/12/15/ 20:31:05" }, encoder);
     EXPECT_EQ(report.saved, 3);
@@ -279,7 +279,7 @@ TEST(SnapshotSave, WithoutTextTheJpegIsThePictureAlone)
     dv::test::qtApp();
     dv::test::TempDir dir;
     WriteBmp(dir / "1_1_20261215203105_1.bmp", 160, 120, QColor(30, 60, 200));
-    TurboJpegEncoder encoder;
+    common::jpeg::TurboJpegEncoder encoder;
     EXPECT_EQ(
         SaveSeriesAsJpeg({ dir.path(), "1_1_20261215203105", 1, false, false, "NVR :1 CH:1", "" }, encoder)
             .saved,
@@ -309,7 +309,7 @@ TEST(SnapshotSave, AnUnwritableTargetKeepsTheBmpAndLeavesNoPart)
     dv::test::TempDir dir;
     WriteBmp(dir / "2_6_20261215203105_1.bmp", 352, 240, QColor(10, 10, 10));
     fs::create_directory(dir / "2_6_20261215203105_1.jpg"); // a folder where the file should go
-    TurboJpegEncoder encoder;
+    common::jpeg::TurboJpegEncoder encoder;
     const SnapshotSaveReport report = SaveSeriesAsJpeg(
         { dir.path(), "2_6_20261215203105", 1, true, true, "NVR :2 CH:6", "x y" }, encoder);
     EXPECT_EQ(report.kept, 1);

@@ -3,6 +3,8 @@
 
 #include "common/lang/LangText.h"
 #include "platform/quillon/Quillon.h"
+#include "setup/nvr/presets/tests/PresetTestSupport.h"
+#include "tests/support/QtApp.h"
 #include "tests/support/RecordedMessages.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
 #include "tools/simulator/devicehttp/SetupRecorder.h"
@@ -12,7 +14,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -24,20 +25,11 @@ using namespace simulator::devicehttp;
 using namespace setup::nvr;
 using Module_PublicFunction::GetLangText;
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "preset-page-test";
-    static char* argv[] = { name, nullptr };
-    static QApplication a(argc, argv);
-    return a;
-}
-
 class PresetPageGui : public ::testing::Test {
 protected:
     void open(const QString& deviceType)
     {
-        app();
+        dv::test::qtApp();
         SetupRecorderConfig config;
         config.deviceType = deviceType;
         store = installSetupRecorderHandlers(device.state(), config);
@@ -47,13 +39,8 @@ protected:
                 "</Preset></PresetList></RESPONSE>");
         });
         ASSERT_TRUE(device.start());
-        edit = std::make_unique<RecorderEdit>();
-        edit->number = 1;
+        edit = setup::nvr::presets::test::SimulatedRecorderEdit(device.httpPort(), deviceType);
         auto& kdt = edit->current;
-        kdt.sKDT_IP = "127.0.0.1";
-        kdt.iKDT_HttpPort = device.httpPort();
-        kdt.sKDT_UserName = kdt.sKDT_Password = "admin";
-        kdt.sKDT_DeviceType = deviceType.toStdString();
         kdt.Sub_CH_Presets[1].sSub_CH_PresetName[3] = "Old";
         edit->currentPro.bCH_Pro_ABS[1] = true;
         context = std::make_unique<RecorderPageContext>(RecorderPageContext { *edit,
@@ -63,20 +50,11 @@ protected:
             },
             [] {}, [this](int n) { shownPage = n; }, &control });
         context->channel = 1;
-        page = std::make_unique<presets::PresetPage>(nullptr, *context, &messages);
+        page = std::make_unique<presets::PresetPage>(
+            nullptr, *context, &messages, presets::PresetPagePorts {});
         page->show();
     }
-    std::vector<int> commandIds()
-    {
-        std::vector<int> ids;
-        static const QRegularExpression id(QStringLiteral("<CMD ID=\"(\\d+)\""));
-        for (const auto& r : device.state().received()) {
-            const auto m = id.match(QString::fromUtf8(r.xmlCommand));
-            if (m.hasMatch())
-                ids.push_back(m.captured(1).toInt());
-        }
-        return ids;
-    }
+    std::vector<int> commandIds() { return setup::nvr::presets::test::ReceivedCommandIds(device.state()); }
     template <class T> T* child(const char* name) { return page->findChild<T*>(QString::fromLatin1(name)); }
 
     SimulatedDevice device;

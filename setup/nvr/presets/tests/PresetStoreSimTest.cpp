@@ -6,11 +6,11 @@
 #include "setup/nvr/presets/PresetSync.h"
 
 #include "platform/quillon/Quillon.h"
+#include "setup/nvr/presets/tests/PresetTestSupport.h"
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
 #include "tools/simulator/devicehttp/SetupRecorder.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
 
-#include <QRegularExpression>
 #include <pugixml.hpp>
 
 #include <gtest/gtest.h>
@@ -34,17 +34,7 @@ protected:
         before.sSub_CH_PresetName[3] = "Old";
         before.iSub_CH_PresetNo[3] = 4;
     }
-    std::vector<int> commandIds()
-    {
-        std::vector<int> ids;
-        static const QRegularExpression id(QStringLiteral("<CMD ID=\"(\\d+)\""));
-        for (const auto& r : device.state().received()) {
-            const auto m = id.match(QString::fromUtf8(r.xmlCommand));
-            if (m.hasMatch())
-                ids.push_back(m.captured(1).toInt());
-        }
-        return ids;
-    }
+    std::vector<int> commandIds() { return setup::nvr::presets::test::ReceivedCommandIds(device.state()); }
 
     SimulatedDevice device;
     std::shared_ptr<SetupRecorderStore> store;

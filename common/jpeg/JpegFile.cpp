@@ -1,4 +1,4 @@
-#include "viewer/live/JpegFile.h"
+#include "common/jpeg/JpegFile.h"
 
 #include <turbojpeg.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <system_error>
 
-namespace viewer::live {
+namespace common::jpeg {
 
 namespace {
 
@@ -65,4 +65,4 @@ bool TurboJpegEncoder::Encode(const QImage& picture, const std::filesystem::path
     return true;
 }
 
-} // namespace viewer::live
+} // namespace common::jpeg

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace viewer::live {
+namespace common::jpeg {
 
 class JpegEncoder {
 public:
@@ -27,4 +27,4 @@ private:
     int quality_;
 };
 
-} // namespace viewer::live
+} // namespace common::jpeg
