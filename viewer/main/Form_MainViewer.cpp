@@ -332,8 +332,6 @@ void Form_MainViewer::buildControls()
             GetLangText(id), common::login::InfoBoxStyleFor(Module_PublicFunction::CurrentLanguage()));
     };
     pc.systemLog = [this](const QString& text) { SystemLogRec(text); };
-    if (context_.controlHost)
-        pc.quillon = &context_.controlHost->QuillonCtrl1();
     pc.ptzPadShown = [this] { image4_->move(lbTabSelect_[5]->x(), image4_->y()); };
     panels_ = std::make_unique<MainViewerPanels>(std::move(pc), *tabControl_, *tabPtz_, *liveGrid_);
 

@@ -75,7 +75,7 @@ void MainViewerPanels::wireLiveGrid(viewer::live::DeviceTree& tree, viewer::live
         form.exec();
         snapshotForm_ = nullptr;
     });
-    MainViewerPtzWiring ptzWiring { ports->ptzCommands, context_.quillon,
+    MainViewerPtzWiring ptzWiring { ports->ptzCommands,
         [ports](int32_t k) {
             return Module_PublicFunction::CheckPrivilege(ports->CurrentSession().LoggedInGroup(),
                 static_cast<int16_t>(k / 64), static_cast<int16_t>(k % 64), 1);

@@ -21,9 +21,6 @@ class QWidget;
 namespace common::login {
 class MessageBoxSink;
 }
-namespace platform::quillon {
-class Quillon;
-}
 namespace viewer::events {
 class EventListsPanel;
 }
@@ -58,7 +55,6 @@ struct MainViewerPanelsContext {
     viewer::live::LiveKernel* kernel = nullptr; // none: the control host's kernel control
     std::function<void(int32_t textId)> inform; // an information box with this text
     std::function<void(const QString&)> systemLog; // a line in the window's system log
-    platform::quillon::Quillon* quillon = nullptr; // the patrol stop when PTZ is left
     std::function<void()> ptzPadShown; // the PTZ header's mark moves under "PTZ"
 };
 

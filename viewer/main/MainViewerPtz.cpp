@@ -8,7 +8,7 @@ namespace viewer::main {
 MainViewerPtz::MainViewerPtz(ptz::PtzPanel& panel, live::LiveGrid& grid, live::PaneToolsService& tools,
     const MainViewerPtzWiring& wiring)
     : panes_(grid)
-    , control_(panel, panes_, wiring.commands, wiring.control)
+    , control_(panel, panes_, wiring.commands)
 {
     control_.setPrivilege(wiring.mayPtz);
     control_.setInformation(wiring.inform);

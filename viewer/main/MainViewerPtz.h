@@ -7,10 +7,6 @@
 #include <cstdint>
 #include <functional>
 
-namespace platform::quillon {
-class Quillon;
-}
-
 namespace viewer::live {
 class LiveGrid;
 class PaneToolsService;
@@ -25,7 +21,6 @@ namespace viewer::main {
 
 struct MainViewerPtzWiring {
     ptz::PtzCommandPort* commands = nullptr; // the PTZ sender (joystick release)
-    platform::quillon::Quillon* control = nullptr; // the patrol stop on leaving PTZ
     std::function<bool(int32_t channel)> mayPtz; // the PTZ right of the logged-in user
     std::function<void(int32_t textId)> inform;
     std::function<void()> padShown; // the header mark under "PTZ"

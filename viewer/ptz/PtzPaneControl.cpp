@@ -1,6 +1,6 @@
 #include "viewer/ptz/PtzPaneControl.h"
 
-#include "viewer/ptz/PresetPage.h"
+#include "viewer/ptz/PresetPanel.h"
 #include "viewer/ptz/PtzCommandPort.h"
 #include "viewer/ptz/PtzPanel.h"
 #include "viewer/ptz/PtzPanes.h"
@@ -33,12 +33,10 @@ size_t SlotOf(int32_t code)
 
 } // namespace
 
-PtzPaneControl::PtzPaneControl(
-    PtzPanel& panel, PtzPanes& panes, PtzCommandPort* commands, platform::quillon::Quillon* control)
+PtzPaneControl::PtzPaneControl(PtzPanel& panel, PtzPanes& panes, PtzCommandPort* commands)
     : panel_(panel)
     , panes_(panes)
     , commands_(commands)
-    , control_(control)
 {
 }
 
@@ -106,32 +104,8 @@ void PtzPaneControl::EndPtzMode()
 
 bool PtzPaneControl::stopPagePatrol()
 {
-    auto* recorders = panel_.tab().findChild<QComboBox*>(QStringLiteral("CmbPtz_KDT"));
-    auto* channels = panel_.tab().findChild<QComboBox*>(QStringLiteral("CmbPtz_CH"));
-    if (!control_ || !recorders || !channels || recorders->currentText().isEmpty()
-        || channels->currentText().isEmpty())
-        return true;
-    const auto s = ItemNumber(recorders->currentText().toStdString());
-    const auto ch = ItemNumber(channels->currentText().toStdString());
-    if (!s || !ch || *s < 1 || *s > Module_DB_Access::kMaxKDT || *ch < 1 || *ch > kChannelsPerServer)
-        return true;
-    PresetPage page(*control_);
-    const PresetPageState state = page.StopPatrolOnLeave(*s - 1, *ch - 1);
-    if (state.shownText != 0) {
-        if (inform_)
-            inform_(state.shownText);
-        return false;
-    }
-    if (auto* patrol = panel_.tab().findChild<QAbstractButton*>(QStringLiteral("Cmd_Patrol"))) {
-        if (state.patrolEnabled)
-            patrol->setEnabled(*state.patrolEnabled);
-        if (state.patrolCaption != 0) {
-            const QString text = Module_PublicFunction::GetLangText(state.patrolCaption);
-            patrol->setText(text);
-            patrol->setToolTip(text);
-        }
-    }
-    return true;
+    // The preset page stops its own patrol so its record and button stay true.
+    return panel_.presets().StopPatrolOnLeave();
 }
 
 void PtzPaneControl::refillPageLists()

@@ -8,10 +8,6 @@
 #include <cstdint>
 #include <functional>
 
-namespace platform::quillon {
-class Quillon;
-}
-
 namespace viewer::ptz {
 
 class PtzCommandPort;
@@ -20,10 +16,9 @@ class PtzPanes;
 
 class PtzPaneControl final : public PtzControl {
 public:
-    // `commands` (the joystick's release) and `control` (the patrol stop; none: no patrol
-    // handling) may be null; all must outlive this object.
-    PtzPaneControl(
-        PtzPanel& panel, PtzPanes& panes, PtzCommandPort* commands, platform::quillon::Quillon* control);
+    // `commands` (the joystick's release) may be null; all must outlive this object. The
+    // patrol stop goes through the panel's preset page.
+    PtzPaneControl(PtzPanel& panel, PtzPanes& panes, PtzCommandPort* commands);
 
     // Whether the logged-in user holds the PTZ right on a channel; none set: never.
     void setPrivilege(std::function<bool(int32_t channel)> mayPtz) { mayPtz_ = std::move(mayPtz); }
@@ -52,7 +47,6 @@ private:
     PtzPanel& panel_;
     PtzPanes& panes_;
     PtzCommandPort* commands_ = nullptr;
-    platform::quillon::Quillon* control_ = nullptr;
     std::function<bool(int32_t)> mayPtz_;
     std::function<void(int32_t)> inform_;
 };

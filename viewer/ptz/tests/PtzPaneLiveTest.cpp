@@ -97,9 +97,10 @@ protected:
         grid.setKernel(&kernel);
         grid.setPrivilege([this](int s, int c, int) { return !denied || s * 64 + c != kPtz; });
         panes = std::make_unique<viewer::live::LivePtzPanes>(grid);
-        ptz = std::make_unique<viewer::ptz::PtzPaneControl>(*panel, *panes, &dispatcher, &control);
+        ptz = std::make_unique<viewer::ptz::PtzPaneControl>(*panel, *panes, &dispatcher);
         ptz->setPrivilege([this](int32_t channel) { return !denied || channel != kPtz; });
         ptz->setInformation([this](int32_t id) { shown.ShowInformation(id); });
+        panel->setInformation([this](int32_t id) { shown.ShowInformation(id); });
         grid.setPorts({ .ptz = ptz.get(), .notices = &shown });
         grid.Forminitial();
         grid.Timer_ChkConnect().stop();
