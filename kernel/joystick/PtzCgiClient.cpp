@@ -62,15 +62,15 @@ std::string escapeXml(std::string_view text)
     return out;
 }
 
-// A PTZ command document: the channel, a target, direction and speed, and a continuation
-// mark when one is given.
-std::string ptzDocument(int command, uint32_t channel, std::optional<std::string> target, int direction,
-    int speed, std::optional<int> cont)
+// A PTZ command document: the channel, a target unless it is empty, direction and speed, and
+// a continuation mark when one is given.
+std::string ptzDocument(
+    int command, uint32_t channel, std::string_view target, int direction, int speed, std::optional<int> cont)
 {
     std::string d
         = "<CMD ID=\"" + std::to_string(command) + "\"><Param><CH>" + std::to_string(channel) + "</CH>";
-    if (target)
-        d += "<Target>" + escapeXml(*target) + "</Target>";
+    if (!target.empty())
+        d += "<Target>" + escapeXml(target) + "</Target>";
     d += "<Direction>" + std::to_string(direction) + "</Direction><Speed>" + std::to_string(speed)
         + "</Speed>";
     if (cont)
@@ -325,12 +325,8 @@ int PtzCgiClient::PTZC_MoveStep(
 {
     if (!s || !validDirection(direction) || !validSpeed(speed))
         return kPtzcBadArgument;
-    if (useXml(*s)) {
-        std::optional<std::string> t;
-        if (!target.empty())
-            t = std::string(target);
-        return sendXml(s, ptzDocument(kMove, s->deviceChannel, t, direction, speed, std::nullopt));
-    }
+    if (useXml(*s))
+        return sendXml(s, ptzDocument(kMove, s->deviceChannel, target, direction, speed, {}));
     return submit(s, kTagMove, Slots {}.steer(kTagMove, speed, direction).aim(target, x, y));
 }
 
@@ -341,8 +337,7 @@ int PtzCgiClient::PTZC_MoveContinuous(
         return kPtzcBadArgument;
     if (useXml(*s)) {
         if (!target.empty())
-            return sendXml(
-                s, ptzDocument(kMove, s->deviceChannel, std::string(target), direction, speed, {}));
+            return sendXml(s, ptzDocument(kMove, s->deviceChannel, target, direction, speed, {}));
         return sendXml(s, ptzDocument(kMove, s->deviceChannel, {}, direction, speed, moving != 0 ? 1 : 2));
     }
     Slots v;
