@@ -89,45 +89,46 @@ int jctl_ZoomSpeed(int z)
     return std::min(std::abs(z / 100), 10);
 }
 
+MoveTracker::Send MoveTracker::step(Motion& m, int direction, int speed) const
+{
+    if (moveType_ != 0 && (moveType_ != 1 || (direction == m.direction && speed == m.speed)))
+        return Send::Nothing;
+    if (direction != -1 && speed != 0) {
+        m.direction = direction;
+        m.speed = speed;
+        m.stopped = false;
+        return Send::Push;
+    }
+    const bool first = !m.stopped;
+    m.stopped = true;
+    if (!first)
+        return Send::Nothing;
+    // Forget the last speed, so that the same push after a stop starts the motion again.
+    m.speed = 0;
+    return Send::Stop;
+}
+
 void MoveTracker::track(const JoystickState& state, JoystickMove& out)
 {
     const int d = jctl_Direction(directionMode_, state.axes[0], state.axes[1]);
     const int s = jctl_Speed(state.axes[0], state.axes[1]);
     const int zd = jctl_ZoomDirection(state.axes[2]);
     const int zs = jctl_ZoomSpeed(state.axes[2]);
-    if (moveType_ == 0 || (moveType_ == 1 && (d != lastDirection_ || s != lastSpeed_))) {
-        if (d != -1 && s != 0) {
-            out.moveDirection = d;
-            out.moveSpeed = s;
-            lastDirection_ = d;
-            lastSpeed_ = s;
-            moveStopped_ = false;
-        } else {
-            if (!moveStopped_) {
-                lastSpeed_ = 0;
-                out.moveStop = 1;
-            }
-            moveStopped_ = true;
-        }
+    const Send move = step(move_, d, s);
+    if (move == Send::Push) {
+        out.moveDirection = d;
+        out.moveSpeed = s;
+    } else if (move == Send::Stop) {
+        out.moveStop = 1;
     }
-    if (moveType_ == 0 || (moveType_ == 1 && (zd != lastZoomDirection_ || zs != lastZoomSpeed_))) {
-        if (zd != -1 && zs != 0) {
-            out.zoomDirection = zd;
-            out.zoomSpeed = zs;
-            lastZoomDirection_ = zd;
-            lastZoomSpeed_ = zs;
-            zoomStopped_ = false;
-        } else {
-            if (!zoomStopped_) {
-                // Forget the last zoom as a move stop does, so that the same push after a
-                // stop starts the zoom again.
-                lastZoomSpeed_ = 0;
-                out.zoomStop = 1;
-                out.zoomDirection = -1;
-                out.zoomSpeed = -1;
-            }
-            zoomStopped_ = true;
-        }
+    const Send zoom = step(zoom_, zd, zs);
+    if (zoom == Send::Push) {
+        out.zoomDirection = zd;
+        out.zoomSpeed = zs;
+    } else if (zoom == Send::Stop) {
+        out.zoomStop = 1;
+        out.zoomDirection = -1;
+        out.zoomSpeed = -1;
     }
 }
 

@@ -50,11 +50,17 @@ public:
     void track(const JoystickState& state, JoystickMove& out);
 
 private:
+    // What one motion (the move or the zoom) last sent.
+    struct Motion {
+        int direction = -1, speed = -1;
+        bool stopped = true;
+    };
+    enum class Send { Nothing, Push, Stop };
+    Send step(Motion& m, int direction, int speed) const;
+
     uint32_t moveType_ = 0;
     int directionMode_ = 8;
-    int lastDirection_ = -1, lastSpeed_ = -1;
-    int lastZoomDirection_ = -1, lastZoomSpeed_ = -1;
-    bool moveStopped_ = true, zoomStopped_ = true;
+    Motion move_, zoom_;
 };
 
 // Click point of a dual-lens camera for a direction 0-8 and a step: 0, -1 when the size

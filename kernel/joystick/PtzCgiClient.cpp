@@ -62,15 +62,15 @@ std::string escapeXml(std::string_view text)
     return out;
 }
 
-// A PTZ command document: the channel, a target, direction and speed, and a continuation
-// mark when one is given.
-std::string ptzDocument(int command, uint32_t channel, std::optional<std::string> target, int direction,
-    int speed, std::optional<int> cont)
+// A PTZ command document: the channel, a target unless it is empty, direction and speed, and
+// a continuation mark when one is given.
+std::string ptzDocument(
+    int command, uint32_t channel, std::string_view target, int direction, int speed, std::optional<int> cont)
 {
     std::string d
         = "<CMD ID=\"" + std::to_string(command) + "\"><Param><CH>" + std::to_string(channel) + "</CH>";
-    if (target)
-        d += "<Target>" + escapeXml(*target) + "</Target>";
+    if (!target.empty())
+        d += "<Target>" + escapeXml(target) + "</Target>";
     d += "<Direction>" + std::to_string(direction) + "</Direction><Speed>" + std::to_string(speed)
         + "</Speed>";
     if (cont)
@@ -188,6 +188,21 @@ PtzSessionRef PtzCgiClient::PTZC_OpenSession(std::string_view host, uint16_t por
     s->deviceType = deviceType;
     s->deviceChannel = deviceChannel;
     return s;
+}
+
+PtzCgiClient::Slots& PtzCgiClient::Slots::steer(uint32_t tag, int atSpeed, int toward)
+{
+    speed = atSpeed;
+    (tag == kTagZoom ? zoom : direction) = toward;
+    return *this;
+}
+
+PtzCgiClient::Slots& PtzCgiClient::Slots::aim(std::string_view at, int atX, int atY)
+{
+    target = at;
+    x = atX;
+    y = atY;
+    return *this;
 }
 
 bool PtzCgiClient::useXml(const PtzDeviceSession& s) const
@@ -310,19 +325,9 @@ int PtzCgiClient::PTZC_MoveStep(
 {
     if (!s || !validDirection(direction) || !validSpeed(speed))
         return kPtzcBadArgument;
-    if (useXml(*s)) {
-        std::optional<std::string> t;
-        if (!target.empty())
-            t = std::string(target);
-        return sendXml(s, ptzDocument(kMove, s->deviceChannel, t, direction, speed, std::nullopt));
-    }
-    Slots v;
-    v.speed = speed;
-    v.direction = direction;
-    v.target = target;
-    v.x = x;
-    v.y = y;
-    return submit(s, kTagMove, v);
+    if (useXml(*s))
+        return sendXml(s, ptzDocument(kMove, s->deviceChannel, target, direction, speed, {}));
+    return submit(s, kTagMove, Slots {}.steer(kTagMove, speed, direction).aim(target, x, y));
 }
 
 int PtzCgiClient::PTZC_MoveContinuous(
@@ -332,18 +337,12 @@ int PtzCgiClient::PTZC_MoveContinuous(
         return kPtzcBadArgument;
     if (useXml(*s)) {
         if (!target.empty())
-            return sendXml(
-                s, ptzDocument(kMove, s->deviceChannel, std::string(target), direction, speed, {}));
+            return sendXml(s, ptzDocument(kMove, s->deviceChannel, target, direction, speed, {}));
         return sendXml(s, ptzDocument(kMove, s->deviceChannel, {}, direction, speed, moving != 0 ? 1 : 2));
     }
     Slots v;
-    if (moving != 0) {
-        v.speed = speed;
-        v.direction = direction;
-        v.target = target;
-        v.x = x;
-        v.y = y;
-    }
+    if (moving != 0)
+        v.steer(kTagMove, speed, direction).aim(target, x, y);
     v.contMove = moving == 1;
     return submit(s, kTagMove, v);
 }
@@ -355,9 +354,7 @@ int PtzCgiClient::PTZC_FisheyeMoveStep(const PtzSessionRef& s, int direction, in
     if (useXml(*s))
         return sendXml(s, ptzDocument(kMove, s->deviceChannel, std::to_string(lens), direction, speed, {}));
     Slots v;
-    v.speed = speed;
-    v.direction = direction;
-    v.lens = lens;
+    v.steer(kTagMove, speed, direction).lens = lens;
     return submit(s, kTagMove, v);
 }
 
@@ -369,10 +366,8 @@ int PtzCgiClient::PTZC_FisheyeMoveContinuous(
     if (useXml(*s))
         return sendXml(s, ptzDocument(kMove, s->deviceChannel, std::to_string(lens), direction, speed, {}));
     Slots v;
-    if (moving != 0) {
-        v.speed = speed;
-        v.direction = direction;
-    }
+    if (moving != 0)
+        v.steer(kTagMove, speed, direction);
     v.lens = lens;
     v.contMove = moving == 1;
     return submit(s, kTagMove, v);
@@ -385,13 +380,7 @@ int PtzCgiClient::PTZC_ZoomStep(
         return kPtzcBadArgument;
     if (useXml(*s))
         return sendXml(s, ptzDocument(kZoom, s->deviceChannel, {}, direction, speed, {}));
-    Slots v;
-    v.speed = speed;
-    v.zoom = direction;
-    v.target = target;
-    v.x = x;
-    v.y = y;
-    return submit(s, kTagZoom, v);
+    return submit(s, kTagZoom, Slots {}.steer(kTagZoom, speed, direction).aim(target, x, y));
 }
 
 int PtzCgiClient::PTZC_ZoomContinuous(
@@ -402,14 +391,10 @@ int PtzCgiClient::PTZC_ZoomContinuous(
     if (useXml(*s))
         return sendXml(s, ptzDocument(kZoom, s->deviceChannel, {}, direction, speed, speed < 0 ? 2 : 1));
     Slots v;
-    if (moving != 0) {
-        v.speed = speed;
-        v.zoom = direction;
-    }
+    if (moving != 0)
+        v.steer(kTagZoom, speed, direction);
     v.contZoom = moving == 1;
-    v.target = target;
-    v.x = x;
-    v.y = y;
+    v.aim(target, x, y);
     return submit(s, kTagZoom, v);
 }
 
@@ -420,9 +405,7 @@ int PtzCgiClient::PTZC_FisheyeZoomStep(const PtzSessionRef& s, int direction, in
     if (useXml(*s))
         return sendXml(s, ptzDocument(kZoom, s->deviceChannel, {}, direction, speed, {}));
     Slots v;
-    v.speed = speed;
-    v.zoom = direction;
-    v.lens = lens;
+    v.steer(kTagZoom, speed, direction).lens = lens;
     return submit(s, kTagZoom, v);
 }
 
@@ -434,10 +417,8 @@ int PtzCgiClient::PTZC_FisheyeZoomContinuous(
     if (useXml(*s))
         return sendXml(s, ptzDocument(kZoom, s->deviceChannel, {}, direction, speed, {}));
     Slots v;
-    if (moving != 0) {
-        v.speed = speed;
-        v.zoom = direction;
-    }
+    if (moving != 0)
+        v.steer(kTagZoom, speed, direction);
     v.lens = lens;
     v.contZoom = moving == 1;
     return submit(s, kTagZoom, v);

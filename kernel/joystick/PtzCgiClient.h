@@ -103,6 +103,11 @@ private:
         std::optional<int> speed, direction, zoom, lens, x, y;
         std::string_view target, mode;
         std::optional<bool> contMove, contZoom;
+
+        // Speed and direction of a move (kTagMove) or a zoom (kTagZoom).
+        Slots& steer(uint32_t tag, int atSpeed, int toward);
+        // A target or a point of the picture (-1 none).
+        Slots& aim(std::string_view at, int atX, int atY);
     };
 
     int submit(const PtzSessionRef& s, uint32_t tag, const Slots& slots);

@@ -62,6 +62,36 @@ std::optional<ServerRefusal> firstEmpty(const ServerBoxes& b, std::initializer_l
     return std::nullopt;
 }
 
+// A port box that does not hold a port, as a refusal with text 93.
+std::optional<ServerRefusal> badPort(std::string_view text, int box)
+{
+    if (!PortValid(text))
+        return ServerRefusal { 93, box };
+    return std::nullopt;
+}
+
+// The fields of a page with server, port, user and password in its boxes 0 to 3.
+struct ServerFields {
+    std::string& server;
+    int32_t& port;
+    std::string& user;
+    std::string& password;
+};
+
+std::optional<ServerRefusal> saveServer(
+    const ServerBoxes& b, std::initializer_list<int> required, const ServerFields& to)
+{
+    if (auto r = firstEmpty(b, required))
+        return r;
+    if (auto r = badPort(b[1], 1))
+        return r;
+    to.server = b[0];
+    to.port = portOf(b[1]);
+    to.user = b[2];
+    to.password = b[3];
+    return std::nullopt;
+}
+
 std::string beforeAt(std::string_view address)
 {
     return std::string(address.substr(0, address.find('@')));
@@ -85,8 +115,8 @@ std::optional<ServerRefusal> EventSave(ServerPage page, const ServerBoxes& b, db
             return r;
         if (b[0].empty() || !grids::CheckEmailAddress(b[0]))
             return ServerRefusal { 821, 0 };
-        if (!PortValid(b[4]))
-            return ServerRefusal { 93, 4 };
+        if (auto r = badPort(b[4], 4))
+            return r;
         e.sMailFrom = b[0];
         e.sMailServer = b[1];
         e.lMailPort = portOf(b[4]);
@@ -94,24 +124,13 @@ std::optional<ServerRefusal> EventSave(ServerPage page, const ServerBoxes& b, db
         e.sMailPassword = b[3];
         break;
     case ServerPage::Ftp:
-        if (auto r = firstEmpty(b, { 0, 1, 2, 3 }))
+        if (auto r
+            = saveServer(b, { 0, 1, 2, 3 }, { e.sFTPserverIP, e.iFTPPort, e.sFTPUser, e.sFTPPassword }))
             return r;
-        if (!PortValid(b[1]))
-            return ServerRefusal { 93, 1 };
-        e.sFTPserverIP = b[0];
-        e.iFTPPort = portOf(b[1]);
-        e.sFTPUser = b[2];
-        e.sFTPPassword = b[3];
         break;
     case ServerPage::Alert:
-        if (auto r = firstEmpty(b, { 0, 1 }))
+        if (auto r = saveServer(b, { 0, 1 }, { e.sAlertIP, e.iAlertPort, e.sAlertUser, e.sAlertPassword }))
             return r;
-        if (!PortValid(b[1]))
-            return ServerRefusal { 93, 1 };
-        e.sAlertIP = b[0];
-        e.iAlertPort = portOf(b[1]);
-        e.sAlertUser = b[2];
-        e.sAlertPassword = b[3];
         break;
     case ServerPage::Sound:
         if (b[0].empty() || b[1].empty())
@@ -137,17 +156,13 @@ std::optional<ServerRefusal> CheckServerTest(
             return ServerRefusal { 485, 1 };
         if (b[4].empty())
             return ServerRefusal { 492, 4 };
-        if (!PortValid(b[4]))
-            return ServerRefusal { 93, 4 };
-        return std::nullopt;
+        return badPort(b[4], 4);
     case ServerPage::Ftp:
         if (b[4].empty())
             return ServerRefusal { 822, 4 };
         if (auto r = firstEmpty(b, { 0, 1, 2, 3 }))
             return r;
-        if (!PortValid(b[1]))
-            return ServerRefusal { 93, 1 };
-        return std::nullopt;
+        return badPort(b[1], 1);
     case ServerPage::Alert:
         if (b[4].empty())
             return ServerRefusal { 822, 4 };
@@ -155,9 +170,7 @@ std::optional<ServerRefusal> CheckServerTest(
             return ServerRefusal { 822, 0 };
         if (trimmed(b[1]).empty())
             return ServerRefusal { 822, 1 };
-        if (!PortValid(trimmed(b[1])))
-            return ServerRefusal { 93, 1 };
-        return std::nullopt;
+        return badPort(trimmed(b[1]), 1);
     case ServerPage::Sound:
         if (b[0].empty() || b[1].empty())
             return ServerRefusal { 822, 0 };

@@ -62,6 +62,9 @@ namespace fs = std::filesystem;
 namespace db = Module_DB_Access;
 using namespace simulator::devicehttp;
 
+constexpr const char* kUser = "viewer";
+constexpr const char* kPassword = "sim-secret";
+
 // Yes to leaving the set-up program, No to every other question.
 class Answers : public common::login::MessageBoxSink {
 public:
@@ -140,11 +143,33 @@ protected:
             }
             return !startup.ended() && startup.service() != nullptr;
         }
+        // Closed as the user closes it; its deferred deletes run and the database is let go.
+        void close()
+        {
+            if (startup.service()) {
+                startup.service()->SetCloseSystem();
+                EXPECT_TRUE(QTest::qWaitFor([&] { return startup.service()->ended(); }, 20000));
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            db::ReleaseDB();
+        }
         NoLaunch launcher;
         const common::system::FakeMonitorProvider monitors = common::system::FakeMonitorProvider::single();
         viewer::startup::ViewerSubsystems subsystems;
         viewer::startup::ViewerStartup startup;
     };
+
+    // The simulated recorder the viewer watches: two small H.264 cameras.
+    static simulator::recorder::Options recorderOptions()
+    {
+        simulator::recorder::Options o;
+        o.user = kUser;
+        o.password = kPassword;
+        o.channels.assign(
+            2, simulator::recorder::ChannelOptions { simulator::media::VideoCodec::H264, 176, 120, 10 });
+        o.mediaCache = dv::test::binaryDir() + "/media-cache/simulator";
+        return o;
+    }
 
     dv::test::TempDir app;
     Answers answers;
@@ -190,7 +215,6 @@ TEST_F(SetupThenViewer, ARecorderAndAnEMapSavedInTheSetupProgramAreWhatTheViewer
 
     fresh();
     RunningViewer running(*this);
-    auto& viewer = running.startup;
     ASSERT_TRUE(running.start());
 
     const auto& rec = db::KDTList()[0];
@@ -204,14 +228,8 @@ TEST_F(SetupThenViewer, ARecorderAndAnEMapSavedInTheSetupProgramAreWhatTheViewer
     EXPECT_EQ(db::EMapIconList()[0].iconSlots[1].sParent, "Lobby");
     EXPECT_DOUBLE_EQ(db::EMapIconList()[0].iconSlots[1].dMapX, 0.25);
 
-    viewer.service()->SetCloseSystem();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer.service()->ended(); }, 20000));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    db::ReleaseDB();
+    running.close();
 }
-
-constexpr const char* kUser = "viewer";
-constexpr const char* kPassword = "sim-secret";
 
 int64_t Count(const std::string& sql)
 {
@@ -226,13 +244,7 @@ int64_t Count(const std::string& sql)
 TEST_F(SetupThenViewer, ARecorderAddedThroughTheWizardIsWatchedInTheViewer)
 {
     // The recorder: its video side, and its HTTP side answering on the same address.
-    simulator::recorder::Options o;
-    o.user = kUser;
-    o.password = kPassword;
-    o.channels.assign(
-        2, simulator::recorder::ChannelOptions { simulator::media::VideoCodec::H264, 176, 120, 10 });
-    o.mediaCache = dv::test::binaryDir() + "/media-cache/simulator";
-    simulator::recorder::Recorder rec(o);
+    simulator::recorder::Recorder rec(recorderOptions());
     std::string error;
     ASSERT_TRUE(rec.start(&error)) << error;
     DeviceConfig dc;
@@ -296,16 +308,12 @@ TEST_F(SetupThenViewer, ARecorderAddedThroughTheWizardIsWatchedInTheViewer)
 
     fresh();
     RunningViewer running(*this);
-    auto& viewer = running.startup;
     ASSERT_TRUE(running.start());
     const db::KDTInfo loaded = db::KDTList()[0];
     EXPECT_EQ(loaded.sKDT_Name, "Gate");
     EXPECT_EQ(loaded.iKDT_VideoPort, rec.port());
     EXPECT_EQ(loaded.sSub_CH_Name[0], "Door 1");
-    viewer.service()->SetCloseSystem();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer.service()->ended(); }, 20000));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    db::ReleaseDB();
+    running.close();
 
     // The viewer's live request for channel 1 of what it loaded, through the kernel.
     std::string why;
@@ -390,12 +398,7 @@ TEST_F(SetupThenViewer, AUserAddedInTheSetupProgramLogsInToTheViewerUntilNoUserI
         const bool started = running.start();
         watch.stop();
         const std::string user = common::app::LoginUserName();
-        if (running.startup.service()) {
-            running.startup.service()->SetCloseSystem();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return running.startup.service()->ended(); }, 20000));
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        db::ReleaseDB();
+        running.close();
         return started ? user : std::string("(not started)");
     };
     EXPECT_EQ(runViewer(), "keeper");
@@ -426,13 +429,7 @@ TEST_F(SetupThenViewer, AUserAddedInTheSetupProgramLogsInToTheViewerUntilNoUserI
 // start (which would fill channel 2 too) and the recorder is never asked for camera 2.
 TEST_F(SetupThenViewer, AGroupRefusedLiveOnChannel2GetsChannel1AndNeverAsksForCamera2)
 {
-    simulator::recorder::Options o;
-    o.user = kUser;
-    o.password = kPassword;
-    o.channels.assign(
-        2, simulator::recorder::ChannelOptions { simulator::media::VideoCodec::H264, 176, 120, 10 });
-    o.mediaCache = dv::test::binaryDir() + "/media-cache/simulator";
-    simulator::recorder::Recorder rec(o);
+    simulator::recorder::Recorder rec(recorderOptions());
     std::string error;
     ASSERT_TRUE(rec.start(&error)) << error;
     fs::create_symlink(fs::absolute(fs::path(dv::test::binaryDir()) / "bin" / "libdrumvane_nb.so"),
@@ -547,10 +544,7 @@ TEST_F(SetupThenViewer, AGroupRefusedLiveOnChannel2GetsChannel1AndNeverAsksForCa
     EXPECT_TRUE(std::ranges::any_of(sessions, [](const auto& e) { return e.camera == 1 && e.start; }));
     EXPECT_TRUE(std::ranges::none_of(sessions, [](const auto& e) { return e.camera == 2; }));
 
-    running.startup.service()->SetCloseSystem();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return running.startup.service()->ended(); }, 20000));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    db::ReleaseDB();
+    running.close();
     EXPECT_TRUE(std::ranges::none_of(rec.liveSessions(), [](const auto& e) { return e.camera == 2; }));
 }
 

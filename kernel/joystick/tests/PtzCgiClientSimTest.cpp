@@ -114,6 +114,26 @@ TEST_F(PtzCgiClientSimTest, XmlFormSendsTheMoveAndTheStop)
     }
 }
 
+TEST_F(PtzCgiClientSimTest, XmlFormCarriesATargetOnlyWhenOneIsGiven)
+{
+    startClient();
+    auto s = open(1);
+    ASSERT_EQ(client->PTZC_MoveStep(s, "lens <1> & \"2\"", 5, 3, -1, -1), 0);
+    ASSERT_TRUE(waitFor([&] { return completed() == 1; }));
+    ASSERT_EQ(client->PTZC_MoveStep(s, {}, 5, 3, -1, -1), 0);
+    ASSERT_TRUE(waitFor([&] { return completed() == 2; }));
+    ASSERT_EQ(client->PTZC_MoveContinuous(s, 4, 1, 1, "B", -1, -1), 0);
+    ASSERT_TRUE(waitFor([&] { return completed() == 3; }));
+    const auto actions = ptz->actions(3);
+    ASSERT_EQ(actions.size(), 3u);
+    EXPECT_EQ(actions[0].target, "lens <1> & \"2\"");
+    EXPECT_EQ(actions[1].target, "");
+    EXPECT_EQ(actions[1].direction, 3);
+    // A continuous move with a target goes without a continuation mark.
+    EXPECT_EQ(actions[2].target, "B");
+    EXPECT_EQ(actions[2].cont, 0);
+}
+
 TEST_F(PtzCgiClientSimTest, TemplateFormSetsOnlyTheSlotsGiven)
 {
     startClient();

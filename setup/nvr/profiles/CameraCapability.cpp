@@ -1,9 +1,9 @@
 #include "setup/nvr/profiles/CameraCapability.h"
 
 #include "setup/deviceproto/ChannelParams.h"
+#include "setup/deviceproto/WholeNumber.h"
 #include "setup/nvr/profiles/StreamLists.h"
 
-#include <charconv>
 #include <optional>
 
 namespace setup::nvr::profiles {
@@ -12,17 +12,9 @@ namespace db = Module_DB_Access;
 
 namespace {
 
-constexpr size_t kShownMax = 512;
+using Module_XML::WholeNumber;
 
-template <class T> std::optional<T> whole(std::string_view text)
-{
-    T value {};
-    const auto* end = text.data() + text.size();
-    const auto [at, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc {} || at != end)
-        return std::nullopt;
-    return value;
-}
+constexpr size_t kShownMax = 512;
 
 // The text after the first "=" up to the next "=" or the end.
 std::string valueOf(const std::string& line)
@@ -107,7 +99,7 @@ void readKeys(DetectCamInfo& e, const std::string& line, int f)
         }
     }
     if (has(line, "brand="))
-        e.brand = whole<int32_t>(v).value_or(e.brand);
+        e.brand = WholeNumber<int32_t>(v).value_or(e.brand);
     if (has(line, "resolutionlist="))
         e.resolutionlist = v;
     if (has(line, "resolutionstate="))
@@ -135,13 +127,13 @@ void readKeys(DetectCamInfo& e, const std::string& line, int f)
     if (has(line, "moverange="))
         e.moverange = v;
     if (has(line, "movecontcap="))
-        e.movecontcap = whole<int16_t>(v).value_or(e.movecontcap);
+        e.movecontcap = WholeNumber<int16_t>(v).value_or(e.movecontcap);
     if (has(line, "zoomcontcap="))
-        e.zoomcontcap = whole<int16_t>(v).value_or(e.zoomcontcap);
+        e.zoomcontcap = WholeNumber<int16_t>(v).value_or(e.zoomcontcap);
     if (has(line, "focuscontcap="))
-        e.focuscontcap = whole<int16_t>(v).value_or(e.focuscontcap);
+        e.focuscontcap = WholeNumber<int16_t>(v).value_or(e.focuscontcap);
     if (has(line, "iriscontcap="))
-        e.iriscontcap = whole<int16_t>(v).value_or(e.iriscontcap);
+        e.iriscontcap = WholeNumber<int16_t>(v).value_or(e.iriscontcap);
 }
 
 void readOnvifKeys(DetectCamInfo& e, const std::string& line)
@@ -190,7 +182,7 @@ int VideoIdCount(const std::vector<std::string>& lines)
     for (const auto& line : lines) {
         if (!has(line, "maxvideochan="))
             continue;
-        const int n = whole<int16_t>(valueOf(line)).value_or(0);
+        const int n = WholeNumber<int16_t>(valueOf(line)).value_or(0);
         return n < 2 ? 1 : std::min(n, kMaxVideoIds);
     }
     return 1;

@@ -2,23 +2,15 @@
 
 #include "common/log/Module_Log.h"
 #include "setup/deviceproto/ChannelParams.h"
+#include "setup/deviceproto/WholeNumber.h"
 
-#include <charconv>
 #include <optional>
 
 namespace setup::nvr::profiles {
 
 namespace {
 
-template <class T> std::optional<T> whole(std::string_view text)
-{
-    T value {};
-    const auto* end = text.data() + text.size();
-    const auto [at, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc {} || at != end)
-        return std::nullopt;
-    return value;
-}
+using Module_XML::WholeNumber;
 
 void logError(std::string_view procedure, std::string_view text)
 {
@@ -111,7 +103,8 @@ std::optional<Triple> tripleOf(const std::string& text)
     const auto parts = SplitText(text, ",");
     if (parts.size() < 3)
         return std::nullopt;
-    const auto lo = whole<int16_t>(parts[0]), hi = whole<int16_t>(parts[1]), st = whole<int16_t>(parts[2]);
+    const auto lo = WholeNumber<int16_t>(parts[0]), hi = WholeNumber<int16_t>(parts[1]),
+               st = WholeNumber<int16_t>(parts[2]);
     if (!lo || !hi || !st)
         return std::nullopt;
     // A step of 0 or less would never reach the end.
@@ -131,7 +124,7 @@ std::optional<std::string> partAt(const std::string& text, const std::string& se
 DetectCamInfo* RecordInUse(StreamLists& lists, CgiChannel& c)
 {
     if (c.detected) {
-        const auto n = whole<int>(lists.videoId.text());
+        const auto n = WholeNumber<int>(lists.videoId.text());
         if (!n || *n < 1 || *n > static_cast<int>(c.records.size()))
             return nullptr;
         return &c.records[static_cast<size_t>(*n - 1)];
@@ -204,7 +197,7 @@ void CameraDetailVauleAssign(StreamLists& lists, CgiChannel& c, int kind, bool o
             } else if (t->maxText == t->minText) {
                 list.add("N/A");
             } else {
-                const auto current = whole<int32_t>(state);
+                const auto current = WholeNumber<int32_t>(state);
                 if (coded(kind) && t->min != 0)
                     list.add(mapped(kind, "0", 0));
                 for (int32_t v = t->min; v <= t->max; v += t->step) {

@@ -8,9 +8,9 @@
 #include "common/db/Globals.h"
 #include "common/db/tests/DbFixture.h"
 #include "common/lang/LangText.h"
-#include "drumvane_nb/ControlFactory.h"
 #include "drumvane_nb/Drumvane.h"
 #include "platform/tessaline/Tessaline.h"
+#include "tests/support/BuiltKernel.h"
 #include "tests/support/PictureColour.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/QtApp.h"
@@ -21,7 +21,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QLibrary>
 #include <QTest>
 
 namespace viewer::emap {
@@ -195,15 +194,8 @@ TEST_F(FormEMap, CameraClickStreamsItsLiveColourAndCloseEndsTheSession)
     std::string error;
     ASSERT_TRUE(rec.start(&error)) << error;
 
-    QLibrary library(QString::fromStdString(dv::test::binaryDir() + "/bin/libdrumvane_nb.so"));
-    ASSERT_TRUE(library.load()) << library.errorString().toStdString();
-    using GetClassObject = int32_t (*)(const char*, drumvane_nb::ClassFactory**);
-    auto get = reinterpret_cast<GetClassObject>(library.resolve("DllGetClassObject"));
-    ASSERT_NE(get, nullptr);
-    drumvane_nb::ClassFactory* factory = nullptr;
-    ASSERT_EQ(get(drumvane_nb::kDrumvaneClassId, &factory), drumvane_nb::kSOk);
-    auto control = factory->CreateControl();
-    ASSERT_NE(control, nullptr);
+    auto control = dv::test::CreateBuiltKernelControl(error);
+    ASSERT_NE(control, nullptr) << error;
     viewer::live::DrumvaneLiveKernel kernel(*control);
     QTimer pump;
     QObject::connect(&pump, &QTimer::timeout, [&] { control->OnTimer(); });

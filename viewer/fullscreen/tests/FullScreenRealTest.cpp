@@ -4,15 +4,14 @@
 #include "viewer/fullscreen/tests/FullScreenTestSupport.h"
 
 #include "common/lang/LangText.h"
-#include "drumvane_nb/ControlFactory.h"
 #include "drumvane_nb/Drumvane.h"
+#include "tests/support/BuiltKernel.h"
 #include "tests/support/PictureColour.h"
 #include "tests/support/ProcessRunner.h"
 #include "tools/simulator/media/MediaSource.h"
 #include "tools/simulator/recorder/Recorder.h"
 #include "viewer/live/DrumvaneLiveKernel.h"
 
-#include <QLibrary>
 #include <QTest>
 #include <QTimer>
 
@@ -43,15 +42,8 @@ TEST_F(FullScreenRealTest, PanesShowTheirCamerasAndAPausedCameraLosesVideo)
     std::string error;
     ASSERT_TRUE(rec.start(&error)) << error;
 
-    QLibrary library(QString::fromStdString(dv::test::binaryDir() + "/bin/libdrumvane_nb.so"));
-    ASSERT_TRUE(library.load()) << library.errorString().toStdString();
-    using GetClassObject = int32_t (*)(const char*, drumvane_nb::ClassFactory**);
-    auto get = reinterpret_cast<GetClassObject>(library.resolve("DllGetClassObject"));
-    ASSERT_NE(get, nullptr);
-    drumvane_nb::ClassFactory* factory = nullptr;
-    ASSERT_EQ(get(drumvane_nb::kDrumvaneClassId, &factory), drumvane_nb::kSOk);
-    auto control = factory->CreateControl();
-    ASSERT_NE(control, nullptr);
+    auto control = dv::test::CreateBuiltKernelControl(error);
+    ASSERT_NE(control, nullptr) << error;
     viewer::live::DrumvaneLiveKernel live(*control);
     QTimer pump;
     QObject::connect(&pump, &QTimer::timeout, [&] { control->OnTimer(); });

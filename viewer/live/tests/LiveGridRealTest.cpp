@@ -11,8 +11,8 @@
 #include "viewer/live/LiveGrid.h"
 #include "viewer/live/PaneTitle.h"
 
-#include "drumvane_nb/ControlFactory.h"
 #include "drumvane_nb/Drumvane.h"
+#include "tests/support/BuiltKernel.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PictureColour.h"
 #include "tests/support/ProcessRunner.h"
@@ -26,7 +26,6 @@
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QImage>
-#include <QLibrary>
 #include <QMimeData>
 #include <QTest>
 #include <QThread>
@@ -152,15 +151,9 @@ TEST(LiveGridReal, ChannelsDroppedOntoPanesInEverySplit)
     ASSERT_TRUE(
         viewer::live::test::WaitForRecorders(dir / "sim.log", sim, kRecorders, recorders, kStartWait_ms));
 
-    QLibrary library(QString::fromStdString(dv::test::binaryDir() + "/bin/libdrumvane_nb.so"));
-    ASSERT_TRUE(library.load()) << library.errorString().toStdString();
-    using GetClassObject = int32_t (*)(const char*, drumvane_nb::ClassFactory**);
-    auto get = reinterpret_cast<GetClassObject>(library.resolve("DllGetClassObject"));
-    ASSERT_NE(get, nullptr);
-    drumvane_nb::ClassFactory* factory = nullptr;
-    ASSERT_EQ(get(drumvane_nb::kDrumvaneClassId, &factory), drumvane_nb::kSOk);
-    auto control = factory->CreateControl();
-    ASSERT_NE(control, nullptr);
+    std::string why;
+    auto control = dv::test::CreateBuiltKernelControl(why);
+    ASSERT_NE(control, nullptr) << why;
     DrumvaneLiveKernel kernel(*control);
 
     for (int i = 0; i < kChannels; ++i) {

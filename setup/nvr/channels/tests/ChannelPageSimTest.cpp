@@ -145,6 +145,21 @@ protected:
             form.findChild<QLineEdit*>(QStringLiteral("txtCam%1").arg(i))->setText(values[i]);
     }
 
+    // The form opened on recorder 1, and its channel page.
+    static ChannelPage* openPage(Form_NVRSetting& form)
+    {
+        form.SetNVR(1);
+        return form.findChild<ChannelPage*>();
+    }
+
+    // Channel 3 picked, its camera boxes typed, Detect.
+    void detect(Form_NVRSetting& form, ChannelPage* page, const std::array<QString, 5>& values)
+    {
+        page->gridClick(2, 4);
+        type(form, values);
+        page->lbCamDetect_Click();
+    }
+
     std::vector<QByteArray> xmlIdsSince(size_t from) const
     {
         std::vector<QByteArray> ids;
@@ -174,8 +189,7 @@ TEST_F(ChannelPageSim, PlainRecorderDetectsByAddressAndAppliesThroughTheChannelC
 {
     startRecorder(QStringLiteral("KDT"), { camera(QStringLiteral("10.0.0.50"), QStringLiteral("p&w")) });
     Form_NVRSetting form(ports, nullptr);
-    form.SetNVR(1);
-    auto* page = form.findChild<ChannelPage*>();
+    auto* page = openPage(form);
     ASSERT_NE(page, nullptr);
     page->gridClick(2, 4);
     EXPECT_EQ(form.page(), 4);
@@ -225,8 +239,7 @@ TEST_F(ChannelPageSim, XmlRecorderDetectsPicksAVideoIdAndAppliesInOrder)
     const QString secret = QStringLiteral("p&w<\"x");
     startRecorder(QStringLiteral("KDT856"), { camera(QStringLiteral("10.0.0.51"), secret, 2) });
     Form_NVRSetting form(ports, nullptr);
-    form.SetNVR(1);
-    auto* page = form.findChild<ChannelPage*>();
+    auto* page = openPage(form);
     page->gridClick(2, 4);
     type(form, { "Yard", "10.0.0.51", "80", "admin", secret });
     const size_t start = device->state().received().size();
@@ -256,8 +269,7 @@ TEST_F(ChannelPageSim, RemoveFreesTheRowAndTheLastChannelAsksForTheRecorder)
     startRecorder(QStringLiteral("KDT"), {});
     Form_NVRSetting form(ports, nullptr);
     form.show();
-    form.SetNVR(1);
-    auto* page = form.findChild<ChannelPage*>();
+    auto* page = openPage(form);
     // A free channel: nothing happens.
     page->gridClick(1, 5);
     EXPECT_TRUE(messages.shown.empty());
@@ -280,8 +292,7 @@ TEST_F(ChannelPageSim, RemoveOneOfTwoAndAnUnreachableRecorder)
     k.bModified = true;
     ports.saveCheck();
     Form_NVRSetting form(ports, nullptr);
-    form.SetNVR(1);
-    auto* page = form.findChild<ChannelPage*>();
+    auto* page = openPage(form);
     messages.answers = { common::login::kAnswerYes };
     page->gridClick(3, 5);
     EXPECT_EQ(row("COUNT(*)", "10.0.0.61"), "0\n");
@@ -302,8 +313,7 @@ TEST_F(ChannelPageSim, XmlDetectionFailuresShowTheirTexts)
 {
     startRecorder(QStringLiteral("KDT856"), { camera(QStringLiteral("10.0.0.51"), QStringLiteral("pw")) });
     Form_NVRSetting form(ports, nullptr);
-    form.SetNVR(1);
-    auto* page = form.findChild<ChannelPage*>();
+    auto* page = openPage(form);
     page->gridClick(2, 4);
     type(form, { "Yard", "10.0.0.51", "80", "admin", "pw" });
     for (const auto& [ret, text] :
@@ -326,11 +336,8 @@ TEST_F(ChannelPageSim, RefusedChannelCommandSavesNothingAndRestoresTheTimeout)
 {
     startRecorder(QStringLiteral("KDT"), { camera(QStringLiteral("10.0.0.50"), QStringLiteral("pw")) });
     Form_NVRSetting form(ports, nullptr);
-    form.SetNVR(1);
-    auto* page = form.findChild<ChannelPage*>();
-    page->gridClick(2, 4);
-    type(form, { "Gate", "10.0.0.50", "80", "admin", "pw" });
-    page->lbCamDetect_Click();
+    auto* page = openPage(form);
+    detect(form, page, { "Gate", "10.0.0.50", "80", "admin", "pw" });
     ASSERT_TRUE(messages.saw(833));
     const auto rowsBefore = db::BuildKDTRows(form.edit().current, form.edit().currentPro, 0).rows;
     const std::string fileBefore = fileBytes(db());
@@ -352,11 +359,8 @@ TEST_F(ChannelPageSim, EmptyReadBackStoresNothing)
 {
     startRecorder(QStringLiteral("KDT"), { camera(QStringLiteral("10.0.0.50"), QStringLiteral("pw")) });
     Form_NVRSetting form(ports, nullptr);
-    form.SetNVR(1);
-    auto* page = form.findChild<ChannelPage*>();
-    page->gridClick(2, 4);
-    type(form, { "Gate", "10.0.0.50", "80", "admin", "pw" });
-    page->lbCamDetect_Click();
+    auto* page = openPage(form);
+    detect(form, page, { "Gate", "10.0.0.50", "80", "admin", "pw" });
     store->setChannelFaults({ .emptyReadBack = true });
     const std::string fileBefore = fileBytes(db());
     messages.answers = { common::login::kAnswerYes };
@@ -370,8 +374,7 @@ TEST_F(ChannelPageSim, CancelAfterXmlDetectLeavesRecorderAndDatabaseAsTheyWere)
 {
     startRecorder(QStringLiteral("KDT856"), { camera(QStringLiteral("10.0.0.51"), QStringLiteral("pw"), 2) });
     Form_NVRSetting form(ports, nullptr);
-    form.SetNVR(1);
-    auto* page = form.findChild<ChannelPage*>();
+    auto* page = openPage(form);
     const auto rowsBefore = db::BuildKDTRows(form.edit().current, form.edit().currentPro, 0).rows;
     const std::string fileBefore = fileBytes(db());
     page->gridClick(0, 4);
@@ -394,8 +397,7 @@ TEST_F(ChannelPageSim, CameraSearchFillsTheChannelPage)
         { camera(QStringLiteral("10.0.0.50"), QStringLiteral("pw")),
             camera(QStringLiteral("10.0.0.52"), {}) });
     Form_NVRSetting form(ports, nullptr);
-    form.SetNVR(1);
-    auto* page = form.findChild<ChannelPage*>();
+    auto* page = openPage(form);
     auto* search = form.findChild<camerasearch::CameraSearchPage*>();
     ASSERT_NE(search, nullptr);
     page->gridClick(2, 4);
@@ -421,8 +423,7 @@ TEST_F(ChannelPageSim, OpeningSetsTheControlsByFamilyAndAnswer)
 {
     startRecorder(QStringLiteral("KDT"), {});
     Form_NVRSetting form(ports, nullptr);
-    form.SetNVR(1);
-    auto* page = form.findChild<ChannelPage*>();
+    auto* page = openPage(form);
     const auto button
         = [&](const char* name) { return form.findChild<QPushButton*>(QString::fromLatin1(name)); };
     page->gridClick(2, 4); // free channel of a plain-CGI recorder: no recorder check
@@ -467,8 +468,7 @@ TEST_F(ChannelPageSim, NameAndPortBoxesRefuseWhatTheRecorderCannotTake)
     startRecorder(QStringLiteral("KDT"), {});
     Form_NVRSetting form(ports, nullptr);
     form.show();
-    form.SetNVR(1);
-    auto* page = form.findChild<ChannelPage*>();
+    auto* page = openPage(form);
     page->gridClick(2, 4);
     auto* name = form.findChild<QLineEdit*>(QStringLiteral("txtCam0"));
     auto* port = form.findChild<QLineEdit*>(QStringLiteral("txtCam2"));
@@ -493,11 +493,8 @@ TEST_F(ChannelPageSim, DualLensCameraGetsTheLensCommandBeforeTheReadBack)
     dual.brand = 20;
     startRecorder(QStringLiteral("KDT"), { dual });
     Form_NVRSetting form(ports, nullptr);
-    form.SetNVR(1);
-    auto* page = form.findChild<ChannelPage*>();
-    page->gridClick(2, 4);
-    type(form, { "Lens", "10.0.0.50", "80", "admin", "pw" });
-    page->lbCamDetect_Click();
+    auto* page = openPage(form);
+    detect(form, page, { "Lens", "10.0.0.50", "80", "admin", "pw" });
     ASSERT_TRUE(messages.saw(833));
     messages.answers = { common::login::kAnswerYes };
     page->lbCamModifyApply_Click(0);
@@ -509,16 +506,13 @@ TEST_F(ChannelPageSim, XmlRefusalsShowTextSevenAndSaveNothing)
 {
     startRecorder(QStringLiteral("KDT856"), { camera(QStringLiteral("10.0.0.51"), QStringLiteral("pw")) });
     Form_NVRSetting form(ports, nullptr);
-    form.SetNVR(1);
-    auto* page = form.findChild<ChannelPage*>();
+    auto* page = openPage(form);
     for (const auto& [id, fault] : std::vector<std::pair<int, XmlFault>> {
              { 24581, XmlFault::Refuse }, { 24581, XmlFault::Silent }, { 24582, XmlFault::Refuse } }) {
         store->setXmlFault(24581, XmlFault::None);
         store->setXmlFault(24582, XmlFault::None);
         control.setTimeout(60);
-        page->gridClick(2, 4);
-        type(form, { "Yard", "10.0.0.51", "80", "admin", "pw" });
-        page->lbCamDetect_Click();
+        detect(form, page, { "Yard", "10.0.0.51", "80", "admin", "pw" });
         ASSERT_TRUE(messages.saw(833));
         const std::string fileBefore = fileBytes(db());
         store->setXmlFault(id, fault);
@@ -537,8 +531,7 @@ TEST_F(ChannelPageSim, RefusedFreeOnAPlainRecorderKeepsTheChannel)
 {
     startRecorder(QStringLiteral("KDT"), {});
     Form_NVRSetting form(ports, nullptr);
-    form.SetNVR(1);
-    auto* page = form.findChild<ChannelPage*>();
+    auto* page = openPage(form);
     store->setChannelFaults({ .refuseChannelCommand = true });
     messages.answers = { common::login::kAnswerYes };
     page->gridClick(0, 5);
@@ -553,8 +546,7 @@ TEST_F(ChannelPageSim, PlainDetectionFailures)
 {
     startRecorder(QStringLiteral("KDT"), { camera(QStringLiteral("10.0.0.50"), QStringLiteral("pw"), 2) });
     Form_NVRSetting form(ports, nullptr);
-    form.SetNVR(1);
-    auto* page = form.findChild<ChannelPage*>();
+    auto* page = openPage(form);
     page->gridClick(2, 4);
     // No camera there: the reply is shown after text 608.
     type(form, { "Gate", "10.0.0.99", "80", "admin", "pw" });
@@ -582,11 +574,8 @@ TEST_F(ChannelPageSim, FailedVideoIdReadKeepsTheListsAndAFormatPickRefills)
 {
     startRecorder(QStringLiteral("KDT856"), { camera(QStringLiteral("10.0.0.51"), QStringLiteral("pw"), 2) });
     Form_NVRSetting form(ports, nullptr);
-    form.SetNVR(1);
-    auto* page = form.findChild<ChannelPage*>();
-    page->gridClick(2, 4);
-    type(form, { "Yard", "10.0.0.51", "80", "admin", "pw" });
-    page->lbCamDetect_Click();
+    auto* page = openPage(form);
+    detect(form, page, { "Yard", "10.0.0.51", "80", "admin", "pw" });
     ASSERT_TRUE(messages.saw(833));
     const auto formats = page->lists().format.items;
     EXPECT_EQ(formats, (std::vector<std::string> { "jpeg", "mpeg4", "h264" }));
@@ -631,8 +620,7 @@ TEST_F(ChannelPageSim, AStalledDetectionKeepsThePagePaintedAndOff)
     store->setChannelFaults({ .stallDetect = true });
     Form_NVRSetting form(ports, nullptr);
     form.show();
-    form.SetNVR(1);
-    auto* page = form.findChild<ChannelPage*>();
+    auto* page = openPage(form);
     page->gridClick(2, 4);
     type(form, { "Gate", "10.0.0.50", "80", "admin", "pw" });
     auto* detect = form.findChild<QPushButton*>(QStringLiteral("lbCamDetect"));
