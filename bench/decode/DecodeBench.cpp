@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,43 @@ void kernelBesidePlain(benchmark::State& state, const std::string& codec, AVCode
     state.counters["ratio"] = plainRate > 0 ? kernelRate / plainRate : 0;
 }
 
+// A pane's paint: a decoded D1 picture rendered to the pane's size and 32-bit format.
+// Cycles through the clip's pictures, so each render reads a picture out of the cache as
+// a pane's paint does.
+void BM_RenderToPane_H264(benchmark::State& state)
+{
+    const int paneW = static_cast<int>(state.range(0)), paneH = static_cast<int>(state.range(1));
+    Clip clip = clipFor("libx264", 704, 480);
+    if (clip.frames.empty()) {
+        state.SkipWithError("ffmpeg could not make the clip");
+        return;
+    }
+    DecoderPool pool;
+    pool.init(4);
+    const int16_t slot = pool.openVideoDecoder(kDecoderH264);
+    std::vector<std::shared_ptr<const drumvane_nb::DisplayPicture>> pictures;
+    for (std::size_t i = 0; i < clip.frames.size(); ++i) {
+        int32_t w = 0, h = 0;
+        if (pool.decodeVideo(slot, clip.frames[i], clip.lengths[i], w, h) == kPicture)
+            pictures.push_back(pool.sharePicture(slot));
+    }
+    const int stride = paneW * 4;
+    std::vector<uint8_t> target(drumvane_nb::RenderTargetBytes(stride, paneH));
+    drumvane_nb::DisplayScaler scaler;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const auto& p = pictures[state.range(2) ? next++ % pictures.size() : 0];
+        p->Render({ 0, 0, 704, 480 }, target, paneW, paneH, stride, drumvane_nb::DisplayPixelFormat::Bgrx32,
+            scaler);
+        benchmark::DoNotOptimize(target.data());
+    }
+    pictures.clear();
+    pool.closeDecoder(slot);
+    pool.deinit();
+    state.counters["pane_pixels/s"] = benchmark::Counter(
+        double(state.iterations()) * paneW * paneH, benchmark::Counter::kIsRate);
+}
+
 void BM_KernelBesideLibavcodec_H264(benchmark::State& s)
 {
     kernelBesidePlain(s, "libx264", AV_CODEC_ID_H264);
@@ -189,6 +227,7 @@ BENCHMARK(BM_KernelBesideLibavcodec_H264)
     ->Args({ 1920, 1080 })
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);
+BENCHMARK(BM_RenderToPane_H264)->Args({ 480, 270, 1 })->Args({ 240, 135, 1 })->Args({ 480, 270, 0 })->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeToBgr_H264)->Args({ 1280, 720 })->Args({ 1920, 1080 })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOnly_H264)->Args({ 1280, 720 })->Args({ 1920, 1080 })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeToBgr_Mpeg4)->Args({ 1280, 720 })->Unit(benchmark::kMillisecond);

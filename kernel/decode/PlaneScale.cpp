@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
-#include <tmmintrin.h>
+#include <immintrin.h>
 #define DV_PLANE_SCALE_X86 1
 #endif
 
@@ -14,35 +14,99 @@ namespace kernel::decode {
 
 namespace {
 
-constexpr int kWeightOne = 256;
+// Weights in 64ths: a pair of them and a pair of samples make one multiply-add of bytes
+// (the sum stays below 2^15), and a sixty-fourth of a sample is finer than a pane shows.
+constexpr int kWeightBits = 6;
+constexpr int kWeightOne = 1 << kWeightBits;
+constexpr int kRound = kWeightOne / 2;
 constexpr int kBlock = 16;
 constexpr int kWindow = 32;
 constexpr uint8_t kZero = 0x80; // a shuffle index that gives 0
 
-// out[x] = (a[x] * (256 - w) + b[x] * w + 128) >> 8 over a whole row.
-void blendRows(const uint8_t* a, const uint8_t* b, unsigned w, uint8_t* out, int n)
+uint8_t blend(unsigned a, unsigned b, unsigned w)
 {
-    int x = 0;
+    return static_cast<uint8_t>((a * (kWeightOne - w) + b * w + kRound) >> kWeightBits);
+}
+
 #if DV_PLANE_SCALE_X86
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i wb = _mm_set1_epi16(static_cast<short>(w));
-    const __m128i wa = _mm_set1_epi16(static_cast<short>(kWeightOne - w));
-    const __m128i round = _mm_set1_epi16(128);
+bool haveShuffles()
+{
+    return __builtin_cpu_supports("ssse3");
+}
+
+bool haveWideVectors()
+{
+    return __builtin_cpu_supports("avx2");
+}
+
+// Two bytes of weights for one multiply-add: the first sample's, then the next one's.
+int16_t weightPair(unsigned w)
+{
+    return static_cast<int16_t>((kWeightOne - w) | (w << 8));
+}
+
+__attribute__((target("avx2"))) int blendRowsWide(
+    const uint8_t* a, const uint8_t* b, unsigned w, uint8_t* out, int n)
+{
+    const __m256i weights = _mm256_set1_epi16(weightPair(w));
+    const __m256i round = _mm256_set1_epi16(kRound);
+    int x = 0;
+    for (; x + 2 * kBlock <= n; x += 2 * kBlock) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+        const __m256i lo = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(va, vb), weights), round), kWeightBits);
+        const __m256i hi = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(va, vb), weights), round), kWeightBits);
+        // Unpacking and packing both work within 128-bit lanes: the order comes back.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(lo, hi));
+    }
+    return x;
+}
+
+__attribute__((target("ssse3"))) int blendRowsShuffled(
+    const uint8_t* a, const uint8_t* b, unsigned w, uint8_t* out, int n)
+{
+    const __m128i weights = _mm_set1_epi16(weightPair(w));
+    const __m128i round = _mm_set1_epi16(kRound);
+    int x = 0;
     for (; x + kBlock <= n; x += kBlock) {
         const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
         const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-        const __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), wa),
-                                             _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), wb)),
-            round);
-        const __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), wa),
-                                             _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), wb)),
-            round);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-            _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+        const __m128i lo = _mm_srli_epi16(
+            _mm_add_epi16(_mm_maddubs_epi16(_mm_unpacklo_epi8(va, vb), weights), round), kWeightBits);
+        const __m128i hi = _mm_srli_epi16(
+            _mm_add_epi16(_mm_maddubs_epi16(_mm_unpackhi_epi8(va, vb), weights), round), kWeightBits);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
     }
+    return x;
+}
+#else
+bool haveShuffles()
+{
+    return false;
+}
+
+bool haveWideVectors()
+{
+    return false;
+}
+#endif
+
+// out[x] = a[x] and b[x] weighted (64 - w) : w over a whole row.
+void blendRows(const uint8_t* a, const uint8_t* b, unsigned w, uint8_t* out, int n, int vectors)
+{
+    int x = 0;
+#if DV_PLANE_SCALE_X86
+    if (vectors >= 2)
+        x = blendRowsWide(a, b, w, out, n);
+    else if (vectors == 1)
+        x = blendRowsShuffled(a, b, w, out, n);
+#else
+    (void)vectors;
 #endif
     for (; x < n; ++x)
-        out[x] = static_cast<uint8_t>((a[x] * (kWeightOne - w) + b[x] * w + 128) >> 8);
+        out[x] = blend(a[x], b[x], w);
 }
 
 // out[x] = the rounded mean of a[x] and b[x].
@@ -78,21 +142,11 @@ void halveRow(const uint8_t* in, uint8_t* out, int n)
 }
 
 #if DV_PLANE_SCALE_X86
-bool haveShuffles()
-{
-    return __builtin_cpu_supports("ssse3");
-}
-
 __attribute__((target("ssse3"))) __m128i pick(
     __m128i low, __m128i high, const uint8_t* maskLow, const uint8_t* maskHigh)
 {
     return _mm_or_si128(_mm_shuffle_epi8(low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(maskLow))),
         _mm_shuffle_epi8(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(maskHigh))));
-}
-#else
-bool haveShuffles()
-{
-    return false;
 }
 #endif
 
@@ -134,24 +188,37 @@ void PlaneScale::prepareColumns(int lineW, int dstW)
         if (columns_.index[first + kBlock - 1] + 1 - start >= kWindow)
             continue;
         k.start = start;
+        // Byte 2i of a half picks sample i's first source sample, byte 2i + 1 the next one:
+        // one multiply-add with the weight pairs then blends eight samples.
         for (std::size_t i = 0; i < std::size_t(kBlock); ++i) {
             const int at = columns_.index[first + i] - start;
-            const int next = at + 1;
-            k.firstLow[i] = at < kBlock ? uint8_t(at) : kZero;
-            k.firstHigh[i] = at >= kBlock ? uint8_t(at - kBlock) : kZero;
-            k.nextLow[i] = next < kBlock ? uint8_t(next) : kZero;
-            k.nextHigh[i] = next >= kBlock ? uint8_t(next - kBlock) : kZero;
-            k.weight[i] = columns_.weight[first + i];
+            auto& half = i < 8 ? k.lowHalf : k.highHalf;
+            const std::size_t j = 2 * (i % 8);
+            for (const auto& [byte, sample] : { std::pair { j, at }, std::pair { j + 1, at + 1 } }) {
+                half.fromLow[byte] = sample < kBlock ? uint8_t(sample) : kZero;
+                half.fromHigh[byte] = sample >= kBlock ? uint8_t(sample - kBlock) : kZero;
+            }
+            const unsigned w = columns_.weight[first + i];
+            half.weights[j] = static_cast<int8_t>(kWeightOne - w);
+            half.weights[j + 1] = static_cast<int8_t>(w);
         }
     }
 }
 
 #if DV_PLANE_SCALE_X86
+namespace {
+
+__attribute__((target("ssse3"))) __m128i blendHalf(__m128i low, __m128i high, const auto& half)
+{
+    const __m128i pairs = pick(low, high, half.fromLow.data(), half.fromHigh.data());
+    const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(half.weights.data()));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_maddubs_epi16(pairs, weights), _mm_set1_epi16(kRound)), kWeightBits);
+}
+
+} // namespace
+
 __attribute__((target("ssse3"))) void PlaneScale::scaleBlocks(const uint8_t* line, uint8_t* out) const
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi16(kWeightOne);
-    const __m128i round = _mm_set1_epi16(128);
     int x = 0;
     for (const Block& k : blocks_) {
         if (k.start < 0) {
@@ -159,20 +226,8 @@ __attribute__((target("ssse3"))) void PlaneScale::scaleBlocks(const uint8_t* lin
         } else {
             const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + k.start));
             const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + k.start + kBlock));
-            const __m128i a = pick(low, high, k.firstLow.data(), k.firstHigh.data());
-            const __m128i b = pick(low, high, k.nextLow.data(), k.nextHigh.data());
-            const __m128i wLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k.weight.data()));
-            const __m128i wHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k.weight.data() + 8));
-            const __m128i lo = _mm_add_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), _mm_sub_epi16(one, wLo)),
-                    _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wLo)),
-                round);
-            const __m128i hi = _mm_add_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), _mm_sub_epi16(one, wHi)),
-                    _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wHi)),
-                round);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+                _mm_packus_epi16(blendHalf(low, high, k.lowHalf), blendHalf(low, high, k.highHalf)));
         }
         x += kBlock;
     }
@@ -183,8 +238,7 @@ void PlaneScale::scaleSamples(const uint8_t* line, uint8_t* out, int from, int t
 {
     for (int x = from; x < to; ++x) {
         const uint8_t* p = line + columns_.index[std::size_t(x)];
-        const unsigned w = columns_.weight[std::size_t(x)];
-        out[x] = static_cast<uint8_t>((p[0] * (kWeightOne - w) + p[1] * w + 128) >> 8);
+        out[x] = blend(p[0], p[1], columns_.weight[std::size_t(x)]);
     }
 }
 
@@ -212,6 +266,7 @@ void PlaneScale::Run(
         line_.assign(std::size_t(srcW) + kWindow + 1, 0);
         half_.assign(std::size_t(lineW_) + kWindow + 1, 0);
         shuffles_ = haveShuffles();
+        vectors_ = haveWideVectors() ? 2 : shuffles_ ? 1 : 0;
     }
     if (srcH != srcH_ || dstH != dstH_) {
         // Likewise rows: a shrink to less than half blends means of row pairs.
@@ -238,14 +293,14 @@ void PlaneScale::Run(
             } else {
                 averageRows(r0, r0 + srcStride, pairA, srcW);
                 averageRows(r0 + 2 * srcStride, r0 + 3 * srcStride, pairB, srcW);
-                blendRows(pairA, pairB, w, line, srcW);
+                blendRows(pairA, pairB, w, line, srcW, vectors_);
             }
         } else {
             const uint8_t* r0 = src + std::ptrdiff_t(first) * srcStride;
             if (w == 0)
                 std::memcpy(line, r0, std::size_t(srcW));
             else
-                blendRows(r0, r0 + srcStride, w, line, srcW);
+                blendRows(r0, r0 + srcStride, w, line, srcW, vectors_);
         }
         const uint8_t* row = line;
         if (halve_) {

@@ -16,18 +16,23 @@ public:
         int dstH);
 
 private:
-    // For each output sample: the first source sample and the weight of the next (of 256).
+    // For each output sample: the first source sample and the weight of the next (of 64).
     struct Axis {
         std::vector<int32_t> index;
         std::vector<uint16_t> weight;
     };
     static Axis axis(int from, int to);
 
+    // Eight output samples: shuffles that pick each one's two source samples side by side
+    // from the window's low and high 16 bytes, and their weight pairs.
+    struct Half {
+        std::array<uint8_t, 16> fromLow {}, fromHigh {};
+        std::array<int8_t, 16> weights {};
+    };
     // A block of 16 output samples picked from a 32-byte window of the source row.
     struct Block {
         int32_t start = -1; // first byte of the window; -1: the block is done sample by sample
-        std::array<uint8_t, 16> firstLow {}, firstHigh {}, nextLow {}, nextHigh {};
-        std::array<uint16_t, 16> weight {};
+        Half lowHalf, highHalf;
     };
     void prepareColumns(int lineW, int dstW);
     void scaleRow(const uint8_t* line, uint8_t* out) const;
@@ -45,6 +50,7 @@ private:
     std::vector<uint8_t> half_;
     std::vector<uint8_t> pairs_; // two rows of row-pair means
     bool shuffles_ = false;
+    int vectors_ = 0; // row blends: 0 plain, 1 with byte multiply-adds, 2 also 32 bytes wide
 };
 
 } // namespace kernel::decode
