@@ -194,8 +194,8 @@ void BM_RenderToPane_H264(benchmark::State& state)
     pictures.clear();
     pool.closeDecoder(slot);
     pool.deinit();
-    state.counters["pane_pixels/s"] = benchmark::Counter(
-        double(state.iterations()) * paneW * paneH, benchmark::Counter::kIsRate);
+    state.counters["pane_pixels/s"]
+        = benchmark::Counter(double(state.iterations()) * paneW * paneH, benchmark::Counter::kIsRate);
 }
 
 void BM_KernelBesideLibavcodec_H264(benchmark::State& s)
@@ -227,7 +227,11 @@ BENCHMARK(BM_KernelBesideLibavcodec_H264)
     ->Args({ 1920, 1080 })
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);
-BENCHMARK(BM_RenderToPane_H264)->Args({ 480, 270, 1 })->Args({ 240, 135, 1 })->Args({ 480, 270, 0 })->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderToPane_H264)
+    ->Args({ 480, 270, 1 })
+    ->Args({ 240, 135, 1 })
+    ->Args({ 480, 270, 0 })
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeToBgr_H264)->Args({ 1280, 720 })->Args({ 1920, 1080 })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOnly_H264)->Args({ 1280, 720 })->Args({ 1920, 1080 })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeToBgr_Mpeg4)->Args({ 1280, 720 })->Unit(benchmark::kMillisecond);

@@ -130,12 +130,14 @@ bool renderScaled(ScalerState& st, const AVFrame& f, const AVPixFmtDescriptor& d
     }
     const uint8_t* const from[4] = { in[0], in[1], in[2], nullptr };
     const int fromPitch[4] = { inPitch[0], inPitch[1], inPitch[2], 0 };
-    // The converter's vector loop writes blocks of 8 pixels and leaves a row's last block
-    // out when the rows are too close for it: such rows go through a buffer of its own.
-    const int roomy = ((evenW + 7) & ~7) * 4;
+    // The converter's vector loop writes whole blocks of pixels: a row's last block passes
+    // its end (or is left out when the rows are too close). Rows of other widths go through
+    // a buffer of its own, so that nothing beside the target's rectangle is written.
+    constexpr int kConverterBlock = 16;
+    const int roomy = (evenW + kConverterBlock - 1) / kConverterBlock * kConverterBlock * 4;
     uint8_t* rows = target;
     int rowPitch = stride;
-    if (stride < roomy) {
+    if (evenW % kConverterBlock != 0) {
         try {
             st.rows.resize(std::size_t(roomy) * std::size_t(evenH) + drumvane_nb::kDisplayRenderPadding);
         } catch (const std::bad_alloc&) {
@@ -198,7 +200,7 @@ bool FramePicture::Render(const DisplayRegion& source, std::span<uint8_t> target
     if (!d || (d->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL)))
         return false;
     if (width <= 0 || height <= 0 || stride < width * drumvane_nb::BytesPerPixel(format)
-        || target.size() < drumvane_nb::RenderTargetBytes(stride, height))
+        || target.size() < drumvane_nb::RenderRowsBytes(width, height, stride, format))
         return false;
     const Crop c = cropOf(source, f.width, f.height, *d);
 
@@ -240,9 +242,27 @@ bool FramePicture::Render(const DisplayRegion& source, std::span<uint8_t> target
     state->context.reset(ctx);
     if (!ctx)
         return false;
-    uint8_t* const out[4] = { target.data(), nullptr, nullptr, nullptr };
-    const int outPitch[4] = { stride, 0, 0, 0 };
-    return sws_scale(ctx, planes.data(), pitches.data(), 0, c.height, out, outPitch) == height;
+    // The library's converters may write past a row's end: straight into the target only
+    // when that lands on the next row or the padding of a packed target.
+    const int rowBytes = width * drumvane_nb::BytesPerPixel(format);
+    const bool packed = stride == rowBytes && target.size() >= drumvane_nb::RenderTargetBytes(stride, height);
+    const int pitch = packed ? stride : alignedPitch(rowBytes);
+    if (!packed) {
+        try {
+            state->rows.resize(std::size_t(pitch) * std::size_t(height) + drumvane_nb::kDisplayRenderPadding);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    uint8_t* const out[4] = { packed ? target.data() : state->rows.data(), nullptr, nullptr, nullptr };
+    const int outPitch[4] = { pitch, 0, 0, 0 };
+    if (sws_scale(ctx, planes.data(), pitches.data(), 0, c.height, out, outPitch) != height)
+        return false;
+    if (!packed)
+        for (int y = 0; y < height; ++y)
+            std::memcpy(target.data() + std::ptrdiff_t(y) * stride, out[0] + std::ptrdiff_t(y) * pitch,
+                std::size_t(rowBytes));
+    return true;
 }
 
 } // namespace kernel::decode

@@ -22,6 +22,7 @@ constexpr int kRound = kWeightOne / 2;
 constexpr int kBlock = 16;
 constexpr int kWindow = 32;
 constexpr uint8_t kZero = 0x80; // a shuffle index that gives 0
+constexpr int kAhead = 3; // output rows whose source rows are fetched ahead
 
 uint8_t blend(unsigned a, unsigned b, unsigned w)
 {
@@ -55,9 +56,11 @@ __attribute__((target("avx2"))) int blendRowsWide(
         const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
         const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
         const __m256i lo = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(va, vb), weights), round), kWeightBits);
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(va, vb), weights), round),
+            kWeightBits);
         const __m256i hi = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(va, vb), weights), round), kWeightBits);
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(va, vb), weights), round),
+            kWeightBits);
         // Unpacking and packing both work within 128-bit lanes: the order comes back.
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(lo, hi));
     }
@@ -212,7 +215,8 @@ __attribute__((target("ssse3"))) __m128i blendHalf(__m128i low, __m128i high, co
 {
     const __m128i pairs = pick(low, high, half.fromLow.data(), half.fromHigh.data());
     const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(half.weights.data()));
-    return _mm_srli_epi16(_mm_add_epi16(_mm_maddubs_epi16(pairs, weights), _mm_set1_epi16(kRound)), kWeightBits);
+    return _mm_srli_epi16(
+        _mm_add_epi16(_mm_maddubs_epi16(pairs, weights), _mm_set1_epi16(kRound)), kWeightBits);
 }
 
 } // namespace
@@ -283,9 +287,22 @@ void PlaneScale::Run(
     uint8_t* line = line_.data();
     uint8_t* pairA = pairs_.data();
     uint8_t* pairB = pairs_.data() + pairs_.size() / 2;
+    const int step = halveRows_ ? 2 : 1;
     for (int y = 0; y < dstH; ++y) {
         const int first = rows_.index[std::size_t(y)];
         const unsigned w = rows_.weight[std::size_t(y)];
+#if DV_PLANE_SCALE_X86
+        // The picture comes from another core's cache or memory: the rows a few output
+        // rows ahead are asked for now, so the blends below do not wait for them.
+        if (y + kAhead < dstH) {
+            const int ahead = rows_.index[std::size_t(y + kAhead)] * step;
+            for (int r = 0; r < 2 * step; ++r) {
+                const uint8_t* row = src + std::ptrdiff_t(std::min(ahead + r, srcH - 1)) * srcStride;
+                for (int x = 0; x < srcW; x += 64)
+                    _mm_prefetch(reinterpret_cast<const char*>(row + x), _MM_HINT_T0);
+            }
+        }
+#endif
         if (halveRows_) {
             const uint8_t* r0 = src + std::ptrdiff_t(2 * first) * srcStride;
             if (w == 0) {

@@ -34,7 +34,7 @@ bool PackedPicture::Render(const drumvane_nb::DisplayRegion& source, std::span<u
     int32_t height, int32_t stride, DisplayPixelFormat format, drumvane_nb::DisplayScaler&) const
 {
     if (width <= 0 || height <= 0 || stride < width * drumvane_nb::BytesPerPixel(format)
-        || target.size() < drumvane_nb::RenderTargetBytes(stride, height))
+        || target.size() < drumvane_nb::RenderRowsBytes(width, height, stride, format))
         return false;
     const auto qtFormat = format == DisplayPixelFormat::Bgr24 ? QImage::Format_BGR888 : QImage::Format_RGB32;
     QImage out(target.data(), width, height, stride, qtFormat);

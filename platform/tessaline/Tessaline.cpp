@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
 #include <QWheelEvent>
@@ -18,6 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <utility>
 
 namespace platform::tessaline {
@@ -370,7 +372,7 @@ void Tessaline::takePicture()
     FrameMailbox::Picture next = mailbox_.take();
     if (!next)
         return; // cleared since it was announced
-    if (picture_ && rendering_.serial != pictureSerial_)
+    if (picture_ && rendering_.serial != pictureSerial_ && placedSerial_ != pictureSerial_)
         replacedUnpainted_.fetch_add(1);
     picture_ = std::move(next);
     ++pictureSerial_;
@@ -382,10 +384,16 @@ QSize Tessaline::pictureSize() const
     return picture_ ? QSize(picture_->width(), picture_->height()) : QSize();
 }
 
+bool Tessaline::renderingIsCurrent(const QRectF& source, QSize size) const
+{
+    const Rendering& r = rendering_;
+    return r.serial == pictureSerial_ && r.source == source && r.size == size && r.enhanced == imageEnhance_;
+}
+
 const QImage& Tessaline::rendered(const QRectF& source, QSize size, double ratio)
 {
     Rendering& r = rendering_;
-    if (r.serial == pictureSerial_ && r.source == source && r.size == size && r.enhanced == imageEnhance_)
+    if (renderingIsCurrent(source, size))
         return r.image;
     const int stride = alignedStride(size.width());
     const std::size_t needed = drumvane_nb::RenderTargetBytes(stride, size.height());
@@ -408,6 +416,38 @@ const QImage& Tessaline::rendered(const QRectF& source, QSize size, double ratio
     if (imageEnhance_)
         EnhancePicture(r.bytes.data(), size.width(), size.height(), stride, 4);
     return r.image;
+}
+
+bool Tessaline::renderInPlace(QPainter& painter, const QRectF& source, const QRect& device)
+{
+    QPaintEngine* engine = painter.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster || engine->paintDevice() == nullptr
+        || engine->paintDevice()->devType() != QInternal::Image)
+        return false;
+    auto* image = static_cast<QImage*>(engine->paintDevice());
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+        && format != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QTransform shift = painter.deviceTransform();
+    if (shift.type() > QTransform::TxTranslate || shift.dx() != std::round(shift.dx())
+        || shift.dy() != std::round(shift.dy()))
+        return false;
+    const QRect at = device.translated(int(shift.dx()), int(shift.dy()));
+    const QRegion allowed = engine->systemClip();
+    if (!image->rect().contains(at) || (!allowed.isEmpty() && !(QRegion(at) - allowed).isEmpty()))
+        return false;
+    // The engine's own pixels: bits() could detach the image from the engine.
+    const qsizetype stride = image->bytesPerLine();
+    auto* first = const_cast<uint8_t*>(std::as_const(*image).constBits()) + at.y() * stride + at.x() * 4;
+    const std::span<uint8_t> target(first, std::size_t(image->sizeInBytes() - (first - image->constBits())));
+    if (!picture_->Render(regionOf(source), target, at.width(), at.height(), int(stride),
+            drumvane_nb::DisplayPixelFormat::Bgrx32, rendering_.scaler))
+        return false;
+    if (imageEnhance_)
+        EnhancePicture(first, at.width(), at.height(), int(stride), 4);
+    placedSerial_ = pictureSerial_;
+    return true;
 }
 
 QImage Tessaline::currentPicture() const
@@ -462,15 +502,17 @@ void Tessaline::paintEvent(QPaintEvent*)
                 int(std::lround(target.right() * ratio)) - 1, int(std::lround(target.bottom() * ratio)) - 1));
         if (!device.isEmpty()) {
             const QPointF at = QPointF(device.topLeft()) / ratio;
-            const QImage& image = rendered(source, device.size(), ratio);
             // The picture covers its rectangle: only the bars around it are filled.
-            const QRectF covered(at, image.deviceIndependentSize());
+            const QRectF covered(at, QSizeF(device.size()) / ratio);
             black -= QRect(QPoint(int(std::ceil(covered.left())), int(std::ceil(covered.top()))),
                 QPoint(int(std::floor(covered.right())) - 1, int(std::floor(covered.bottom())) - 1));
             for (const QRect& bar : black)
                 painter.fillRect(bar, Qt::black);
             black = QRegion();
-            painter.drawImage(at, image);
+            // A new picture goes straight into the window's pixels, without a copy between;
+            // repaints of the same one render it once more to keep, then copy that.
+            if (placedSerial_ == pictureSerial_ || !renderInPlace(painter, source, device))
+                painter.drawImage(at, rendered(source, device.size(), ratio));
         }
         paintOverlays(painter, source, target);
     }

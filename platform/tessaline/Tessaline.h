@@ -189,6 +189,11 @@ private:
     // The picture's region `source` rendered at `size` device pixels, converted again only
     // when the picture, the region, the size or the enhancement changed.
     const QImage& rendered(const QRectF& source, QSize size, double ratio);
+    bool renderingIsCurrent(const QRectF& source, QSize size) const;
+    // Renders the picture's region `source` straight into the pixels under `device` (this
+    // widget's device pixels) when the painter paints on a 32-bit image it only shifts and
+    // may paint all of `device`; false when it cannot, and nothing was drawn.
+    bool renderInPlace(QPainter& painter, const QRectF& source, const QRect& device);
     QSize pictureSize() const;
     void updatePaneSize();
     // Runs `fn` on this widget's thread later, whoever calls.
@@ -209,6 +214,7 @@ private:
     FrameMailbox::Picture picture_; // the newest taken, as decoded
     uint64_t pictureSerial_ = 0; // counts the pictures taken
     std::atomic<uint64_t> replacedUnpainted_ { 0 };
+    uint64_t placedSerial_ = 0; // the picture last rendered straight into the window's pixels
 
     // The last rendering, in buffers kept from paint to paint.
     struct Rendering {

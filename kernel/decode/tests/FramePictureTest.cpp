@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -105,29 +106,40 @@ TEST(FramePicture, ScaledAndCroppedRendersFollowThePicture)
         };
         const DisplayRegion whole { 0, 0, kW, kH };
         const Size sizes[] = {
+            { whole, kW, kH }, // its own size
             { whole, kW / 2, kH / 2 }, // a pane of a four-pane wall
             { whole, 117, 95 }, // a third, odd sizes
             { whole, 70, 30 }, // less than a quarter across
             { whole, kW + 37, kH + 21 }, // grown
             { { 88, 72, 176, 144 }, 176, 144 }, // a zoomed region at its own size
             { { 41.5, 17.25, 100, 80 }, 200, 160 }, // a zoomed region grown
+            { whole, 240, 135 }, // a pane of a 64-pane wall on a 1920 x 1080 screen
         };
         for (const Size& s : sizes) {
             SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
-            const int stride = s.w * 4 + 8;
-            std::vector<uint8_t> out(drumvane_nb::RenderTargetBytes(stride, s.h), 0);
+            // Rows with a gap between them, and no room past the last: a pane's rectangle
+            // in a window's pixels. The gaps keep what they held.
+            constexpr uint8_t kUntouched = 0xA5;
+            const int stride = s.w * 4 + 36;
+            const std::size_t rows
+                = drumvane_nb::RenderRowsBytes(s.w, s.h, stride, DisplayPixelFormat::Bgrx32);
+            std::vector<uint8_t> out(rows + stride, kUntouched);
             DisplayScaler scaler;
-            ASSERT_TRUE(
-                d.picture->Render(s.region, out, s.w, s.h, stride, DisplayPixelFormat::Bgrx32, scaler));
+            ASSERT_TRUE(d.picture->Render(
+                s.region, std::span(out).first(rows), s.w, s.h, stride, DisplayPixelFormat::Bgrx32, scaler));
+            for (int y = 0; y < s.h; ++y)
+                for (int x = s.w * 4; x < stride; ++x)
+                    ASSERT_EQ(out[std::size_t(y) * std::size_t(stride) + std::size_t(x)], kUntouched)
+                        << "row " << y << " byte " << x;
             const double diff = differenceFromArea(d, s.region, out, s.w, s.h, stride);
             EXPECT_GE(diff, 0.0) << "a fourth byte is not 255";
             // Two taps against the whole footprint: a shrink to a fifth sees the test
             // pattern's sharp edges differently; pane sizes stay well below this.
             EXPECT_LT(diff, 16.0);
             // The same scaler again, and the packed format, give the same picture.
-            std::vector<uint8_t> again(out.size(), 0);
-            ASSERT_TRUE(
-                d.picture->Render(s.region, again, s.w, s.h, stride, DisplayPixelFormat::Bgrx32, scaler));
+            std::vector<uint8_t> again(out.size(), kUntouched);
+            ASSERT_TRUE(d.picture->Render(s.region, std::span(again).first(rows), s.w, s.h, stride,
+                DisplayPixelFormat::Bgrx32, scaler));
             EXPECT_EQ(again, out);
         }
         // At its own size the region is the packed picture's, byte for byte.
@@ -148,7 +160,7 @@ TEST(FramePicture, RefusesTargetsTooSmall)
     const Decoded d = firstPicture("libx264", 64, 48, { "-pix_fmt", "yuv420p" });
     ASSERT_TRUE(d.picture);
     DisplayScaler scaler;
-    std::vector<uint8_t> out(drumvane_nb::RenderTargetBytes(32 * 4, 24) - 1);
+    std::vector<uint8_t> out(drumvane_nb::RenderRowsBytes(32, 24, 32 * 4, DisplayPixelFormat::Bgrx32) - 1);
     EXPECT_FALSE(
         d.picture->Render({ 0, 0, 64, 48 }, out, 32, 24, 32 * 4, DisplayPixelFormat::Bgrx32, scaler));
     out.resize(out.size() + 1);

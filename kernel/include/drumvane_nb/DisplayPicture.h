@@ -25,8 +25,8 @@ inline constexpr int32_t BytesPerPixel(DisplayPixelFormat format)
     return format == DisplayPixelFormat::Bgr24 ? 3 : 4;
 }
 
-// The converter writes whole vector blocks: a render target holds this many writable
-// bytes past its last row.
+// Room past the last row of a packed target (rows exactly width pixels apart): the
+// converter may then write whole vector blocks straight into it.
 inline constexpr std::size_t kDisplayRenderPadding = 64;
 
 // A region of a picture in picture pixels.
@@ -54,9 +54,11 @@ public:
     virtual int32_t height() const = 0;
 
     // Renders `source` (clipped to the picture) scaled to width x height pixels into
-    // `target` in `format`, rows `stride` bytes apart; `target` holds height rows and
-    // kDisplayRenderPadding bytes more. False when nothing was drawn (bad sizes, a target
-    // too small, no memory). Any thread; the picture is not changed.
+    // `target` in `format`, rows `stride` bytes apart; `target` holds at least
+    // RenderRowsBytes. Nothing outside the width x height pixels is written, so `target`
+    // may be a rectangle of a larger picture (a window's pixels). False when nothing was
+    // drawn (bad sizes, a target too small, no memory). Any thread; the picture is not
+    // changed.
     virtual bool Render(const DisplayRegion& source, std::span<uint8_t> target, int32_t width, int32_t height,
         int32_t stride, DisplayPixelFormat format, DisplayScaler& scaler) const = 0;
 
@@ -65,9 +67,19 @@ public:
     std::vector<uint8_t> PackedBgr(DisplayScaler& scaler) const;
 };
 
+// A packed target with its padding: what a caller allocates for a picture of its own.
 inline std::size_t RenderTargetBytes(int32_t stride, int32_t height)
 {
     return static_cast<std::size_t>(stride) * static_cast<std::size_t>(height) + kDisplayRenderPadding;
+}
+
+// The least a target holds: its rows, the last one only as wide as the picture.
+inline std::size_t RenderRowsBytes(int32_t width, int32_t height, int32_t stride, DisplayPixelFormat format)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    return static_cast<std::size_t>(stride) * static_cast<std::size_t>(height - 1)
+        + static_cast<std::size_t>(width) * static_cast<std::size_t>(BytesPerPixel(format));
 }
 
 inline std::vector<uint8_t> DisplayPicture::PackedBgr(DisplayScaler& scaler) const

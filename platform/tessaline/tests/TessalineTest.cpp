@@ -188,7 +188,7 @@ public:
         int32_t stride, drumvane_nb::DisplayPixelFormat format, drumvane_nb::DisplayScaler&) const override
     {
         EXPECT_EQ(format, drumvane_nb::DisplayPixelFormat::Bgrx32);
-        EXPECT_GE(target.size(), drumvane_nb::RenderTargetBytes(stride, height));
+        EXPECT_GE(target.size(), drumvane_nb::RenderRowsBytes(width, height, stride, format));
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 uint8_t* px = target.data() + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 4;
@@ -220,18 +220,22 @@ TEST_F(TessalineTest, DecodedPicturesRenderOnlyWhenPainted)
     QImage img = grab(pane);
     EXPECT_TRUE(pixelIs(img, 100, 50, kBlue));
     EXPECT_TRUE(first->sizes.empty());
-    ASSERT_EQ(second->sizes.size(), 1u);
-    EXPECT_EQ(second->sizes[0], std::make_pair(200, 100));
+    // Painted on the screen (straight into the window's pixels) and grabbed (rendered to keep).
+    ASSERT_GE(second->sizes.size(), 1u);
+    EXPECT_LE(second->sizes.size(), 2u);
+    for (const auto& size : second->sizes)
+        EXPECT_EQ(size, std::make_pair(200, 100));
     EXPECT_EQ(pane.picturesReceived(), 2u);
     EXPECT_EQ(pane.picturesDropped(), 1u);
 
     // Painting again without a new picture renders nothing new; keeping the ratio does.
+    const std::size_t kept = second->sizes.size();
     grab(pane);
-    EXPECT_EQ(second->sizes.size(), 1u);
+    EXPECT_EQ(second->sizes.size(), kept);
     pane.set_bKeepRatio(true);
     img = grab(pane);
-    ASSERT_EQ(second->sizes.size(), 2u);
-    EXPECT_EQ(second->sizes[1], std::make_pair(146, 100)); // 704:480 at the height, corners rounded
+    ASSERT_EQ(second->sizes.size(), kept + 1);
+    EXPECT_EQ(second->sizes.back(), std::make_pair(146, 100)); // 704:480 at the height, corners rounded
     EXPECT_TRUE(pixelIs(img, 100, 50, kBlue));
     EXPECT_TRUE(pixelIs(img, 5, 50, kBlack));
     EXPECT_TRUE(pixelIs(img, 195, 50, kBlack));
@@ -245,6 +249,34 @@ TEST_F(TessalineTest, DecodedPicturesRenderOnlyWhenPainted)
     EXPECT_TRUE(pane.hasPicture());
     pane.CleanVideo();
     EXPECT_FALSE(pane.hasPicture());
+}
+
+// Panes side by side in one window: each picture lands on its own pane's pixels, in the
+// window and in a grab of it, and a pane's repaint leaves its neighbour as it was.
+TEST_F(TessalineTest, PanesSideBySideRenderIntoTheirOwnPixels)
+{
+    QWidget window;
+    window.resize(301, 100);
+    Tessaline left(&window), right(&window);
+    left.setGeometry(0, 0, 151, 100);
+    right.setGeometry(151, 0, 150, 100);
+    window.show();
+    left.DrawFrame(std::make_shared<LoggedPicture>(704, 480, kRed));
+    right.DrawFrame(std::make_shared<LoggedPicture>(704, 480, kBlue));
+    settle();
+    const auto check = [&](QColor l, QColor r) {
+        const QImage img = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y : { 0, 50, 99 }) {
+            EXPECT_TRUE(pixelIs(img, 0, y, l));
+            EXPECT_TRUE(pixelIs(img, 150, y, l));
+            EXPECT_TRUE(pixelIs(img, 151, y, r));
+            EXPECT_TRUE(pixelIs(img, 300, y, r));
+        }
+    };
+    check(kRed, kBlue);
+    right.DrawFrame(std::make_shared<LoggedPicture>(704, 480, kGreen));
+    settle();
+    check(kRed, kGreen);
 }
 
 TEST_F(TessalineTest, CleanVideoAndRefusedPictures)
