@@ -206,6 +206,24 @@ void PlaneScale::prepareColumns(int lineW, int dstW)
             half.weights[j + 1] = static_cast<int8_t>(w);
         }
     }
+    // Two neighbouring blocks side by side, for 32-byte vectors: each keeps its own window.
+    blockPairs_.assign(blocks_.size() / 2, Pair {});
+    for (std::size_t p = 0; p < blockPairs_.size(); ++p) {
+        Pair& pair = blockPairs_[p];
+        for (std::size_t b = 0; b < 2; ++b) {
+            const Block& k = blocks_[2 * p + b];
+            pair.start[b] = k.start;
+            const auto place = [b](auto& to, const auto& from) {
+                std::copy(from.begin(), from.end(), to.begin() + std::ptrdiff_t(b * from.size()));
+            };
+            place(pair.lowHalf.fromLow, k.lowHalf.fromLow);
+            place(pair.lowHalf.fromHigh, k.lowHalf.fromHigh);
+            place(pair.lowHalf.weights, k.lowHalf.weights);
+            place(pair.highHalf.fromLow, k.highHalf.fromLow);
+            place(pair.highHalf.fromHigh, k.highHalf.fromHigh);
+            place(pair.highHalf.weights, k.highHalf.weights);
+        }
+    }
 }
 
 #if DV_PLANE_SCALE_X86
@@ -219,22 +237,68 @@ __attribute__((target("ssse3"))) __m128i blendHalf(__m128i low, __m128i high, co
         _mm_add_epi16(_mm_maddubs_epi16(pairs, weights), _mm_set1_epi16(kRound)), kWeightBits);
 }
 
+__attribute__((target("avx2"))) __m256i loadWide(const void* bytes)
+{
+    return _mm256_loadu_si256(static_cast<const __m256i*>(bytes));
+}
+
+__attribute__((target("avx2"))) __m256i blendHalfWide(__m256i low, __m256i high, const auto& half)
+{
+    const __m256i pairs = _mm256_or_si256(_mm256_shuffle_epi8(low, loadWide(half.fromLow.data())),
+        _mm256_shuffle_epi8(high, loadWide(half.fromHigh.data())));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(pairs, loadWide(half.weights.data())),
+                                 _mm256_set1_epi16(kRound)),
+        kWeightBits);
+}
+
+__attribute__((target("avx2"))) __m256i windows(const uint8_t* first, const uint8_t* second)
+{
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(second)), 1);
+}
+
 } // namespace
+
+__attribute__((target("ssse3"))) void PlaneScale::scaleBlock(
+    const uint8_t* line, uint8_t* out, std::size_t b) const
+{
+    const Block& k = blocks_[b];
+    const int x = int(b) * kBlock;
+    if (k.start < 0) {
+        scaleSamples(line, out, x, x + kBlock);
+        return;
+    }
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + k.start));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + k.start + kBlock));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+        _mm_packus_epi16(blendHalf(low, high, k.lowHalf), blendHalf(low, high, k.highHalf)));
+}
 
 __attribute__((target("ssse3"))) void PlaneScale::scaleBlocks(const uint8_t* line, uint8_t* out) const
 {
-    int x = 0;
-    for (const Block& k : blocks_) {
-        if (k.start < 0) {
-            scaleSamples(line, out, x, x + kBlock);
-        } else {
-            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + k.start));
-            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + k.start + kBlock));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                _mm_packus_epi16(blendHalf(low, high, k.lowHalf), blendHalf(low, high, k.highHalf)));
+    for (std::size_t b = 0; b < blocks_.size(); ++b)
+        scaleBlock(line, out, b);
+}
+
+__attribute__((target("avx2"))) void PlaneScale::scaleBlocksWide(const uint8_t* line, uint8_t* out) const
+{
+    for (std::size_t p = 0; p < blockPairs_.size(); ++p) {
+        const Pair& pair = blockPairs_[p];
+        if (pair.start[0] < 0 || pair.start[1] < 0) {
+            scaleBlock(line, out, 2 * p);
+            scaleBlock(line, out, 2 * p + 1);
+            continue;
         }
-        x += kBlock;
+        const __m256i low = windows(line + pair.start[0], line + pair.start[1]);
+        const __m256i high = windows(line + pair.start[0] + kBlock, line + pair.start[1] + kBlock);
+        // Packing works within each 128-bit lane: a lane holds one block's 16 samples.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + p * 2 * kBlock),
+            _mm256_packus_epi16(
+                blendHalfWide(low, high, pair.lowHalf), blendHalfWide(low, high, pair.highHalf)));
     }
+    if (blocks_.size() % 2 != 0)
+        scaleBlock(line, out, blocks_.size() - 1);
 }
 #endif
 
@@ -250,10 +314,12 @@ void PlaneScale::scaleRow(const uint8_t* line, uint8_t* out) const
 {
     int done = 0;
 #if DV_PLANE_SCALE_X86
-    if (shuffles_) {
+    if (vectors_ >= 2)
+        scaleBlocksWide(line, out);
+    else if (shuffles_)
         scaleBlocks(line, out);
+    if (shuffles_)
         done = static_cast<int>(blocks_.size()) * kBlock;
-    }
 #endif
     scaleSamples(line, out, done, dstW_);
 }

@@ -3,6 +3,7 @@
 // first, a whole row at a time, then columns in blocks of 16 with byte shuffles. The codec
 // library's own scaled path costs more per pane picture than decoding the picture does.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -36,7 +37,9 @@ private:
     };
     void prepareColumns(int lineW, int dstW);
     void scaleRow(const uint8_t* line, uint8_t* out) const;
-    void scaleBlocks(const uint8_t* line, uint8_t* out) const; // with byte shuffles
+    void scaleBlock(const uint8_t* line, uint8_t* out, std::size_t block) const; // with byte shuffles
+    void scaleBlocks(const uint8_t* line, uint8_t* out) const;
+    void scaleBlocksWide(const uint8_t* line, uint8_t* out) const; // two blocks at a time
     void scaleSamples(const uint8_t* line, uint8_t* out, int from, int to) const;
 
     int srcW_ = 0, srcH_ = 0, dstW_ = 0, dstH_ = 0;
@@ -46,6 +49,16 @@ private:
     Axis columns_;
     Axis rows_;
     std::vector<Block> blocks_;
+    // Blocks 2p and 2p + 1 laid out for 32-byte vectors.
+    struct WideHalf {
+        std::array<uint8_t, 32> fromLow {}, fromHigh {};
+        std::array<int8_t, 32> weights {};
+    };
+    struct Pair {
+        std::array<int32_t, 2> start { -1, -1 };
+        WideHalf lowHalf, highHalf;
+    };
+    std::vector<Pair> blockPairs_;
     std::vector<uint8_t> line_; // one blended source row, room for the window reads
     std::vector<uint8_t> half_;
     std::vector<uint8_t> pairs_; // two rows of row-pair means
