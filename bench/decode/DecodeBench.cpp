@@ -11,6 +11,7 @@
 
 #include <ctime>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -161,9 +162,9 @@ void kernelBesidePlain(benchmark::State& state, const std::string& codec, AVCode
     state.counters["ratio"] = plainRate > 0 ? kernelRate / plainRate : 0;
 }
 
-// A pane's paint: a decoded D1 picture rendered to the pane's size and 32-bit format.
-// Cycles through the clip's pictures, so each render reads a picture out of the cache as
-// a pane's paint does.
+// A pane's paint: a decoded D1 picture rendered to the pane's size and 32-bit format,
+// into its place in a window's pixels. Cycles through the clip's pictures (third argument
+// 1), so each render reads a picture out of the cache as a pane's paint does.
 void BM_RenderToPane_H264(benchmark::State& state)
 {
     const int paneW = static_cast<int>(state.range(0)), paneH = static_cast<int>(state.range(1));
@@ -181,15 +182,21 @@ void BM_RenderToPane_H264(benchmark::State& state)
         if (pool.decodeVideo(slot, clip.frames[i], clip.lengths[i], w, h) == kPicture)
             pictures.push_back(pool.sharePicture(slot));
     }
-    const int stride = paneW * 4;
-    std::vector<uint8_t> target(drumvane_nb::RenderTargetBytes(stride, paneH));
+    // The window's pixels on a 1920 x 1080 screen; the panes take turns, as on a wall.
+    constexpr int kScreenW = 1920, kScreenH = 1080;
+    const int stride = kScreenW * 4;
+    std::vector<uint8_t> window(std::size_t(stride) * kScreenH);
+    const int columns = kScreenW / paneW, panes = columns * (kScreenH / paneH);
     drumvane_nb::DisplayScaler scaler;
     std::size_t next = 0;
     for (auto _ : state) {
-        const auto& p = pictures[state.range(2) ? next++ % pictures.size() : 0];
-        p->Render({ 0, 0, 704, 480 }, target, paneW, paneH, stride, drumvane_nb::DisplayPixelFormat::Bgrx32,
-            scaler);
-        benchmark::DoNotOptimize(target.data());
+        const auto& p = pictures[state.range(2) ? next % pictures.size() : 0];
+        const int pane = int(next++ % std::size_t(panes));
+        const std::size_t at
+            = std::size_t(pane / columns) * paneH * stride + std::size_t(pane % columns) * paneW * 4;
+        p->Render({ 0, 0, 704, 480 }, std::span(window).subspan(at), paneW, paneH, stride,
+            drumvane_nb::DisplayPixelFormat::Bgrx32, scaler);
+        benchmark::DoNotOptimize(window.data());
     }
     pictures.clear();
     pool.closeDecoder(slot);

@@ -32,6 +32,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -85,6 +86,14 @@ void runEvents(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// CPU seconds of the calling thread (the user-interface thread here).
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 double cpuSeconds(int who)
@@ -224,6 +233,7 @@ struct DecodeOnlyDisplay final : dv::test::CountingDisplay {
 
 struct DecodeOnly {
     double cpuPercent = 0;
+    double uiCpuPercent = 0;
     double fps = 0;
     int streaming = 0;
 };
@@ -263,11 +273,13 @@ DecodeOnly measureDecodeOnly(drumvane_nb::IDrumvaneControl& control, const Recor
     picturesOf(displays, &out.streaming);
     const uint64_t p0 = picturesOf(displays);
     const double cpu0 = cpuSeconds(RUSAGE_SELF);
+    const double ui0 = threadCpuSeconds();
     QElapsedTimer t;
     t.start();
     runEvents(kMeasure_ms);
     const double seconds = double(t.nsecsElapsed()) / 1e9;
     out.cpuPercent = 100.0 * (cpuSeconds(RUSAGE_SELF) - cpu0) / seconds;
+    out.uiCpuPercent = 100.0 * (threadCpuSeconds() - ui0) / seconds;
     out.fps = double(picturesOf(displays) - p0) / seconds;
     for (auto& d : displays)
         control.Disconnect(d.get());
@@ -380,6 +392,7 @@ void LiveGridPanes(benchmark::State& state)
             const auto simPids = simulatorProcesses(sim.pid());
             const PaneCounts a = countPanes(grid, panes, counter);
             const double cpu0 = cpuSeconds(RUSAGE_SELF);
+            const double ui0 = threadCpuSeconds();
             const double sim0 = simulatorCpuSeconds(simPids);
             QElapsedTimer t;
             t.start();
@@ -387,6 +400,7 @@ void LiveGridPanes(benchmark::State& state)
             const double seconds = double(t.nsecsElapsed()) / 1e9;
             const PaneCounts b = countPanes(grid, panes, counter);
             const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+            const double uiCpu = threadCpuSeconds() - ui0;
             const double simCpu = simulatorCpuSeconds(simPids) - sim0;
             state.SetIterationTime(seconds);
             state.counters["panes_showing"] = b.showing;
@@ -396,6 +410,7 @@ void LiveGridPanes(benchmark::State& state)
             state.counters["decoded_fps"] = double(b.received - a.received) / seconds;
             state.counters["dropped_before_paint"] = double(b.dropped - a.dropped);
             state.counters["cpu_percent"] = 100.0 * cpu / seconds;
+            state.counters["ui_thread_cpu_percent"] = 100.0 * uiCpu / seconds;
             state.counters["sim_cpu_percent"] = 100.0 * simCpu / seconds;
             const uint64_t received = b.received - a.received;
             state.counters["painted_percent"]
@@ -410,6 +425,7 @@ void LiveGridPanes(benchmark::State& state)
             state.counters["decode_only_streams"] = alone.streaming;
             state.counters["decode_only_fps"] = alone.fps;
             state.counters["decode_only_cpu_percent"] = alone.cpuPercent;
+            state.counters["decode_only_ui_thread_cpu_percent"] = alone.uiCpuPercent;
             state.counters["cpu_ratio"]
                 = alone.cpuPercent > 0 ? 100.0 * cpu / seconds / alone.cpuPercent : 0.0;
         }

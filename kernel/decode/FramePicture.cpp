@@ -1,6 +1,7 @@
 #include "kernel/decode/FramePicture.h"
 
 #include "kernel/decode/PlaneScale.h"
+#include "kernel/decode/YuvToBgrx.h"
 
 #include <algorithm>
 #include <array>
@@ -116,8 +117,10 @@ bool renderScaled(ScalerState& st, const AVFrame& f, const AVPixFmtDescriptor& d
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const int evenW = width & ~1, evenH = height & ~1;
     const int range = fullRange(f) ? 1 : 0;
+    if (YuvToBgrx({ in, inPitch }, range == 1, target, stride, width, height))
+        return true;
+    const int evenW = width & ~1, evenH = height & ~1;
     SwsContext* ctx = sws_getCachedContext(st.converter.release(), evenW, evenH, AV_PIX_FMT_YUV420P, evenW,
         evenH, AV_PIX_FMT_BGRA, kUnscaledAlgorithm, nullptr, nullptr, nullptr);
     st.converter.reset(ctx);

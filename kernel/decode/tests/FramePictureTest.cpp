@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <string>
@@ -131,6 +132,19 @@ TEST(FramePicture, ScaledAndCroppedRendersFollowThePicture)
                 for (int x = s.w * 4; x < stride; ++x)
                     ASSERT_EQ(out[std::size_t(y) * std::size_t(stride) + std::size_t(x)], kUntouched)
                         << "row " << y << " byte " << x;
+            if (s.w == kW && s.h == kH) {
+                // At its own size every pixel is the packed picture's, give or take rounding.
+                int worst = 0;
+                for (int y = 0; y < kH; ++y)
+                    for (int x = 0; x < kW; ++x)
+                        for (int c = 0; c < 3; ++c)
+                            worst = std::max(worst,
+                                std::abs(
+                                    int(out[std::size_t(y) * std::size_t(stride) + std::size_t(x) * 4 + c])
+                                    - int(
+                                        d.bgr[(std::size_t(y) * kW + std::size_t(x)) * 3 + std::size_t(c)])));
+                EXPECT_LE(worst, 4);
+            }
             const double diff = differenceFromArea(d, s.region, out, s.w, s.h, stride);
             EXPECT_GE(diff, 0.0) << "a fourth byte is not 255";
             // Two taps against the whole footprint: a shrink to a fifth sees the test
