@@ -420,6 +420,10 @@ const QImage& Tessaline::rendered(const QRectF& source, QSize size, double ratio
 
 bool Tessaline::renderInPlace(QPainter& painter, const QRectF& source, const QRect& device)
 {
+    // Only where drawing the image would copy it as it is.
+    if (painter.opacity() < 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver
+        || painter.hasClipping())
+        return false;
     QPaintEngine* engine = painter.paintEngine();
     if (engine == nullptr || engine->type() != QPaintEngine::Raster || engine->paintDevice() == nullptr
         || engine->paintDevice()->devType() != QInternal::Image)
