@@ -48,16 +48,17 @@ bool StoreCgiPreset(ModuleCGI::Quillon& control, const ModuleCGI::CgiTarget& tar
     return sendPrepared(control, target, cameraId, params) >= 0;
 }
 
-std::optional<std::string> QueryCgiResult(ModuleCGI::Quillon& control, const ModuleCGI::CgiTarget& t,
-    int commandCode, int32_t cameraId, int selector)
+CgiQuery QueryCgiResult(ModuleCGI::Quillon& control, const ModuleCGI::CgiTarget& t, int commandCode,
+    int32_t cameraId, int selector)
 {
-    const int handle = control.ExecuteCommand(
+    CgiQuery out;
+    out.handle = control.ExecuteCommand(
         q(t.address), t.port, q(t.user), q(t.password), 1, commandCode, cameraId, 1, 1);
-    if (handle < 0)
-        return std::nullopt;
-    std::string result = control.GetCommandResult(handle, selector).toStdString();
-    control.ReleaseRequest(0, handle);
-    return result;
+    if (!out.ok())
+        return out;
+    out.answer = control.GetCommandResult(out.handle, selector).toStdString();
+    control.ReleaseRequest(0, out.handle);
+    return out;
 }
 
 } // namespace setup::nvr::presets

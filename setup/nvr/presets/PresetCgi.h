@@ -31,8 +31,14 @@ void GoToCgiPreset(ModuleCGI::Quillon& control, const ModuleCGI::CgiTarget& targ
 // Parameter 0 "n,name" (a dual-lens camera adds 7, 8 and 9); false when the recorder refused.
 bool StoreCgiPreset(ModuleCGI::Quillon& control, const ModuleCGI::CgiTarget& target, int32_t cameraId,
     int slot, std::string_view name, const std::optional<LensView>& lens);
-// Result `selector` of query `commandCode`; none when the query failed.
-std::optional<std::string> QueryCgiResult(ModuleCGI::Quillon& control, const ModuleCGI::CgiTarget& target,
-    int commandCode, int32_t cameraId, int selector);
+// Result `selector` of query `commandCode` (empty when the query failed), and the query's
+// handle: negative when the recorder refused, for the error text.
+struct CgiQuery {
+    int handle = 0;
+    std::string answer;
+    bool ok() const { return handle >= 0; }
+};
+CgiQuery QueryCgiResult(ModuleCGI::Quillon& control, const ModuleCGI::CgiTarget& target, int commandCode,
+    int32_t cameraId, int selector);
 
 } // namespace setup::nvr::presets

@@ -63,19 +63,6 @@ std::string ReadXmlSequence(
     return send(control, target, Module_XML::GetPresetSeqList_XML(channelNo));
 }
 
-CgiPresetQuery QueryCgiPresets(
-    ModuleCGI::Quillon& control, const ModuleCGI::CgiTarget& target, int32_t cameraId)
-{
-    CgiPresetQuery out;
-    out.handle = control.ExecuteCommand(QString::fromStdString(target.address), target.port,
-        QString::fromStdString(target.user), QString::fromStdString(target.password), 1, 8, cameraId, 1, 1);
-    if (out.handle < 0)
-        return out;
-    out.answer = control.GetCommandResult(out.handle, 2).toStdString();
-    control.ReleaseRequest(0, out.handle);
-    return out;
-}
-
 bool WriteXmlSequence(ModuleCGI::Quillon& control, const ModuleCGI::CgiTarget& target, int16_t channelNo,
     std::string_view sequence, int16_t dwellSeconds)
 {

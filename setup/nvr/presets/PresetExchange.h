@@ -26,15 +26,6 @@ std::string ReadXmlFisheyeMode(
 std::string ReadXmlSequence(
     ModuleCGI::Quillon& control, const ModuleCGI::CgiTarget& target, int16_t channelNo);
 
-// Query 8 of a plain-CGI recorder's camera: its preset entries ("n:name" joined by ","), or
-// the negative handle of a refused query.
-struct CgiPresetQuery {
-    int handle = 0;
-    std::string answer;
-};
-CgiPresetQuery QueryCgiPresets(
-    ModuleCGI::Quillon& control, const ModuleCGI::CgiTarget& target, int32_t cameraId);
-
 // OK of the sequence page: the sequence (32859) and, once accepted, the reload.
 // False when the recorder refused or did not answer.
 bool WriteXmlSequence(ModuleCGI::Quillon& control, const ModuleCGI::CgiTarget& target, int16_t channelNo,

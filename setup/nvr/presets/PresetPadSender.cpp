@@ -22,7 +22,7 @@ void PresetPadSender::press(
         return;
     if (!channel.xmlFamily && channel.mobotix)
         channel.lensAnswer
-            = QueryCgiResult(control_, target, kLensCommand, cameraId, kLensResult).value_or("");
+            = QueryCgiResult(control_, target, kLensCommand, cameraId, kLensResult).answer;
     send(target, cameraId, PadPress(flags_, entry, channel, speed), false);
 }
 

@@ -4,6 +4,7 @@
 #include "common/lang/LangText.h"
 #include "common/log/Module_Log.h"
 #include "setup/deviceproto/RecorderCgi.h"
+#include "setup/nvr/presets/PresetCgi.h"
 #include "setup/nvr/presets/PresetExchange.h"
 
 #include <QApplication>
@@ -198,7 +199,7 @@ void PresetSequencePage::SetPresetPointSEQ()
             presets, presets ? ReadXmlSequence(*context_.control, target, static_cast<int16_t>(ch + 1)) : "");
     } else {
         const int32_t camera = kdt.iSub_ChannelID[static_cast<size_t>(ch)];
-        const CgiPresetQuery query = QueryCgiPresets(*context_.control, target, camera);
+        const CgiQuery query = QueryCgiResult(*context_.control, target, kPresetCommand, camera, kPresetListResult);
         handle = query.handle;
         if (handle < 0) {
             info(Module_PublicFunction::GetErrorCodeText(handle));
