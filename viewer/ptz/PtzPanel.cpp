@@ -4,12 +4,12 @@
 #include "viewer/ptz/PresetPanel.h"
 #include "viewer/ptz/PtzPadPress.h"
 
+#include "common/util/PadPictures.h"
 #include "common/util/PtzActionIndex.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QProgressBar>
 #include <QStackedWidget>
 
@@ -266,31 +266,8 @@ void PtzPanel::showPictures(const std::array<int, kButtonCount>& pictures)
         if (picture == 0 || picture == pictures_[static_cast<size_t>(i)])
             continue;
         pictures_[static_cast<size_t>(i)] = picture;
-        buttons_[static_cast<size_t>(i)]->setPixmap(ButtonPicture(i, picture % 2 == 0));
+        buttons_[static_cast<size_t>(i)]->setPixmap(common::util::PadListPicture(picture));
     }
-}
-
-QPixmap PtzPanel::ButtonPicture(int i, bool hover)
-{
-    static const std::array<const char*, 22> symbols { "▲", "▼", "◀", "▶", "◤", "◥", "◣", "◢", "●", "+", "−",
-        "AF", "F+", "F−", "IA", "I−", "I+", "»", "«", "↺", "↻", "■" };
-    QPixmap p(28, 28);
-    p.fill(Qt::transparent);
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    QRadialGradient grad(QPointF(11, 9), 20);
-    grad.setColorAt(0, hover ? QColor(255, 190, 110) : QColor(235, 238, 242));
-    grad.setColorAt(1, hover ? QColor(230, 120, 30) : QColor(160, 168, 180));
-    g.setBrush(grad);
-    g.setPen(QColor(60, 66, 78));
-    g.drawEllipse(QRectF(1.5, 1.5, 25, 25));
-    g.setPen(QColor(30, 34, 40));
-    QFont f = g.font();
-    f.setPixelSize(i < 9 ? 11 : 9);
-    f.setBold(true);
-    g.setFont(f);
-    g.drawText(p.rect(), Qt::AlignCenter, QString::fromUtf8(symbols[static_cast<size_t>(i % 22)]));
-    return p;
 }
 
 } // namespace viewer::ptz

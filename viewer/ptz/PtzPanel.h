@@ -84,8 +84,6 @@ public:
     void ButtonsAtRest();
     // The picture number pad button i shows (2i + 1 at rest, 2i + 2 under the mouse).
     int buttonPicture(int i) const { return pictures_.at(static_cast<size_t>(i)); }
-    // Button i (0-21) at rest or under the mouse.
-    static QPixmap ButtonPicture(int i, bool hover);
 
 protected:
     // A press on a pad button (any mouse button) sends its action at the bar's speed (17 and

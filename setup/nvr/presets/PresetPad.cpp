@@ -41,6 +41,14 @@ bool isZoom(int entry)
 
 } // namespace
 
+std::array<int, kPadImages> PadPicturesOver(int hovered)
+{
+    std::array<int, kPadImages> pictures {};
+    for (int i = 0; i < kPadImages; ++i)
+        pictures[static_cast<size_t>(i)] = i == hovered ? 2 * i + 2 : 2 * i + 1;
+    return pictures;
+}
+
 const PtzPadEntry& PresetPtzCommandMap(int entry)
 {
     return kMap.at(static_cast<size_t>(entry));

@@ -1,6 +1,7 @@
 #pragma once
 // The PTZ pad of the preset page: what a press and its release send. The continuous-motion
 // flags are the pad's only state; a release stops what the press started.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -9,6 +10,11 @@
 namespace setup::nvr::presets {
 
 inline constexpr int kPadEntries = 17; // 0-7 directions, 8 home, 9-10 zoom, 11-16 focus and iris
+inline constexpr int kPadImages = 11; // entries 0-10 have images on the pad
+
+// The picture of the pad's list each image shows with the pointer over image `hovered` (-1:
+// over the pad's background): 2i + 2 under the pointer, 2i + 1 otherwise.
+std::array<int, kPadImages> PadPicturesOver(int hovered);
 
 struct PtzPadEntry {
     int16_t xmlCommand;

@@ -21,8 +21,7 @@ void PresetPadSender::press(
     if (entry < 0 || entry >= kPadEntries)
         return;
     if (!channel.xmlFamily && channel.mobotix)
-        channel.lensAnswer
-            = QueryCgiResult(control_, target, kLensCommand, cameraId, kLensResult).answer;
+        channel.lensAnswer = QueryCgiResult(control_, target, kLensCommand, cameraId, kLensResult).answer;
     send(target, cameraId, PadPress(flags_, entry, channel, speed), false);
 }
 

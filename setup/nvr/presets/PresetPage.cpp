@@ -4,6 +4,7 @@
 #include "common/jpeg/JpegFile.h"
 #include "common/lang/LangText.h"
 #include "common/log/Module_Log.h"
+#include "common/util/PadPictures.h"
 #include "platform/quillon/Quillon.h"
 #include "platform/tessaline/Tessaline.h"
 #include "setup/nvr/presets/PresetCgi.h"
@@ -35,36 +36,43 @@ using Module_PublicFunction::GetLangText;
 
 constexpr int kMobotix = 20;
 
-// The pad's images: label and place in the 5 x 5 pad grid, by table entry.
-struct PadImage {
-    const char* label;
+// The pad's images: place in the 5 x 5 pad grid, by table entry (up, down, left, right, the
+// four diagonals, home, zoom in, zoom out).
+struct PadPlace {
     int row, column;
 };
-constexpr std::array<PadImage, kPadImages> kPadLayout { {
-    { "\u2191", 0, 2 }, // up
-    { "\u2193", 4, 2 }, // down
-    { "\u2190", 2, 0 }, // left
-    { "\u2192", 2, 4 }, // right
-    { "\u2196", 0, 0 }, // upper left
-    { "\u2197", 0, 4 }, // upper right
-    { "\u2199", 4, 0 }, // lower left
-    { "\u2198", 4, 4 }, // lower right
-    { "\u2302", 1, 2 }, // home
-    { "+", 3, 1 }, // zoom in
-    { "\u2212", 3, 3 }, // zoom out
+constexpr std::array<PadPlace, kPadImages> kPadLayout { {
+    { 0, 2 },
+    { 4, 2 },
+    { 2, 0 },
+    { 2, 4 },
+    { 0, 0 },
+    { 0, 4 },
+    { 4, 0 },
+    { 4, 4 },
+    { 1, 2 },
+    { 3, 1 },
+    { 3, 3 },
 } };
 
-// Any mouse button presses and releases a pad image.
+// Any mouse button presses and releases a pad image; the pointer entering it highlights it.
 class PadButton : public QToolButton {
 public:
-    PadButton(QWidget* parent, std::function<void()> press, std::function<void()> release)
+    PadButton(QWidget* parent, std::function<void()> press, std::function<void()> release,
+        std::function<void()> enter)
         : QToolButton(parent)
         , press_(std::move(press))
         , release_(std::move(release))
+        , enter_(std::move(enter))
     {
     }
 
 protected:
+    void enterEvent(QEnterEvent* event) override
+    {
+        enter_();
+        QToolButton::enterEvent(event);
+    }
     void mousePressEvent(QMouseEvent* event) override
     {
         setDown(true);
@@ -79,7 +87,28 @@ protected:
     }
 
 private:
-    std::function<void()> press_, release_;
+    std::function<void()> press_, release_, enter_;
+};
+
+// The pad's background: the pointer moving over it puts every image at rest.
+class PadBackground : public QWidget {
+public:
+    PadBackground(QWidget* parent, std::function<void()> move)
+        : QWidget(parent)
+        , move_(std::move(move))
+    {
+        setMouseTracking(true);
+    }
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        move_();
+        event->accept();
+    }
+
+private:
+    std::function<void()> move_;
 };
 
 // The speed bar answers a click by its position.
@@ -136,18 +165,22 @@ PresetPage::PresetPage(QWidget* parent, RecorderPageContext& context, common::lo
     video_->setObjectName(QStringLiteral("VideoPreset"));
     video_->setMinimumSize(320, 240);
     videoRow->addWidget(video_, 1);
-    auto* padBox = new QWidget(frmVideo);
+    auto* padBox = new PadBackground(frmVideo, [this] { ImgPTZ_MouseMove(-1); });
+    padBox->setObjectName(QStringLiteral("ImgPtzBG"));
     auto* padGrid = new QGridLayout(padBox);
     for (int i = 0; i < kPadImages; ++i) {
         auto* b = new PadButton(
-            padBox, [this, i] { imgPTZ_Click(i); }, [this] { ImgPTZ_MouseUp(); });
+            padBox, [this, i] { imgPTZ_Click(i); }, [this] { ImgPTZ_MouseUp(); },
+            [this, i] { ImgPTZ_MouseMove(i); });
         b->setObjectName(QStringLiteral("ImgPTZ%1").arg(i));
-        b->setText(QString::fromUtf8(kPadLayout[static_cast<size_t>(i)].label));
+        b->setAutoRaise(true);
+        b->setIconSize(QSize(common::util::kPadPictureSize, common::util::kPadPictureSize));
         padGrid->addWidget(
             b, kPadLayout[static_cast<size_t>(i)].row, kPadLayout[static_cast<size_t>(i)].column);
         pad_[static_cast<size_t>(i)] = b;
     }
     videoRow->addWidget(padBox);
+    ImgPTZ_MouseMove(-1);
     auto* side = new QVBoxLayout;
     lbSpeed_ = new QLabel(GetLangText(203), frmVideo);
     lbSpeed_->setObjectName(QStringLiteral("lbSpeed"));
@@ -303,13 +336,11 @@ void PresetPage::loadThumbnails()
     if (!validChannel())
         return;
     const auto& p = context_.edit.current.Sub_CH_Presets[static_cast<size_t>(context_.channel)];
-    const QIcon none(q((ports_.pictureFolder / "NoImage.gif").string()));
+    const QIcon none(QPixmap::fromImage(NoImagePicture()));
     for (int k = 0; k < Module_DB_Access::kMaxPreset; ++k) {
-        const std::string& file = p.sSub_CH_PresetImage[static_cast<size_t>(k)];
-        const auto path = ports_.pictureFolder / file;
-        std::error_code ec;
-        thumbnails_[static_cast<size_t>(k)]
-            = !file.empty() && std::filesystem::is_regular_file(path, ec) ? QIcon(q(path.string())) : none;
+        const auto file
+            = SlotPictureFile(ports_.pictureFolder, p.sSub_CH_PresetImage[static_cast<size_t>(k)]);
+        thumbnails_[static_cast<size_t>(k)] = file ? QIcon(q(file->string())) : none;
     }
 }
 
@@ -400,7 +431,18 @@ void PresetPage::GetFishMode(int channel)
     else
         kdt.sSub_CH_FishEyeMode[c]
             = QueryCgiResult(*context_.control, target(), kPtzCommand, kdt.iSub_ChannelID[c], kFisheyeResult)
-                  .value_or("");
+                  .answer;
+}
+
+void PresetPage::ImgPTZ_MouseMove(int hovered)
+{
+    const auto pictures = PadPicturesOver(hovered);
+    for (size_t i = 0; i < pad_.size(); ++i) {
+        if (pictures[i] == padPictures_[i])
+            continue;
+        padPictures_[i] = pictures[i];
+        pad_[i]->setIcon(QIcon(common::util::PadListPicture(pictures[i])));
+    }
 }
 
 void PresetPage::cmdSyncKDT_Click()
@@ -422,8 +464,8 @@ void PresetPage::cmdSyncKDT_Click()
     if (!xmlFamily()) {
         const auto answer = QueryCgiResult(*context_.control, target(), kPresetCommand,
             kdt.iSub_ChannelID[static_cast<size_t>(ch)], kPresetListResult);
-        if (answer)
-            list(SyncCgiAnswer(channelSlots, *answer));
+        if (answer.ok())
+            list(SyncCgiAnswer(channelSlots, answer.answer));
         return;
     }
     const auto presets = ReadXmlPresets(*context_.control, target(), static_cast<int16_t>(ch + 1));

@@ -36,10 +36,8 @@ class PresetPadSender;
 
 struct PresetPagePorts {
     std::function<PresetVideo*()> video = [] { return nullptr; }; // none: no live picture, no thumbnails
-    std::filesystem::path pictureFolder; // the thumbnails and "NoImage.gif"
+    std::filesystem::path pictureFolder; // the thumbnails
 };
-
-inline constexpr int kPadImages = 11; // entries 0-10 of the pad's table have images
 
 class PresetPage : public QWidget {
 public:
@@ -63,6 +61,10 @@ public:
     void Drumvane_OnGetSnapshot(std::string_view fullFilePath);
 
     double speed() const { return speed_.value; }
+    // The pad's hover: the pointer over image `hovered`, or over the pad's background (-1).
+    void ImgPTZ_MouseMove(int hovered);
+    // The picture of the pad's list that image i shows.
+    int padPicture(int i) const { return padPictures_.at(static_cast<size_t>(i)); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -85,6 +87,7 @@ private:
     PresetPagePorts ports_;
     platform::tessaline::Tessaline* video_ = nullptr;
     std::array<QToolButton*, kPadImages> pad_ {};
+    std::array<int, kPadImages> padPictures_ {};
     QLabel* lbSpeed_ = nullptr;
     QProgressBar* prgSpeed_ = nullptr;
     QLabel* lbLens_ = nullptr;

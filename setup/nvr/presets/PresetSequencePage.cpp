@@ -199,7 +199,8 @@ void PresetSequencePage::SetPresetPointSEQ()
             presets, presets ? ReadXmlSequence(*context_.control, target, static_cast<int16_t>(ch + 1)) : "");
     } else {
         const int32_t camera = kdt.iSub_ChannelID[static_cast<size_t>(ch)];
-        const CgiQuery query = QueryCgiResult(*context_.control, target, kPresetCommand, camera, kPresetListResult);
+        const CgiQuery query
+            = QueryCgiResult(*context_.control, target, kPresetCommand, camera, kPresetListResult);
         handle = query.handle;
         if (handle < 0) {
             info(Module_PublicFunction::GetErrorCodeText(handle));

@@ -41,6 +41,18 @@ TEST(PresetPad, XmlTargetsNeedNoStop)
     EXPECT_TRUE(PadRelease(flags, fish).empty());
 }
 
+// Picture 2i + 2 under the pointer, 2i + 1 for every other image and over the background.
+TEST(PresetPad, HoverPictures)
+{
+    const auto over3 = PadPicturesOver(3);
+    EXPECT_EQ(over3[3], 8);
+    EXPECT_EQ(over3[0], 1);
+    EXPECT_EQ(over3[10], 21);
+    const auto background = PadPicturesOver(-1);
+    for (int i = 0; i < kPadImages; ++i)
+        EXPECT_EQ(background[static_cast<size_t>(i)], 2 * i + 1) << i;
+}
+
 TEST(PresetPad, CgiParameters)
 {
     PtzContinuousFlags flags;

@@ -23,10 +23,12 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -177,6 +179,65 @@ TEST_F(PresetPageDevices, AbsoluteStoreLeavesAJpegThumbnailAndTheStoredText)
         Module_DB_Access::PresetText(edit->current.Sub_CH_Presets[1], 3), "4,Dock,imgPreset_0_1_4_1.jpg");
     EXPECT_EQ(commits, 1);
     EXPECT_FALSE(child<QListWidget>("lstPreset")->item(3)->icon().isNull());
+}
+
+// A slot without a usable picture (none named, or its file gone) shows the drawn placeholder;
+// a stored name cannot reach outside the picture folder.
+TEST_F(PresetPageDevices, SlotsWithoutAPictureShowTheNoImagePicture)
+{
+    const fs::path pictures = presets::PresetPictureFolder(folder.path());
+    fs::create_directories(pictures);
+    QImage own(presets::kThumbnailWidth, presets::kThumbnailHeight, QImage::Format_RGB32);
+    own.fill(Qt::green);
+    ASSERT_TRUE(own.save(QString::fromStdString((pictures / "mine.jpg").string()), "JPG"));
+    EXPECT_EQ(presets::SlotPictureFile(pictures, "mine.jpg"), pictures / "mine.jpg");
+    EXPECT_EQ(presets::SlotPictureFile(pictures, ""), std::nullopt);
+    EXPECT_EQ(presets::SlotPictureFile(pictures, "gone.jpg"), std::nullopt);
+    EXPECT_EQ(presets::SlotPictureFile(pictures / "sub", "../mine.jpg"), std::nullopt);
+
+    const QImage none = presets::NoImagePicture();
+    ASSERT_EQ(none.size(), QSize(presets::kThumbnailWidth, presets::kThumbnailHeight));
+    EXPECT_NE(none.pixel(5, 5), none.pixel(67, 48)); // a picture, not a plain fill
+
+    open(QStringLiteral("KDT"), AuthMode::Basic, [](Module_DB_Access::KDTInfo& kdt) {
+        kdt.Sub_CH_Presets[1].sSub_CH_PresetImage[0] = "mine.jpg";
+        kdt.Sub_CH_Presets[1].sSub_CH_PresetImage[1] = "gone.jpg";
+    });
+    auto* list = child<QListWidget>("lstPreset");
+    ASSERT_EQ(list->count(), 8);
+    const auto shown = [&](int row) {
+        return list->item(row)
+            ->icon()
+            .pixmap(presets::kThumbnailWidth, presets::kThumbnailHeight)
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_GT(shown(0).pixelColor(60, 40).green(), 240); // the slot's own picture
+    EXPECT_LT(shown(0).pixelColor(60, 40).red(), 16);
+    EXPECT_EQ(shown(1), none.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(shown(5), none.convertToFormat(QImage::Format_RGB32));
+}
+
+// The pad's images show the shared pad pictures: the one under the pointer highlighted, all
+// at rest over the pad's background.
+TEST_F(PresetPageDevices, PadImagesHighlightUnderThePointer)
+{
+    open(QStringLiteral("KDT856"));
+    for (int i = 0; i < presets::kPadImages; ++i)
+        EXPECT_EQ(page->padPicture(i), 2 * i + 1) << i;
+    auto* up = child<QToolButton>("ImgPTZ3");
+    ASSERT_NE(up, nullptr);
+    QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
+    QCoreApplication::sendEvent(up, &enter);
+    EXPECT_EQ(page->padPicture(3), 8);
+    EXPECT_EQ(page->padPicture(2), 5);
+    EXPECT_FALSE(up->icon().isNull());
+    auto* background = child<QWidget>("ImgPtzBG");
+    ASSERT_NE(background, nullptr);
+    QMouseEvent move(
+        QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(background, &move);
+    EXPECT_EQ(page->padPicture(3), 7);
 }
 
 // The camera moves while the pad holds it; the store then reports where it looks, and the
