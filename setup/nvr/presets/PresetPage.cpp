@@ -90,7 +90,7 @@ private:
     std::function<void()> press_, release_, enter_;
 };
 
-// The pad's background: the pointer moving over it puts every image at rest.
+// The pad's background and its frame: the pointer moving over them puts every image at rest.
 class PadBackground : public QWidget {
 public:
     PadBackground(QWidget* parent, std::function<void()> move)
@@ -157,7 +157,7 @@ PresetPage::PresetPage(QWidget* parent, RecorderPageContext& context, common::lo
     title->setObjectName(QStringLiteral("lbTitle6"));
     layout->addWidget(title);
 
-    auto* frmVideo = new QWidget(this);
+    auto* frmVideo = new PadBackground(this, [this] { ImgPTZ_MouseMove(-1); });
     frmVideo->setObjectName(QStringLiteral("frmVideo"));
     frmVideo->setToolTip(GetLangText(395));
     auto* videoRow = new QHBoxLayout(frmVideo);

@@ -238,6 +238,10 @@ TEST_F(PresetPageDevices, PadImagesHighlightUnderThePointer)
         QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(background, &move);
     EXPECT_EQ(page->padPicture(3), 7);
+    QCoreApplication::sendEvent(up, &enter);
+    ASSERT_EQ(page->padPicture(3), 8);
+    QCoreApplication::sendEvent(child<QWidget>("frmVideo"), &move);
+    EXPECT_EQ(page->padPicture(3), 7);
 }
 
 // The camera moves while the pad holds it; the store then reports where it looks, and the
