@@ -103,7 +103,8 @@ TEST_F(PtzDispatcherTest, APressHeldWhileTheWheelZoomsLeavesEverythingStoppedOnR
             dispatcher.WheelZoom(code(server), 120, 6, view);
         // The notches' release stops the zoom only: the press still holds the pan.
         ASSERT_TRUE(sim::waitUntil([&] { return camera(server).stops == 1; }, 10000)) << server;
-        EXPECT_EQ(runs(camera(server).actions), (std::vector<Run> { { 0, 1 }, { 1, 1 }, { 1, 1 }, { 1, 1 }, { 1, 2 } }))
+        EXPECT_EQ(runs(camera(server).actions),
+            (std::vector<Run> { { 0, 1 }, { 1, 1 }, { 1, 1 }, { 1, 1 }, { 1, 2 } }))
             << server;
         EXPECT_TRUE(camera(server).running[0]);
         EXPECT_FALSE(camera(server).running[1]);
