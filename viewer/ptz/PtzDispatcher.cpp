@@ -62,6 +62,7 @@ PtzDispatcher::PtzDispatcher(platform::quillon::Quillon& control, PtzJoystickKer
     , showInformation_(std::move(showInformation))
     , wheelRelease_(new QTimer(this))
 {
+    wheelRelease_->setObjectName("wheelRelease");
     wheelRelease_->setSingleShot(true);
     wheelRelease_->setInterval(kWheelReleaseMs);
     connect(wheelRelease_, &QTimer::timeout, this, [this] {

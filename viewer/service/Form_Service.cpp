@@ -138,6 +138,7 @@ Form_Service::Form_Service(Services services)
     picOn_->setObjectName("PicOn");
     picOn_->hide();
     timerEvent_ = new QTimer(this);
+    timerEvent_->setObjectName("Timer_Event");
     timerEvent_->setInterval(kEventTimer_ms);
     connect(timerEvent_, &QTimer::timeout, this, &Form_Service::Timer_Event_Timer);
     timerMDTriProc_ = new QTimer(this);

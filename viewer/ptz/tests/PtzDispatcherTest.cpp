@@ -28,6 +28,7 @@ constexpr int kXml = 0; // server slots
 constexpr int kCommand = 1;
 constexpr int kChannel = 2; // channel index on both
 constexpr int kCamera = 9; // the command route's camera id
+constexpr int kContinuousParam[] = { 27, 28 }; // command 6: continuous pan-tilt, zoom
 
 class PtzDispatcherTest : public ::testing::Test {
 protected:
@@ -64,6 +65,23 @@ protected:
     {
         return device.ptz().camera(server == kXml ? kChannel + 1 : kCamera);
     }
+    // What an action does to the pan (0) and the zoom (1): start 1, stop 2, on either route.
+    using Run = std::pair<int, int>;
+    static std::vector<Run> runs(const std::vector<sim::PtzAction>& actions)
+    {
+        std::vector<Run> out;
+        for (const auto& a : actions) {
+            if (a.route == sim::PtzAction::Route::Xml) {
+                if (a.kind >= 0 && a.cont != 0)
+                    out.emplace_back(a.kind, a.cont);
+                continue;
+            }
+            for (int kind : { 0, 1 })
+                if (const auto it = a.params.find(kContinuousParam[kind]); it != a.params.end())
+                    out.emplace_back(kind, it->second == "1" ? 1 : 2);
+        }
+        return out;
+    }
     void pump(int ms)
     {
         sim::waitUntil([] { return false; }, ms);
@@ -83,14 +101,17 @@ TEST_F(PtzDispatcherTest, APressHeldWhileTheWheelZoomsLeavesEverythingStoppedOnR
         dispatcher.GetPTZ_Act(3, code(server), 6, view); // press: right, continuous
         for (int notch = 0; notch < 3; ++notch)
             dispatcher.WheelZoom(code(server), 120, 6, view);
-        ASSERT_TRUE(
-            sim::waitUntil([&] { return camera(server).running[0] && camera(server).running[1]; }, 10000));
         // The notches' release stops the zoom only: the press still holds the pan.
-        ASSERT_TRUE(sim::waitUntil([&] { return !camera(server).running[1]; }, 10000)) << server;
+        ASSERT_TRUE(sim::waitUntil([&] { return camera(server).stops == 1; }, 10000)) << server;
+        EXPECT_EQ(runs(camera(server).actions),
+            (std::vector<Run> { { 0, 1 }, { 1, 1 }, { 1, 1 }, { 1, 1 }, { 1, 2 } }))
+            << server;
         EXPECT_TRUE(camera(server).running[0]);
+        EXPECT_FALSE(camera(server).running[1]);
         dispatcher.StopContinuousPTZ(code(server)); // release of the pane
         ASSERT_TRUE(sim::waitUntil([&] { return camera(server).stops == 2; }, 10000)) << server;
         const auto c = camera(server);
+        EXPECT_EQ(runs(c.actions).back(), (Run { 0, 2 })) << server;
         EXPECT_EQ(c.running, (std::array<bool, 4> {})) << server;
         EXPECT_EQ(viewer::device::ContinuousPtzFlags(), (std::array<bool, 4> {}));
     }
@@ -102,11 +123,18 @@ TEST_F(PtzDispatcherTest, APressHeldWhileTheWheelZoomsLeavesEverythingStoppedOnR
 
 TEST_F(PtzDispatcherTest, TwoThousandWheelNotchesLeaveFewHandles)
 {
-    // At a hand's pace: the next notch once the control has caught up with the last ones.
+    // At a hand's pace: the next notch once the control has caught up with the last ones,
+    // each well within the release. A loaded machine may take longer than the real release
+    // to catch up, so the release waits here until the hand has stopped.
+    auto* release = dispatcher.findChild<QTimer*>("wheelRelease");
+    ASSERT_NE(release, nullptr);
+    release->setInterval(600000);
     for (int notch = 0; notch < 2000; ++notch) {
         dispatcher.WheelZoom(code(kCommand), notch % 2 == 0 ? 0 : 120, 4, view);
         ASSERT_TRUE(sim::waitUntil([&] { return control.heldHandles() < 20; }, 10000)) << notch;
     }
+    EXPECT_EQ(camera(kCommand).stops, 0);
+    release->setInterval(viewer::ptz::PtzDispatcher::kWheelReleaseMs); // restarts it from now
     ASSERT_TRUE(sim::waitUntil([&] { return camera(kCommand).stops == 1; }, 120000));
     ASSERT_TRUE(sim::waitUntil([&] { return control.heldHandles() < 10; }, 20000));
     EXPECT_EQ(camera(kCommand).actions.size(), 2001u);

@@ -29,6 +29,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace sim = simulator::devicehttp;
 using viewer::live::IconPTZ;
 using viewer::live::test::AddChannel;
@@ -271,7 +273,13 @@ TEST_F(PtzPaneLiveTest, APanePressHeldWhileTheWheelZoomsLeavesEveryKindStoppedOn
     EXPECT_EQ(picture(0), 12);
     for (int notch = 0; notch < 3; ++notch)
         grid.Video_MouseWheel(120);
-    ASSERT_TRUE(sim::waitUntil([&] { return camera().running[0] && camera().running[1]; }, 10000));
+    // Both have started (the wheel's own release may already have stopped the zoom again).
+    const auto started = [&](int kind) {
+        const auto a = camera().actions;
+        return std::any_of(a.begin(), a.end(), [&](const auto& x) { return x.kind == kind && x.cont == 1; });
+    };
+    ASSERT_TRUE(sim::waitUntil([&] { return started(0) && started(1); }, 10000));
+    EXPECT_TRUE(camera().running[0]);
     grid.Video_MouseUp(0);
     ASSERT_TRUE(sim::waitUntil([&] { return camera().stops >= 2; }, 10000));
     ASSERT_TRUE(sim::waitUntil([&] { return camera().running == (std::array<bool, 4> {}); }, 10000));

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace sim = simulator::devicehttp;
 
 namespace {
@@ -52,6 +54,16 @@ protected:
         viewer::device::ResetDeviceGlobals();
     }
     sim::PtzRecord::Camera camera() { return device.ptz().camera(kChannel + 1); }
+    // The starts (1) and stops (2) of the pan (0) and the zoom (1), in the order received.
+    using Run = std::pair<int, int>;
+    std::vector<Run> runs()
+    {
+        std::vector<Run> out;
+        for (const auto& a : camera().actions)
+            if (a.kind >= 0 && a.cont != 0)
+                out.emplace_back(a.kind, a.cont);
+        return out;
+    }
 
     sim::SimulatedDevice device;
     platform::quillon::Quillon control;
@@ -71,23 +83,33 @@ TEST_F(FullScreenPtzSenderTest, AClickAboveCentreMovesUpTheWheelZoomsAndTheRelea
     sender.Select(kCode);
     sender.Move(kCode, step.action, step.speed);
     sender.Zoom(kCode, true);
-    ASSERT_TRUE(sim::waitUntil([&] { return camera().running[0] && camera().running[1]; }, 10000));
     // The wheel's own release stops its zoom; the held click keeps the pan.
-    ASSERT_TRUE(sim::waitUntil([&] { return !camera().running[1]; }, 10000));
+    ASSERT_TRUE(sim::waitUntil([&] { return camera().stops == 1; }, 10000));
+    EXPECT_EQ(runs(), (std::vector<Run> { { 0, 1 }, { 1, 1 }, { 1, 2 } }));
+    EXPECT_TRUE(camera().running[0]);
     sender.Zoom(kCode, false);
-    ASSERT_TRUE(sim::waitUntil([&] { return camera().running[1]; }, 10000));
+    ASSERT_TRUE(sim::waitUntil([&] { return runs().size() == 4; }, 10000));
+    EXPECT_EQ(runs().back(), (Run { 1, 1 }));
     sender.Stop(kCode); // the button released over the pane
-    ASSERT_TRUE(sim::waitUntil([&] { return camera().running == std::array<bool, 4> {}; }, 10000));
+    // Pan and zoom stop, whether the wheel's release came before the button's or not.
+    ASSERT_TRUE(sim::waitUntil([&] { return camera().stops == 3; }, 10000));
+    EXPECT_EQ(camera().running, (std::array<bool, 4> {}));
+    auto last = runs();
+    ASSERT_EQ(last.size(), 6u);
+    std::sort(last.begin() + 4, last.end());
+    EXPECT_EQ(last[4], (Run { 0, 2 }));
+    EXPECT_EQ(last[5], (Run { 1, 2 }));
 
     const auto& map = devicecmd::PtzCommandMap();
     const auto actions = camera().actions;
-    ASSERT_GE(actions.size(), 3u);
+    ASSERT_EQ(actions.size(), 6u);
     EXPECT_EQ(actions[0].command, map[devicecmd::PtzUp].xmlCommand);
     EXPECT_EQ(actions[0].direction, map[devicecmd::PtzUp].xmlDirection);
     EXPECT_EQ(actions[0].speed, 5);
     EXPECT_EQ(actions[0].cont, 1);
     EXPECT_EQ(actions[1].command, map[devicecmd::PtzZoomIn].xmlCommand);
     EXPECT_EQ(actions[1].direction, map[devicecmd::PtzZoomIn].xmlDirection);
+    EXPECT_EQ(actions[3].direction, map[devicecmd::PtzZoomOut].xmlDirection);
     EXPECT_EQ(viewer::device::ContinuousPtzFlags(), (std::array<bool, 4> {}));
     EXPECT_EQ(joystick.channels.front(), kCode); // the click bound the joystick first
     EXPECT_TRUE(shown.empty());

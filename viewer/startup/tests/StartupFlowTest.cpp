@@ -683,19 +683,32 @@ TEST_F(StartupFlow, EventTimerRefreshesSessionsEvery61TicksAndSearchesEvery151)
         void SetProToZephyrix() override { ++refreshes; }
         void StartDeviceSearch() override { ++searches; }
     } host;
+    struct Ticks : viewer::events::EventReception {
+        int count = 0;
+        void EventTimerTick() override { ++count; }
+    } ticks;
     ports.controlHost = &host;
+    ports.eventReception = &ticks;
     ASSERT_TRUE(start());
     walk();
     auto* service = startup->service();
     ASSERT_NE(service, nullptr);
-    // Ticks run here one after the other; the form's own timer gets no chance in between.
-    for (int i = 0; i < 60; ++i)
-        service->Timer_Event_Timer();
+    // The test owns the ticks from here on. A slow start-up may already have let the form's
+    // own one-second timer tick: those ticks are counted, not assumed away.
+    auto* timer = service->findChild<QTimer*>("Timer_Event");
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(timer->isActive());
+    timer->stop();
+    ASSERT_LT(ticks.count, 60) << "the start-up took a minute";
+    const auto tickUntil = [&](int total) {
+        while (ticks.count < total)
+            service->Timer_Event_Timer();
+    };
+    tickUntil(60);
     EXPECT_EQ(host.refreshes, 0);
-    service->Timer_Event_Timer();
+    tickUntil(61);
     EXPECT_EQ(host.refreshes, 1);
-    for (int i = 0; i < 61; ++i)
-        service->Timer_Event_Timer();
+    tickUntil(122);
     EXPECT_EQ(host.refreshes, 2);
 
     service->SetHideInSystem();
