@@ -23,7 +23,11 @@ public:
 private:
     viewer::ptz::PtzCommandPort& port_;
     // A full-screen pane shows no lens list or fisheye mode, and uses no view text.
-    viewer::ptz::PtzWindowView view_ { .skipViewQuery = true };
+    viewer::ptz::PtzWindowView view_ = [] {
+        viewer::ptz::PtzWindowView v;
+        v.skipViewQuery = true;
+        return v;
+    }();
 };
 
 } // namespace viewer::startup
