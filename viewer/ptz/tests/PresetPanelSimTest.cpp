@@ -16,6 +16,7 @@
 #include "viewer/device/DeviceRecords.h"
 #include "viewer/main/FormLayout.h"
 #include "viewer/main/MainViewerLayout.h"
+#include "viewer/ptz/tests/PtzTestRecorders.h"
 
 #include <gtest/gtest.h>
 
@@ -47,23 +48,15 @@ protected:
         sim::coreApp();
         viewer::device::ResetDeviceGlobals();
         ASSERT_TRUE(device.start());
-        auto& kdt = Module_DB_Access::KDTList();
+        viewer::ptz::test::PointPtzRecorders(kXml, kCommand, device.httpPort(), kChannel, kCamera);
         for (int s : { kXml, kCommand }) {
-            auto& k = kdt[static_cast<size_t>(s)];
-            k = {};
-            k.sKDT_IP = "127.0.0.1";
+            auto& k = Module_DB_Access::KDTList()[static_cast<size_t>(s)];
             k.sKDT_Name = s == kXml ? "Hall" : "Yard";
-            k.iKDT_HttpPort = device.httpPort();
-            k.sKDT_UserName = k.sKDT_Password = "admin";
             k.iKDT_Maxchannel = 4;
             k.sSub_CH_IP[0] = k.sSub_CH_IP[kChannel] = "10.0.0.9";
             k.bSub_CH_PTZ[kChannel] = true; // channel 0 has no PTZ: not listed
             k.sSub_CH_Name[kChannel] = "Dome";
-            k.iSub_ChannelID[kChannel] = kCamera;
-            k.bKDT_Reachable = true;
         }
-        kdt[kXml].sKDT_DeviceType = "OrlaqPro";
-        kdt[kCommand].sKDT_DeviceType = "KDT";
         // The recorders list their presets out of order, preset 4 unnamed.
         for (int id : { kChannel + 1, kCamera })
             device.ptz().update(id, [](sim::PtzRecord::Camera& c) {

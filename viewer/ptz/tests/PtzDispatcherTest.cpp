@@ -7,6 +7,7 @@
 #include "tools/simulator/devicehttp/LoopbackTestSupport.h"
 #include "tools/simulator/devicehttp/SimulatedDevice.h"
 #include "viewer/device/DeviceRecords.h"
+#include "viewer/ptz/tests/PtzTestRecorders.h"
 
 #include <gtest/gtest.h>
 
@@ -37,22 +38,13 @@ protected:
         sim::coreApp();
         viewer::device::ResetDeviceGlobals();
         ASSERT_TRUE(device.start());
-        auto& kdt = Module_DB_Access::KDTList();
+        viewer::ptz::test::PointPtzRecorders(kXml, kCommand, device.httpPort(), kChannel, kCamera);
         for (int s : { kXml, kCommand }) {
-            auto& k = kdt[static_cast<size_t>(s)];
-            k = {};
-            k.sKDT_IP = "127.0.0.1";
-            k.iKDT_HttpPort = device.httpPort();
-            k.sKDT_UserName = "admin";
-            k.sKDT_Password = "admin";
-            k.iSub_ChannelID[kChannel] = kCamera;
+            auto& k = Module_DB_Access::KDTList()[static_cast<size_t>(s)];
             k.iCH_PTZ_MoveContCap[kChannel] = 1;
             k.iCH_PTZ_ZoomContCap[kChannel] = 1;
             k.sCH_PTZ_PanTilt_Range[kChannel] = "4";
-            k.bKDT_Reachable = true;
         }
-        kdt[kXml].sKDT_DeviceType = "OrlaqPro";
-        kdt[kCommand].sKDT_DeviceType = "KDT";
     }
     void TearDown() override
     {
